@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: a normal build, an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, and a bounded run of the job file fuzzer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/setup.sh"
+
+echo "== normal build"
+"$root/scripts/build.sh" build
+(cd build && ctest --output-on-failure -j "$(nproc)")
+
+echo "== sanitizer build"
+"$root/scripts/build.sh" build-asan -DZELJOB_SANITIZE=ON -DZELJOB_BENCH=OFF
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+(cd build-asan && ctest --output-on-failure -j "$(nproc)")
+
+echo "== fuzzing"
+"$root/scripts/fuzz.sh" "${ZELJOB_FUZZ_SECONDS:-60}"
+echo "== all tests passed"

@@ -1,0 +1,22 @@
+// The job being edited: the four header texts, the job line table and the file state. The main
+// window owns one; command-line mode and tests use it without any widget.
+#pragma once
+
+#include <string>
+
+#include "model/job_line_table.h"
+
+namespace zeljob {
+
+struct JobDocument {
+  std::string BatchDescription;  // job description
+  std::string LogFile;           // administrators' report file
+  std::string UserFile;          // end users' report file
+  std::string LogFileDir;        // log file directory
+  JobLineTable Table;
+  std::string CurrentJobFile;
+  bool JobSaved = false;
+  bool SaveFailed = false;
+};
+
+}  // namespace zeljob

@@ -1,0 +1,18 @@
+// Reading values below HKEY_LOCAL_MACHINE from the registry file that the installation writes,
+// and the tools folder recorded there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zeljob {
+
+inline constexpr std::uint32_t HKEY_LOCAL_MACHINE_KEY = 0x80000002u;
+
+// The value's text; "&h" + upper-case hex for a DWORD; empty for other types and any failure.
+std::string ReadRegistryValue(std::uint32_t root_key, const std::string& sub_key,
+                              const std::string& value_name);
+// The tools folder, always ending in '/'; "/" when it cannot be found.
+std::string GetUtilsPath();
+
+}  // namespace zeljob

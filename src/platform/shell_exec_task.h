@@ -1,0 +1,29 @@
+// Starting outside programs without a shell and telling whether they still run. A handle is an
+// opaque non-zero number that is never reused within one program run; 0 means "no process".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zeljob {
+
+using ProcessHandle = std::int32_t;
+
+// Starts `program` (an executable path used as is, blanks allowed) with `arguments` split into
+// argv by the Microsoft C runtime rules. Standard input is /dev/null; output and error are
+// inherited. Returns 0 when the process cannot be started.
+ProcessHandle StartProcess(const std::string& program, const std::string& arguments);
+
+// false for 0 and for an ended process (whose handle is then released and set to 0); true
+// while it runs, and for a handle that the table does not know (a failed wait).
+bool ProcessStillRunning(ProcessHandle& handle);
+
+// Starts the program and returns when it has ended (at once when it cannot start), calling the
+// wait hook once per wait step.
+void RunProcessAndWait(const std::string& program, const std::string& arguments);
+
+// The argv that the Microsoft C runtime would make of an argument text.
+std::vector<std::string> SplitCommandLineArguments(const std::string& arguments);
+
+}  // namespace zeljob
