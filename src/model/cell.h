@@ -13,7 +13,7 @@ class Cell {
 
   Cell() = default;
   Cell(std::string text) : state_(State::Text), text_(std::move(text)) {}  // NOLINT: implicit
-  Cell(const char* text) : state_(State::Text), text_(text) {}              // NOLINT: implicit
+  Cell(const char* text) : state_(State::Text), text_(text) {}             // NOLINT: implicit
   static Cell Null() {
     Cell c;
     c.state_ = State::Null;

@@ -27,7 +27,9 @@ class clsJobLines {
       ++pos_;
       return *this;
     }
-    bool operator==(const iterator& o) const { return pos_ == o.end_pos() || o.pos_ == end_pos() ? AtEnd() == o.AtEnd() : pos_ == o.pos_; }
+    bool operator==(const iterator& o) const {
+      return pos_ == o.end_pos() || o.pos_ == end_pos() ? AtEnd() == o.AtEnd() : pos_ == o.pos_;
+    }
 
    private:
     std::size_t end_pos() const { return static_cast<std::size_t>(-1); }
