@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "model/cls_job_line.h"
 
@@ -18,7 +18,8 @@ class clsJobLines {
   using LinePtr = std::shared_ptr<clsJobLine>;
 
   // Iterates by position, so records appended during the iteration leave it valid (and are
-  // reached by it).
+  // reached by it). The records sit in a deque, so a reference taken from an iterator also
+  // stays valid while records are appended.
   class iterator {
    public:
     iterator(const clsJobLines* owner, std::size_t pos) : owner_(owner), pos_(pos) {}
@@ -27,26 +28,30 @@ class clsJobLines {
       ++pos_;
       return *this;
     }
+    // end() stands for "past the last record at the time of comparing".
     bool operator==(const iterator& o) const {
-      return pos_ == o.end_pos() || o.pos_ == end_pos() ? AtEnd() == o.AtEnd() : pos_ == o.pos_;
+      if (AtEnd() || o.AtEnd()) return AtEnd() == o.AtEnd();
+      return pos_ == o.pos_;
     }
 
    private:
-    std::size_t end_pos() const { return static_cast<std::size_t>(-1); }
-    bool AtEnd() const { return pos_ == end_pos() || pos_ >= owner_->lines_.size(); }
+    static constexpr std::size_t kEndPos = static_cast<std::size_t>(-1);
+    bool AtEnd() const { return pos_ == kEndPos || pos_ >= owner_->lines_.size(); }
     const clsJobLines* owner_;
     std::size_t pos_;
+    friend class clsJobLines;
   };
 
   std::int16_t HighestJobLineNr() const { return highest_; }
   // The new record, or nullptr (and no change) when a record with that number is present.
   LinePtr Add(std::int16_t iJobLineNr);
-  // Removes the record under that key (decimal text) or at that position (from 1); throws
-  // std::invalid_argument when there is none. HighestJobLineNr is not lowered.
+  // Removes the record under that key (decimal text of its number when added) or at that
+  // position (from 1); throws std::invalid_argument when there is none. HighestJobLineNr is
+  // not lowered.
   void Delete(const std::string& key);
   void Delete(std::int32_t position);
   bool JobLineNrExists(std::int16_t iJobLineNr) const;
-  // The first record in insertion order with that JobLineNr, or nullptr.
+  // The first record in insertion order with that JobLineNr, or nullptr. O(1) on average.
   LinePtr Line(std::int16_t iJobLineNr) const;
   // The record at a position counted from 1, or nullptr when out of range.
   LinePtr Item(std::int32_t index) const;
@@ -54,14 +59,20 @@ class clsJobLines {
   void Clear();
 
   iterator begin() const { return iterator(this, 0); }
-  iterator end() const { return iterator(this, static_cast<std::size_t>(-1)); }
+  iterator end() const { return iterator(this, iterator::kEndPos); }
 
  private:
-  std::vector<LinePtr> lines_;
+  // Position of the first record with that number, rebuilt when a record's number was changed
+  // through its setter (or a record removed) since it was built.
+  const std::unordered_map<std::int16_t, std::size_t>& Index() const;
+  void RemoveAt(std::size_t pos);
+
+  std::deque<LinePtr> lines_;
+  std::deque<std::int16_t> keys_;  // the number each record was added under
   std::int16_t highest_ = -1;
-  // Implementation's choice (O(1) average look-up that still answers "first record in
-  // insertion order whose JobLineNr equals n").
-  std::unordered_map<std::int16_t, std::vector<std::size_t>> index_;
+  mutable std::unordered_map<std::int16_t, std::size_t> index_;
+  mutable std::uint64_t index_changes_ = 0;  // clsJobLine::JobLineNrChanges() when built
+  mutable bool index_stale_ = false;
 };
 
 }  // namespace zeljob

@@ -46,7 +46,7 @@ class JobLineTable {
 
   std::int32_t TableRowCapacity() const;
   std::int16_t JobLineCount() const;
-  void SetJobLineCount(std::int16_t count);  // at most TableRowCapacity()
+  void SetJobLineCount(std::int16_t count);  // clamped to 0..TableRowCapacity()
   // Reallocates to `capacity` rows (at least 2), keeping the cells of the rows that remain.
   void Resize(std::int32_t capacity);
 
@@ -56,13 +56,33 @@ class JobLineTable {
   Row& RowAt(std::int32_t row);
   const Row& RowAt(std::int32_t row) const;
 
+  // Job line numbers (sorting, FindJobLineRow, Get_BatchLine_Number) are read from column 0 as
+  // decimal text, blanks around it ignored, "." as the decimal point (see job_line_number.h).
+  // A cell without such a number (nothing, null, empty, letters, "1,5", out of range; possible
+  // only after loading a foreign job file) never raises an error:
+  //  - SortJobLines puts it before every numbered row, such rows keeping their order, so the
+  //    last row still carries the highest number and the odd rows stand out at the top;
+  //  - FindJobLineRow never matches it;
+  //  - Get_BatchLine_Number gives 0 for it (also for numbers beyond 32 bits).
+
   std::int16_t Get_BatchLine_Count() const;
+  // Column 0 of that row rounded to the nearest integer; 0 for a row not in use.
   std::int32_t Get_BatchLine_Number(std::int16_t index) const;
+  // Ascending by the integer part of column 0; rows with equal numbers keep their order.
+  // O(n log n).
   void SortJobLines();
   bool DeleteJobLineRow(std::int16_t index);
+  // The first row in use whose column 0, cut to its integer part, equals `number`; else 0.
   std::int16_t FindJobLineRow(std::int32_t number) const;
+  // Adds one allocated row (nothing in its cells) and gives the bookmark of that row.
   Bookmark GrowTable();
+  // The Add command's append step: one more row in use, growing the table when it is full.
+  // Returns the index of the new row (its old cells are left for the caller to overwrite);
+  // -1 when the table already holds 32767 rows.
+  std::int32_t AppendRow();
+  // The row index as display text: " 3" for 3, "-1" for -1.
   static Bookmark MakeBookmark(std::int32_t row);
+  // The bookmark's row, or kNoRow; without a bookmark -1 forwards, JobLineCount() backwards.
   std::int32_t IndexFromBookmark(const Bookmark& bookmark, bool reading_backwards) const;
   Bookmark GetRelativeBookmark(const Bookmark& bookmark, std::int16_t step) const;
   // The cell, or the null value when the bookmark or column names no cell in use.

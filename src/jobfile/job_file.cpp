@@ -1,0 +1,283 @@
+#include "jobfile/job_file.h"
+
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <pugixml.hpp>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "jobfile/atomic_file.h"
+#include "jobfile/bounded_file.h"
+#include "jobfile/xml_memory_budget.h"
+#include "jobfile/xml_text.h"
+#include "model/job_line_types.h"
+#include "platform/message_box.h"
+
+namespace zeljob {
+namespace {
+
+constexpr const char* kRootName = "DUZUVAZO_Job_specification";
+constexpr const char* kLinesName = "BatchLines";
+constexpr const char* kLineName = "BatchLine";
+
+// The job file's line attributes, indexed by table column.
+constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumnAttributes = {
+    "batch_line",
+    "batch_line_description",
+    "batch_line_type",
+    "options",
+    "wait",
+    "stop_on_error",
+    "active",
+    "own_batch_file",
+    "int_log_file",
+    "int_err_file",
+    "skip_on_error",
+    "skip_on_success",
+    "repeat_on_error",
+    "repeat_on_success",
+};
+
+// Larger files are refused as unloadable: a real job of 32767 lines stays far below this.
+constexpr std::size_t kMaxJobFileBytes = 64u << 20;
+// What the parser may allocate for one file (its nodes and attributes; an in-place parse of
+// UTF-8 keeps the texts in the read buffer). A 32767-line job needs about a tenth of this.
+constexpr std::size_t kMaxParserBytes = 256u << 20;
+constexpr std::size_t kMaxJobLines = 32767;  // JobLineCount is 16-bit
+
+std::string Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(' ');
+  return std::string(s.substr(first, last - first + 1));
+}
+
+std::string ExportDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[256];
+  // %x %X: the locale's short date and long time.
+  if (std::strftime(text, sizeof text, "%x %X", &local) == 0) return {};
+  return text;
+}
+
+// --- writing -----------------------------------------------------------------------------
+
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, std::size_t size) override {
+    out_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+void SetText(pugi::xml_node node, const char* name, std::string_view value) {
+  const std::string safe = XmlSafeText(value);
+  node.append_attribute(name).set_value(safe.c_str());
+}
+
+// A null cell (an attribute the loaded file did not have) stays absent, so the file reads back
+// the same; nothing and text are written as their text.
+void SetCell(pugi::xml_node node, int column, const Cell& cell) {
+  if (cell.IsNull()) return;
+  SetText(node, kColumnAttributes[static_cast<std::size_t>(column)], cell.Text());
+}
+
+std::string Serialize(const JobDocument& doc) {
+  pugi::xml_document xml;
+  pugi::xml_node root = xml.append_child(kRootName);
+  SetText(root, "Description", doc.BatchDescription);
+  SetText(root, "LogFile", doc.LogFile);
+  SetText(root, "UserFile", doc.UserFile);
+  SetText(root, "TempLogDir", doc.LogFileDir);
+  SetText(root, "Exportdate", ExportDate());
+  pugi::xml_node lines = root.append_child(kLinesName);
+  const JobLineTable& table = doc.Table;
+  for (std::int32_t r = 0; r < table.JobLineCount(); ++r) {
+    const JobLineTable::Row& row = table.RowAt(r);
+    pugi::xml_node line = lines.append_child(kLineName);
+    SetCell(line, kColBatchLine, row[kColBatchLine]);
+    SetCell(line, kColDescription, row[kColDescription]);
+    const Cell& type = row[kColType];
+    if (!type.IsNull()) {
+      SetText(line, kColumnAttributes[kColType], Programtype_to_XMLProgramtype(type.Text()));
+    }
+    for (int c = kColOptions; c <= kColActive; ++c) SetCell(line, c, row[c]);
+    const Cell& own = row[kColOwnBatchFile];
+    if (own.IsText() && !own.Text().empty()) {
+      for (int c = kColOwnBatchFile; c <= kColIntErrFile; ++c) SetCell(line, c, row[c]);
+    }
+    for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) SetCell(line, c, row[c]);
+  }
+  std::string out;
+  out.reserve(256 + static_cast<std::size_t>(table.JobLineCount()) * 400);
+  StringWriter writer(out);
+  xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out;
+}
+
+// --- reading -----------------------------------------------------------------------------
+
+std::string_view LocalName(const char* name) {
+  std::string_view n(name);
+  const auto colon = n.find(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+pugi::xml_node FirstElement(pugi::xml_node parent) {
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) return n;
+  }
+  return {};
+}
+
+pugi::xml_node NextElement(pugi::xml_node node) {
+  for (pugi::xml_node n = node.next_sibling(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) return n;
+  }
+  return {};
+}
+
+// The attribute's text, or the null value when the element does not have it. nullopt when the
+// text is not valid UTF-8 (a file in a wrong encoding).
+std::optional<Cell> ReadCell(pugi::xml_node node, const char* name) {
+  pugi::xml_attribute a = node.attribute(name);
+  if (!a) return Cell::Null();
+  std::string_view value = a.value();
+  if (!IsValidUtf8(value)) return std::nullopt;
+  return Cell(std::string(value));
+}
+
+std::optional<std::string> ReadHeaderText(pugi::xml_node root, const char* name) {
+  std::optional<Cell> cell = ReadCell(root, name);
+  if (!cell) return std::nullopt;
+  return cell->Text();  // a missing header attribute gives the empty text
+}
+
+struct LoadedJob {
+  std::string description, log_file, user_file, log_file_dir;
+  std::vector<JobLineTable::Row> rows;
+};
+
+enum class LoadResult { Ok, NotLoadable, NotAJob };
+
+bool ReadLine(pugi::xml_node node, JobLineTable::Row& row) {
+  for (int c = 0; c < JobLineTable::TableColumnCount; ++c) {
+    std::optional<Cell> cell = ReadCell(node, kColumnAttributes[static_cast<std::size_t>(c)]);
+    if (!cell) return false;
+    row[static_cast<std::size_t>(c)] = std::move(*cell);
+  }
+  row[kColType] = Cell(XMLProgramtype_to_Programtype(row[kColType].Text()));
+  if (row[kColActive].IsNull()) row[kColActive] = Cell("true");
+  if (row[kColSkipOnError].IsNull()) {
+    for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) row[c] = Cell("");
+  }
+  return true;
+}
+
+LoadResult Load(const std::string& path, LoadedJob& job) {
+  std::string buffer;
+  if (!ReadBoundedRegularFile(path, kMaxJobFileBytes, buffer)) return LoadResult::NotLoadable;
+
+  pugi::xml_document xml;
+  {
+    XmlMemoryBudget budget(kMaxParserBytes);
+    // Default options: entity references other than the five predefined ones are not expanded
+    // and a document type declaration is skipped, so no DTD can blow up or reach outside.
+    pugi::xml_parse_result parsed = xml.load_buffer_inplace(
+        buffer.data(), buffer.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed || budget.Exhausted()) return LoadResult::NotLoadable;
+  }
+
+  // Comments, processing instructions and the declaration ahead of the root are passed over.
+  pugi::xml_node root = FirstElement(xml);
+  if (!root) return LoadResult::NotLoadable;
+  if (LocalName(root.name()) != kRootName) return LoadResult::NotAJob;
+
+  auto description = ReadHeaderText(root, "Description");
+  auto log_file = ReadHeaderText(root, "LogFile");
+  auto user_file = ReadHeaderText(root, "UserFile");
+  auto log_file_dir = ReadHeaderText(root, "TempLogDir");
+  if (!description || !log_file || !user_file || !log_file_dir) return LoadResult::NotLoadable;
+  job.description = std::move(*description);
+  job.log_file = std::move(*log_file);
+  job.user_file = std::move(*user_file);
+  job.log_file_dir = std::move(*log_file_dir);
+
+  // The root's first element is the line list whatever its name; a root without one is an
+  // empty job.
+  pugi::xml_node list = FirstElement(root);
+  if (!list) return LoadResult::Ok;
+  for (pugi::xml_node line = FirstElement(list); line; line = NextElement(line)) {
+    if (job.rows.size() == kMaxJobLines) return LoadResult::NotLoadable;
+    job.rows.emplace_back();
+    if (!ReadLine(line, job.rows.back())) return LoadResult::NotLoadable;
+  }
+  return LoadResult::Ok;
+}
+
+}  // namespace
+
+bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline) {
+  const MsgIcon icon = fromcommandline ? MsgIcon::Critical : MsgIcon::Exclamation;
+  LoadedJob job;
+  switch (Load(batchfilename, job)) {
+    case LoadResult::NotLoadable:
+      ShowMessage("Job file does not exist", "Open", MsgButtons::Ok, icon);
+      return false;
+    case LoadResult::NotAJob:
+      ShowMessage("This is no Zel Job Extraction specification file", "Open", MsgButtons::Ok, icon);
+      return false;
+    case LoadResult::Ok:
+      break;
+  }
+  // Everything is read and checked: only now does the document change.
+  doc.BatchDescription = std::move(job.description);
+  doc.LogFile = std::move(job.log_file);
+  doc.UserFile = std::move(job.user_file);
+  doc.LogFileDir = std::move(job.log_file_dir);
+  JobLineTable& table = doc.Table;
+  const auto count = static_cast<std::int32_t>(job.rows.size());
+  // The table grows to the number of lines and never shrinks; rows beyond the new count keep
+  // their former cells.
+  if (count > table.TableRowCapacity()) table.Resize(count);
+  for (std::int32_t r = 0; r < count; ++r)
+    table.RowAt(r) = std::move(job.rows[static_cast<std::size_t>(r)]);
+  table.SetJobLineCount(static_cast<std::int16_t>(count));
+  doc.JobSaved = true;
+  return true;
+}
+
+bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwrite) {
+  std::error_code ec;
+  if (ask_overwrite && std::filesystem::is_regular_file(batchfilename, ec)) {
+    const std::string name = Trim(batchfilename);
+    if (ShowMessage("File " + name + " already exists ! Ovewrite ?", "Save as " + name,
+                    MsgButtons::YesNo, MsgIcon::None) == MsgAnswer::No) {
+      return false;
+    }
+  }
+  const std::string text = Serialize(doc);
+  std::string reason;
+  if (!WriteFileAtomically(batchfilename, text, reason)) {
+    // The job stays marked unsaved, so leaving the editor still asks about it.
+    doc.JobSaved = false;
+    doc.SaveFailed = true;
+    ShowMessage("Job file " + batchfilename + " could not be saved: " + reason,
+                "Save as " + Trim(batchfilename), MsgButtons::Ok, MsgIcon::Critical);
+    return false;
+  }
+  doc.JobSaved = true;
+  return true;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,18 @@
+// Text that XML 1.0 can carry: checking UTF-8 and cleaning a value before it is written, so that
+// every written job file is one that any XML parser accepts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zeljob {
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// `text` with each invalid UTF-8 sequence replaced by U+FFFD and the characters XML 1.0 does not
+// allow dropped (C0 controls other than tab, LF and CR; U+FFFE, U+FFFF). Tab, LF and CR stay:
+// the writer escapes them as character references so they come back on reading.
+std::string XmlSafeText(std::string_view text);
+
+}  // namespace zeljob

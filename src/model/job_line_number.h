@@ -1,0 +1,26 @@
+// How the table reads a job line number out of a column-0 cell: decimal text with blanks around
+// it allowed; anything else (nothing, null, empty, letters, out of range) has no number.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "model/cell.h"
+
+namespace zeljob {
+
+// The numeric value of a decimal text: optional sign, digits with an optional fraction ("."),
+// optional exponent; leading and trailing blanks and tabs ignored. std::nullopt for any other
+// text and for values beyond the range of double.
+std::optional<double> ParseDecimalNumber(std::string_view text);
+
+// The job line number of a column-0 cell cut to its integer part (rounded towards minus
+// infinity), or std::nullopt when the cell holds no number.
+std::optional<double> JobLineNumberFloor(const Cell& cell);
+
+// The cell's number rounded to the nearest integer (halves to even), or std::nullopt when the
+// cell holds no number or the result does not fit 32 bits.
+std::optional<std::int32_t> JobLineNumberRounded(const Cell& cell);
+
+}  // namespace zeljob

@@ -1,0 +1,177 @@
+#include "model/job_line_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string_view>
+#include <utility>
+
+#include "model/job_line_number.h"
+
+namespace zeljob {
+namespace {
+
+constexpr std::int32_t kInitialCapacity = 2;
+constexpr std::int16_t kMaxRows = std::numeric_limits<std::int16_t>::max();
+
+// The number at the start of a bookmark text, blanks skipped; 0 when there is none.
+double LeadingNumber(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  std::size_t start = i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  }
+  // An exponent belongs to the number only when digits follow it.
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+      while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+      i = j;
+    }
+  }
+  return ParseDecimalNumber(s.substr(start, i - start)).value_or(0.0);
+}
+
+}  // namespace
+
+JobLineTable::JobLineTable() : rows_(kInitialCapacity) {}
+
+void JobLineTable::Reset() {
+  rows_.assign(kInitialCapacity, Row{});
+  count_ = 0;
+}
+
+std::int32_t JobLineTable::TableRowCapacity() const {
+  return static_cast<std::int32_t>(rows_.size());
+}
+
+std::int16_t JobLineTable::JobLineCount() const {
+  return count_;
+}
+
+void JobLineTable::SetJobLineCount(std::int16_t count) {
+  count_ = static_cast<std::int16_t>(
+      std::clamp<std::int32_t>(count, 0, std::min(TableRowCapacity(), std::int32_t{kMaxRows})));
+}
+
+void JobLineTable::Resize(std::int32_t capacity) {
+  rows_.resize(static_cast<std::size_t>(std::max(capacity, kInitialCapacity)));
+  if (count_ > TableRowCapacity()) count_ = static_cast<std::int16_t>(TableRowCapacity());
+}
+
+Cell& JobLineTable::At(int column, std::int32_t row) {
+  return rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+}
+
+const Cell& JobLineTable::At(int column, std::int32_t row) const {
+  return rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+}
+
+JobLineTable::Row& JobLineTable::RowAt(std::int32_t row) {
+  return rows_.at(static_cast<std::size_t>(row));
+}
+
+const JobLineTable::Row& JobLineTable::RowAt(std::int32_t row) const {
+  return rows_.at(static_cast<std::size_t>(row));
+}
+
+std::int16_t JobLineTable::Get_BatchLine_Count() const {
+  return count_;
+}
+
+std::int32_t JobLineTable::Get_BatchLine_Number(std::int16_t index) const {
+  if (index < 0 || index >= count_) return 0;
+  return JobLineNumberRounded(rows_[static_cast<std::size_t>(index)][kColBatchLine]).value_or(0);
+}
+
+void JobLineTable::SortJobLines() {
+  if (count_ < 2) return;
+  const auto n = static_cast<std::size_t>(count_);
+  // Key per row: rows without a number first (false < true), then by the integer part.
+  std::vector<std::pair<bool, double>> keys(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    std::optional<double> v = JobLineNumberFloor(rows_[r][kColBatchLine]);
+    keys[r] = {v.has_value(), v.value_or(0.0)};
+  }
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<Row> sorted;
+  sorted.reserve(n);
+  for (std::size_t r : order) sorted.push_back(std::move(rows_[r]));
+  std::move(sorted.begin(), sorted.end(), rows_.begin());
+}
+
+bool JobLineTable::DeleteJobLineRow(std::int16_t index) {
+  if (index < 0 || index >= count_) return false;
+  const std::int16_t old_count = count_;
+  std::int32_t capacity = TableRowCapacity();
+  if (capacity > kInitialCapacity) --capacity;
+  --count_;
+  if (old_count != 1) {
+    for (std::int32_t r = index; r <= old_count - 2; ++r) {
+      rows_[static_cast<std::size_t>(r)] = std::move(rows_[static_cast<std::size_t>(r) + 1]);
+    }
+  } else {
+    rows_[0] = std::move(rows_[1]);
+  }
+  rows_.resize(static_cast<std::size_t>(capacity));
+  return true;
+}
+
+std::int16_t JobLineTable::FindJobLineRow(std::int32_t number) const {
+  for (std::int16_t r = 0; r < count_; ++r) {
+    std::optional<double> v = JobLineNumberFloor(rows_[static_cast<std::size_t>(r)][kColBatchLine]);
+    if (v && *v == static_cast<double>(number)) return r;
+  }
+  return 0;
+}
+
+Bookmark JobLineTable::GrowTable() {
+  const std::int32_t old_capacity = TableRowCapacity();
+  rows_.emplace_back();
+  return MakeBookmark(old_capacity);
+}
+
+std::int32_t JobLineTable::AppendRow() {
+  if (count_ == kMaxRows) return -1;
+  ++count_;
+  if (count_ > TableRowCapacity()) GrowTable();
+  return count_ - 1;
+}
+
+Bookmark JobLineTable::MakeBookmark(std::int32_t row) {
+  std::string text = std::to_string(row);
+  if (row >= 0) text.insert(text.begin(), ' ');
+  return text;
+}
+
+std::int32_t JobLineTable::IndexFromBookmark(const Bookmark& bookmark,
+                                             bool reading_backwards) const {
+  if (!bookmark) return reading_backwards ? count_ : -1;
+  const double index = std::nearbyint(LeadingNumber(*bookmark));
+  if (index < 0 || index >= static_cast<double>(TableRowCapacity())) return kNoRow;
+  return static_cast<std::int32_t>(index);
+}
+
+Bookmark JobLineTable::GetRelativeBookmark(const Bookmark& bookmark, std::int16_t step) const {
+  const std::int64_t index =
+      std::int64_t{IndexFromBookmark(bookmark, step < 0)} + std::int64_t{step};
+  if (index >= 0 && index < count_) return MakeBookmark(static_cast<std::int32_t>(index));
+  return std::nullopt;
+}
+
+Cell JobLineTable::GetCellValue(const Bookmark& bookmark, std::int16_t column) const {
+  const std::int32_t row = IndexFromBookmark(bookmark, false);
+  if (column < 0 || column >= TableColumnCount || row < 0 || row >= count_) return Cell::Null();
+  return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+}  // namespace zeljob
