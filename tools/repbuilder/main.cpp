@@ -1,0 +1,62 @@
+// RepBuilder.exe "<input file>" "<template>" "<report file>": turns a run's report input file
+// into an HTML report through a template. Exit 0 on success, else a message and status 1 (bad
+// call) or 2 (input, template or report could not be handled).
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "repbuilder/atomic_file.h"
+#include "repbuilder/report_input.h"
+#include "repbuilder/report_values.h"
+#include "repbuilder/template_fill.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::cerr << "RepBuilder.exe: " << message << "\n";
+  return 2;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = std::move(buffer).str();
+  return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zeljob::repbuilder;
+  // The time texts carry the month names of the engine's locale, which we inherit.
+  std::setlocale(LC_ALL, "");
+  if (argc != 4) {
+    std::cerr << "usage: RepBuilder.exe \"<input file>\" \"<template>\" \"<report file>\"\n";
+    return 1;
+  }
+  const std::string input_path = argv[1], template_path = argv[2], report_path = argv[3];
+
+  std::string error;
+  const auto input = ReadReportInput(input_path, error);
+  if (!input) return Fail(error);
+  std::string html;
+  if (!ReadWholeFile(template_path, html) || html.empty()) {
+    return Fail("cannot read the template \"" + template_path + "\"");
+  }
+
+  ReportSettings settings;
+  settings.report_path = report_path;
+  settings.months = LocaleMonthNames();
+  std::vector<std::string> unknown;
+  const std::string report = FillTemplate(html, ReportValues(*input, settings), &unknown);
+  for (const std::string& name : unknown) {
+    std::cerr << "RepBuilder.exe: warning: the template has the unknown placeholder {{" << name
+              << "}}\n";
+  }
+  if (!WriteFileAtomically(report_path, report, error)) return Fail(error);
+  return 0;
+}

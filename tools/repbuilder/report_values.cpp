@@ -1,0 +1,209 @@
+#include "repbuilder/report_values.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "repbuilder/html_text.h"
+#include "repbuilder/include_excerpt.h"
+#include "repbuilder/overall_result.h"
+#include "repbuilder/timeline_svg.h"
+
+namespace zeljob::repbuilder {
+
+namespace {
+
+const char* BadgeClass(Outcome o) {
+  switch (o) {
+    case Outcome::kOk:
+      return "ok";
+    case Outcome::kFailed:
+      return "failed";
+    case Outcome::kSkipped:
+      return "skipped";
+    case Outcome::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+const char* BadgeText(Outcome o) {
+  switch (o) {
+    case Outcome::kOk:
+      return "OK";
+    case Outcome::kFailed:
+      return "FAILED";
+    case Outcome::kSkipped:
+      return "SKIPPED";
+    case Outcome::kUnknown:
+      break;
+  }
+  return "NO OUTCOME";
+}
+
+std::string Html(std::string_view text) {
+  return Escaped(SanitizedUtf8(text));
+}
+
+std::string Value(const std::string* text) {
+  return text ? Html(*text) : std::string();
+}
+
+// "1,234,567"
+std::string Grouped(std::uintmax_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string DurationText(const std::string* from, const std::string* to, const MonthNames& months) {
+  const auto start = from ? ParseReportTime(*from, months) : std::nullopt;
+  const auto end = to ? ParseReportTime(*to, months) : std::nullopt;
+  if (!start || !end) return {};
+  return FormatDuration(*end - *start);
+}
+
+void AppendTimes(std::string& out, const ReportBlock& b, const MonthNames& months) {
+  const std::string* from = b.SummaryValue("Start Time");
+  const std::string* to = b.SummaryValue("End Time");
+  if (b.summary.empty()) return;
+  out += "<dl class=\"times\">";
+  for (const InfoField& f : b.summary) {
+    out += "<dt>" + Html(f.label) + "</dt><dd>" + Html(f.value) + "</dd>";
+  }
+  const std::string duration = DurationText(from, to, months);
+  if (!duration.empty()) out += "<dt>Duration</dt><dd>" + duration + "</dd>";
+  out += "</dl>\n";
+}
+
+void AppendInclude(std::string& out, const std::string& path, std::size_t limit) {
+  const IncludeExcerpt excerpt = ReadIncludeExcerpt(path, limit);
+  out += "<p class=\"file\">File <code>" + Html(path) + "</code></p>\n";
+  if (!excerpt.readable) {
+    out += "<p class=\"note missing\">This file could not be read (" + Html(excerpt.problem) +
+           "), so its text is not in the report.</p>\n";
+    return;
+  }
+  if (excerpt.file_size == 0) {
+    out += "<p class=\"note\">The file is empty.</p>\n";
+    return;
+  }
+  out += "<pre class=\"include\">";
+  AppendEscaped(out, excerpt.head);
+  out += "</pre>\n";
+  if (excerpt.left_out > 0 || !excerpt.tail.empty()) {
+    out += "<p class=\"note cut\">&#8230; " + Grouped(excerpt.left_out) + " of " +
+           Grouped(excerpt.file_size) +
+           " bytes left out here; the file itself has the whole text &#8230;</p>\n";
+    out += "<pre class=\"include\">";
+    AppendEscaped(out, excerpt.tail);
+    out += "</pre>\n";
+  }
+}
+
+void AppendBlockBody(std::string& out, const ReportBlock& b, const ReportSettings& settings,
+                     std::size_t include_limit) {
+  if (b.outcome == Outcome::kSkipped) {
+    out += "<p class=\"note\">Skipped: this job line did not run.</p>\n";
+  }
+  AppendTimes(out, b, settings.months);
+  if (b.include_path) AppendInclude(out, *b.include_path, include_limit);
+  if (b.link_path && !b.link_path->empty()) {
+    const std::string name = b.link_name && !b.link_name->empty()
+                                 ? *b.link_name
+                                 : "Detailed Logfile info can be found here";
+    out += "<p class=\"link\"><a href=\"" + Escaped(FileHref(*b.link_path, settings.report_path)) +
+           "\">" + Html(name) + "</a> <code>" + Html(*b.link_path) + "</code></p>\n";
+  }
+}
+
+std::string Summary(const ReportInput& input) {
+  std::size_t lines = 0, ok = 0, failed = 0, skipped = 0, retries = 0;
+  for (const ReportBlock& b : input.blocks) {
+    b.is_retry ? ++retries : ++lines;
+    if (b.outcome == Outcome::kOk) ++ok;
+    if (b.outcome == Outcome::kFailed) ++failed;
+    if (b.outcome == Outcome::kSkipped) ++skipped;
+  }
+  std::string out = std::to_string(lines) + (lines == 1 ? " job line" : " job lines");
+  if (retries > 0) out += ", " + std::to_string(retries) + (retries == 1 ? " retry" : " retries");
+  return out + ": " + std::to_string(ok) + " OK, " + std::to_string(failed) + " FAILED, " +
+         std::to_string(skipped) + " SKIPPED";
+}
+
+}  // namespace
+
+std::string FileHref(const std::string& file, const std::string& report_path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::absolute(fs::path(file), ec).lexically_normal();
+  const fs::path folder = fs::absolute(fs::path(report_path), ec).parent_path().lexically_normal();
+  const fs::path relative = target.lexically_relative(folder);
+  if (!relative.empty() && *relative.begin() != ".." && relative.is_relative()) {
+    return PercentEncodedPath(relative.generic_string());
+  }
+  return "file://" + PercentEncodedPath(target.generic_string());
+}
+
+std::string JobLineSections(const ReportInput& input, const ReportSettings& settings) {
+  std::size_t includes = 0;
+  for (const ReportBlock& b : input.blocks) includes += b.include_path ? 1 : 0;
+  const std::size_t include_limit =
+      std::clamp(settings.include_budget / std::max<std::size_t>(1, includes), kMinIncludeBytes,
+                 kMaxIncludeBytes);
+
+  std::string out;
+  for (const auto& group : GroupBlocks(input.blocks)) {
+    const ReportBlock& line = input.blocks[group.front()];
+    out += "<section class=\"job-line ";
+    out += BadgeClass(line.outcome);
+    out += "\" id=\"block-" + std::to_string(group.front() + 1) + "\">\n<h2><span class=\"badge ";
+    out += BadgeClass(line.outcome);
+    out += "\">";
+    out += BadgeText(line.outcome);
+    out += "</span> " + Html(line.is_retry ? "Retry" : line.heading) + "</h2>\n";
+    AppendBlockBody(out, line, settings, include_limit);
+    for (std::size_t k = 1; k < group.size(); ++k) {
+      const ReportBlock& retry = input.blocks[group[k]];
+      out += "<div class=\"retry ";
+      out += BadgeClass(retry.outcome);
+      out += "\" id=\"block-" + std::to_string(group[k] + 1) + "\">\n<h3><span class=\"badge ";
+      out += BadgeClass(retry.outcome);
+      out += "\">";
+      out += BadgeText(retry.outcome);
+      out += "</span> Retry " + std::to_string(k) + " of the line above</h3>\n";
+      AppendBlockBody(out, retry, settings, include_limit);
+      out += "</div>\n";
+    }
+    out += "</section>\n";
+  }
+  if (input.blocks.empty()) out = "<p class=\"note\">No job line ran in this run.</p>\n";
+  return out;
+}
+
+std::map<std::string, std::string> ReportValues(const ReportInput& input,
+                                                const ReportSettings& settings) {
+  std::map<std::string, std::string> values;
+  const std::string* start = input.InfoValue("Start Time Job");
+  const std::string* end = input.InfoValue("End Time Job");
+  values["JOB_DESCRIPTION"] = Value(input.InfoValue("Job Description"));
+  values["START_TIME"] = Value(start);
+  values["END_TIME"] = Value(end);
+  const std::string duration = DurationText(start, end, settings.months);
+  values["DURATION"] = duration.empty() ? "unknown" : duration;
+
+  const std::string* status = input.InfoValue("Execution Job");
+  const OverallResult result =
+      status ? StatusTextResult(SanitizedUtf8(*status)) : DeriveOverallResult(input.blocks);
+  values["RESULT"] = Html(result.text);
+  values["RESULT_CLASS"] = ResultClass(result.level);
+  values["RESULT_DETAIL"] = Html(result.detail);
+  values["SUMMARY"] = Html(Summary(input));
+  values["TIMELINE"] = TimelineSvg(input, settings.months);
+  values["LINES"] = JobLineSections(input, settings);
+  return values;
+}
+
+}  // namespace zeljob::repbuilder

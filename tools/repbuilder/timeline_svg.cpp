@@ -1,0 +1,180 @@
+#include "repbuilder/timeline_svg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "repbuilder/html_text.h"
+#include "repbuilder/overall_result.h"
+
+namespace zeljob::repbuilder {
+
+namespace {
+
+struct Bar {
+  std::size_t block;
+  std::string label;
+  std::time_t start, end;
+};
+
+const char* OutcomeClass(Outcome o) {
+  switch (o) {
+    case Outcome::kOk:
+      return "ok";
+    case Outcome::kFailed:
+      return "failed";
+    case Outcome::kSkipped:
+      return "skipped";
+    case Outcome::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+const char* OutcomeColour(Outcome o) {
+  switch (o) {
+    case Outcome::kOk:
+      return "#2e7d32";
+    case Outcome::kFailed:
+      return "#c62828";
+    default:
+      return "#9e9e9e";
+  }
+}
+
+// The first `max` characters of a UTF-8 text, with an ellipsis when it was longer.
+std::string Shortened(const std::string& text, std::size_t max) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == max) return text.substr(0, i) + "\xE2\x80\xA6";
+  }
+  return text;
+}
+
+std::string Clock(std::time_t t, bool seconds) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, seconds ? "%H:%M:%S" : "%H:%M", &tm);
+  return buffer;
+}
+
+std::string Number(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", v);
+  return buffer;
+}
+
+}  // namespace
+
+std::string TimelineSvg(const ReportInput& input, const MonthNames& months) {
+  std::vector<Bar> bars;
+  std::size_t unreadable = 0;
+  for (const auto& group : GroupBlocks(input.blocks)) {
+    std::size_t retry = 0;
+    std::string title;
+    for (const std::size_t i : group) {
+      const ReportBlock& b = input.blocks[i];
+      std::string label = b.is_retry ? "\xE2\x86\xBB Retry " + std::to_string(++retry) : b.heading;
+      if (!b.is_retry) title = b.heading;
+      if (b.outcome == Outcome::kSkipped) continue;
+      const std::string* from = b.SummaryValue("Start Time");
+      const std::string* to = b.SummaryValue("End Time");
+      const auto start = from ? ParseReportTime(*from, months) : std::nullopt;
+      const auto end = to ? ParseReportTime(*to, months) : std::nullopt;
+      if (!start || !end) {
+        ++unreadable;
+        continue;
+      }
+      if (b.is_retry && !title.empty()) label = Shortened(title, 32) + " " + label;
+      bars.push_back({i, std::move(label), *start, std::max(*start, *end)});
+    }
+  }
+  std::string out;
+  const std::string unreadable_note =
+      unreadable == 0 ? ""
+                      : "<p class=\"note\">" + std::to_string(unreadable) +
+                            (unreadable == 1 ? " job line has" : " job lines have") +
+                            " no readable start and end time and no bar.</p>\n";
+  if (bars.empty()) {
+    return "<p class=\"note\">No timeline: no job line has a readable start and end time.</p>\n" +
+           unreadable_note;
+  }
+
+  std::time_t t0 = bars.front().start, t1 = bars.front().end;
+  for (const Bar& b : bars) {
+    t0 = std::min(t0, b.start);
+    t1 = std::max(t1, b.end);
+  }
+  if (const std::string* s = input.InfoValue("Start Time Job")) {
+    if (auto t = ParseReportTime(*s, months)) t0 = std::min(t0, *t);
+  }
+  if (const std::string* s = input.InfoValue("End Time Job")) {
+    if (auto t = ParseReportTime(*s, months)) t1 = std::max(t1, *t);
+  }
+  const double span = std::max<double>(1.0, static_cast<double>(t1 - t0));
+
+  constexpr double kWidth = 960, kLabelWidth = 300, kChartLeft = 310, kChartRight = 940;
+  constexpr double kAxis = 28, kRow = 18, kBarHeight = 12;
+  const double chart = kChartRight - kChartLeft;
+  const double height = kAxis + kRow * static_cast<double>(bars.size()) + 6;
+  auto x_of = [&](std::time_t t) {
+    return kChartLeft + chart * static_cast<double>(t - t0) / span;
+  };
+
+  out.reserve(bars.size() * 400 + 2000);
+  out +=
+      "<svg class=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" "
+      "aria-label=\"Timeline of the job lines\" width=\"100%\" viewBox=\"0 0 " +
+      Number(kWidth) + " " + Number(height) + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
+
+  // Ticks at a round step that gives at most eight of them.
+  static constexpr long kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                    600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+  long step = kSteps[std::size(kSteps) - 1];
+  for (const long s : kSteps) {
+    if (span / static_cast<double>(s) <= 8) {
+      step = s;
+      break;
+    }
+  }
+  while (span / static_cast<double>(step) > 8) step *= 2;
+  std::tm local{};
+  localtime_r(&t0, &local);
+  const long offset = local.tm_gmtoff;  // ticks on round local times
+  std::time_t tick = ((t0 + offset) / step + 1) * step - offset;
+  if (tick - step == t0) tick = t0;
+  for (; tick <= t1; tick += step) {
+    const std::string x = Number(x_of(tick));
+    out += "<line class=\"tick\" x1=\"" + x + "\" y1=\"" + Number(kAxis - 6) + "\" x2=\"" + x +
+           "\" y2=\"" + Number(height) + "\" stroke=\"#ddd\"/>";
+    out += "<text x=\"" + x + "\" y=\"14\" text-anchor=\"middle\" fill=\"#555\">" +
+           Clock(tick, step < 60) + "</text>\n";
+  }
+
+  for (std::size_t row = 0; row < bars.size(); ++row) {
+    const Bar& b = bars[row];
+    const ReportBlock& block = input.blocks[b.block];
+    const double y = kAxis + kRow * static_cast<double>(row);
+    const double x = x_of(b.start);
+    const double w = std::max(2.0, x_of(b.end) - x);
+    out += "<text x=\"" + Number(kLabelWidth) + "\" y=\"" + Number(y + kBarHeight - 2) +
+           "\" text-anchor=\"end\" fill=\"#333\">";
+    AppendEscaped(out, Shortened(b.label, 44));
+    out += "</text><rect class=\"bar ";
+    out += OutcomeClass(block.outcome);
+    out += "\" data-block=\"" + std::to_string(b.block + 1) + "\" x=\"" + Number(x) + "\" y=\"" +
+           Number(y) + "\" width=\"" + Number(w) + "\" height=\"" + Number(kBarHeight) +
+           "\" rx=\"2\" fill=\"" + OutcomeColour(block.outcome) + "\"><title>";
+    AppendEscaped(out, b.label + ": " + *block.SummaryValue("Start Time") + " \xE2\x80\x93 " +
+                           *block.SummaryValue("End Time") + " (" +
+                           FormatDuration(b.end - b.start) + ")");
+    out += "</title></rect>\n";
+  }
+  out += "</svg>\n";
+  out += unreadable_note;
+  return out;
+}
+
+}  // namespace zeljob::repbuilder
