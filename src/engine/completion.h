@@ -1,0 +1,18 @@
+// Deciding from a running line's status file and process whether it has finished and whether
+// it failed (a status text that is neither ok nor failure names lines to repeat).
+#pragma once
+
+#include "engine/job_run.h"
+#include "model/cls_job_line.h"
+
+namespace zeljob {
+
+// Finished when the status text says more than "running" (and was written since the line
+// started), else when its process has ended.
+bool JobLineFinished(const clsJobLine& line, const JobRun& run);
+
+// True for failure. `status_named_lines` is set when the status text was taken as a list of
+// lines to repeat (their copies are made here, before the line's own lists are applied).
+bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines);
+
+}  // namespace zeljob

@@ -1,0 +1,37 @@
+#include "engine/job_run.h"
+
+namespace zeljob {
+
+RunEvents& JobRun::Events() {
+  static RunEvents silent;
+  return events != nullptr ? *events : silent;
+}
+
+void JobRun::MarkDone(clsJobLine& line) {
+  if (line.AlreadyRun()) return;
+  line.SetAlreadyRun(true);
+  progress = true;
+  auto of = original_of.find(&line);
+  if (of != original_of.end()) {
+    auto it = copies.find(of->second);
+    if (it != copies.end() && it->second.not_done > 0) --it->second.not_done;
+  }
+}
+
+bool JobRun::StatusUnchangedSinceStart(const clsJobLine& line) const {
+  auto it = start_stamps.find(&line);
+  if (it == start_stamps.end()) return false;
+  return it->second == StampFile(line.StatusFileName());
+}
+
+std::int32_t JobRun::CopiesNotDone(std::int16_t original) const {
+  auto it = copies.find(original);
+  return it == copies.end() ? 0 : it->second.not_done;
+}
+
+std::int32_t JobRun::CopiesMade(std::int16_t original) const {
+  auto it = copies.find(original);
+  return it == copies.end() ? 0 : static_cast<std::int32_t>(it->second.made.size());
+}
+
+}  // namespace zeljob

@@ -1,0 +1,59 @@
+// The state of one run besides its job line records: the bookkeeping that keeps every
+// scheduler pass linear (retry copies per original line), the pass's progress, what went
+// wrong for the whole job, and where events go.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/run_events.h"
+#include "engine/status_file.h"
+#include "model/cls_job_lines.h"
+
+namespace zeljob {
+
+class ActivityWaiter;
+
+struct JobRun {
+  clsJobLines lines;
+
+  // Per original job line number: its retry copies in creation order and how many of them
+  // are not yet done. Followers of a repeated line ask this instead of walking the collection.
+  struct Copies {
+    std::vector<clsJobLines::LinePtr> made;
+    std::int32_t not_done = 0;
+  };
+  std::unordered_map<std::int16_t, Copies> copies;
+  // Which records are retry copies (OriginalJobLineNr alone cannot tell for copies of line 0).
+  std::unordered_map<const clsJobLine*, std::int16_t> original_of;
+
+  // The status file as it was when each running line was started.
+  std::unordered_map<const clsJobLine*, std::optional<FileStamp>> start_stamps;
+
+  std::int32_t running = 0;  // lines with IsRunning set
+  bool progress = false;     // a line became done or a copy was added since this was cleared
+  bool watch_stale = false;  // a watched status file belongs to a line that is no more running
+  // Failures of the job as a whole (it could not be prepared, it was stopped from outside):
+  // each is reported as a failed block and makes the result fatal.
+  std::vector<std::string> fatal_notes;
+
+  RunEvents* events = nullptr;                               // not owned; may be null
+  ActivityWaiter* waiter = nullptr;                          // set while the scheduler runs
+  const volatile std::sig_atomic_t* stop_request = nullptr;  // non-zero: stop the run
+
+  RunEvents& Events();
+  bool StopRequested() const { return stop_request != nullptr && *stop_request != 0; }
+  // Sets AlreadyRun and keeps the bookkeeping right; every way a line becomes done ends here.
+  void MarkDone(clsJobLine& line);
+  std::int32_t CopiesNotDone(std::int16_t original) const;
+  std::int32_t CopiesMade(std::int16_t original) const;
+  // True while the line's status file is the one that was there when the line started.
+  bool StatusUnchangedSinceStart(const clsJobLine& line) const;
+  bool IsRetryCopy(const clsJobLine& line) const { return original_of.count(&line) != 0; }
+};
+
+}  // namespace zeljob

@@ -1,0 +1,101 @@
+#include "engine/prepare_job_lines.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/cell_text.h"
+#include "engine/text_rules.h"
+#include "engine/tool_arguments.h"
+#include "model/job_line_types.h"
+#include "platform/registry.h"
+
+namespace zeljob {
+namespace {
+
+std::string RowName(std::int32_t row) {
+  return "row " + std::to_string(row + 1);
+}
+
+// The Boolean reading of a flag cell: true/false in any letter case, or a number (0 is false).
+std::optional<bool> ReadFlag(const Cell& cell) {
+  if (!cell.IsText()) return std::nullopt;
+  if (EqualsLoosely(cell.Text(), "true")) return true;
+  if (EqualsLoosely(cell.Text(), "false")) return false;
+  if (auto n = ReadWholeNumber(cell.Text())) return *n != 0.0;
+  return std::nullopt;
+}
+
+void FillFiles(clsJobLine& line, const JobLineTable::Row& row, const std::string& prefix,
+               const std::string& tools) {
+  const JobLineType* type = FindJobLineType(line.ProgramType());
+  if (type == nullptr) return;  // no program: the line fails when it is to start
+  if (type->name == kUserBatchfile) {
+    line.SetUserProgramName(CellText(row[kColOwnBatchFile]));
+    line.SetProgramExecuter(CellText(row[kColOwnBatchFile]));
+    line.SetLogFileName(CellText(row[kColIntLogFile]));
+    line.SetStatusFileName(CellText(row[kColIntErrFile]));
+    line.SetSummayFileName("");
+    line.SetProgramOptions(line.CleanProgramOptions());
+    return;
+  }
+  line.SetUserProgramName("");
+  line.SetLogFileName(prefix + std::string(type->log_suffix));
+  line.SetStatusFileName(prefix + std::string(type->status_suffix));
+  line.SetSummayFileName(type->summary_suffix.empty() ? std::string()
+                                                      : prefix + std::string(type->summary_suffix));
+  line.SetProgramExecuter(tools + std::string(type->tool));
+  line.SetProgramOptions(BuildToolOptions(line.CleanProgramOptions(), line.SummayFileName(),
+                                          line.StatusFileName(), line.LogFileName()));
+}
+
+bool Reject(JobRun& run, std::string reason) {
+  run.lines.Clear();
+  run.fatal_notes.push_back("The job cannot be run: " + reason);
+  return false;
+}
+
+}  // namespace
+
+bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
+                     const std::string& run_folder, const std::string& run_id, JobRun& run) {
+  run.lines.Clear();
+  const std::string tools = GetUtilsPath();
+  const std::int32_t rows = std::min<std::int32_t>(row_count, table.TableRowCapacity());
+  for (std::int32_t r = 0; r < rows; ++r) {
+    const JobLineTable::Row& row = table.RowAt(r);
+    if (!row[kColActive].IsText() || row[kColActive].Text() != "true") continue;
+
+    const std::string number_text = CellText(row[kColBatchLine]);
+    std::optional<double> value = ReadWholeNumber(number_text);
+    if (!value)
+      return Reject(run,
+                    RowName(r) + ": the job line number \"" + number_text + "\" is not a number");
+    std::optional<std::int16_t> nr = RoundToInt16(*value);
+    if (!nr)
+      return Reject(
+          run, RowName(r) + ": the job line number " + number_text + " is outside -32768 to 32767");
+    clsJobLines::LinePtr line = run.lines.Add(*nr);
+    if (!line)
+      return Reject(run, RowName(r) + ": job line number " + std::to_string(*nr) +
+                             " is used by an earlier active row");
+    line->SetJobLineNr(*nr);
+    line->SetJobDescription(CellText(row[kColDescription]));
+    line->SetProgramType(CellText(row[kColType]));
+    line->SetCleanProgramOptions(CellText(row[kColOptions]));
+    line->SetPrecedence(std::string(TrimBlanks(CellText(row[kColWait]))));
+    line->SetSkipOnError(std::string(TrimBlanks(CellText(row[kColSkipOnError]))));
+    line->SetSkipOnSuccess(std::string(TrimBlanks(CellText(row[kColSkipOnSuccess]))));
+    line->SetRepeatOnError(std::string(TrimBlanks(CellText(row[kColRepeatOnError]))));
+    line->SetRepeatOnSuccess(std::string(TrimBlanks(CellText(row[kColRepeatOnSuccess]))));
+    std::optional<bool> stop = ReadFlag(row[kColStopOnError]);
+    if (!stop)
+      return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): stop_on_error \"" +
+                             CellText(row[kColStopOnError]) + "\" is neither true nor false");
+    line->SetStopOnError(*stop);
+    line->SetOriginalJobLineNr(0);
+    FillFiles(*line, row, run_folder + run_id + "_" + std::to_string(*nr), tools);
+  }
+  return true;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,20 @@
+// Turning the active rows of the job line table into the run's job line records, each with its
+// program, its full argument text and its log, status and summary file names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/job_run.h"
+#include "model/job_line_table.h"
+
+namespace zeljob {
+
+// Fills run.lines from rows 0..row_count-1 whose active cell is exactly "true". `run_folder`
+// ends in '/'. When a row cannot be prepared (its number is no number or does not fit 16 bits,
+// its number is already taken by an active row, its stop_on_error is neither true nor false)
+// no line is kept, the reason goes to run.fatal_notes and the result is false.
+bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
+                     const std::string& run_folder, const std::string& run_id, JobRun& run);
+
+}  // namespace zeljob

@@ -1,0 +1,32 @@
+// What a job run reports while it goes: the engine calls these hooks, command-line mode prints
+// them on standard error and the editor can show them in its own way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/cls_job_line.h"
+
+namespace zeljob {
+
+class RunEvents {
+ public:
+  virtual ~RunEvents() = default;
+  virtual void RunFolderMade(const std::string& /*run_folder*/, const std::string& /*run_id*/,
+                             bool /*usable*/) {}
+  // The job cannot run at all (a row that cannot be prepared); no line is started.
+  virtual void JobRejected(const std::string& /*reason*/) {}
+  virtual void LineStarted(const clsJobLine& /*line*/) {}
+  virtual void LineFailedToStart(const clsJobLine& /*line*/, const std::string& /*why*/) {}
+  virtual void LineFinished(const clsJobLine& /*line*/, bool /*failed*/) {}
+  virtual void LineSkipped(const clsJobLine& /*line*/) {}
+  virtual void RetryCopyAdded(const clsJobLine& /*copy*/, const clsJobLine& /*original*/) {}
+  virtual void RetryNotPossible(const clsJobLine& /*original*/) {}
+  virtual void RunStopped(const std::string& /*reason*/) {}
+  virtual void RunFinished(std::int16_t /*run_status*/, const std::string& /*status_text*/) {}
+  virtual void ReportsMade(const std::string& /*admin_input*/, const std::string& /*user_input*/,
+                           const std::string& /*admin_report*/,
+                           const std::string& /*user_report*/) {}
+};
+
+}  // namespace zeljob

@@ -1,0 +1,60 @@
+#include "engine/run_job.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <random>
+
+#include "engine/job_run.h"
+#include "engine/prepare_job_lines.h"
+#include "engine/run_reports.h"
+#include "engine/scheduler.h"
+#include "model/report_time.h"
+
+namespace zeljob {
+
+std::string RunFolderStamp(const std::tm& t) {
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &t);
+  return buf;
+}
+
+std::string MakeRunId() {
+  // Seeded from the clock at every run.
+  std::mt19937 random(static_cast<std::mt19937::result_type>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int> draw(0, 99998);
+  return "TarkJob~" + std::to_string(draw(random));
+}
+
+std::int16_t RunJob(const std::string& description, const std::string& admin_report,
+                    const std::string& user_report, std::string& log_dir, const JobLineTable& table,
+                    std::int16_t row_count, bool from_command_line, const RunControl& control) {
+  (void)from_command_line;  // the caller ends the program; the run itself is the same
+  JobRun run;
+  run.events = control.events;
+  run.stop_request = control.stop_request;
+
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string run_id = MakeRunId();
+  log_dir = log_dir + "/" + RunFolderStamp(local) + "/";
+  const std::string run_folder = log_dir;
+  // One level only; an existing folder (two runs in one second) is used as it is.
+  const bool created = ::mkdir(run_folder.c_str(), 0777) == 0 || errno == EEXIST;
+  run.Events().RunFolderMade(run_folder, run_id, created);
+
+  if (!PrepareJobLines(table, row_count, run_folder, run_id, run))
+    run.Events().JobRejected(run.fatal_notes.back());
+  const std::string start_time = ReportTimeNow();
+  if (run.fatal_notes.empty()) RunScheduler(run);
+  const std::int16_t status =
+      WriteRunReports(run, description, admin_report, user_report, run_folder, run_id, start_time);
+  run.lines.Clear();
+  return status;
+}
+
+}  // namespace zeljob

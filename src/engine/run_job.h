@@ -1,0 +1,31 @@
+// The one entry into the job run: run folder and run id, preparation, scheduler, reports.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "engine/run_events.h"
+#include "model/job_line_table.h"
+
+namespace zeljob {
+
+// How the caller follows and controls a run; everything may be left empty.
+struct RunControl {
+  RunEvents* events = nullptr;                               // not owned
+  const volatile std::sig_atomic_t* stop_request = nullptr;  // non-zero (a signal number) stops
+};
+
+// Runs the job of rows 0..row_count-1 of `table` (only read) and returns the run status
+// (0, 1 or 2, see run_status.h). `log_dir` is set to the run folder, ending in '/'.
+std::int16_t RunJob(const std::string& description, const std::string& admin_report,
+                    const std::string& user_report, std::string& log_dir, const JobLineTable& table,
+                    std::int16_t row_count, bool from_command_line, const RunControl& control = {});
+
+// "yyyymmdd_hhmmss" of a local time.
+std::string RunFolderStamp(const std::tm& local_time);
+// "TarkJob~" and a number drawn from 0 to 99998.
+std::string MakeRunId();
+
+}  // namespace zeljob

@@ -1,0 +1,164 @@
+#include "engine/scheduler.h"
+
+#include <csignal>
+
+#include "engine/completion.h"
+#include "engine/line_list.h"
+#include "engine/skip_repeat.h"
+#include "platform/activity_waiter.h"
+#include "platform/shell_exec_task.h"
+
+namespace zeljob {
+namespace {
+
+void FailStart(clsJobLine& line, JobRun& run, const std::string& why) {
+  line.SetErrorOccured(true);
+  line.SetIsRunning(false);
+  line.SetStartingTime();
+  line.SetStopTime();
+  run.MarkDone(line);
+  run.Events().LineFailedToStart(line, why);
+}
+
+// The status files of the lines that run now; process ends wake the waiter by themselves.
+void WatchRunningLines(JobRun& run) {
+  if (run.waiter == nullptr) return;
+  run.waiter->UnwatchAll();
+  for (const clsJobLines::LinePtr& line : run.lines) {
+    if (line->IsRunning() && !line->StatusFileName().empty())
+      run.waiter->WatchFile(line->StatusFileName());
+  }
+  run.watch_stale = false;
+}
+
+// A finished line: its outcome, then its skip and repeat lists. False when it stops the run.
+bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
+  line.SetIsRunning(false);
+  --run.running;
+  run.watch_stale = true;
+  run.start_stamps.erase(&line);
+  run.MarkDone(line);
+  line.SetStopTime();
+  bool named = false;
+  const bool failed = JobLineFailed(line, run, named);
+  const std::string* repeat_list = &line.RepeatOnSuccess();
+  if (!failed) {
+    SkipJobLines(line.SkipOnSuccess(), run);
+  } else {
+    line.SetErrorOccured(true);
+    if (line.StopOnError()) {
+      run.Events().RunStopped("job line " + std::to_string(line.JobLineNr()) +
+                              " failed and has stop on error");
+      return false;
+    }
+    if (named) all_done = false;
+    SkipJobLines(line.SkipOnError(), run);
+    repeat_list = &line.RepeatOnError();
+  }
+  bool repeated = false;
+  ApplyRepeatList(*repeat_list, run, repeated);
+  if (repeated) all_done = false;
+  return true;
+}
+
+// Lines that wait while nothing runs and nothing could start would wait for ever (they wait
+// for each other): they fail as failed to start, and the run goes on to its end.
+void FailDeadlockedLines(JobRun& run) {
+  for (const clsJobLines::LinePtr& line : run.lines) {
+    if (!line->AlreadyRun() && !line->IsRunning())
+      FailStart(*line, run, "it waits for lines that can never be done");
+  }
+}
+
+std::string SignalName(int signo) {
+  switch (signo) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      return "signal " + std::to_string(signo);
+  }
+}
+
+}  // namespace
+
+bool CanStartJobLine(const clsJobLine& line, const JobRun& run) {
+  for (std::int16_t nr : ReadJobLineList(line.Precedence())) {
+    clsJobLines::LinePtr before = run.lines.Line(nr);
+    if (!before) continue;
+    if (!before->AlreadyRun()) return false;
+    if (before->Repeated() && run.CopiesNotDone(before->JobLineNr()) > 0) return false;
+  }
+  return true;
+}
+
+void StartJobLine(clsJobLine& line, JobRun& run) {
+  if (line.ProgramExecuter().empty()) {
+    FailStart(line, run, "it has no program");
+    return;
+  }
+  // Watched and stamped before the program can write its status file.
+  if (run.waiter != nullptr && !line.StatusFileName().empty())
+    run.waiter->WatchFile(line.StatusFileName());
+  std::optional<FileStamp> stamp = StampFile(line.StatusFileName());
+  line.SetProcessId(StartProcess(line.ProgramExecuter(), line.ProgramOptions()));
+  if (line.ProcessId() > 0) {
+    line.SetStartingTime();
+    line.SetIsRunning(true);
+    run.start_stamps[&line] = stamp;
+    ++run.running;
+    run.Events().LineStarted(line);
+  } else {
+    FailStart(line, run, "its program cannot be started");
+  }
+}
+
+void RunScheduler(JobRun& run) {
+  ActivityWaiter waiter;
+  run.waiter = &waiter;
+  bool all_done = false;
+  bool stop = false;
+  while (!all_done && !stop) {
+    if (run.StopRequested()) break;
+    if (run.watch_stale) WatchRunningLines(run);
+    run.progress = false;
+    all_done = true;
+    // By position: copies appended during the pass are reached in the same pass.
+    for (std::int32_t pos = 1; pos <= run.lines.Count() && !stop; ++pos) {
+      clsJobLines::LinePtr line = run.lines.Item(pos);
+      if (line->AlreadyRun()) continue;
+      if (!line->IsRunning()) {
+        all_done = false;
+        if (run.StopRequested()) {
+          stop = true;
+        } else if (CanStartJobLine(*line, run)) {
+          StartJobLine(*line, run);
+        }
+        continue;
+      }
+      if (!JobLineFinished(*line, run)) {
+        all_done = false;
+        continue;
+      }
+      if (!CompleteLine(*line, run, all_done)) stop = true;
+    }
+    if (all_done || stop || run.progress) continue;
+    if (run.running == 0) {
+      FailDeadlockedLines(run);
+      continue;
+    }
+    if (run.StopRequested()) break;
+    waiter.Wait(kPassPauseMs);
+  }
+  if (run.StopRequested()) {
+    const std::string why =
+        "stopped by " + SignalName(*run.stop_request) + " before all lines were done";
+    run.Events().RunStopped(why);
+    run.fatal_notes.push_back("The run was " + why);
+  }
+  waiter.UnwatchAll();
+  run.waiter = nullptr;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,26 @@
+// Running the job lines of one run: passes over the collection that start every line whose
+// "wait for" list is done and finish the lines whose status or process says so, with no pause
+// after a pass that changed something and a wait for activity otherwise.
+#pragma once
+
+#include "engine/job_run.h"
+#include "model/cls_job_line.h"
+
+namespace zeljob {
+
+// Longest pause between two passes when nothing happens.
+inline constexpr int kPassPauseMs = 10000;
+
+// Returns when every line is done, a failed line with stop on error ended the run, or a stop
+// was requested (run.stop_request); lines still running then are left to themselves.
+void RunScheduler(JobRun& run);
+
+// True when every line that `line` waits for is done, and so is every retry copy of those of
+// them that were repeated.
+bool CanStartJobLine(const clsJobLine& line, const JobRun& run);
+
+// Starts the line's program. A line without a program, or whose program cannot be started, is
+// done and failed at once ("failed to start"): its own lists are not applied.
+void StartJobLine(clsJobLine& line, JobRun& run);
+
+}  // namespace zeljob

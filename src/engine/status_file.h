@@ -1,0 +1,25 @@
+// Reading a job line's status file: its first line, and whether the file has changed since the
+// line was started (a status file left from an earlier run or attempt says nothing yet).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace zeljob {
+
+// A first line is read to at most this many bytes; the rest of a longer line is not read.
+inline constexpr std::size_t kStatusLineLimit = 64 * 1024;
+
+// The first line, ending at the first CR or LF; empty when the file cannot be read or is empty.
+std::string ReadStatusLine(const std::string& path);
+
+// What identifies one version of a file; nothing when it does not exist.
+struct FileStamp {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0, mtime_ns = 0, ctime_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+std::optional<FileStamp> StampFile(const std::string& path);
+
+}  // namespace zeljob

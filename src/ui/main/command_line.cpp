@@ -1,0 +1,66 @@
+#include "ui/main/command_line.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+#include "engine/run_job.h"
+#include "engine/run_status.h"
+#include "engine/text_rules.h"
+#include "jobfile/job_file.h"
+#include "model/job_document.h"
+#include "ui/main/console_run_events.h"
+
+namespace zeljob {
+namespace {
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void OnStopSignal(int signo) {
+  g_stop_signal = signo;
+}
+
+// Without SA_RESTART, so that the scheduler's wait returns at once and sees the flag.
+void InstallStopHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
+
+std::string CommandLineText(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+std::optional<int> ProcessCommandLine(const std::string& command_text) {
+  if (TrimBlanks(command_text).empty()) return std::nullopt;
+  JobDocument doc;
+  if (!Import(doc, command_text, true)) return kExitNoJob;
+  InstallStopHandlers();
+  ConsoleRunEvents events;
+  RunControl control;
+  control.events = &events;
+  control.stop_request = &g_stop_signal;
+  std::string run_folder = doc.LogFileDir;
+  const std::int16_t status = RunJob(doc.BatchDescription, doc.LogFile, doc.UserFile, run_folder,
+                                     doc.Table, doc.Table.JobLineCount(), true, control);
+  switch (status) {
+    case kRunWithoutErrors:
+      return kExitWithoutErrors;
+    case kRunWithErrors:
+      return kExitWithErrors;
+    default:
+      return kExitFatal;
+  }
+}
+
+}  // namespace zeljob

@@ -1,0 +1,23 @@
+// Command-line mode without any widget: load the job file named by the command-line text, run
+// it, and give the exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zeljob {
+
+// Exit statuses of command-line mode.
+inline constexpr int kExitWithoutErrors = 0;
+inline constexpr int kExitWithErrors = 1;
+inline constexpr int kExitFatal = 2;
+inline constexpr int kExitNoJob = 3;
+
+// The arguments joined by single blanks.
+std::string CommandLineText(int argc, char** argv);
+
+// Nothing when the text is blank (interactive mode); otherwise the text, untrimmed, is the job
+// file path, and the result is the exit status of the run. SIGINT and SIGTERM stop the run.
+std::optional<int> ProcessCommandLine(const std::string& command_text);
+
+}  // namespace zeljob

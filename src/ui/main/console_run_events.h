@@ -1,0 +1,30 @@
+// Command-line mode's view of a run: one time-stamped line per event on standard error.
+#pragma once
+
+#include <string>
+
+#include "engine/run_events.h"
+
+namespace zeljob {
+
+class ConsoleRunEvents : public RunEvents {
+ public:
+  void RunFolderMade(const std::string& run_folder, const std::string& run_id,
+                     bool usable) override;
+  void JobRejected(const std::string& reason) override;
+  void LineStarted(const clsJobLine& line) override;
+  void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
+  void LineFinished(const clsJobLine& line, bool failed) override;
+  void LineSkipped(const clsJobLine& line) override;
+  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
+  void RetryNotPossible(const clsJobLine& original) override;
+  void RunStopped(const std::string& reason) override;
+  void RunFinished(std::int16_t run_status, const std::string& status_text) override;
+  void ReportsMade(const std::string& admin_input, const std::string& user_input,
+                   const std::string& admin_report, const std::string& user_report) override;
+};
+
+// "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix.
+void PrintEventLine(const std::string& text);
+
+}  // namespace zeljob
