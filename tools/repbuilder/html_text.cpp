@@ -1,5 +1,7 @@
 #include "repbuilder/html_text.h"
 
+#include <algorithm>
+
 namespace zeljob::repbuilder {
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -103,15 +105,18 @@ std::string SanitizedUtf8(std::string_view bytes) {
 }
 
 std::size_t Utf8SafePrefix(std::string_view bytes, std::size_t limit) {
-  if (limit >= bytes.size()) return bytes.size();
-  // Step back over continuation bytes to the start of the character that `limit` splits.
-  std::size_t cut = limit;
-  for (int back = 0; back < 3 && cut > 0; ++back) {
-    const auto b = static_cast<unsigned char>(bytes[cut]);
-    if ((b & 0xC0) != 0x80) break;
-    --cut;
+  const std::size_t n = std::min(limit, bytes.size());
+  // Find the start of the last character and see whether all its bytes are in the prefix.
+  std::size_t lead = n;
+  for (int back = 0; back < 4 && lead > 0; ++back) {
+    --lead;
+    const auto b = static_cast<unsigned char>(bytes[lead]);
+    if ((b & 0xC0) != 0x80) {
+      const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      return lead + len > n ? lead : n;
+    }
   }
-  return (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80 ? limit : cut;
+  return n;
 }
 
 std::string PercentEncodedPath(std::string_view path) {

@@ -17,8 +17,8 @@ std::string Escaped(std::string_view text);
 // U+FFFD, so a binary or mis-encoded log cannot break the page.
 std::string SanitizedUtf8(std::string_view bytes);
 
-// Length of the longest prefix of `bytes` (at most `limit`) that does not end inside a UTF-8
-// sequence; used to cut excerpts on character boundaries.
+// Length of the longest prefix of `bytes` (at most `limit` bytes) that does not end inside a
+// UTF-8 sequence, judged from the prefix alone; used to cut excerpts on character boundaries.
 std::size_t Utf8SafePrefix(std::string_view bytes, std::size_t limit);
 
 // Percent-encodes a file system path for a URL path (keeps '/' and unreserved characters).

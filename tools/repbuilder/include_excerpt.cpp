@@ -33,7 +33,7 @@ bool ReadAt(int fd, std::uintmax_t offset, std::size_t count, std::string& out) 
 std::size_t HeadCut(const std::string& head) {
   const std::size_t nl = head.rfind('\n');
   if (nl != std::string::npos && nl + 1 >= head.size() - head.size() / 4) return nl + 1;
-  return Utf8SafePrefix(head, head.size());
+  return Utf8SafePrefix(head, head.size());  // the next bytes are not read
 }
 
 std::size_t TailCut(const std::string& tail) {

@@ -22,8 +22,8 @@ std::string FillTemplate(std::string_view html, const std::map<std::string, std:
     while (name_end < html.size() && IsNameChar(html[name_end])) ++name_end;
     const bool closed = name_end > open + 2 && html.substr(name_end, 2) == "}}";
     if (!closed) {
-      out.append(html.substr(pos, open + 2 - pos));
-      pos = open + 2;
+      out.append(html.substr(pos, open + 1 - pos));  // "{{{NAME}}}" is "{" and a placeholder
+      pos = open + 1;
       continue;
     }
     out.append(html.substr(pos, open - pos));
