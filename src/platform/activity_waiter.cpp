@@ -1,0 +1,139 @@
+#include "platform/activity_waiter.h"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/process_table.h"
+#include "platform/wait_hook.h"
+
+namespace zeljob {
+namespace {
+
+constexpr int kWaitStepMs = 100;
+constexpr std::uint32_t kWatchMask =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_ONLYDIR;
+
+}  // namespace
+
+struct ActivityWaiter::Impl {
+  int inotify_fd = -1;
+  std::map<std::string, int> folder_watch;        // folder -> watch descriptor
+  std::set<std::pair<int, std::string>> watched;  // (watch descriptor, file name)
+  std::uint64_t children_ended = 0;
+
+  // Reads every queued event; true when one names a watched file.
+  bool DrainEvents() {
+    bool hit = false;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+      const ssize_t n = read(inotify_fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t off = 0; off < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + off);
+        if (event->len > 0 && watched.count({event->wd, std::string(event->name)}) > 0) hit = true;
+        if (event->mask & IN_Q_OVERFLOW) hit = true;  // events were lost: better look
+        off += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return hit;
+  }
+};
+
+ActivityWaiter::ActivityWaiter() : impl_(new Impl) {
+  impl_->inotify_fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  impl_->children_ended = process_table::ReapEnded();
+}
+
+ActivityWaiter::~ActivityWaiter() {
+  if (impl_->inotify_fd >= 0) close(impl_->inotify_fd);
+  delete impl_;
+}
+
+void ActivityWaiter::WatchFile(const std::string& path) {
+  if (impl_->inotify_fd < 0 || path.empty()) return;
+  const std::filesystem::path file(path);
+  std::string folder = file.parent_path().string();
+  if (folder.empty()) folder.assign(1, '.');
+  const std::string name = file.filename().string();
+  if (name.empty()) return;
+  auto it = impl_->folder_watch.find(folder);
+  if (it == impl_->folder_watch.end()) {
+    const int wd = inotify_add_watch(impl_->inotify_fd, folder.c_str(), kWatchMask);
+    if (wd < 0) return;  // no such folder (yet), or no watches left: the time-out still holds
+    it = impl_->folder_watch.emplace(folder, wd).first;
+  }
+  impl_->watched.insert({it->second, name});
+}
+
+void ActivityWaiter::UnwatchAll() {
+  if (impl_->inotify_fd < 0) return;
+  for (const auto& [folder, wd] : impl_->folder_watch) inotify_rm_watch(impl_->inotify_fd, wd);
+  impl_->folder_watch.clear();
+  impl_->watched.clear();
+}
+
+bool ActivityWaiter::Wait(int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const bool forever = timeout_ms < 0;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(forever ? 0 : timeout_ms);
+  bool woken = false;
+  for (;;) {
+    const std::uint64_t ended = process_table::ReapEnded();
+    if (ended != impl_->children_ended) {
+      woken = true;
+      break;
+    }
+    CallWaitHook();
+    int step = process_table::NeedsPolling() ? kWaitStepMs / 4 : kWaitStepMs;
+    if (!forever) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left < step) step = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    const int children_fd = process_table::ActivityDescriptor();
+    if (children_fd >= 0) fds[count++] = {children_fd, POLLIN, 0};
+    if (impl_->inotify_fd >= 0) fds[count++] = {impl_->inotify_fd, POLLIN, 0};
+    const int r = poll(fds, count, step);
+    if (r < 0 && errno == EINTR) {
+      woken = true;  // a signal: the caller may have a flag to look at
+      break;
+    }
+    if (r < 0) {
+      usleep(static_cast<useconds_t>(step) * 1000);  // poll itself failed: keep the pace
+    } else if (r > 0) {
+      if (impl_->inotify_fd >= 0 && impl_->DrainEvents()) {
+        woken = true;
+        break;
+      }
+      // A child descriptor that stays readable without an end to reap (a foreign child's
+      // SIGCHLD is drained by the reap) must not make this loop spin.
+      if (children_fd >= 0 && (fds[0].revents & POLLIN) &&
+          process_table::ReapEnded() == impl_->children_ended)
+        usleep(10 * 1000);
+    }
+    if (!forever && Clock::now() >= deadline) break;
+  }
+  // Whatever woke us, the caller looks at every line now: ends seen so far are taken in.
+  impl_->children_ended = process_table::ReapEnded();
+  return woken;
+}
+
+std::vector<int> ActivityWaiter::Descriptors() const {
+  std::vector<int> fds;
+  const int children_fd = process_table::ActivityDescriptor();
+  if (children_fd >= 0) fds.push_back(children_fd);
+  if (impl_->inotify_fd >= 0) fds.push_back(impl_->inotify_fd);
+  return fds;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,81 @@
+#include "platform/event_log.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/message_box.h"
+
+namespace zeljob {
+namespace {
+
+constexpr int kFacilityUser = 1;
+
+int Severity(std::int16_t type) {
+  switch (type) {
+    case 1:   // error
+    case 16:  // audit failure
+      return 3;
+    case 2:  // warning
+      return 4;
+    default:  // information, audit success
+      return 6;
+  }
+}
+
+// RFC 3164 time stamp, "Mmm dd hh:mm:ss" in local time with English month names.
+std::string Timestamp() {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon % 12],
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+// The errno of a failed send, 0 on success.
+int SendDatagram(const std::string& socket_path, const std::string& datagram) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket_path.size() >= sizeof address.sun_path) return ENAMETOOLONG;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  // A log daemon that does not read must not hang the end of a run.
+  timeval limit{};
+  limit.tv_sec = 5;
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  ssize_t sent;
+  do {
+    sent = sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                  reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (sent < 0 && errno == EINTR);
+  const int error = sent < 0 ? errno : 0;
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+void WriteEventLog(const std::string& message, std::int16_t type, std::int32_t id) {
+  const int priority = kFacilityUser * 8 + Severity(type);
+  const std::string datagram = "<" + std::to_string(priority) + ">" + Timestamp() + " ZelJob[" +
+                               std::to_string(getpid()) + "]: [EventID " + std::to_string(id) +
+                               "] " + message;
+  const char* env = std::getenv("ZELJOB_EVENTLOG_SOCKET");
+  const std::string path = env != nullptr && *env != '\0' ? env : "/dev/log";
+  const int error = SendDatagram(path, datagram);
+  if (error != 0) ShowMessage(std::to_string(error), "ZelJob", MsgButtons::Ok, MsgIcon::None);
+}
+
+}  // namespace zeljob

@@ -1,0 +1,198 @@
+#include "platform/process_table.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <map>
+#include <mutex>
+
+namespace zeljob::process_table {
+namespace {
+
+enum class Notifier { Unset, Pidfd, SignalPipe, None };
+
+struct Child {
+  pid_t pid = 0;
+  int pidfd = -1;  // -1 when the child cannot wake the activity descriptor
+  bool ended = false;
+};
+
+struct Table {
+  std::mutex mutex;
+  std::map<ProcessHandle, Child> children;
+  ProcessHandle next = 1;
+  std::uint64_t ended = 0;
+  Notifier notifier = Notifier::Unset;
+  bool want_signal_pipe = false;
+  int activity_fd = -1;  // epoll set of pidfds, or the read end of the self-pipe
+};
+
+Table& TheTable() {
+  static Table* table = new Table;  // never destroyed: children may outlive static teardown
+  return *table;
+}
+
+int g_pipe_write = -1;
+struct sigaction g_previous_sigchld {};
+
+void OnSigchld(int signo, siginfo_t* info, void* context) {
+  const int saved = errno;
+  if (g_pipe_write >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(g_pipe_write, &byte, 1);
+  }
+  // Somebody else's handler (a toolkit's own process watcher) still gets its signal.
+  if (g_previous_sigchld.sa_flags & SA_SIGINFO) {
+    if (g_previous_sigchld.sa_sigaction) g_previous_sigchld.sa_sigaction(signo, info, context);
+  } else if (g_previous_sigchld.sa_handler != SIG_DFL && g_previous_sigchld.sa_handler != SIG_IGN) {
+    g_previous_sigchld.sa_handler(signo);
+  }
+  errno = saved;
+}
+
+bool SetUpSignalPipe(Table& t) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  g_pipe_write = fds[1];
+  struct sigaction action {};
+  action.sa_sigaction = OnSigchld;
+  action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGCHLD, &action, &g_previous_sigchld) != 0) {
+    close(fds[0]);
+    close(fds[1]);
+    g_pipe_write = -1;
+    return false;
+  }
+  t.activity_fd = fds[0];
+  t.notifier = Notifier::SignalPipe;
+  return true;
+}
+
+// Called with the mutex held.
+void EnsureNotifier(Table& t) {
+  if (t.notifier != Notifier::Unset) return;
+  if (!t.want_signal_pipe) {
+    const int probe = pidfd_open(getpid(), 0);
+    if (probe >= 0) {
+      close(probe);
+      const int epoll = epoll_create1(EPOLL_CLOEXEC);
+      if (epoll >= 0) {
+        t.activity_fd = epoll;
+        t.notifier = Notifier::Pidfd;
+        return;
+      }
+    }
+  }
+  if (!SetUpSignalPipe(t)) t.notifier = Notifier::None;
+}
+
+// Called with the mutex held.
+void ReapLocked(Table& t) {
+  if (t.notifier == Notifier::SignalPipe) {
+    char buffer[64];
+    while (read(t.activity_fd, buffer, sizeof buffer) > 0) {
+    }
+  }
+  for (auto& [handle, child] : t.children) {
+    if (child.ended) continue;
+    int status = 0;
+    const pid_t r = waitpid(child.pid, &status, WNOHANG);
+    // ECHILD: reaped behind our back (SIGCHLD ignored, or a waitpid(-1) elsewhere): it ended.
+    if (r == child.pid || (r < 0 && errno == ECHILD)) {
+      child.ended = true;
+      ++t.ended;
+      if (child.pidfd >= 0) {
+        close(child.pidfd);  // also leaves the epoll set
+        child.pidfd = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProcessHandle Add(pid_t pid) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  EnsureNotifier(t);
+  if (t.next <= 0) return 0;
+  const ProcessHandle handle = t.next;
+  t.next = handle == std::numeric_limits<ProcessHandle>::max() ? 0 : handle + 1;
+  Child child;
+  child.pid = pid;
+  if (t.notifier == Notifier::Pidfd) {
+    child.pidfd = pidfd_open(pid, 0);  // close-on-exec by definition
+    if (child.pidfd >= 0) {
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.u32 = static_cast<std::uint32_t>(handle);
+      if (epoll_ctl(t.activity_fd, EPOLL_CTL_ADD, child.pidfd, &event) != 0) {
+        close(child.pidfd);
+        child.pidfd = -1;
+      }
+    }
+  } else if (t.notifier == Notifier::SignalPipe) {
+    child.pidfd = -2;  // the signal wakes the pipe; no descriptor of its own
+  }
+  t.children.emplace(handle, child);
+  // Children that nobody polls any more are still reaped here, so zombies cannot pile up.
+  ReapLocked(t);
+  return handle;
+}
+
+bool HandlesLeft() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  return t.next > 0;
+}
+
+bool StillRunning(ProcessHandle& handle) {
+  if (handle == 0) return false;
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  auto it = t.children.find(handle);
+  if (it == t.children.end()) return true;  // a failed wait counts as still running
+  if (!it->second.ended) ReapLocked(t);
+  if (!it->second.ended) return true;
+  t.children.erase(it);
+  handle = 0;
+  return false;
+}
+
+std::uint64_t ReapEnded() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  ReapLocked(t);
+  return t.ended;
+}
+
+int ActivityDescriptor() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  EnsureNotifier(t);
+  return t.activity_fd;
+}
+
+bool NeedsPolling() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  for (const auto& [handle, child] : t.children) {
+    if (!child.ended && child.pidfd == -1) return true;
+  }
+  return false;
+}
+
+void UseSignalPipe() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  if (t.notifier == Notifier::Unset) t.want_signal_pipe = true;
+}
+
+}  // namespace zeljob::process_table

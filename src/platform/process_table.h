@@ -1,0 +1,34 @@
+// The table of the children that StartProcess started: never-reused handles, reaping of the
+// ones that ended, and one descriptor that becomes readable when a child ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "platform/shell_exec_task.h"
+
+namespace zeljob::process_table {
+
+// Enters a started child; 0 when the handles of this program run are used up (the child is
+// then left running, unwatched, and the caller should treat the start as failed).
+ProcessHandle Add(pid_t pid);
+// True while the child runs (and for handles the table does not know); an ended child's
+// entry is released and the handle set to 0.
+bool StillRunning(ProcessHandle& handle);
+// False once the handles of this program run are used up; check before starting a child.
+bool HandlesLeft();
+
+// Reaps every child of the table that has ended; returns how many children have ended so far
+// in this program run (a counter that only grows).
+std::uint64_t ReapEnded();
+// Readable while an ended child has not been reaped yet (a pidfd epoll set, or a SIGCHLD
+// self-pipe where pidfds are not available); -1 when neither could be set up.
+int ActivityDescriptor();
+// True when some running child cannot wake ActivityDescriptor, so waits must poll.
+bool NeedsPolling();
+
+// Switches to the SIGCHLD self-pipe before the first child starts (for tests of that path).
+void UseSignalPipe();
+
+}  // namespace zeljob::process_table

@@ -1,0 +1,80 @@
+#include "platform/registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/registry_file.h"
+
+#ifndef ZELJOB_DEFAULT_REGISTRY_FILE
+#define ZELJOB_DEFAULT_REGISTRY_FILE "/usr/local/etc/zeljob/registry.reg"
+#endif
+
+namespace zeljob {
+namespace {
+
+constexpr std::size_t kValueBufferBytes = 1024;
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegDword = 4;
+
+const char* RootName(std::uint32_t root_key) {
+  switch (root_key) {
+    case 0x80000000u:
+      return "HKEY_CLASSES_ROOT";
+    case 0x80000001u:
+      return "HKEY_CURRENT_USER";
+    case HKEY_LOCAL_MACHINE_KEY:
+      return "HKEY_LOCAL_MACHINE";
+    case 0x80000003u:
+      return "HKEY_USERS";
+    case 0x80000005u:
+      return "HKEY_CURRENT_CONFIG";
+    default:
+      return nullptr;
+  }
+}
+
+std::string RegistryFilePath() {
+  const char* env = std::getenv("ZELJOB_REGISTRY");
+  return env != nullptr && *env != '\0' ? env : ZELJOB_DEFAULT_REGISTRY_FILE;
+}
+
+}  // namespace
+
+std::string ReadRegistryValue(std::uint32_t root_key, const std::string& sub_key,
+                              const std::string& value_name) {
+  const char* root = RootName(root_key);
+  if (root == nullptr) return {};
+  // Read afresh on every call: nothing is kept between calls.
+  const std::optional<RegistryFile> file = RegistryFile::Load(RegistryFilePath());
+  if (!file) return {};
+  const std::string key_path = sub_key.empty() ? std::string(root) : root + ("\\" + sub_key);
+  const RegistryValue* value = file->Find(key_path, value_name);
+  if (value == nullptr || value->data.size() > kValueBufferBytes) return {};
+
+  if (value->type == kRegSz) {
+    std::string text = value->data;
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+  }
+  if (value->type == kRegDword) {
+    std::uint32_t number = 0;
+    for (std::size_t b = 0; b < 4 && b < value->data.size(); ++b)
+      number |= static_cast<std::uint32_t>(static_cast<unsigned char>(value->data[b])) << (8 * b);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "&h%X", number);
+    return hex;
+  }
+  return {};
+}
+
+std::string GetUtilsPath() {
+  const std::string version = ReadRegistryValue(
+      HKEY_LOCAL_MACHINE_KEY, "SOFTWARE\\Varo\\VaroNexa\\Version Info", "Current Version");
+  std::string folder = ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY,
+                                         "SOFTWARE\\Varo\\VaroNexa\\" + version + "\\Install Info",
+                                         "Nexa_utils_path");
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,294 @@
+#include "platform/registry_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace zeljob {
+namespace {
+
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kRegMultiSz = 7;
+
+// Registry names compare case-insensitively; letters beyond ASCII are compared as they are.
+std::string Fold(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// UTF-16LE to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is dropped.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const std::size_t units = bytes.size() / 2;
+  auto unit = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * k])) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * k + 1])) << 8);
+  };
+  for (std::size_t k = 0; k < units; ++k) {
+    std::uint32_t u = unit(k);
+    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit(k + 1) >= 0xDC00 &&
+        unit(k + 1) <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
+      ++k;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+    }
+    AppendUtf8(out, u);
+  }
+  return out;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  s = TrimLeft(s);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A quoted text starting at s[0] == '"', with \\ and \" escaped; the rest after the closing
+// quote is left in s. nullopt when the quote is not closed.
+std::optional<std::string> ReadQuoted(std::string_view& s) {
+  std::string out;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) {
+      out.push_back(s[++i]);
+    } else if (c == '"') {
+      s.remove_prefix(i + 1);
+      return out;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return std::nullopt;
+}
+
+// "41,42,00" (blanks allowed) into bytes; nullopt for anything else.
+std::optional<std::string> ReadHexBytes(std::string_view s) {
+  std::string out;
+  s = Trim(s);
+  if (s.empty()) return out;
+  for (;;) {
+    s = TrimLeft(s);
+    if (s.size() < 2) {
+      if (s.size() == 1 && HexDigit(s[0]) >= 0) {
+        out.push_back(static_cast<char>(HexDigit(s[0])));
+        return out;
+      }
+      return std::nullopt;
+    }
+    int hi = HexDigit(s[0]);
+    int lo = HexDigit(s[1]);
+    std::size_t used = 2;
+    if (hi >= 0 && lo < 0) {  // one digit before a comma
+      lo = hi;
+      hi = 0;
+      used = 1;
+    }
+    if (hi < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    s.remove_prefix(used);
+    s = TrimLeft(s);
+    if (s.empty()) return out;
+    if (s.front() != ',') return std::nullopt;
+    s.remove_prefix(1);
+  }
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<RegistryFile> RegistryFile::Parse(std::string_view bytes) {
+  std::string decoded;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    decoded = Utf16LeToUtf8(bytes.substr(2));
+  } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    decoded = std::string(bytes.substr(3));
+  } else {
+    decoded = std::string(bytes);
+  }
+  const std::vector<std::string_view> lines = SplitLines(decoded);
+
+  std::size_t i = 0;
+  while (i < lines.size() && Trim(lines[i]).empty()) ++i;
+  if (i == lines.size()) return std::nullopt;
+  const std::string_view header = Trim(lines[i]);
+  bool unicode_file;  // text in hex(1), hex(2) and hex(7) data is UTF-16LE in version 5 files
+  if (header == "Windows Registry Editor Version 5.00") {
+    unicode_file = true;
+  } else if (header == "REGEDIT4") {
+    unicode_file = false;
+  } else {
+    return std::nullopt;
+  }
+
+  RegistryFile file;
+  std::map<std::string, RegistryValue>* section = nullptr;
+  for (++i; i < lines.size(); ++i) {
+    std::string_view line = TrimLeft(lines[i]);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      const std::size_t close = line.rfind(']');
+      section = nullptr;
+      if (close == std::string_view::npos) continue;
+      std::string_view key = line.substr(1, close - 1);
+      if (!key.empty() && key.front() == '-') {  // a removed key, with everything below it
+        const std::string gone = Fold(key.substr(1));
+        for (auto it = file.keys_.begin(); it != file.keys_.end();) {
+          const bool below = it->first.size() > gone.size() &&
+                             it->first.compare(0, gone.size(), gone) == 0 &&
+                             it->first[gone.size()] == '\\';
+          it = (it->first == gone || below) ? file.keys_.erase(it) : std::next(it);
+        }
+        continue;
+      }
+      section = &file.keys_[Fold(key)];
+      continue;
+    }
+    if (section == nullptr) continue;
+
+    std::string name;
+    if (line.front() == '@') {
+      line.remove_prefix(1);
+    } else if (line.front() == '"') {
+      std::optional<std::string> quoted = ReadQuoted(line);
+      if (!quoted) continue;
+      name = *quoted;
+    } else {
+      continue;
+    }
+    line = TrimLeft(line);
+    if (line.empty() || line.front() != '=') continue;
+    line = Trim(line.substr(1));
+    const std::string folded_name = Fold(name);
+
+    if (line == "-") {
+      section->erase(folded_name);
+      continue;
+    }
+    RegistryValue value;
+    if (!line.empty() && line.front() == '"') {
+      std::optional<std::string> text = ReadQuoted(line);
+      if (!text || !Trim(line).empty()) continue;
+      value.type = kRegSz;
+      value.data = *text + '\0';
+    } else if (line.size() > 6 && Fold(line.substr(0, 6)) == "DWORD:") {
+      const std::string_view digits = Trim(line.substr(6));
+      if (digits.empty() || digits.size() > 8) continue;
+      std::uint32_t number = 0;
+      bool ok = true;
+      for (char c : digits) {
+        const int d = HexDigit(c);
+        if (d < 0) ok = false;
+        number = number * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
+      }
+      if (!ok) continue;
+      value.type = kRegDword;
+      for (int b = 0; b < 4; ++b)
+        value.data.push_back(static_cast<char>((number >> (8 * b)) & 0xFF));
+    } else if (line.size() >= 4 && Fold(line.substr(0, 3)) == "HEX") {
+      std::string_view rest = line.substr(3);
+      value.type = kRegBinary;
+      if (rest.front() == '(') {
+        const std::size_t close = rest.find(')');
+        if (close == std::string_view::npos || close == 1 || close > 9) continue;
+        std::uint32_t type = 0;
+        bool ok = true;
+        for (char c : rest.substr(1, close - 1)) {
+          const int d = HexDigit(c);
+          if (d < 0) ok = false;
+          type = type * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
+        }
+        if (!ok) continue;
+        value.type = type;
+        rest.remove_prefix(close + 1);
+      }
+      if (rest.empty() || rest.front() != ':') continue;
+      // The byte list goes on over the following lines while a line ends in a backslash.
+      std::string list(Trim(rest.substr(1)));
+      while (!list.empty() && list.back() == '\\' && i + 1 < lines.size()) {
+        list.pop_back();
+        list += Trim(lines[++i]);
+      }
+      if (!list.empty() && list.back() == '\\') list.pop_back();
+      std::optional<std::string> bytes_read = ReadHexBytes(list);
+      if (!bytes_read) continue;
+      value.data = std::move(*bytes_read);
+      const bool text_type =
+          value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz;
+      if (unicode_file && text_type) value.data = Utf16LeToUtf8(value.data);
+    } else {
+      continue;
+    }
+    (*section)[folded_name] = std::move(value);
+  }
+  return file;
+}
+
+std::optional<RegistryFile> RegistryFile::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return Parse(bytes);
+}
+
+const RegistryValue* RegistryFile::Find(std::string_view key_path,
+                                        std::string_view value_name) const {
+  const auto key = keys_.find(Fold(key_path));
+  if (key == keys_.end()) return nullptr;
+  const auto value = key->second.find(Fold(value_name));
+  return value == key->second.end() ? nullptr : &value->second;
+}
+
+}  // namespace zeljob

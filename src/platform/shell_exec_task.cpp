@@ -1,0 +1,168 @@
+#include "platform/shell_exec_task.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/process_table.h"
+#include "platform/spawn_internal.h"
+#include "platform/wait_hook.h"
+
+extern char** environ;
+
+namespace zeljob {
+namespace {
+
+constexpr int kWaitStepMs = 100;
+
+std::string& ShellPath() {
+  static std::string path = "/bin/sh";
+  return path;
+}
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A name without a folder is looked for as the original platform does: in the current folder
+// first, then along PATH.
+std::string ResolveProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  if (IsRegularFile(program)) return "./" + program;
+  const char* path_env = std::getenv("PATH");
+  std::string path = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (dir.empty()) dir.assign(1, '.');
+    const std::string candidate = dir + "/" + program;
+    if (IsRegularFile(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return program;
+}
+
+// A text file is handed to the shell; a binary one (a NUL in its first block) is not, since
+// the shell would only read garbage commands from it.
+bool ShellCanRun(const std::string& path) {
+  if (!IsRegularFile(path)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char block[512];
+  const ssize_t n = read(fd, block, sizeof block);
+  close(fd);
+  return n >= 0 && std::memchr(block, '\0', static_cast<std::size_t>(n)) == nullptr;
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_init(&attr_);
+    // The tool starts with default signal handling and nothing blocked, whatever we ignore or
+    // block ourselves.
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attr_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // posix_spawn reports a failed exec (missing file, no permission) through its result.
+  int Spawn(pid_t& pid, const std::string& path, std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return posix_spawn(&pid, path.c_str(), &actions_, &attr_, argv.data(), environ);
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+}  // namespace
+
+namespace spawn_internal {
+void SetFallbackShell(const std::string& path) {
+  ShellPath() = path.empty() ? "/bin/sh" : path;
+}
+const std::string& FallbackShell() {
+  return ShellPath();
+}
+}  // namespace spawn_internal
+
+ProcessHandle StartProcess(const std::string& program, const std::string& arguments) {
+  std::string path = program;
+  // A caller that quotes the program (as it must where blanks would split it) gets the quotes
+  // taken off, as the original command-line parsing did.
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+    path = path.substr(1, path.size() - 2);
+  if (path.empty() || !process_table::HandlesLeft()) return 0;
+  path = ResolveProgram(path);
+
+  std::vector<std::string> args;
+  args.push_back(path);
+  if (!IsBlank(arguments)) {
+    for (std::string& a : SplitCommandLineArguments(arguments)) args.push_back(std::move(a));
+  }
+
+  SpawnSetup setup;
+  pid_t pid = 0;
+  int rc = setup.Spawn(pid, path, args);
+  if ((rc == EACCES || rc == ENOEXEC) && ShellCanRun(path)) {
+    std::vector<std::string> shell_args;
+    shell_args.push_back(ShellPath());
+    for (std::string& a : args) shell_args.push_back(std::move(a));
+    rc = setup.Spawn(pid, ShellPath(), shell_args);
+  }
+  if (rc != 0) return 0;
+  return process_table::Add(pid);
+}
+
+bool ProcessStillRunning(ProcessHandle& handle) {
+  return process_table::StillRunning(handle);
+}
+
+void RunProcessAndWait(const std::string& program, const std::string& arguments) {
+  ProcessHandle handle = StartProcess(program, arguments);
+  while (ProcessStillRunning(handle)) {
+    CallWaitHook();
+    const int fd = process_table::ActivityDescriptor();
+    const int step = process_table::NeedsPolling() ? kWaitStepMs / 4 : kWaitStepMs;
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, step);  // wakes as soon as a child ends; EINTR just asks again
+    } else {
+      usleep(step * 1000);
+    }
+  }
+}
+
+}  // namespace zeljob
