@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "job_file_fixture.h"
+#include "jobfile/job_file.h"
+#include "scripted_presenter.h"
+
+namespace zeljob {
+namespace {
+
+using testing::ScratchDir;
+using testing::ScriptedPresenter;
+using testing::Snapshot;
+using testing::WriteBytes;
+
+const std::string kRoot = "<DUZUVAZO_Job_specification Description=\"D\">";
+const std::string kEnd = "</DUZUVAZO_Job_specification>";
+
+std::string Lines(std::size_t n) {
+  std::string t = kRoot + "<BatchLines>";
+  for (std::size_t i = 0; i < n; ++i) t += "<L batch_line=\"1\"/>";
+  return t + "</BatchLines>" + kEnd;
+}
+
+// Imports the file into a document holding one line and expects the failure message with the
+// document unchanged.
+void ExpectRefused(const std::string& path, const char* prompt = "Job file does not exist") {
+  ScriptedPresenter presenter;
+  JobDocument doc;
+  testing::AppendRow(doc, testing::MakeRow({"10", "line"}));
+  const std::string before = Snapshot(doc);
+  EXPECT_FALSE(Import(doc, path, true));
+  EXPECT_EQ(Snapshot(doc), before);
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0].prompt, prompt);
+}
+
+JobDocument ExpectLoaded(const std::string& path) {
+  ScriptedPresenter presenter;
+  JobDocument doc;
+  EXPECT_TRUE(Import(doc, path, true));
+  EXPECT_TRUE(presenter.shown.empty());
+  return doc;
+}
+
+TEST(Hostile, EveryTruncationOfAJobIsRefused) {
+  ScratchDir dir;
+  const std::string full = kRoot +
+                           "<BatchLines><BatchLine batch_line=\"10\" options=\"a&amp;b\"/>"
+                           "<BatchLine batch_line=\"20\"/></BatchLines>" +
+                           kEnd;
+  for (std::size_t len = 0; len < full.size(); ++len) {
+    SCOPED_TRACE(len);
+    WriteBytes(dir.File("cut.xml"), full.substr(0, len));
+    ExpectRefused(dir.File("cut.xml"));
+  }
+}
+
+TEST(Hostile, RandomBinaryIsRefused) {
+  ScratchDir dir;
+  std::mt19937 rng(7);
+  for (int round = 0; round < 50; ++round) {
+    std::string bytes(static_cast<std::size_t>(rng() % 4096), '\0');
+    for (char& b : bytes) b = static_cast<char>(rng());
+    WriteBytes(dir.File("bin.xml"), bytes);
+    ExpectRefused(dir.File("bin.xml"));
+  }
+}
+
+TEST(Hostile, NulBytesInsideAJob) {
+  ScratchDir dir;
+  WriteBytes(dir.File("nul.xml"), kRoot + std::string("<BatchLines>\0<x/>", 17) + kEnd);
+  ExpectRefused(dir.File("nul.xml"));
+}
+
+TEST(Hostile, FoldersDevicesAndPipesAreRefusedWithoutBlocking) {
+  ScratchDir dir;
+  ExpectRefused(dir.path().string());
+  ExpectRefused("/dev/zero");
+  ASSERT_EQ(mkfifo(dir.File("fifo.xml").c_str(), 0600), 0);
+  ExpectRefused(dir.File("fifo.xml"));  // no writer: a blocking open would hang here
+}
+
+TEST(Hostile, OversizedFileIsRefusedUnread) {
+  ScratchDir dir;
+  const std::string path = dir.File("big.xml");
+  WriteBytes(path, kRoot);
+  ASSERT_EQ(truncate(path.c_str(), (64 << 20) + 1), 0);  // sparse: nothing is really written
+  ExpectRefused(path);
+}
+
+TEST(Hostile, LineCountIsLimitedTo32767) {
+  ScratchDir dir;
+  WriteBytes(dir.File("max.xml"), Lines(32767));
+  EXPECT_EQ(ExpectLoaded(dir.File("max.xml")).Table.JobLineCount(), 32767);
+  WriteBytes(dir.File("over.xml"), Lines(32768));
+  ExpectRefused(dir.File("over.xml"));
+}
+
+TEST(Hostile, DeepNestingInsideALineLoadsWithoutRecursion) {
+  ScratchDir dir;
+  constexpr int kDepth = 1'000'000;
+  std::string text = kRoot + "<BatchLines><BatchLine batch_line=\"1\">";
+  text.reserve(text.size() + kDepth * 7 + 100);
+  for (int i = 0; i < kDepth; ++i) text += "<a>";
+  for (int i = 0; i < kDepth; ++i) text += "</a>";
+  text += "</BatchLine></BatchLines>" + kEnd;
+  WriteBytes(dir.File("deep.xml"), text);
+  EXPECT_EQ(ExpectLoaded(dir.File("deep.xml")).Table.JobLineCount(), 1);
+  // The same depth left open is a truncated file.
+  WriteBytes(dir.File("open.xml"), text.substr(0, text.size() / 2));
+  ExpectRefused(dir.File("open.xml"));
+}
+
+TEST(Hostile, DeepDoctypeNestingIsRefused) {
+  ScratchDir dir;
+  std::string text = "<!DOCTYPE a [";
+  for (int i = 0; i < 500'000; ++i) text += "<![ ";
+  WriteBytes(dir.File("dtd.xml"), text + "]>" + kRoot + kEnd);
+  ExpectRefused(dir.File("dtd.xml"));
+}
+
+TEST(Hostile, HugeAttributeIsReadWhole) {
+  ScratchDir dir;
+  const std::string value(20 << 20, 'x');
+  WriteBytes(dir.File("wide.xml"),
+             kRoot + "<BatchLines><BatchLine options=\"" + value + "\"/></BatchLines>" + kEnd);
+  JobDocument doc = ExpectLoaded(dir.File("wide.xml"));
+  EXPECT_EQ(doc.Table.At(kColOptions, 0).Text().size(), value.size());
+}
+
+TEST(Hostile, MillionsOfTinyNodesHitTheParserBudget) {
+  ScratchDir dir;
+  // About 16 million empty elements in a file just under the size cap: the parser would need
+  // about a gigabyte for them and stops at its budget instead.
+  std::string text = kRoot + "<BatchLines>";
+  const std::size_t target = (64u << 20) - 64;
+  text.reserve(target + 64);
+  while (text.size() + 4 < target) text += "<a/>";
+  WriteBytes(dir.File("many.xml"), text + kEnd);
+  ExpectRefused(dir.File("many.xml"));
+#if !defined(__SANITIZE_ADDRESS__)
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 700L * 1024) << "peak resident set in KiB";
+#endif
+}
+
+TEST(Hostile, EntitiesAreNeverExpanded) {
+  ScratchDir dir;
+  std::string laughs = "<!DOCTYPE DUZUVAZO_Job_specification [<!ENTITY lol \"lol\">";
+  for (int i = 1; i <= 9; ++i) {
+    laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k)
+      laughs += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+    laughs += "\">";
+  }
+  laughs += "<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>";
+  WriteBytes(dir.File("ent.xml"), laughs +
+                                      "<DUZUVAZO_Job_specification Description=\"&lol9;\" "
+                                      "LogFile=\"&xxe;\"><BatchLines/>" +
+                                      kEnd);
+  JobDocument doc = ExpectLoaded(dir.File("ent.xml"));
+  EXPECT_EQ(doc.BatchDescription, "&lol9;");
+  EXPECT_EQ(doc.LogFile, "&xxe;");
+}
+
+}  // namespace
+}  // namespace zeljob

@@ -1,0 +1,73 @@
+// Shared helpers of the job file tests: a scratch folder, whole-file reads and writes, and a
+// comparable snapshot of a job document.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/job_document.h"
+
+namespace zeljob::testing {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zeljob_jf_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Everything Import may change, as one comparable text.
+inline std::string Snapshot(const JobDocument& doc) {
+  std::ostringstream out;
+  out << doc.BatchDescription << '|' << doc.LogFile << '|' << doc.UserFile << '|' << doc.LogFileDir
+      << '|' << doc.CurrentJobFile << '|' << doc.JobSaved << doc.SaveFailed << '|'
+      << doc.Table.TableRowCapacity() << '|' << doc.Table.JobLineCount() << '\n';
+  for (std::int32_t r = 0; r < doc.Table.TableRowCapacity(); ++r) {
+    for (const Cell& c : doc.Table.RowAt(r)) {
+      out << static_cast<int>(c.state()) << c.Text().size() << ':' << c.Text() << ',';
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+
+// A row of cells as texts; "<null>" stands for the null value.
+inline JobLineTable::Row MakeRow(const std::vector<std::string>& texts) {
+  JobLineTable::Row row;
+  for (std::size_t c = 0; c < texts.size() && c < row.size(); ++c) {
+    row[c] = texts[c] == "<null>" ? Cell::Null() : Cell(texts[c]);
+  }
+  return row;
+}
+
+inline void AppendRow(JobDocument& doc, const JobLineTable::Row& row) {
+  doc.Table.RowAt(doc.Table.AppendRow()) = row;
+}
+
+}  // namespace zeljob::testing
