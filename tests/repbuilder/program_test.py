@@ -1,0 +1,307 @@
+"""Runs the real RepBuilder.exe on report input files and checks the structure of the HTML.
+
+Environment: REPBUILDER (the program), ZELJOB_JOBS_DIR (the folder with the two templates).
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from report_fixtures import (block, demo_admin_input, demo_user_input, head, parse_html,
+                             run_generator, write_input)
+
+EXE = os.environ["REPBUILDER"]
+JOBS = os.environ["ZELJOB_JOBS_DIR"]
+ADMIN_TEMPLATE = os.path.join(JOBS, "AdminRepJobTemplate.htm")
+USER_TEMPLATE = os.path.join(JOBS, "UserRepJobTemplate.htm")
+D = "2026 Dec 21"
+
+
+class Base(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="repbuilder-prog-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def file(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+        return self.path(name)
+
+    def build(self, lines, template=ADMIN_TEMPLATE, line_end="\r\n", env=None):
+        write_input(self.path("in.txt"), lines, line_end)
+        report = self.path("report.htm")
+        r = run_generator(EXE, self.path("in.txt"), template, report, env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(report, "rb") as f:
+            raw = f.read()
+        text = raw.decode("utf-8")  # strict: the page must be valid UTF-8
+        return parse_html(text), text
+
+    def sections(self, doc):
+        return doc.find_all("section", "job-line")
+
+
+class AdminReport(Base):
+    def test_demo_run_has_every_part(self):
+        input_path = demo_admin_input(self.dir)
+        report = self.path("admin.htm")
+        r = run_generator(EXE, input_path, ADMIN_TEMPLATE, report)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        doc = parse_html(open(report, encoding="utf-8").read())
+        self.assertEqual(doc.find("h1").text(), "Nightly warehouse load")
+        result = doc.find("div", "result")
+        self.assertEqual(result.text(), "OK after retry")
+        self.assertIn("warn", result.classes())
+        header = doc.find("header").text()
+        for text in (f"{D} 01:00:00", f"{D} 01:40:00", "0:40:00",
+                     "4 job lines, 1 retry: 3 OK, 1 FAILED, 1 SKIPPED"):
+            self.assertIn(text, header)
+
+        sections = self.sections(doc)
+        self.assertEqual([s.find("h2").text() for s in sections],
+                         ["FAILED Load customers (Stage Loader)",
+                          "SKIPPED Refresh sales (Refresh Aggregates)",
+                          "OK Score model (Run Quillon script)", "OK Export (User Batchfile)"])
+        self.assertEqual([s.classes()[1] for s in sections], ["failed", "skipped", "ok", "ok"])
+
+        # The retry copy sits inside the line it repeats, with its own badge and times.
+        retries = sections[0].find_all("div", "retry")
+        self.assertEqual(len(retries), 1)
+        self.assertEqual(retries[0].find("h3").text(), "OK Retry 1 of the line above")
+        self.assertIn(f"{D} 01:05:10", retries[0].find("dl", "times").text())
+        self.assertIn("loaded 1200 rows", retries[0].find("pre", "include").text())
+
+        skipped = sections[1]
+        self.assertIsNone(skipped.find("pre"))
+        self.assertIsNone(skipped.find("dl"))
+        self.assertIn("did not run", skipped.find("p", "note").text())
+
+        quillon = sections[2]
+        self.assertEqual(quillon.find("pre", "include").text(), "scored 1200 customers\n")
+        link = quillon.find("p", "link").find("a")
+        self.assertEqual(link.text(), "Detailed Logfile info can be found here")
+        self.assertEqual(link.attrs["href"], "l30%20log.txt")  # beside the report: relative
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "l30 log.txt")))
+
+        missing = sections[3].find("p", "missing")
+        self.assertIn("could not be read (No such file or directory)", missing.text())
+
+        # Timeline: one bar per block that ran, in input order, coloured by outcome.
+        bars = doc.find("svg", "timeline").find_all("rect", "bar")
+        self.assertEqual([(b.attrs["data-block"], b.classes()[1]) for b in bars],
+                         [("1", "failed"), ("2", "ok"), ("4", "ok"), ("5", "ok")])
+        widths = [float(b.attrs["width"]) for b in bars]
+        self.assertAlmostEqual(widths[2] / widths[0], 4.0, delta=0.05)  # 20 min against 5
+        xs = [float(b.attrs["x"]) for b in bars]
+        self.assertEqual(xs, sorted(xs))
+        self.assertIn("Load customers (Stage Loader): 2026 Dec 21 01:00:00",
+                      bars[0].find("title").text())
+
+    def test_log_markup_shows_as_text(self):
+        self.file("evil.log", "<script>alert(1)</script><img src=x onerror=alert(2)>\n")
+        doc, text = self.build(
+            head('<script>alert("d")</script>', f"{D} 01:00:00", f"{D} 01:01:00")
+            + block("<b>bold</b> & co (Stage Loader)", "OK", f"{D} 01:00:00", f"{D} 01:01:00",
+                    self.path("evil.log"), link=self.path('x"><script>.txt')))
+        self.assertEqual(doc.find_all("script"), [])
+        self.assertEqual(doc.find_all("img"), [])
+        self.assertEqual(doc.find_all("b"), [])
+        self.assertEqual(doc.find("h1").text(), '<script>alert("d")</script>')
+        self.assertIn("<img src=x onerror=alert(2)>", doc.find("pre", "include").text())
+        self.assertEqual(doc.find("p", "link").find("a").attrs["href"],
+                         "x%22%3E%3Cscript%3E.txt")
+
+    def test_report_is_self_contained(self):
+        _, text = self.build(head("d", f"{D} 01:00:00", f"{D} 01:01:00")
+                             + block("A (Stage Loader)", "OK", f"{D} 01:00:00", f"{D} 01:01:00",
+                                     "/no/such/file"))
+        doc = parse_html(text)
+        self.assertEqual(doc.find_all("script") + doc.find_all("link") + doc.find_all("iframe"),
+                         [])
+        for node in doc.find_all():
+            for name in ("src", "href", "style"):
+                value = node.attrs.get(name) or ""
+                self.assertNotRegex(value, r"(?i)https?:|//|url\(", (node.tag, name))
+        self.assertNotIn("@import", text)
+        self.assertNotIn("{{", text)
+
+    def test_failed_twice_then_ok(self):
+        lines = head("d", f"{D} 01:00:00", f"{D} 02:00:00")
+        for heading, outcome, minute in (("L (Stage Loader)", "FAILED", 0), ("Retry ", "FAILED", 10),
+                                         ("Retry ", "OK", 20)):
+            lines += block(heading, outcome, f"{D} 01:{minute:02}:00", f"{D} 01:{minute + 5:02}:00",
+                           self.file(f"l{minute}.log", f"attempt {minute}\n"))
+        doc, _ = self.build(lines)
+        self.assertEqual(doc.find("div", "result").text(), "OK after retry")
+        [line] = self.sections(doc)
+        self.assertEqual([r.find("h3").text() for r in line.find_all("div", "retry")],
+                         ["FAILED Retry 1 of the line above", "OK Retry 2 of the line above"])
+
+    def test_failed_line_fails_the_report(self):
+        doc, _ = self.build(head("d", f"{D} 01:00:00", f"{D} 02:00:00")
+                            + block("A (Stage Loader)", "OK", f"{D} 01:00:00", f"{D} 01:10:00", "")
+                            + block("B (Stage Loader)", "FAILED", f"{D} 01:10:00", f"{D} 01:20:00",
+                                    ""))
+        result = doc.find("div", "result")
+        self.assertEqual((result.text(), result.classes()), ("FAILED", ["result", "failed"]))
+        self.assertEqual(doc.find("p", "detail").text(), "1 job line did not end OK.")
+
+    def test_empty_run(self):
+        doc, _ = self.build(head("Nothing to do", f"{D} 01:00:00", f"{D} 01:00:01"))
+        self.assertEqual(doc.find("div", "result").text(), "OK")
+        self.assertEqual(self.sections(doc), [])
+        self.assertIsNone(doc.find("svg"))
+        notes = " ".join(n.text() for n in doc.find_all("p", "note"))
+        self.assertIn("No timeline", notes)
+        self.assertIn("No job line ran", notes)
+
+    def test_lf_input_gives_the_same_report(self):
+        lines = head("d", f"{D} 01:00:00", f"{D} 01:01:00") + block(
+            "A (Stage Loader)", "OK", f"{D} 01:00:00", f"{D} 01:01:00", self.file("a", "x\r\n"))
+        _, crlf = self.build(lines)
+        _, lf = self.build(lines, line_end="\n")
+        self.assertEqual(crlf, lf)
+
+    def test_unreadable_time_leaves_its_bar_out(self):
+        doc, _ = self.build(head("d", "yesterday", "today")
+                            + block("A (Stage Loader)", "OK", f"{D} 01:00:00", f"{D} 01:01:00", "")
+                            + block("B (Stage Loader)", "OK", "2026 Foo 21 01:00:00",
+                                    f"{D} 01:01:00", ""))
+        self.assertEqual(len(doc.find("svg").find_all("rect", "bar")), 1)
+        self.assertIn("Durationunknown", doc.find("table", "job").text())
+        self.assertIn("1 job line has no readable start and end time",
+                      " ".join(n.text() for n in doc.find_all("p", "note")))
+
+    def test_invalid_utf8_in_logs_and_input_is_replaced(self):
+        self.file("bin.log", b"ok \xff\xfe\x00 caf\xc3\xa9 \xe2\x82\n")
+        doc, text = self.build([l.encode() for l in head("d", f"{D} 01:00:00", f"{D} 01:01:00")]
+                               + [b"<Heading>", b"Caf\xe9 (Stage Loader)  :  OK",
+                                  b"<FileSummary>", b"</FileSummary>", b"<FileInclude>",
+                                  self.path("bin.log").encode()])
+        self.assertEqual(doc.find("pre", "include").text(),
+                         "ok \ufffd\ufffd\ufffd caf\u00e9 \ufffd\ufffd\n")
+        self.assertEqual(self.sections(doc)[0].find("h2").text(), "OK Caf\ufffd (Stage Loader)")
+
+    def test_huge_include_shows_head_and_tail(self):
+        big = self.file("huge.log", "first line\n" + "filler line\n" * 1000)
+        with open(big, "r+b") as f:
+            f.truncate(4 << 30)  # 4 GiB with a hole
+            f.seek((4 << 30) - 10)
+            f.write(b"last line\n")
+        doc, text = self.build(head("d", f"{D} 01:00:00", f"{D} 01:01:00")
+                               + block("A (Stage Loader)", "OK", f"{D} 01:00:00", f"{D} 01:01:00",
+                                       big))
+        self.assertLess(len(text), 200_000)
+        pres = doc.find_all("pre", "include")
+        self.assertEqual(len(pres), 2)
+        self.assertTrue(pres[0].text().startswith("first line\nfiller line\n"))
+        self.assertTrue(pres[1].text().endswith("last line\n"))
+        self.assertRegex(doc.find("p", "cut").text(), r"[\d,]+ of 4,294,967,296 bytes left out")
+
+    def test_month_names_of_the_locale(self):
+        locales = os.path.join(self.dir, "locales")
+        os.mkdir(locales)
+        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                               os.path.join(locales, "de_DE.UTF-8")], capture_output=True)
+        if made.returncode not in (0, 1) or not os.path.isdir(os.path.join(locales, "de_DE.UTF-8")):
+            self.skipTest("localedef cannot make de_DE.UTF-8 here")
+        lines = head("d", "2026 Dez 21 01:00:00", "2026 Dez 21 01:30:00") + block(
+            "A (Stage Loader)", "OK", "2026 Dez 21 01:00:00", "2026 Dez 21 01:30:00", "")
+        german = dict(os.environ, LOCPATH=locales, LC_ALL="de_DE.UTF-8")
+        doc, _ = self.build(lines, env=german)
+        self.assertEqual(len(doc.find("svg").find_all("rect", "bar")), 1)
+        self.assertIn("0:30:00", doc.find("table", "job").text())
+        # The same text under another locale is no time text: no bar, still a report.
+        doc, _ = self.build(lines, env=dict(os.environ, LC_ALL="C"))
+        self.assertIsNone(doc.find("svg"))
+
+
+class UserReport(Base):
+    def test_status_texts_and_colours(self):
+        for status, cls in (("Finished without errors", "ok"), ("Finished with error(s)", "warn"),
+                            ("Finished with fatal error", "failed")):
+            with self.subTest(status=status):
+                demo_user_input(self.dir, status)
+                report = self.path("user.htm")
+                r = run_generator(EXE, self.path("TarkJob~42_UserDef.txt"), USER_TEMPLATE, report)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                doc = parse_html(open(report, encoding="utf-8").read())
+                result = doc.find("div", "result")
+                self.assertEqual(result.text(), status)
+                self.assertEqual(result.classes(), ["result", cls])
+                self.assertEqual(doc.find("h1").text(), "Nightly warehouse load")
+                times = doc.find("table", "times").text()
+                self.assertIn(f"{D} 01:00:00", times)
+                self.assertIn(f"{D} 01:40:00", times)
+                # Nothing technical.
+                self.assertIsNone(doc.find("pre"))
+                self.assertIsNone(doc.find("svg"))
+                self.assertEqual(doc.find_all("section"), [])
+
+
+class BadInput(Base):
+    def expect_failure(self, args, message, status=2):
+        report = self.path("report.htm")
+        r = subprocess.run([EXE] + args, capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, status, r.stderr)
+        self.assertIn(message, r.stderr)
+        return r
+
+    def test_missing_input_template_or_arguments(self):
+        good = demo_user_input(self.dir)
+        report = self.path("report.htm")
+        self.expect_failure([self.path("nope.txt"), USER_TEMPLATE, report],
+                            "cannot open the input file")
+        self.expect_failure([good, self.path("nope.htm"), report], "cannot read the template")
+        self.expect_failure([good, USER_TEMPLATE], "usage: RepBuilder.exe", status=1)
+        self.assertFalse(os.path.exists(report))
+
+    def test_no_markers_and_binary_input(self):
+        report = self.path("report.htm")
+        self.file("old.htm", "yesterday's report")
+        for name, data in (("text.txt", "Job Description\t: x\r\nsome words\r\n"),
+                           ("binary.txt", os.urandom(4096).replace(b"<", b"")),
+                           ("empty.txt", b"")):
+            with self.subTest(name):
+                self.expect_failure([self.file(name, data), ADMIN_TEMPLATE, report],
+                                    "no \"<ReportInfo>\" line")
+                self.expect_failure([self.file(name, data), ADMIN_TEMPLATE, self.path("old.htm")],
+                                    "no \"<ReportInfo>\" line")
+        self.assertFalse(os.path.exists(report))
+        self.assertEqual(open(self.path("old.htm")).read(), "yesterday's report")
+
+    def test_unwritable_report_path(self):
+        good = demo_user_input(self.dir)
+        os.mkdir(self.path("folder"))
+        self.file("plain", "x")
+        before = sorted(os.listdir(self.dir))
+        for report in (self.path("missing/user.htm"), self.path("folder"),
+                       self.path("plain/user.htm")):
+            with self.subTest(report):
+                r = self.expect_failure([good, USER_TEMPLATE, report], report)
+        self.assertEqual(sorted(os.listdir(self.dir)), before)  # no half or temporary file
+        self.assertEqual(os.listdir(self.path("folder")), [])
+
+    def test_placeholders_in_run_texts_are_not_expanded(self):
+        doc, text = self.build(head("{{LINES}} {{TIMELINE}}", "{{RESULT}}", f"{D} 01:00:00"))
+        self.assertEqual(doc.find("h1").text(), "{{LINES}} {{TIMELINE}}")
+
+    def test_unknown_placeholder_is_kept_and_reported(self):
+        template = self.file("t.htm", "<!DOCTYPE html><html><body><p>{{RESLUT}}</p>"
+                                      "<p>{{RESULT}}</p></body></html>")
+        write_input(self.path("in.txt"), head("d", "a", "b", "Finished without errors"))
+        r = run_generator(EXE, self.path("in.txt"), template, self.path("r.htm"))
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("unknown placeholder {{RESLUT}}", r.stderr)
+        self.assertIn("<p>{{RESLUT}}</p><p>Finished without errors</p>",
+                      open(self.path("r.htm")).read())
+
+
+if __name__ == "__main__":
+    unittest.main()
