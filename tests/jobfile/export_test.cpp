@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
-#include <regex>
 
 #include "job_file_fixture.h"
 #include "jobfile/job_file.h"
@@ -38,9 +38,32 @@ JobDocument TwoLineJob() {
   return doc;
 }
 
+// The Exportdate value of a written text.
+std::string ExportDateOf(const std::string& text) {
+  const std::string key = "Exportdate=\"";
+  const auto start = text.find(key);
+  if (start == std::string::npos) return "<none>";
+  const auto end = text.find('"', start + key.size());
+  return text.substr(start + key.size(), end - start - key.size());
+}
+
 // The written text with the Exportdate value replaced by "*".
-std::string Masked(const std::string& text) {
-  return std::regex_replace(text, std::regex("Exportdate=\"[^\"]*\""), "Exportdate=\"*\"");
+std::string Masked(std::string text) {
+  const std::string date = ExportDateOf(text);
+  const auto at = text.find("Exportdate=\"" + date + "\"");
+  if (at != std::string::npos) text.replace(at + 12, date.size(), "*");
+  return text;
+}
+
+// True when `text` matches `pattern`, where '9' stands for any digit.
+bool MatchesDigits(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool ok = pattern[i] == '9' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0
+                                      : text[i] == pattern[i];
+    if (!ok) return false;
+  }
+  return true;
 }
 
 bool StrictParserAccepts(const std::string& text) {
@@ -75,8 +98,7 @@ TEST(Export, WritesTheTwoLineExampleByteForByte) {
             "repeat_on_success=\"\"/>"
             "</BatchLines></DUZUVAZO_Job_specification>");
   // The locale's short date and long time; the C locale writes mm/dd/yy hh:mm:ss.
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(Exportdate="\d\d/\d\d/\d\d \d\d:\d\d:\d\d")")))
-      << text;
+  EXPECT_TRUE(MatchesDigits(ExportDateOf(text), "99/99/99 99:99:99")) << text;
   EXPECT_TRUE(StrictParserAccepts(text));
 }
 

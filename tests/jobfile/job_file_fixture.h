@@ -66,8 +66,9 @@ inline JobLineTable::Row MakeRow(const std::vector<std::string>& texts) {
   return row;
 }
 
-inline void AppendRow(JobDocument& doc, const JobLineTable::Row& row) {
-  doc.Table.RowAt(doc.Table.AppendRow()) = row;
+inline void AppendRow(JobDocument& doc,
+                      JobLineTable::Row row) {  // a copy: row may live in the table
+  doc.Table.RowAt(doc.Table.AppendRow()) = std::move(row);
 }
 
 }  // namespace zeljob::testing

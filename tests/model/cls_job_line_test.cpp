@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "model/report_time.h"
@@ -71,14 +71,31 @@ TEST(ReportTime, MonthFollowsTheLocale) {
   EXPECT_EQ(text, "2024 M\xC3\xA4r 14 21:05:12");
 }
 
+// "yyyy mmm dd hh:mm:ss" with any month text.
+bool HasReportTimeForm(const std::string& s) {
+  auto digits = [&s](std::size_t from, std::size_t n) {
+    if (from + n > s.size()) return false;
+    for (std::size_t i = from; i < from + n; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    }
+    return true;
+  };
+  const auto month_end = s.find(' ', 5);
+  if (s.size() < 20 || !digits(0, 4) || s[4] != ' ' || month_end == std::string::npos) {
+    return false;
+  }
+  const std::size_t d = month_end + 1;
+  return s.size() == d + 11 && digits(d, 2) && s[d + 2] == ' ' && digits(d + 3, 2) &&
+         s[d + 5] == ':' && digits(d + 6, 2) && s[d + 8] == ':' && digits(d + 9, 2);
+}
+
 TEST(clsJobLine, StampsTakeTheCurrentTimeAndAreReplaced) {
   clsJobLine l;
-  const std::regex form(R"(\d{4} \S+ \d{2} \d{2}:\d{2}:\d{2})");
   l.SetStartingTime();
-  EXPECT_TRUE(std::regex_match(l.StartingTime(), form)) << l.StartingTime();
+  EXPECT_TRUE(HasReportTimeForm(l.StartingTime())) << l.StartingTime();
   EXPECT_TRUE(l.StopTime().empty());
   l.SetStopTime();
-  EXPECT_TRUE(std::regex_match(l.StopTime(), form)) << l.StopTime();
+  EXPECT_TRUE(HasReportTimeForm(l.StopTime())) << l.StopTime();
   const std::string now = ReportTimeNow();
   EXPECT_EQ(l.StopTime().substr(0, 4), now.substr(0, 4));
 }
