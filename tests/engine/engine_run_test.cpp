@@ -1,0 +1,304 @@
+// Whole runs through RunJob with real processes: step scripts as "User Batchfile" programs,
+// real run folders, the report input files compared line by line, the log entry received on a
+// socket of the test's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "engine/run_job.h"
+#include "engine_test_support.h"
+
+namespace zeljob {
+namespace {
+
+using test::Concat;
+using test::LineBlock;
+using test::LineSpec;
+using test::SkippedBlock;
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
+    step_ = test::WriteStepScript(dir_);
+    std::filesystem::create_directory(dir_ / "log");
+  }
+  void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
+
+  // A step line: runs `secs` seconds and writes the given statuses ("-" for no status file).
+  LineSpec Step(const std::string& nr, const std::string& secs, const std::string& statuses) {
+    LineSpec l;
+    l.nr = nr;
+    l.description = "Step " + nr;
+    l.own_batch_file = step_;
+    l.int_log_file = dir_ / ("log" + nr + ".txt");
+    const std::string status = statuses == "-" ? "-" : dir_ / ("status" + nr + ".txt");
+    if (statuses != "-") l.int_err_file = status;
+    l.options = trace() + " " + nr + " " + secs + " " + status + " " + statuses;
+    return l;
+  }
+
+  std::int16_t Run(const std::vector<LineSpec>& lines) {
+    JobLineTable table = test::MakeTable(lines);
+    run_folder_ = dir_ / "log";
+    RunControl control;
+    control.events = &events_;
+    control.stop_request = &stop_;
+    const std::int16_t status = RunJob("Nightly", dir_ / "admin.htm", dir_ / "user.htm",
+                                       run_folder_, table, table.JobLineCount(), false, control);
+    admin_ = test::ReadReportInput(test::FindInFolder(run_folder_, "_RepDef.txt"));
+    user_ = test::ReadReportInput(test::FindInFolder(run_folder_, "_UserDef.txt"));
+    trace_ = test::ReadTrace(trace());
+    return status;
+  }
+
+  std::string trace() const { return dir_ / "trace.txt"; }
+  std::string Log(const std::string& nr) const { return dir_ / ("log" + nr + ".txt"); }
+  std::vector<std::string> Ok(const std::string& nr) {
+    return LineBlock("Step " + nr + " (User Batchfile)", "OK", Log(nr));
+  }
+  std::vector<std::string> Failed(const std::string& nr) {
+    return LineBlock("Step " + nr + " (User Batchfile)", "FAILED", Log(nr));
+  }
+  std::vector<std::string> Retry(const std::string& nr, const std::string& outcome) {
+    return LineBlock("Retry ", outcome, Log(nr));
+  }
+
+  test::TempDir dir_;
+  test::LogSocket log_{dir_ / "log.sock"};
+  std::string step_;
+  std::string run_folder_;
+  test::RecordingEvents events_;
+  volatile std::sig_atomic_t stop_ = 0;
+  std::vector<std::string> admin_, user_;
+  std::vector<test::TraceEntry> trace_;
+};
+
+TEST_F(RunTest, ParallelStartsAndWaitList) {
+  EXPECT_EQ(Run({Step("10", "0.3", "ok"), Step("20", "0.3", "ok"),
+                 [&] {
+                   auto l = Step("30", "0", "ok");
+                   l.wait = "10, 20";
+                   return l;
+                 }()}),
+            0);
+  // 10 and 20 overlap; 30 starts only after both have ended.
+  EXPECT_LT(test::TraceTime(trace_, "start", "10"), test::TraceTime(trace_, "end", "20"));
+  EXPECT_LT(test::TraceTime(trace_, "start", "20"), test::TraceTime(trace_, "end", "10"));
+  EXPECT_GT(test::TraceTime(trace_, "start", "30"), test::TraceTime(trace_, "end", "10"));
+  EXPECT_GT(test::TraceTime(trace_, "start", "30"), test::TraceTime(trace_, "end", "20"));
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Ok("10"), Ok("20"), Ok("30")}));
+  EXPECT_EQ(user_, test::UserLines("Nightly", "Finished without errors"));
+  EXPECT_TRUE(run_folder_.ends_with("/"));
+  auto entries = log_.Drain();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(entries[0].find("8103"), std::string::npos);
+  EXPECT_NE(entries[0].find("ZelJob : Finished without errors\r\nJob Description\t: Nightly"),
+            std::string::npos);
+}
+
+TEST_F(RunTest, SkipOnSuccessAndOnError) {
+  auto a = Step("10", "0", "ok");
+  a.skip_on_success = "20, 99";
+  auto b = Step("20", "0", "ok");
+  b.wait = "10";
+  auto c = Step("30", "0", "failure");
+  c.skip_on_error = "40,10";  // 10 is done already: left alone
+  auto d = Step("40", "0", "ok");
+  d.wait = "30";
+  EXPECT_EQ(Run({a, b, c, d}), 1);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "20"), 0);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "40"), 0);
+  EXPECT_EQ(admin_,
+            Concat({test::AdminHead("Nightly"), Ok("10"), SkippedBlock("Step 20 (User Batchfile)"),
+                    Failed("30"), SkippedBlock("Step 40 (User Batchfile)")}));
+  EXPECT_EQ(user_, test::UserLines("Nightly", "Finished with error(s)"));
+  auto entries = log_.Drain();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(entries[0].find("8101"), std::string::npos);
+}
+
+TEST_F(RunTest, RepeatOnErrorAndFollowersWaitForTheCopy) {
+  auto a = Step("10", "0", "failure ok");
+  a.repeat_on_error = "10";
+  auto b = Step("20", "0", "ok");
+  b.wait = "10";
+  EXPECT_EQ(Run({a, b}), 0);
+  // The copy (number 30) reads and rewrites line 10's own status file.
+  ASSERT_EQ(test::TraceCount(trace_, "start", "10"), 2);
+  EXPECT_GT(test::TraceTime(trace_, "start", "20"), test::TraceTime(trace_, "end", "10", 1));
+  EXPECT_EQ(admin_,
+            Concat({test::AdminHead("Nightly"), Failed("10"), Retry("10", "OK"), Ok("20")}));
+  EXPECT_NE(std::find(events_.log.begin(), events_.log.end(), "copy 30 of 10"), events_.log.end());
+}
+
+TEST_F(RunTest, FailedAgainInTheFirstCopyMakesErrors) {
+  auto a = Step("10", "0", "failure failure ok");
+  a.repeat_on_error = "10";
+  EXPECT_EQ(Run({a}), 1);
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Failed("10"), Retry("10", "FAILED"),
+                            Retry("10", "OK")}));
+}
+
+TEST_F(RunTest, RepeatOnSuccessAndStatusNamedRepeats) {
+  // Lines whose copies may run beside them have no status file: their process decides.
+  auto a = Step("10", "0", "-");
+  a.repeat_on_success = "20";
+  auto b = Step("20", "0.1", "-");
+  auto c = Step("30", "0", "10,20");  // fails and names 10 and 20 to repeat
+  c.wait = "10,20";
+  EXPECT_EQ(Run({a, b, c}), 1);
+  // 10's list copies 20 (40); 30's status copies 10 (50) and 20 (60); the copy of 10 has 10's
+  // repeat_on_success and copies 20 once more (70).
+  EXPECT_EQ(test::TraceCount(trace_, "start", "10"), 2);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "20"), 4);
+  // 30 waited for 20 and for the copy of 20 made while it waited.
+  EXPECT_GT(test::TraceTime(trace_, "start", "30"), test::TraceTime(trace_, "end", "20", 1));
+  EXPECT_EQ(admin_,
+            Concat({test::AdminHead("Nightly"), Ok("10"), Retry("10", "OK"), Ok("20"),
+                    Retry("20", "OK"), Retry("20", "OK"), Retry("20", "OK"), Failed("30")}));
+  const std::vector<std::string> copies = {"copy 40 of 20", "copy 50 of 10", "copy 60 of 20",
+                                           "copy 70 of 20"};
+  std::vector<std::string> seen;
+  for (const auto& e : events_.log)
+    if (e.starts_with("copy ")) seen.push_back(e);
+  EXPECT_EQ(seen, copies);
+}
+
+TEST_F(RunTest, RetryCopyOfARetryCopy) {
+  // 10's status names 10: copy 20. The copy's status names 20, its own number: copy 30 of the
+  // copy, reported when the collection walk reaches copy 20.
+  EXPECT_EQ(Run({Step("10", "0", "10 20 ok")}), 0);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "10"), 3);
+  const std::vector<std::string> expected_copies = {"copy 20 of 10", "copy 30 of 20"};
+  std::vector<std::string> seen;
+  for (const auto& e : events_.log)
+    if (e.starts_with("copy ")) seen.push_back(e);
+  EXPECT_EQ(seen, expected_copies);
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Failed("10"), Retry("10", "FAILED"),
+                            Retry("10", "OK")}));
+}
+
+TEST_F(RunTest, StopOnErrorLeavesRunningLinesOut) {
+  auto slow = Step("10", "1", "ok");
+  auto bad = Step("20", "0", "failure");
+  bad.stop_on_error = "true";
+  bad.repeat_on_error = "20";  // not applied: the run stops first
+  auto after = Step("30", "0", "ok");
+  after.wait = "20";
+  EXPECT_EQ(Run({slow, bad, after}), 2);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "30"), 0);
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"),
+                            LineBlock("Step 20 (User Batchfile)", "FAILED", Log("20"))}));
+  EXPECT_EQ(user_, test::UserLines("Nightly", "Finished with fatal error"));
+  // The run has left line 10 running; let it end before the scratch folder goes.
+  for (int i = 0; i < 250 && test::TraceCount(test::ReadTrace(trace()), "end", "10") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST_F(RunTest, FailedStartsWithAndWithoutStopOnError) {
+  for (const char* stop : {"false", "true"}) {
+    SCOPED_TRACE(stop);
+    auto missing = Step("10", "0", "ok");
+    missing.own_batch_file = dir_ / "no such program";
+    missing.stop_on_error = stop;
+    missing.skip_on_error = "20";  // not applied to a failed start
+    auto follower = Step("20", "0", "ok");
+    follower.wait = "10";
+    std::filesystem::remove_all(dir_ / "log");
+    std::filesystem::create_directory(dir_ / "log");
+    std::filesystem::remove(trace());
+    EXPECT_EQ(Run({missing, follower}), std::string(stop) == "true" ? 2 : 1);
+    EXPECT_EQ(test::TraceCount(trace_, "start", "20"), 1);
+    EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Failed("10"), Ok("20")}));
+  }
+}
+
+TEST_F(RunTest, LinesWithoutProgramAndWaitCyclesFailToStart) {
+  auto unknown = Step("10", "0", "ok");
+  unknown.type = "???";
+  auto no_program = Step("20", "0", "ok");
+  no_program.own_batch_file = "";
+  auto after = Step("30", "0", "ok");
+  after.wait = "10,20";
+  auto cycle_a = Step("40", "0", "ok");
+  cycle_a.wait = "50";
+  auto cycle_b = Step("50", "0", "ok");
+  cycle_b.wait = "40";
+  EXPECT_EQ(Run({unknown, no_program, after, cycle_a, cycle_b}), 1);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "30"), 1);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "40"), 0);
+  auto block = [&](const std::string& nr, const std::string& type, const std::string& log) {
+    return LineBlock("Step " + nr + " (" + type + ")", "FAILED", log);
+  };
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), block("10", "???", ""),
+                            block("20", "User Batchfile", Log("20")), Ok("30"),
+                            block("40", "User Batchfile", Log("40")),
+                            block("50", "User Batchfile", Log("50"))}));
+}
+
+TEST_F(RunTest, UnpreparableJobRunsNothingAndIsFatal) {
+  auto a = Step("10", "0", "ok");
+  auto dup = Step("10", "0", "ok");
+  EXPECT_EQ(Run({a, dup}), 2);
+  EXPECT_TRUE(trace_.empty());
+  const std::string reason =
+      "The job cannot be run: row 2: job line number 10 is used by an "
+      "earlier active row";
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"),
+                            {"<Heading>", reason + "  :  FAILED", "<FileSummary>",
+                             "Start Time\t: T", "End Time  \t: T", "</FileSummary>"}}));
+  EXPECT_EQ(user_, test::UserLines("Nightly", "Finished with fatal error"));
+  EXPECT_EQ(events_.log.front(), "rejected " + reason);
+  auto entries = log_.Drain();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(entries[0].find("8101"), std::string::npos);
+}
+
+TEST_F(RunTest, InactiveLinesAreNotRunAndNotWaitedFor) {
+  auto off = Step("10", "0", "ok");
+  off.active = "false";
+  auto capital = Step("20", "0", "ok");
+  capital.active = "True";
+  auto on = Step("30", "0", "ok");
+  on.wait = "10,20";
+  EXPECT_EQ(Run({off, capital, on}), 0);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "10") + test::TraceCount(trace_, "start", "20"), 0);
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Ok("30")}));
+}
+
+TEST_F(RunTest, StatusTextRules) {
+  // Outcome by the status file's first line; without a status file the process alone decides.
+  auto lf_ok = Step("10", "0", "ok");  // written with LF alone
+  auto caps = Step("20", "0", "\" OK \"");
+  auto failure_caps = Step("30", "0", "Failure");
+  auto none = Step("40", "0", "-");
+  auto empty = Step("50", "0", "\"\"");  // process ended, empty status: failure
+  EXPECT_EQ(Run({lf_ok, caps, failure_caps, none, empty}), 1);
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Ok("10"), Ok("20"), Failed("30"), Ok("40"),
+                            Failed("50")}));
+}
+
+TEST_F(RunTest, StaleStatusFileOfAnEarlierRunDoesNotDecide) {
+  test::WriteFile(dir_ / "status10.txt", "failure\r\n");
+  auto a = Step("10", "0.3", "ok");
+  EXPECT_EQ(Run({a}), 0);
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Ok("10")}));
+}
+
+TEST_F(RunTest, StopRequestEndsTheRunAsFatal) {
+  stop_ = SIGTERM;  // as if the signal had come before the first pass
+  EXPECT_EQ(Run({Step("10", "0", "ok")}), 2);
+  EXPECT_TRUE(trace_.empty());
+  EXPECT_EQ(
+      admin_,
+      Concat({test::AdminHead("Nightly"),
+              {"<Heading>", "The run was stopped by SIGTERM before all lines were done  :  FAILED",
+               "<FileSummary>", "Start Time\t: T", "End Time  \t: T", "</FileSummary>"}}));
+}
+
+}  // namespace
+}  // namespace zeljob

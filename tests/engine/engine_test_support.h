@@ -1,0 +1,112 @@
+// Shared pieces of the engine tests: a scratch folder, job tables built from short line specs,
+// a step script that plays a job line program, report input reading, a private log socket.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/run_events.h"
+#include "model/job_line_table.h"
+
+namespace zeljob::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& text, bool executable = false);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// One row of a job line table; the defaults make an active "User Batchfile" line.
+struct LineSpec {
+  std::string nr;
+  std::string description = "step";
+  std::string type = "User Batchfile";
+  std::string options;
+  std::string wait;
+  std::string stop_on_error = "false";
+  std::string active = "true";
+  std::string own_batch_file;
+  std::string int_log_file;
+  std::string int_err_file;
+  std::string skip_on_error;
+  std::string skip_on_success;
+  std::string repeat_on_error;
+  std::string repeat_on_success;
+};
+JobLineTable MakeTable(const std::vector<LineSpec>& lines);
+
+// A step script in `dir`: step.sh TRACE NAME SECONDS STATUSFILE STATUS... appends "start NAME
+// <ns>" and "end NAME <ns>" to TRACE (the end before the status, which ends the line) and writes
+// the k-th STATUS (the last one repeats) on its k-th run as the first line of STATUSFILE ("-" for
+// none).
+std::string WriteStepScript(const TempDir& dir);
+
+struct TraceEntry {
+  std::string what;  // "start" or "end"
+  std::string name;
+  long long ns = 0;
+};
+std::vector<TraceEntry> ReadTrace(const std::string& path);
+// The time of the k-th (from 0) entry `what` of `name`; -1 when there is none.
+long long TraceTime(const std::vector<TraceEntry>& trace, const std::string& what,
+                    const std::string& name, int k = 0);
+int TraceCount(const std::vector<TraceEntry>& trace, const std::string& what,
+               const std::string& name);
+
+// The lines of a report input file; every line must end in CR LF. Report times read "T".
+std::vector<std::string> ReadReportInput(const std::string& path);
+
+// Expected report input lines.
+std::vector<std::string> AdminHead(const std::string& description);
+std::vector<std::string> UserLines(const std::string& description, const std::string& status);
+std::vector<std::string> LineBlock(const std::string& heading, const std::string& outcome,
+                                   const std::string& include);
+std::vector<std::string> SkippedBlock(const std::string& heading);
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts);
+
+// A datagram socket in a scratch folder, set as ZELJOB_EVENTLOG_SOCKET while it lives.
+class LogSocket {
+ public:
+  explicit LogSocket(const std::string& path);
+  ~LogSocket();
+  LogSocket(const LogSocket&) = delete;
+  LogSocket& operator=(const LogSocket&) = delete;
+  // Every datagram received so far.
+  std::vector<std::string> Drain();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Records every event of a run, in order.
+class RecordingEvents : public RunEvents {
+ public:
+  std::vector<std::string> log;
+  void JobRejected(const std::string& reason) override;
+  void LineStarted(const clsJobLine& line) override;
+  void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
+  void LineFinished(const clsJobLine& line, bool failed) override;
+  void LineSkipped(const clsJobLine& line) override;
+  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
+  void RetryNotPossible(const clsJobLine& original) override;
+  void RunStopped(const std::string& reason) override;
+  void RunFinished(std::int16_t run_status, const std::string& status_text) override;
+};
+
+// The path of the one file in `folder` whose name ends in `suffix`; empty when none.
+std::string FindInFolder(const std::string& folder, const std::string& suffix);
+
+}  // namespace zeljob::test

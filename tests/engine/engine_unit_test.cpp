@@ -1,0 +1,334 @@
+// Rules of the engine that need no running program: number lists, job line numbers, argument
+// quoting, status lines, preparation, retry copies and the report blocks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+#include "engine/job_run.h"
+#include "engine/line_list.h"
+#include "engine/prepare_job_lines.h"
+#include "engine/retry_line.h"
+#include "engine/run_reports.h"
+#include "engine/status_file.h"
+#include "engine/text_rules.h"
+#include "engine/tool_arguments.h"
+#include "engine_test_support.h"
+#include "platform/shell_exec_task.h"
+
+namespace zeljob {
+namespace {
+
+using test::LineSpec;
+using test::TempDir;
+
+LineSpec Row(const std::string& nr, const std::function<void(LineSpec&)>& edit = {}) {
+  LineSpec l;
+  l.nr = nr;
+  if (edit) edit(l);
+  return l;
+}
+
+TEST(JobLineList, ReadsItemsLeniently) {
+  struct Case {
+    const char* list;
+    std::vector<std::int16_t> numbers;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"10", {10}},
+      {"10,20,30", {10, 20, 30}},
+      {" 1 0 , 2 0", {10, 20}},  // blanks inside an item are ignored
+      {"12abc,14", {12, 14}},    // reading stops at the first non-number character
+      {"abc", {0}},              // no digits read as 0
+      {"10,,20", {10, 0, 20}},   // an empty item too
+      {"12.5,13.5", {12, 14}},   // rounded half to even
+      {"-5,+7", {-5, 7}},
+      {"1e2", {100}},
+      {"40000,20", {20}},  // beyond 16 bits names no line
+      {"32767,-32768", {32767, -32768}},
+      {"10,10", {10, 10}},  // duplicates are kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadJobLineList(c.list), c.numbers) << c.list;
+}
+
+TEST(JobLineNumber, WholeTextMustBeANumber) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  } cases[] = {
+      {"20", 20.0},          {" 20 ", 20.0},        {"-3", -3.0},
+      {"2.5", 2.5},          {"1e3", 1000.0},       {"", std::nullopt},
+      {"abc", std::nullopt}, {"20x", std::nullopt}, {"1 0", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadWholeNumber(c.text), c.value) << c.text;
+  EXPECT_EQ(RoundToInt16(32767.4), std::optional<std::int16_t>(32767));
+  EXPECT_EQ(RoundToInt16(32767.5), std::nullopt);
+  EXPECT_EQ(RoundToInt16(-32768.0), std::optional<std::int16_t>(-32768));
+  EXPECT_EQ(RoundToInt16(2.5), std::optional<std::int16_t>(2));
+}
+
+TEST(ToolArguments, QuotedPathsReachTheToolAsOneArgument) {
+  const char* paths[] = {"/tmp/run/TarkJob~1_10AggRef_Stat.txt",
+                         "/tmp/with blanks/x.txt",
+                         "/tmp/a\"b -LogFile /etc/passwd",
+                         "C:\\dir\\",
+                         "back\\\\\"slash",
+                         ""};
+  for (const char* p : paths) {
+    EXPECT_EQ(SplitCommandLineArguments(QuoteArgument(p)), std::vector<std::string>{p}) << p;
+  }
+  EXPECT_EQ(QuoteArgument("/tmp/x y.txt"), "\"/tmp/x y.txt\"");
+}
+
+TEST(ToolArguments, EmptyOptionsGiveTwoBlanks) {
+  EXPECT_EQ(BuildToolOptions("", "", "/r/s.txt", "/r/l.txt"),
+            " -StatusFile \"/r/s.txt\" -LogFile \"/r/l.txt\"");
+  EXPECT_EQ(BuildToolOptions("-a 1", "/r/sum.txt", "/r/s.txt", "/r/l.txt"),
+            "-a 1 -Summary \"/r/sum.txt\" -StatusFile \"/r/s.txt\" -LogFile \"/r/l.txt\"");
+}
+
+TEST(StatusLine, FirstLineEndsAtCrOrLf) {
+  TempDir dir;
+  struct Case {
+    std::string content;
+    std::string line;
+  } cases[] = {
+      {"ok\r\nmore", "ok"}, {"ok\nmore", "ok"},   {"ok", "ok"},       {"", ""},
+      {"\r\nok", ""},       {"12,14\r", "12,14"}, {" OK \n", " OK "},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(dir / "s.txt", c.content);
+    EXPECT_EQ(ReadStatusLine(dir / "s.txt"), c.line) << c.content;
+  }
+  EXPECT_EQ(ReadStatusLine(dir / "missing.txt"), "");
+  EXPECT_EQ(ReadStatusLine(""), "");
+}
+
+TEST(StatusLine, LongLineIsCutAndFifoDoesNotBlock) {
+  TempDir dir;
+  test::WriteFile(dir / "long.txt", std::string(3 * kStatusLineLimit, 'x') + "\r\n");
+  EXPECT_EQ(ReadStatusLine(dir / "long.txt"), std::string(kStatusLineLimit, 'x'));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ReadStatusLine(dir / "fifo"), "");
+}
+
+class PrepareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A registry naming a tools folder of our own, so that the tool paths are known.
+    test::WriteFile(dir_ / "registry.reg",
+                    "Windows Registry Editor Version 5.00\r\n\r\n"
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
+                    "\"Current Version\"=\"5.1\"\r\n\r\n"
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
+                    "\"Nexa_utils_path\"=\"/opt/nexa/tools\"\r\n");
+    ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
+  TempDir dir_;
+};
+
+TEST_F(PrepareTest, ToolLinesGetRunFolderFilesAndQuotedArguments) {
+  JobLineTable table = test::MakeTable({
+      Row("10",
+          [](LineSpec& l) {
+            l.description = "agg";
+            l.type = "Refresh Aggregates";
+            l.wait = " 5 ";
+          }),
+      Row("100",
+          [](LineSpec& l) {
+            l.description = "q";
+            l.type = "Run Quillon script";
+            l.options = "-s x.q";
+          }),
+      Row("7",
+          [](LineSpec& l) {
+            l.type = "User Batchfile";
+            l.options = " -x  1 ";
+            l.own_batch_file = "/b/run me";
+            l.int_log_file = "/b/l";
+            l.int_err_file = "/b/e";
+          }),
+      Row("8", [](LineSpec& l) { l.type = "Nonsense"; }),
+      Row("9", [](LineSpec& l) { l.active = "True"; }),
+      Row("abc", [](LineSpec& l) { l.active = "false"; }),
+  });
+  JobRun run;
+  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~815", run));
+  ASSERT_EQ(run.lines.Count(), 4);
+  auto agg = run.lines.Line(10);
+  EXPECT_EQ(agg->ProgramExecuter(), "/opt/nexa/tools/AggRefresh.exe");
+  EXPECT_EQ(agg->LogFileName(), "/r/TarkJob~815_10AggRef_Log.txt");
+  EXPECT_EQ(agg->StatusFileName(), "/r/TarkJob~815_10AggRef_Stat.txt");
+  EXPECT_EQ(agg->SummayFileName(), "");
+  EXPECT_EQ(agg->Precedence(), "5");
+  EXPECT_EQ(agg->ProgramOptions(),
+            " -StatusFile \"/r/TarkJob~815_10AggRef_Stat.txt\" -LogFile "
+            "\"/r/TarkJob~815_10AggRef_Log.txt\"");
+  auto q = run.lines.Line(100);
+  EXPECT_EQ(q->ProgramOptions(),
+            "-s x.q -Summary \"/r/TarkJob~815_100RunQuillon_Sum.txt\" -StatusFile "
+            "\"/r/TarkJob~815_100RunQuillon_Stat.txt\" -LogFile "
+            "\"/r/TarkJob~815_100RunQuillon_Log.txt\"");
+  auto user = run.lines.Line(7);
+  EXPECT_EQ(user->ProgramExecuter(), "/b/run me");
+  EXPECT_EQ(user->UserProgramName(), "/b/run me");
+  EXPECT_EQ(user->ProgramOptions(), " -x  1 ");
+  EXPECT_EQ(user->LogFileName(), "/b/l");
+  EXPECT_EQ(user->StatusFileName(), "/b/e");
+  EXPECT_EQ(run.lines.Line(8)->ProgramExecuter(), "");
+  EXPECT_FALSE(run.lines.JobLineNrExists(9));  // "True" is not "true"
+}
+
+TEST_F(PrepareTest, UnpreparableRowsRejectTheWholeJob) {
+  struct Case {
+    std::vector<LineSpec> lines;
+    const char* reason;
+  } cases[] = {
+      {{Row("10"), Row("ten")}, "row 2: the job line number \"ten\" is not a number"},
+      {{Row("40000")}, "row 1: the job line number 40000 is outside -32768 to 32767"},
+      {{Row("10"), Row("10", [](LineSpec& l) { l.active = "false"; }), Row("10.0")},
+       "row 3: job line number 10 is used by an earlier active row"},
+      {{Row("10", [](LineSpec& l) { l.stop_on_error = ""; })},
+       "row 1 (job line 10): stop_on_error \"\" is neither true nor false"},
+  };
+  for (const Case& c : cases) {
+    JobLineTable table = test::MakeTable(c.lines);
+    JobRun run;
+    EXPECT_FALSE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~1", run));
+    EXPECT_EQ(run.lines.Count(), 0);
+    ASSERT_EQ(run.fatal_notes.size(), 1u);
+    EXPECT_EQ(run.fatal_notes[0], std::string("The job cannot be run: ") + c.reason);
+  }
+}
+
+TEST_F(PrepareTest, RetryCopiesAreNumberedAboveTheHighestAndNamedRptN) {
+  JobLineTable table = test::MakeTable({
+      Row("10",
+          [](LineSpec& l) {
+            l.type = "Refresh Aggregates";
+            l.wait = "5";
+            l.repeat_on_error = "10";
+          }),
+      Row("30",
+          [](LineSpec& l) {
+            l.type = "Run Quillon script";
+            l.options = "-q";
+          }),
+      Row("20",
+          [](LineSpec& l) {
+            l.own_batch_file = "/b/x";
+            l.int_err_file = "/b/e";
+          }),
+  });
+  JobRun run;
+  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~2", run));
+  auto first = CreateRetryLine(run, *run.lines.Line(10));
+  auto second = CreateRetryLine(run, *run.lines.Line(10));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->JobLineNr(), 40);
+  EXPECT_EQ(second->JobLineNr(), 50);
+  EXPECT_EQ(first->OriginalJobLineNr(), 10);
+  EXPECT_EQ(first->LogFileName(), "/r/TarkJob~2_10AggRef_Log_Rpt1.txt");
+  EXPECT_EQ(second->StatusFileName(), "/r/TarkJob~2_10AggRef_Stat_Rpt2.txt");
+  EXPECT_EQ(first->Precedence(), "5");
+  EXPECT_EQ(first->RepeatOnError(), "10");
+  EXPECT_EQ(first->ProgramOptions(),
+            " -StatusFile \"/r/TarkJob~2_10AggRef_Stat_Rpt1.txt\" -LogFile "
+            "\"/r/TarkJob~2_10AggRef_Log_Rpt1.txt\"");
+  // A copy of a copy carries two retry parts and names the copy as its original.
+  auto nested = CreateRetryLine(run, *first);
+  EXPECT_EQ(nested->JobLineNr(), 60);
+  EXPECT_EQ(nested->OriginalJobLineNr(), 40);
+  EXPECT_EQ(nested->LogFileName(), "/r/TarkJob~2_10AggRef_Log_Rpt1_Rpt1.txt");
+  auto quillon = CreateRetryLine(run, *run.lines.Line(30));
+  EXPECT_EQ(quillon->SummayFileName(), "/r/TarkJob~2_30RunQuillon_Sum_Rpt1.txt");
+  EXPECT_EQ(quillon->ProgramOptions(),
+            "-q -Summary \"/r/TarkJob~2_30RunQuillon_Sum_Rpt1.txt\" -StatusFile "
+            "\"/r/TarkJob~2_30RunQuillon_Stat_Rpt1.txt\" -LogFile "
+            "\"/r/TarkJob~2_30RunQuillon_Log_Rpt1.txt\"");
+  auto user = CreateRetryLine(run, *run.lines.Line(20));
+  EXPECT_EQ(user->StatusFileName(), "/b/e");
+  EXPECT_EQ(user->ProgramExecuter(), "/b/x");
+  EXPECT_EQ(run.CopiesNotDone(10), 2);
+}
+
+TEST(RetryLine, NoCopyBeyond32767) {
+  JobRun run;
+  run.lines.Add(32760)->SetProgramType("User Batchfile");
+  EXPECT_EQ(CreateRetryLine(run, *run.lines.Line(32760)), nullptr);
+  EXPECT_EQ(run.lines.Count(), 1);
+}
+
+TEST(JobLineReport, RunStatusRule) {
+  struct Case {
+    bool failed, skipped, repeated, stop_on_error;
+    std::int16_t before, after;
+  } cases[] = {
+      {false, false, false, true, 0, 0},  // success leaves it
+      {false, true, false, true, 0, 0},   // so does a skip
+      {true, false, false, false, 0, 1},  // a failure makes it 1
+      {true, false, true, false, 0, 0},   // unless the line was repeated
+      {true, false, true, true, 0, 2},    // stop on error makes it fatal anyway
+      {true, false, false, false, 2, 2},  // it never goes down
+  };
+  for (const Case& c : cases) {
+    clsJobLine line;
+    line.SetErrorOccured(c.failed);
+    line.SetIsSkipped(c.skipped);
+    line.SetRepeated(c.repeated);
+    line.SetStopOnError(c.stop_on_error);
+    std::ostringstream out;
+    std::int16_t status = c.before;
+    WriteJobLineReport(out, line, false, status);
+    EXPECT_EQ(status, c.after) << c.failed << c.skipped << c.repeated << c.stop_on_error;
+  }
+}
+
+TEST(JobLineReport, BlockTexts) {
+  clsJobLine quillon;
+  quillon.SetJobDescription("Script");
+  quillon.SetProgramType("Run Quillon script");
+  quillon.SetSummayFileName("/r/sum.txt");
+  quillon.SetLogFileName("/r/log.txt");
+  std::ostringstream out;
+  std::int16_t status = 0;
+  WriteJobLineReport(out, quillon, false, status);
+  EXPECT_EQ(out.str(),
+            "<Heading>\r\nScript (Run Quillon script)  :  OK\r\n<FileSummary>\r\n"
+            "Start Time\t: \r\nEnd Time  \t: \r\n</FileSummary>\r\n<FileInclude>\r\n"
+            "/r/sum.txt\r\n<FileLink Name=\"Detailed Logfile info can be found here\">\r\n"
+            "\"/r/log.txt\"\r\n");
+  clsJobLine skipped;
+  skipped.SetIsSkipped(true);
+  std::ostringstream out2;
+  WriteJobLineReport(out2, skipped, true, status);
+  EXPECT_EQ(out2.str(), "<Heading>\r\nRetry   :  SKIPPED\r\n<FileSummary>\r\n</FileSummary>\r\n");
+}
+
+TEST(ReportInputFiles, EmptyRunAndUnwritableFolder) {
+  TempDir dir;
+  test::LogSocket log(dir / "log.sock");
+  JobRun run;
+  EXPECT_EQ(
+      WriteReportInputFiles(dir / "a.txt", dir / "u.txt", "Nothing", run, "2026 Dec 21 08:00:00"),
+      0);
+  EXPECT_EQ(test::ReadReportInput(dir / "a.txt"), test::AdminHead("Nothing"));
+  EXPECT_EQ(test::ReadReportInput(dir / "u.txt"),
+            test::UserLines("Nothing", "Finished without errors"));
+  // A folder that does not exist: no files, but the status and the log entry are still made.
+  run.fatal_notes.push_back("broken");
+  EXPECT_EQ(
+      WriteReportInputFiles(dir / "no/a.txt", dir / "no/u.txt", "D", run, "2026 Dec 21 08:00:00"),
+      2);
+  EXPECT_FALSE(test::FileExists(dir / "no/a.txt"));
+  EXPECT_EQ(log.Drain().size(), 2u);
+}
+
+}  // namespace
+}  // namespace zeljob
