@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -110,9 +109,35 @@ int TraceCount(const std::vector<TraceEntry>& trace, const std::string& what,
   return n;
 }
 
+namespace {
+
+bool Digits(const std::string& s, std::size_t at, std::size_t n) {
+  if (at + n > s.size()) return false;
+  for (std::size_t i = at; i < at + n; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// "label\t: yyyy mmm dd hh:mm:ss" -> "label\t: T"; other lines unchanged.
+std::string MaskReportTime(const std::string& line) {
+  const std::size_t sep = line.rfind("\t: ");
+  if (sep == std::string::npos) return line;
+  const std::string value = line.substr(sep + 3);
+  const std::size_t month_end = value.find(' ', 5);
+  if (!Digits(value, 0, 4) || value.size() < 6 || value[4] != ' ' ||
+      month_end == std::string::npos || month_end == 5)
+    return line;
+  const std::string rest = value.substr(month_end + 1);
+  if (rest.size() != 11 || !Digits(rest, 0, 2) || rest[2] != ' ' || !Digits(rest, 3, 2) ||
+      rest[5] != ':' || !Digits(rest, 6, 2) || rest[8] != ':' || !Digits(rest, 9, 2))
+    return line;
+  return line.substr(0, sep + 3) + "T";
+}
+
+}  // namespace
+
 std::vector<std::string> ReadReportInput(const std::string& path) {
   const std::string text = ReadFile(path);
-  static const std::regex time_re(R"((\t: )\d{4} \S+ \d{2} \d{2}:\d{2}:\d{2}$)");
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -121,7 +146,7 @@ std::vector<std::string> ReadReportInput(const std::string& path) {
       lines.push_back("<NO CR LF>" + text.substr(pos));
       break;
     }
-    lines.push_back(std::regex_replace(text.substr(pos, end - pos), time_re, "$1T"));
+    lines.push_back(MaskReportTime(text.substr(pos, end - pos)));
     pos = end + 2;
   }
   return lines;
