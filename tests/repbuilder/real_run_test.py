@@ -1,0 +1,128 @@
+"""Runs a small real job with the zeljob program (User Batchfile lines written by the test), so
+that the engine writes the report inputs and calls RepBuilder.exe with the templates of the
+build tree; then checks both reports and opens them in headless Chromium. Screenshots and the
+reports stay in ZELJOB_TEST_OUTPUT/real-run/.
+
+Environment: ZELJOB_BIN (the zeljob program), ZELJOB_REGISTRY, ZELJOB_TEST_OUTPUT, CHROMIUM.
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from xml.sax.saxutils import quoteattr
+
+from render_test import AMBER, RED, chromium, colour_count, png_pixels
+from report_fixtures import parse_html
+
+ZELJOB = os.environ["ZELJOB_BIN"]
+OUTPUT = os.path.join(os.environ["ZELJOB_TEST_OUTPUT"], "real-run")
+CHROMIUM = os.environ.get("CHROMIUM", "/usr/bin/chromium")
+
+OK_SCRIPT = """#!/bin/sh
+echo "step $1: loaded 1200 rows <script>alert(1)</script> & committed" > "$2"
+printf 'ok\\r\\n' > "$3"
+"""
+FAIL_SCRIPT = """#!/bin/sh
+echo "step $1: ERROR table locked" > "$2"
+printf 'failure\\r\\n' > "$3"
+"""
+FLAKY_SCRIPT = """#!/bin/sh
+# Fails on its first attempt and succeeds on the next ones.
+n=$(cat "$2.count" 2>/dev/null || echo 0); n=$((n + 1)); echo $n > "$2.count"
+if [ "$n" -eq 1 ]; then echo "attempt $n: deadlock" > "$2"; printf 'failure\\r\\n' > "$3"
+else echo "attempt $n: loaded" > "$2"; printf 'ok\\r\\n' > "$3"; fi
+"""
+
+
+class RealRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.access(ZELJOB, os.X_OK):
+            raise unittest.SkipTest(f"{ZELJOB} is not built")
+        cls.dir = tempfile.mkdtemp(prefix="repbuilder-realrun-")
+        shutil.rmtree(OUTPUT, True)
+        os.makedirs(OUTPUT)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, True)
+
+    def script(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+        return path
+
+    def line(self, nr, description, script, wait="", skip_on_error="", repeat_on_error=""):
+        log, status = (os.path.join(self.dir, f"{kind}{nr}.txt") for kind in ("log", "status"))
+        attrs = [("batch_line", nr), ("batch_line_description", description),
+                 ("batch_line_type", "User Batchfile"), ("options", f"{nr} {log} {status}"),
+                 ("wait", wait), ("stop_on_error", "false"), ("active", "true"),
+                 ("own_batch_file", script), ("int_log_file", log), ("int_err_file", status),
+                 ("skip_on_error", skip_on_error), ("skip_on_success", ""),
+                 ("repeat_on_error", repeat_on_error), ("repeat_on_success", "")]
+        return "<BatchLine " + " ".join(f"{k}={quoteattr(v)}" for k, v in attrs) + "/>"
+
+    def test_reports_of_a_real_run(self):
+        ok, fail, flaky = (self.script(n, t) for n, t in (
+            ("ok.sh", OK_SCRIPT), ("fail.sh", FAIL_SCRIPT), ("flaky.sh", FLAKY_SCRIPT)))
+        admin, user = os.path.join(OUTPUT, "admin.htm"), os.path.join(OUTPUT, "user.htm")
+        runs = os.path.join(self.dir, "runs")
+        os.mkdir(runs)
+        job = os.path.join(self.dir, "Nightly demo.xml")
+        with open(job, "w") as f:
+            f.write(f"<DUZUVAZO_Job_specification Description={quoteattr('Nightly <demo> load')} "
+                    f"LogFile={quoteattr(admin)} UserFile={quoteattr(user)} "
+                    f"TempLogDir={quoteattr(runs)}><BatchLines>"
+                    + self.line("10", "Load customers", ok)
+                    + self.line("20", "Load orders", fail, wait="10", skip_on_error="30")
+                    + self.line("30", "Refresh aggregates", ok, wait="20")
+                    + self.line("40", "Load products", flaky, wait="10", repeat_on_error="40")
+                    + "</BatchLines></DUZUVAZO_Job_specification>")
+        env = dict(os.environ, ZELJOB_EVENTLOG_SOCKET=os.path.join(self.dir, "no-syslog"))
+        r = subprocess.run([ZELJOB, job], capture_output=True, text=True, env=env, timeout=240)
+        self.assertEqual(r.returncode, 1, r.stderr)  # "Finished with error(s)"
+        self.assertEqual(len(glob.glob(os.path.join(runs, "*", "*_RepDef.txt"))), 1)
+
+        doc = parse_html(open(admin, encoding="utf-8").read())
+        self.assertEqual(doc.find("h1").text(), "Nightly <demo> load")
+        self.assertEqual(doc.find("div", "result").text(), "FAILED")
+        sections = doc.find_all("section", "job-line")
+        self.assertEqual([s.find("h2").text() for s in sections],
+                         ["OK Load customers (User Batchfile)",
+                          "FAILED Load orders (User Batchfile)",
+                          "SKIPPED Refresh aggregates (User Batchfile)",
+                          "FAILED Load products (User Batchfile)"])
+        self.assertIn("<script>alert(1)</script> & committed",
+                      sections[0].find("pre", "include").text())
+        self.assertEqual(doc.find_all("script"), [])
+        retries = sections[3].find_all("div", "retry")
+        self.assertGreaterEqual(len(retries), 1)
+        self.assertIn("ok", retries[-1].classes())
+        bars = doc.find("svg", "timeline").find_all("rect", "bar")
+        self.assertEqual(len(bars), 3 + len(retries))
+
+        udoc = parse_html(open(user, encoding="utf-8").read())
+        self.assertEqual(udoc.find("div", "result").text(), "Finished with error(s)")
+        self.assertIsNone(udoc.find("pre"))
+
+        if not os.access(CHROMIUM, os.X_OK):
+            self.skipTest(f"{CHROMIUM} is not installed")
+        for report, name, colour, text in ((admin, "admin", RED, "Load products"),
+                                           (user, "user", AMBER, "Finished with error(s)")):
+            shot = os.path.join(OUTPUT, name + ".png")
+            c = chromium("file://" + report, f"--screenshot={shot}")
+            self.assertEqual(c.returncode, 0, c.stderr[-2000:])
+            self.assertNotIn("Uncaught", c.stderr)
+            self.assertNotIn("ERROR:CONSOLE", c.stderr)
+            self.assertGreater(colour_count(png_pixels(shot, 400)[2], colour), 2000)
+            c = chromium("file://" + report, "--dump-dom")
+            self.assertIn(text, parse_html(c.stdout).find("body").text())
+
+
+if __name__ == "__main__":
+    unittest.main()
