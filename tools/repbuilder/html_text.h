@@ -7,6 +7,9 @@
 
 namespace zeljob::repbuilder {
 
+// `text` without leading and trailing blanks and tabs.
+std::string_view TrimmedBlanks(std::string_view text);
+
 // Appends `text` to `out` with & < > " ' replaced by character references; safe in element
 // text and in quoted attribute values.
 void AppendEscaped(std::string& out, std::string_view text);

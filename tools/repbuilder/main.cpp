@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "repbuilder/atomic_file.h"
+#include "jobfile/atomic_file.h"
 #include "repbuilder/report_input.h"
 #include "repbuilder/report_values.h"
 #include "repbuilder/template_fill.h"
@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
     std::cerr << "RepBuilder.exe: warning: the template has the unknown placeholder {{" << name
               << "}}\n";
   }
-  if (!WriteFileAtomically(report_path, report, error)) return Fail(error);
+  // Through a temporary file and a rename: a browser never shows half a report, and a failed
+  // write leaves the previous report as it was.
+  if (!zeljob::WriteFileAtomically(report_path, report, error)) {
+    return Fail("cannot write the report \"" + report_path + "\": " + error);
+  }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "repbuilder/overall_result.h"
 
+#include "repbuilder/html_text.h"
+
 namespace zeljob::repbuilder {
 
 const char* ResultClass(ResultLevel level) {
@@ -57,10 +59,7 @@ OverallResult DeriveOverallResult(const std::vector<ReportBlock>& blocks) {
 }
 
 OverallResult StatusTextResult(const std::string& status) {
-  std::string_view text = status;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  const std::string status_text(text);
+  const std::string status_text(TrimmedBlanks(status));
   if (status_text.empty()) return {ResultLevel::kUnknown, "No result recorded", ""};
   if (status_text == "Finished without errors") return {ResultLevel::kOk, status_text, ""};
   if (status_text == "Finished with error(s)") return {ResultLevel::kWarning, status_text, ""};

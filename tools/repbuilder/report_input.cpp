@@ -11,12 +11,6 @@ namespace zeljob::repbuilder {
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // "label TAB : value"; a line without a tab is split at its first colon.
 InfoField ParseInfoLine(std::string_view line) {
   std::size_t split = line.find('\t');
@@ -34,11 +28,11 @@ InfoField ParseInfoLine(std::string_view line) {
     rest.remove_prefix(1);
     if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
-  return {SanitizedUtf8(Trimmed(label)), SanitizedUtf8(rest)};
+  return {SanitizedUtf8(TrimmedBlanks(label)), SanitizedUtf8(rest)};
 }
 
 std::string_view Unquoted(std::string_view s) {
-  s = Trimmed(s);
+  s = TrimmedBlanks(s);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
   return s;
 }
@@ -49,13 +43,13 @@ void ParseHeading(std::string_view line, ReportBlock& block) {
   const std::size_t at = line.rfind(kSeparator);
   if (at != std::string_view::npos) {
     title = line.substr(0, at);
-    const std::string_view outcome = Trimmed(line.substr(at + kSeparator.size()));
+    const std::string_view outcome = TrimmedBlanks(line.substr(at + kSeparator.size()));
     if (outcome == "OK") block.outcome = Outcome::kOk;
     if (outcome == "FAILED") block.outcome = Outcome::kFailed;
     if (outcome == "SKIPPED") block.outcome = Outcome::kSkipped;
   }
-  block.is_retry = Trimmed(title) == "Retry";
-  block.heading = SanitizedUtf8(Trimmed(title));
+  block.is_retry = TrimmedBlanks(title) == "Retry";
+  block.heading = SanitizedUtf8(TrimmedBlanks(title));
 }
 
 // <FileLink Name="..."> gives its link text in the Name attribute.
@@ -69,6 +63,34 @@ std::string LinkName(std::string_view marker) {
 }
 
 }  // namespace
+
+const char* OutcomeText(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kOk:
+      return "OK";
+    case Outcome::kFailed:
+      return "FAILED";
+    case Outcome::kSkipped:
+      return "SKIPPED";
+    case Outcome::kUnknown:
+      break;
+  }
+  return "NO OUTCOME";
+}
+
+const char* OutcomeClass(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kOk:
+      return "ok";
+    case Outcome::kFailed:
+      return "failed";
+    case Outcome::kSkipped:
+      return "skipped";
+    case Outcome::kUnknown:
+      break;
+  }
+  return "unknown";
+}
 
 const std::string* ReportBlock::SummaryValue(std::string_view label) const {
   for (const InfoField& f : summary) {
@@ -97,7 +119,7 @@ std::optional<ReportInput> ParseReportInput(std::string_view text, std::string& 
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view marker = Trimmed(line);
+    const std::string_view marker = TrimmedBlanks(line);
 
     // A marker always wins, so a block that lacks a closing line does not swallow the next.
     if (marker == "<ReportInfo>") {

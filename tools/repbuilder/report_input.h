@@ -13,6 +13,11 @@ namespace zeljob::repbuilder {
 
 enum class Outcome { kOk, kFailed, kSkipped, kUnknown };
 
+// "OK", "FAILED", "SKIPPED" as the heading gives them; "NO OUTCOME" for a heading without one.
+const char* OutcomeText(Outcome outcome);
+// "ok", "failed", "skipped" or "unknown": the CSS class that colours an outcome.
+const char* OutcomeClass(Outcome outcome);
+
 struct InfoField {
   std::string label;  // trimmed, e.g. "End Time Job"
   std::string value;  // the text after "TAB: "

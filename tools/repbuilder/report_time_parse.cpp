@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "repbuilder/html_text.h"
+
 namespace zeljob::repbuilder {
 
 MonthNames LocaleMonthNames() {
@@ -56,16 +58,10 @@ bool ReadNumber(std::string_view text, std::size_t pos, int digits, int& value) 
   return true;
 }
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::optional<std::time_t> ParseReportTime(std::string_view text, const MonthNames& months) {
-  text = Trimmed(text);
+  text = TrimmedBlanks(text);
   // "yyyy " + month + " dd hh:mm:ss": the month is whatever lies between the fixed parts, so
   // abbreviations with dots or blanks in them are read too.
   constexpr std::size_t kHead = 5, kTail = 12;

@@ -12,34 +12,6 @@ namespace zeljob::repbuilder {
 
 namespace {
 
-const char* BadgeClass(Outcome o) {
-  switch (o) {
-    case Outcome::kOk:
-      return "ok";
-    case Outcome::kFailed:
-      return "failed";
-    case Outcome::kSkipped:
-      return "skipped";
-    case Outcome::kUnknown:
-      break;
-  }
-  return "unknown";
-}
-
-const char* BadgeText(Outcome o) {
-  switch (o) {
-    case Outcome::kOk:
-      return "OK";
-    case Outcome::kFailed:
-      return "FAILED";
-    case Outcome::kSkipped:
-      return "SKIPPED";
-    case Outcome::kUnknown:
-      break;
-  }
-  return "NO OUTCOME";
-}
-
 std::string Html(std::string_view text) {
   return Escaped(SanitizedUtf8(text));
 }
@@ -158,21 +130,21 @@ std::string JobLineSections(const ReportInput& input, const ReportSettings& sett
   for (const auto& group : GroupBlocks(input.blocks)) {
     const ReportBlock& line = input.blocks[group.front()];
     out += "<section class=\"job-line ";
-    out += BadgeClass(line.outcome);
+    out += OutcomeClass(line.outcome);
     out += "\" id=\"block-" + std::to_string(group.front() + 1) + "\">\n<h2><span class=\"badge ";
-    out += BadgeClass(line.outcome);
+    out += OutcomeClass(line.outcome);
     out += "\">";
-    out += BadgeText(line.outcome);
+    out += OutcomeText(line.outcome);
     out += "</span> " + Html(line.is_retry ? "Retry" : line.heading) + "</h2>\n";
     AppendBlockBody(out, line, settings, include_limit);
     for (std::size_t k = 1; k < group.size(); ++k) {
       const ReportBlock& retry = input.blocks[group[k]];
       out += "<div class=\"retry ";
-      out += BadgeClass(retry.outcome);
+      out += OutcomeClass(retry.outcome);
       out += "\" id=\"block-" + std::to_string(group[k] + 1) + "\">\n<h3><span class=\"badge ";
-      out += BadgeClass(retry.outcome);
+      out += OutcomeClass(retry.outcome);
       out += "\">";
-      out += BadgeText(retry.outcome);
+      out += OutcomeText(retry.outcome);
       out += "</span> Retry " + std::to_string(k) + " of the line above</h3>\n";
       AppendBlockBody(out, retry, settings, include_limit);
       out += "</div>\n";

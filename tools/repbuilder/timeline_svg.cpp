@@ -17,20 +17,6 @@ struct Bar {
   std::time_t start, end;
 };
 
-const char* OutcomeClass(Outcome o) {
-  switch (o) {
-    case Outcome::kOk:
-      return "ok";
-    case Outcome::kFailed:
-      return "failed";
-    case Outcome::kSkipped:
-      return "skipped";
-    case Outcome::kUnknown:
-      break;
-  }
-  return "unknown";
-}
-
 const char* OutcomeColour(Outcome o) {
   switch (o) {
     case Outcome::kOk:
