@@ -85,19 +85,20 @@ bool ActivityWaiter::Wait(int timeout_ms) {
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(forever ? 0 : timeout_ms);
   bool woken = false;
-  for (;;) {
+  for (bool first = true;; first = false) {
     const std::uint64_t ended = process_table::ReapEnded();
     if (ended != impl_->children_ended) {
       woken = true;
       break;
     }
-    CallWaitHook();
     int step = process_table::NeedsPolling() ? kWaitStepMs / 4 : kWaitStepMs;
     if (!forever) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 && !first) break;  // Wait(0) still looks once
       if (left < step) step = left > 0 ? static_cast<int>(left) : 0;
     }
+    CallWaitHook();
     pollfd fds[2];
     nfds_t count = 0;
     const int children_fd = process_table::ActivityDescriptor();
@@ -121,7 +122,6 @@ bool ActivityWaiter::Wait(int timeout_ms) {
           process_table::ReapEnded() == impl_->children_ended)
         usleep(10 * 1000);
     }
-    if (!forever && Clock::now() >= deadline) break;
   }
   // Whatever woke us, the caller looks at every line now: ends seen so far are taken in.
   impl_->children_ended = process_table::ReapEnded();

@@ -14,17 +14,21 @@ class ActivityWaiter {
   ActivityWaiter(const ActivityWaiter&) = delete;
   ActivityWaiter& operator=(const ActivityWaiter&) = delete;
 
-  // Wakes Wait when this file is created, written and closed, or moved into place. Watching a
+  // Wakes Wait when this file is created, written (closed or not), or moved into place. Watching a
   // path twice is harmless; a path whose folder does not exist is passed over.
   void WatchFile(const std::string& path);
   void UnwatchAll();
 
-  // Returns when a child process started with StartProcess has ended since the last Wait, a
-  // watched file changed, or timeout_ms passed; true when woken before the time-out. Calls the
-  // wait hook once per wait step.
+  // Returns when a child process started with StartProcess has ended since the last Wait (or
+  // since construction), a watched file changed, or timeout_ms passed; true when woken before
+  // the time-out. Also returns true, at once, when a signal handler interrupts the wait
+  // (EINTR), so that the caller can look at the flag its SIGINT/SIGTERM handler sets. Calls the
+  // wait hook once per wait step (at most 100 ms). A negative timeout_ms waits without limit.
   bool Wait(int timeout_ms);
 
-  // Descriptors that become readable on activity, for an outside event loop.
+  // Descriptors that become readable on activity, for an outside event loop: a child's end
+  // (readable until a Wait or ProcessStillRunning reaps it) and the watched files. When one
+  // is readable, call Wait(0); it reports whether anything happened since the last Wait.
   std::vector<int> Descriptors() const;
 
  private:

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/epoll.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,18 @@
 
 namespace zeljob::process_table {
 namespace {
+
+// Through the system call itself: older C libraries have no wrapper (and 2.36's header lacks
+// C linkage for C++).
+int PidfdOpen(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
 
 enum class Notifier { Unset, Pidfd, SignalPipe, None };
 
@@ -79,7 +91,7 @@ bool SetUpSignalPipe(Table& t) {
 void EnsureNotifier(Table& t) {
   if (t.notifier != Notifier::Unset) return;
   if (!t.want_signal_pipe) {
-    const int probe = pidfd_open(getpid(), 0);
+    const int probe = PidfdOpen(getpid());
     if (probe >= 0) {
       close(probe);
       const int epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -128,7 +140,7 @@ ProcessHandle Add(pid_t pid) {
   Child child;
   child.pid = pid;
   if (t.notifier == Notifier::Pidfd) {
-    child.pidfd = pidfd_open(pid, 0);  // close-on-exec by definition
+    child.pidfd = PidfdOpen(pid);  // close-on-exec by definition
     if (child.pidfd >= 0) {
       epoll_event event{};
       event.events = EPOLLIN;
@@ -141,9 +153,9 @@ ProcessHandle Add(pid_t pid) {
   } else if (t.notifier == Notifier::SignalPipe) {
     child.pidfd = -2;  // the signal wakes the pipe; no descriptor of its own
   }
+  // Not reaped here, not even the others: an end must stay visible on the activity
+  // descriptor until a wait or a poll takes it in.
   t.children.emplace(handle, child);
-  // Children that nobody polls any more are still reaped here, so zombies cannot pile up.
-  ReapLocked(t);
   return handle;
 }
 

@@ -1,0 +1,149 @@
+#include "platform/activity_waiter.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/shell_exec_task.h"
+#include "platform/wait_hook.h"
+#include "test_support.h"
+
+namespace zeljob {
+namespace {
+
+using test::TempDir;
+
+// Long enough that a test only passes by waking early, never by reaching it.
+constexpr int kLongWaitMs = 60000;
+
+TEST(ActivityWaiter, WakesWhenAChildEnds) {
+  ActivityWaiter waiter;
+  ProcessHandle handle = StartProcess("/bin/sleep", "0.2");
+  ASSERT_NE(handle, 0);
+  EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+  EXPECT_FALSE(ProcessStillRunning(handle));
+}
+
+TEST(ActivityWaiter, AChildThatEndedBeforeTheWaitIsNotMissed) {
+  ActivityWaiter waiter;
+  ProcessHandle handle = StartProcess("/bin/true", "");
+  ASSERT_NE(handle, 0);
+  // Even once the poll has seen it end, the next Wait still reports it.
+  while (ProcessStillRunning(handle)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+  EXPECT_FALSE(waiter.Wait(50));  // taken in: nothing new
+}
+
+TEST(ActivityWaiter, WakesWhenAWatchedFileIsWrittenByAChild) {
+  TempDir dir;
+  const std::string status = dir.File("TarkJob~1_10AggRef_Stat.txt");
+  ActivityWaiter waiter;
+  waiter.WatchFile(status);
+  // The child writes its status and then goes on running: only the file can wake the wait.
+  const std::string stop = dir.File("stop");
+  ProcessHandle handle =
+      StartProcess("/bin/sh", "-c \"sleep 0.2; echo ok > '" + status + "'; while [ ! -e '" + stop +
+                                  "' ]; do sleep 0.02; done\"");
+  ASSERT_NE(handle, 0);
+  EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+  ProcessHandle copy = handle;
+  EXPECT_TRUE(ProcessStillRunning(copy));
+  EXPECT_EQ(test::ReadFile(status), "ok\n");
+  test::WriteFile(stop, "");
+  while (ProcessStillRunning(handle)) waiter.Wait(kLongWaitMs);
+}
+
+TEST(ActivityWaiter, WakesWhenAWatchedFileIsMovedIntoPlace) {
+  TempDir dir;
+  const std::string status = dir.File("stat.txt");
+  ActivityWaiter waiter;
+  waiter.WatchFile(status);
+  test::WriteFile(dir.File("stat.tmp"), "ok\n");
+  std::thread mover([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::rename(dir.File("stat.tmp").c_str(), status.c_str());
+  });
+  EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+  mover.join();
+}
+
+TEST(ActivityWaiter, OtherFilesOfTheFolderDoNotWakeIt) {
+  TempDir dir;
+  ActivityWaiter waiter;
+  waiter.WatchFile(dir.File("watched.txt"));
+  test::WriteFile(dir.File("TarkJob~1_10AggRef_Log.txt"), "a log line\n");
+  EXPECT_FALSE(waiter.Wait(300));
+}
+
+TEST(ActivityWaiter, UnwatchAllStopsFileWakeUps) {
+  TempDir dir;
+  ActivityWaiter waiter;
+  waiter.WatchFile(dir.File("a.txt"));
+  waiter.WatchFile(dir.File("a.txt"));  // twice is harmless
+  waiter.UnwatchAll();
+  test::WriteFile(dir.File("a.txt"), "ok\n");
+  EXPECT_FALSE(waiter.Wait(200));
+}
+
+TEST(ActivityWaiter, TimesOutWhenNothingHappensAndPassesOverMissingFolders) {
+  ActivityWaiter waiter;
+  waiter.WatchFile("/nonexistent-zeljob/dir/stat.txt");
+  waiter.WatchFile("");
+  EXPECT_FALSE(waiter.Wait(150));
+  EXPECT_FALSE(waiter.Wait(0));
+}
+
+TEST(ActivityWaiter, CallsTheWaitHookOncePerStep) {
+  std::atomic<int> calls = 0;
+  SetWaitHook([&calls] { ++calls; });
+  ActivityWaiter waiter;
+  waiter.Wait(450);
+  SetWaitHook({});
+  EXPECT_GE(calls, 3);
+  EXPECT_LE(calls, 6);
+}
+
+void NoteSignal(int) {}
+
+TEST(ActivityWaiter, ReturnsWhenASignalInterruptsIt) {
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = NoteSignal;  // no SA_RESTART, as a SIGINT/SIGTERM flag handler has
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  const pthread_t waiting = pthread_self();
+  std::thread sender([waiting] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pthread_kill(waiting, SIGUSR1);
+  });
+  ActivityWaiter waiter;
+  EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+  sender.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+}
+
+TEST(ActivityWaiter, DescriptorsBecomeReadableForAnOutsideEventLoop) {
+  TempDir dir;
+  ActivityWaiter waiter;
+  const std::vector<int> fds = waiter.Descriptors();
+  ASSERT_EQ(fds.size(), 2u);
+  ProcessHandle handle = StartProcess("/bin/true", "");
+  ASSERT_NE(handle, 0);
+  pollfd children{fds[0], POLLIN, 0};
+  EXPECT_EQ(poll(&children, 1, kLongWaitMs), 1);
+  EXPECT_TRUE(waiter.Wait(0));
+  waiter.WatchFile(dir.File("s.txt"));
+  test::WriteFile(dir.File("s.txt"), "running\n");
+  pollfd files{fds[1], POLLIN, 0};
+  EXPECT_EQ(poll(&files, 1, kLongWaitMs), 1);
+  EXPECT_TRUE(waiter.Wait(0));
+}
+
+}  // namespace
+}  // namespace zeljob

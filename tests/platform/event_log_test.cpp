@@ -1,0 +1,140 @@
+#include "platform/event_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "test_support.h"
+
+namespace zeljob {
+namespace {
+
+const std::string kScript = std::string(ZELJOB_SOURCE_DIR) + "/scripts/private_rsyslog.sh";
+
+class RecordingPresenter : public MessagePresenter {
+ public:
+  MsgAnswer Show(const Message& message) override {
+    shown.push_back(message);
+    return MsgAnswer::Ok;
+  }
+  std::vector<Message> shown;
+};
+
+// A real rsyslogd of the test's own, on a private socket, writing a private file.
+class EventLogTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir;
+    const std::string start = "'" + kScript + "' start '" + dir_->path().string() + "'";
+    started_ = std::system(start.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    const std::string stop = "'" + kScript + "' stop '" + dir_->path().string() + "'";
+    [[maybe_unused]] int rc = std::system(stop.c_str());
+    delete dir_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(started_) << "rsyslogd did not start";
+    setenv("ZELJOB_EVENTLOG_SOCKET", dir_->File("log.sock").c_str(), 1);
+    SetMessagePresenter(&presenter_);
+  }
+  void TearDown() override {
+    SetMessagePresenter(nullptr);
+    unsetenv("ZELJOB_EVENTLOG_SOCKET");
+  }
+  // The line of the private log that carries `marker`, once rsyslogd has written it.
+  static std::string LineWith(const std::string& marker) {
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(dir_->File("messages"));
+      for (std::string line; std::getline(in, line);) {
+        if (line.find(marker) != std::string::npos) return line;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+  }
+  static std::string Expected(const std::string& severity, const std::string& id,
+                              const std::string& text) {
+    return "sev=" + severity + " fac=user tag=ZelJob[" + std::to_string(getpid()) +
+           "]: msg= [EventID " + id + "] " + text;
+  }
+
+  static test::TempDir* dir_;
+  static bool started_;
+  RecordingPresenter presenter_;
+};
+
+test::TempDir* EventLogTest::dir_ = nullptr;
+bool EventLogTest::started_ = false;
+
+TEST_F(EventLogTest, InformationEntryArrivesWithIdentitySeverityIdAndText) {
+  WriteEventLog("Job 'Nightly load m1' Finished without errors", kEventTypeInformation, 8103);
+  const std::string line = LineWith("Nightly load m1");
+  EXPECT_NE(line.find(Expected("info", "8103", "Job 'Nightly load m1' Finished without errors")),
+            std::string::npos)
+      << line;
+  EXPECT_TRUE(presenter_.shown.empty());
+}
+
+TEST_F(EventLogTest, ErrorEntryCarriesErrorSeverity) {
+  WriteEventLog("Job m2 Finished with error(s)", kEventTypeError, 8101);
+  const std::string line = LineWith("Job m2 ");
+  EXPECT_NE(line.find(Expected("err", "8101", "Job m2 Finished with error(s)")), std::string::npos)
+      << line;
+}
+
+TEST_F(EventLogTest, MultiLineMessageArrivesWholeWithItsLineBreaksEscaped) {
+  // rsyslogd escapes control characters on receipt (CR as #015, LF as #012); the whole text
+  // is one entry, nothing after the first line break is lost.
+  WriteEventLog("\r\nJob m3 result\r\nsecond line\ttabbed", kEventTypeInformation, 8103);
+  const std::string line = LineWith("Job m3 ");
+  EXPECT_NE(
+      line.find(Expected("info", "8103", "#015#012Job m3 result#015#012second line#011tabbed")),
+      std::string::npos)
+      << line;
+}
+
+TEST_F(EventLogTest, TextBeyondAsciiArrivesUnchanged) {
+  WriteEventLog("J\xC3\xB6rg m4 \xE2\x82\xAC", kEventTypeInformation, 8103);
+  const std::string line = LineWith(" m4 ");
+  EXPECT_NE(line.find(Expected("info", "8103", "J\xC3\xB6rg m4 \xE2\x82\xAC")), std::string::npos)
+      << line;
+}
+
+struct FailureCase {
+  std::string socket;
+  std::string shown;
+};
+
+TEST(EventLogFailure, ShowsTheErrorNumberInABoxTitledZelJob) {
+  test::TempDir dir;
+  test::WriteFile(dir.File("plain-file"), "");
+  const FailureCase table[] = {
+      {dir.File("no-such-socket"), std::to_string(ENOENT)},
+      {dir.File("plain-file"), std::to_string(ECONNREFUSED)},
+      {"/" + std::string(200, 'x'), std::to_string(ENAMETOOLONG)},
+  };
+  for (const FailureCase& c : table) {
+    RecordingPresenter presenter;
+    SetMessagePresenter(&presenter);
+    setenv("ZELJOB_EVENTLOG_SOCKET", c.socket.c_str(), 1);
+    WriteEventLog("Job x Finished without errors", kEventTypeInformation, 8103);
+    SetMessagePresenter(nullptr);
+    ASSERT_EQ(presenter.shown.size(), 1u) << c.socket;
+    EXPECT_EQ(presenter.shown[0].prompt, c.shown);
+    EXPECT_EQ(presenter.shown[0].title, "ZelJob");
+    EXPECT_EQ(presenter.shown[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(presenter.shown[0].icon, MsgIcon::None);
+  }
+  unsetenv("ZELJOB_EVENTLOG_SOCKET");
+}
+
+}  // namespace
+}  // namespace zeljob

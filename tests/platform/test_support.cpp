@@ -1,0 +1,108 @@
+#include "test_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace zeljob::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (;;) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("zeljob-platform-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WaitForFile(const std::string& path, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > 0 && !ec) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::vector<int> ZombieChildren() {
+  std::vector<int> zombies;
+  const std::string me = std::to_string(getpid());
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return zombies;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (comm) state ppid ...": comm may hold blanks, so read after the last ')'.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (state == "Z" && ppid == me) zombies.push_back(std::atoi(entry->d_name));
+  }
+  closedir(proc);
+  return zombies;
+}
+
+std::vector<int> InheritableDescriptors() {
+  std::vector<int> fds;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return fds;
+  const int own = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 2 || fd == own) continue;
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) fds.push_back(fd);
+  }
+  closedir(dir);
+  return fds;
+}
+
+ProbeReport ReadProbeReport(const std::string& path) {
+  ProbeReport report;
+  const std::string text = ReadFile(path);
+  std::size_t line_end = text.find('\n');
+  if (line_end == std::string::npos) return report;
+  std::istringstream fds(text.substr(4, line_end - 4));
+  for (int fd; fds >> fd;) report.fds.push_back(fd);
+  const std::size_t second_end = text.find('\n', line_end + 1);
+  if (second_end == std::string::npos) return report;
+  report.stdin_null = text.substr(line_end + 1, second_end - line_end - 1) == "stdin=null";
+  std::size_t start = second_end + 1;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\0', start);
+    if (end == std::string::npos) break;
+    report.args.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return report;
+}
+
+}  // namespace zeljob::test

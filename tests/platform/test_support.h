@@ -1,0 +1,43 @@
+// Helpers of the platform tests: a private temporary folder, small file helpers, and the
+// children of this test process that are zombies.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zeljob::test {
+
+// A fresh folder below the system's temporary folder, removed again with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);  // empty when missing
+// Waits (up to timeout_ms) until the file exists and is not empty; false otherwise.
+bool WaitForFile(const std::string& path, int timeout_ms);
+
+// Process ids of this process's children that have ended but are not reaped.
+std::vector<int> ZombieChildren();
+// Descriptors of this process that a started program would inherit.
+std::vector<int> InheritableDescriptors();
+
+// What probe_child reported: its extra descriptors, whether stdin was /dev/null, its argv.
+struct ProbeReport {
+  std::vector<int> fds;
+  bool stdin_null = false;
+  std::vector<std::string> args;
+};
+ProbeReport ReadProbeReport(const std::string& path);
+
+}  // namespace zeljob::test
