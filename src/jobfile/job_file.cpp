@@ -81,8 +81,13 @@ class StringWriter : public pugi::xml_writer {
 };
 
 void SetText(pugi::xml_node node, const char* name, std::string_view value) {
-  const std::string safe = XmlSafeText(value);
-  node.append_attribute(name).set_value(safe.c_str());
+  pugi::xml_attribute a = node.append_attribute(name);
+  if (IsXmlSafe(value)) {
+    a.set_value(value.data(), value.size());
+  } else {
+    const std::string safe = XmlSafeText(value);
+    a.set_value(safe.data(), safe.size());
+  }
 }
 
 // A null cell (an attribute the loaded file did not have) stays absent, so the file reads back
@@ -148,9 +153,10 @@ pugi::xml_node NextElement(pugi::xml_node node) {
 }
 
 // The attribute's text, or the null value when the element does not have it. nullopt when the
-// text is not valid UTF-8 (a file in a wrong encoding).
-std::optional<Cell> ReadCell(pugi::xml_node node, const char* name) {
-  pugi::xml_attribute a = node.attribute(name);
+// text is not valid UTF-8 (a file in a wrong encoding). `hint` speeds up reading attributes in
+// the writer's order.
+std::optional<Cell> ReadCell(pugi::xml_node node, const char* name, pugi::xml_attribute& hint) {
+  pugi::xml_attribute a = node.attribute(name, hint);
   if (!a) return Cell::Null();
   std::string_view value = a.value();
   if (!IsValidUtf8(value)) return std::nullopt;
@@ -158,7 +164,8 @@ std::optional<Cell> ReadCell(pugi::xml_node node, const char* name) {
 }
 
 std::optional<std::string> ReadHeaderText(pugi::xml_node root, const char* name) {
-  std::optional<Cell> cell = ReadCell(root, name);
+  pugi::xml_attribute hint;
+  std::optional<Cell> cell = ReadCell(root, name, hint);
   if (!cell) return std::nullopt;
   return cell->Text();  // a missing header attribute gives the empty text
 }
@@ -171,8 +178,9 @@ struct LoadedJob {
 enum class LoadResult { Ok, NotLoadable, NotAJob };
 
 bool ReadLine(pugi::xml_node node, JobLineTable::Row& row) {
+  pugi::xml_attribute hint = node.first_attribute();
   for (int c = 0; c < JobLineTable::TableColumnCount; ++c) {
-    std::optional<Cell> cell = ReadCell(node, kColumnAttributes[static_cast<std::size_t>(c)]);
+    std::optional<Cell> cell = ReadCell(node, kColumnAttributes[static_cast<std::size_t>(c)], hint);
     if (!cell) return false;
     row[static_cast<std::size_t>(c)] = std::move(*cell);
   }
@@ -217,8 +225,14 @@ LoadResult Load(const std::string& path, LoadedJob& job) {
   // empty job.
   pugi::xml_node list = FirstElement(root);
   if (!list) return LoadResult::Ok;
+  std::size_t lines = 0;
+  for (pugi::xml_node line = FirstElement(list); line && lines <= kMaxJobLines;
+       line = NextElement(line)) {
+    ++lines;
+  }
+  if (lines > kMaxJobLines) return LoadResult::NotLoadable;
+  job.rows.reserve(lines);
   for (pugi::xml_node line = FirstElement(list); line; line = NextElement(line)) {
-    if (job.rows.size() == kMaxJobLines) return LoadResult::NotLoadable;
     job.rows.emplace_back();
     if (!ReadLine(line, job.rows.back())) return LoadResult::NotLoadable;
   }

@@ -33,6 +33,17 @@ std::size_t DecodeOne(std::string_view s, char32_t& cp) {
   return len;
 }
 
+// Length of the leading run of plain ASCII that needs no decoding and is all allowed in XML.
+std::size_t PlainAsciiPrefix(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x80 || (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)) break;
+    ++i;
+  }
+  return i;
+}
+
 bool IsXmlChar(char32_t cp) {
   if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
   return cp != 0xFFFE && cp != 0xFFFF;
@@ -42,6 +53,7 @@ bool IsXmlChar(char32_t cp) {
 
 bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   while (i < text.size()) {
     char32_t cp = 0;
     const std::size_t n = DecodeOne(text.substr(i), cp);
@@ -51,7 +63,20 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+bool IsXmlSafe(std::string_view text) {
+  std::size_t i = PlainAsciiPrefix(text);
+  while (i < text.size()) {
+    char32_t cp = 0;
+    const std::size_t n = DecodeOne(text.substr(i), cp);
+    if (n == 0 || !IsXmlChar(cp)) return false;
+    i += n;
+    i += PlainAsciiPrefix(text.substr(i));
+  }
+  return true;
+}
+
 std::string XmlSafeText(std::string_view text) {
+  if (IsXmlSafe(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;

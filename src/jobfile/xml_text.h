@@ -10,6 +10,9 @@ namespace zeljob {
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
+// True when XmlSafeText would return `text` unchanged.
+bool IsXmlSafe(std::string_view text);
+
 // `text` with each invalid UTF-8 sequence replaced by U+FFFD and the characters XML 1.0 does not
 // allow dropped (C0 controls other than tab, LF and CR; U+FFFE, U+FFFF). Tab, LF and CR stay:
 // the writer escapes them as character references so they come back on reading.

@@ -40,10 +40,23 @@ double LeadingNumber(std::string_view s) {
 
 }  // namespace
 
-JobLineTable::JobLineTable() : rows_(kInitialCapacity) {}
+JobLineTable::JobLineTable() {
+  Reset();
+}
+
+JobLineTable::JobLineTable(const JobLineTable& other) : count_(other.count_) {
+  rows_.reserve(other.rows_.size());
+  for (const auto& row : other.rows_) rows_.push_back(std::make_unique<Row>(*row));
+}
+
+JobLineTable& JobLineTable::operator=(const JobLineTable& other) {
+  if (this != &other) *this = JobLineTable(other);
+  return *this;
+}
 
 void JobLineTable::Reset() {
-  rows_.assign(kInitialCapacity, Row{});
+  rows_.clear();
+  Resize(kInitialCapacity);
   count_ = 0;
 }
 
@@ -61,24 +74,27 @@ void JobLineTable::SetJobLineCount(std::int16_t count) {
 }
 
 void JobLineTable::Resize(std::int32_t capacity) {
-  rows_.resize(static_cast<std::size_t>(std::max(capacity, kInitialCapacity)));
+  const auto rows = static_cast<std::size_t>(std::max(capacity, kInitialCapacity));
+  if (rows < rows_.size()) rows_.resize(rows);
+  rows_.reserve(rows);
+  while (rows_.size() < rows) rows_.push_back(std::make_unique<Row>());
   if (count_ > TableRowCapacity()) count_ = static_cast<std::int16_t>(TableRowCapacity());
 }
 
 Cell& JobLineTable::At(int column, std::int32_t row) {
-  return rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+  return RowAt(row).at(static_cast<std::size_t>(column));
 }
 
 const Cell& JobLineTable::At(int column, std::int32_t row) const {
-  return rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+  return RowAt(row).at(static_cast<std::size_t>(column));
 }
 
 JobLineTable::Row& JobLineTable::RowAt(std::int32_t row) {
-  return rows_.at(static_cast<std::size_t>(row));
+  return *rows_.at(static_cast<std::size_t>(row));
 }
 
 const JobLineTable::Row& JobLineTable::RowAt(std::int32_t row) const {
-  return rows_.at(static_cast<std::size_t>(row));
+  return *rows_.at(static_cast<std::size_t>(row));
 }
 
 std::int16_t JobLineTable::Get_BatchLine_Count() const {
@@ -87,7 +103,7 @@ std::int16_t JobLineTable::Get_BatchLine_Count() const {
 
 std::int32_t JobLineTable::Get_BatchLine_Number(std::int16_t index) const {
   if (index < 0 || index >= count_) return 0;
-  return JobLineNumberRounded(rows_[static_cast<std::size_t>(index)][kColBatchLine]).value_or(0);
+  return JobLineNumberRounded((*rows_[static_cast<std::size_t>(index)])[kColBatchLine]).value_or(0);
 }
 
 void JobLineTable::SortJobLines() {
@@ -96,17 +112,18 @@ void JobLineTable::SortJobLines() {
   // Key per row: rows without a number first (false < true), then by the integer part.
   std::vector<std::pair<bool, double>> keys(n);
   for (std::size_t r = 0; r < n; ++r) {
-    std::optional<double> v = JobLineNumberFloor(rows_[r][kColBatchLine]);
+    std::optional<double> v = JobLineNumberFloor((*rows_[r])[kColBatchLine]);
     keys[r] = {v.has_value(), v.value_or(0.0)};
   }
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  std::vector<Row> sorted;
-  sorted.reserve(n);
+  std::vector<std::unique_ptr<Row>> sorted;
+  sorted.reserve(rows_.size());
   for (std::size_t r : order) sorted.push_back(std::move(rows_[r]));
-  std::move(sorted.begin(), sorted.end(), rows_.begin());
+  for (std::size_t r = n; r < rows_.size(); ++r) sorted.push_back(std::move(rows_[r]));
+  rows_ = std::move(sorted);
 }
 
 bool JobLineTable::DeleteJobLineRow(std::int16_t index) {
@@ -115,20 +132,21 @@ bool JobLineTable::DeleteJobLineRow(std::int16_t index) {
   std::int32_t capacity = TableRowCapacity();
   if (capacity > kInitialCapacity) --capacity;
   --count_;
+  // The rows behind the deleted one move up by one, keeping their order; the deleted row's
+  // cells end up behind the rows in use, where nothing reads them.
   if (old_count != 1) {
-    for (std::int32_t r = index; r <= old_count - 2; ++r) {
-      rows_[static_cast<std::size_t>(r)] = std::move(rows_[static_cast<std::size_t>(r) + 1]);
-    }
+    std::rotate(rows_.begin() + index, rows_.begin() + index + 1, rows_.begin() + old_count);
   } else {
-    rows_[0] = std::move(rows_[1]);
+    std::swap(rows_[0], rows_[1]);  // the only row: row 0 takes the cells of row 1
   }
-  rows_.resize(static_cast<std::size_t>(capacity));
+  Resize(capacity);
   return true;
 }
 
 std::int16_t JobLineTable::FindJobLineRow(std::int32_t number) const {
   for (std::int16_t r = 0; r < count_; ++r) {
-    std::optional<double> v = JobLineNumberFloor(rows_[static_cast<std::size_t>(r)][kColBatchLine]);
+    std::optional<double> v =
+        JobLineNumberFloor((*rows_[static_cast<std::size_t>(r)])[kColBatchLine]);
     if (v && *v == static_cast<double>(number)) return r;
   }
   return 0;
@@ -136,7 +154,7 @@ std::int16_t JobLineTable::FindJobLineRow(std::int32_t number) const {
 
 Bookmark JobLineTable::GrowTable() {
   const std::int32_t old_capacity = TableRowCapacity();
-  rows_.emplace_back();
+  rows_.push_back(std::make_unique<Row>());
   return MakeBookmark(old_capacity);
 }
 
@@ -171,7 +189,7 @@ Bookmark JobLineTable::GetRelativeBookmark(const Bookmark& bookmark, std::int16_
 Cell JobLineTable::GetCellValue(const Bookmark& bookmark, std::int16_t column) const {
   const std::int32_t row = IndexFromBookmark(bookmark, false);
   if (column < 0 || column >= TableColumnCount || row < 0 || row >= count_) return Cell::Null();
-  return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  return (*rows_[static_cast<std::size_t>(row)])[static_cast<std::size_t>(column)];
 }
 
 }  // namespace zeljob

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ class JobLineTable {
   using Row = std::array<Cell, TableColumnCount>;
 
   JobLineTable();  // the initial shape: 2 rows allocated, none in use
+  JobLineTable(const JobLineTable& other);
+  JobLineTable& operator=(const JobLineTable& other);
+  JobLineTable(JobLineTable&&) noexcept = default;
+  JobLineTable& operator=(JobLineTable&&) noexcept = default;
 
   // Back to the initial shape (start-up and New): every cell nothing.
   void Reset();
@@ -89,7 +94,9 @@ class JobLineTable {
   Cell GetCellValue(const Bookmark& bookmark, std::int16_t column) const;
 
  private:
-  std::vector<Row> rows_;  // rows_.size() == TableRowCapacity()
+  // One allocation per row, so that sorting and deleting move pointers, not 14 cells each.
+  // rows_.size() == TableRowCapacity(); no entry is null.
+  std::vector<std::unique_ptr<Row>> rows_;
   std::int16_t count_ = 0;
 };
 
