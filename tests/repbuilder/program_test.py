@@ -64,6 +64,10 @@ class AdminReport(Base):
             self.assertIn(text, header)
 
         sections = self.sections(doc)
+        problems = doc.find("ul", "problems").find_all("li")
+        self.assertEqual([(p.text(), p.classes()) for p in problems],
+                         [("Load customers (Stage Loader) OK after 1 retry", ["warn"])])
+        self.assertEqual(problems[0].find("a").attrs["href"], "#" + sections[0].attrs["id"])
         self.assertEqual([s.find("h2").text() for s in sections],
                          ["FAILED Load customers (Stage Loader)",
                           "SKIPPED Refresh sales (Refresh Aggregates)",
@@ -151,10 +155,13 @@ class AdminReport(Base):
         result = doc.find("div", "result")
         self.assertEqual((result.text(), result.classes()), ("FAILED", ["result", "failed"]))
         self.assertEqual(doc.find("p", "detail").text(), "1 job line did not end OK.")
+        self.assertEqual([p.text() for p in doc.find("ul", "problems").find_all("li")],
+                         ["B (Stage Loader) FAILED"])
 
     def test_empty_run(self):
         doc, _ = self.build(head("Nothing to do", f"{D} 01:00:00", f"{D} 01:00:01"))
         self.assertEqual(doc.find("div", "result").text(), "OK")
+        self.assertIsNone(doc.find("ul", "problems"))
         self.assertEqual(self.sections(doc), [])
         self.assertIsNone(doc.find("svg"))
         notes = " ".join(n.text() for n in doc.find_all("p", "note"))

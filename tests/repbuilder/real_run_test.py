@@ -92,6 +92,8 @@ class RealRun(unittest.TestCase):
         self.assertEqual(doc.find("h1").text(), "Nightly <demo> load")
         self.assertEqual(doc.find("div", "result").text(), "FAILED")
         sections = doc.find_all("section", "job-line")
+        self.assertEqual([p.find("a").text() for p in doc.find("ul", "problems").find_all("li")],
+                         ["Load orders (User Batchfile)", "Load products (User Batchfile)"])
         self.assertEqual([s.find("h2").text() for s in sections],
                          ["OK Load customers (User Batchfile)",
                           "FAILED Load orders (User Batchfile)",

@@ -21,6 +21,14 @@ ReportBlock Block(Outcome outcome, bool retry = false) {
 
 constexpr Outcome kOk = Outcome::kOk, kFailed = Outcome::kFailed, kSkipped = Outcome::kSkipped;
 
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 TEST(OverallResult, FollowsTheLastAttemptOfEveryLine) {
   struct Case {
     std::vector<ReportBlock> blocks;
@@ -110,6 +118,26 @@ TEST(ReportValues, EveryTextFromTheRunIsEscaped) {
   EXPECT_NE(values.at("LINES").find("&lt;script&gt;alert(2)&lt;/script&gt;"), std::string::npos);
 }
 
+TEST(ReportValues, ProblemListNamesFailuresFirstAndStaysShort) {
+  ReportInput input;
+  input.blocks = {Block(kFailed), Block(kOk, true), Block(kOk)};
+  for (int i = 0; i < 24; ++i) input.blocks.push_back(Block(kFailed));
+  const std::string problems = ReportValues(input, ReportSettings{}).at("PROBLEMS");
+  EXPECT_EQ(Count(problems, "<li class=\"failed\">"), 20u);
+  EXPECT_EQ(Count(problems, "<li class=\"warn\">"), 0u);  // cut: the failures come first
+  EXPECT_NE(problems.find("<li>and 5 more</li>"), std::string::npos);
+  EXPECT_NE(problems.find("<a href=\"#block-4\">"), std::string::npos);
+
+  input.blocks.resize(3);
+  EXPECT_NE(ReportValues(input, ReportSettings{})
+                .at("PROBLEMS")
+                .find("<li class=\"warn\"><a href=\"#block-1\">Line (Stage Loader)</a> OK after 1 "
+                      "retry</li>"),
+            std::string::npos);
+  input.blocks = {Block(kOk), Block(kSkipped)};
+  EXPECT_EQ(ReportValues(input, ReportSettings{}).at("PROBLEMS"), "");
+}
+
 TEST(ReportValues, EndUsersInputGivesItsStatusText) {
   ReportInput input;
   input.is_user_report = true;
@@ -121,14 +149,6 @@ TEST(ReportValues, EndUsersInputGivesItsStatusText) {
   EXPECT_EQ(values.at("RESULT"), "Finished with fatal error");
   EXPECT_EQ(values.at("RESULT_CLASS"), "failed");
   EXPECT_EQ(values.at("DURATION"), "1:00:30");
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++n;
-  }
-  return n;
 }
 
 TEST(Timeline, OneBarPerBlockWithReadableTimes) {

@@ -35,14 +35,20 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
+Outcome FinalOutcome(const std::vector<ReportBlock>& blocks,
+                     const std::vector<std::size_t>& group) {
+  Outcome last = Outcome::kSkipped;
+  for (const std::size_t i : group) {
+    if (blocks[i].outcome != Outcome::kSkipped) last = blocks[i].outcome;
+  }
+  return last;
+}
+
 OverallResult DeriveOverallResult(const std::vector<ReportBlock>& blocks) {
   std::size_t failed_groups = 0, failed_attempts = 0;
   for (const auto& group : GroupBlocks(blocks)) {
-    Outcome last = Outcome::kSkipped;
-    for (const std::size_t i : group) {
-      if (blocks[i].outcome != Outcome::kSkipped) last = blocks[i].outcome;
-      if (blocks[i].outcome == Outcome::kFailed) ++failed_attempts;
-    }
+    for (const std::size_t i : group) failed_attempts += blocks[i].outcome == Outcome::kFailed;
+    const Outcome last = FinalOutcome(blocks, group);
     if (last == Outcome::kFailed || last == Outcome::kUnknown) ++failed_groups;
   }
   if (failed_groups > 0) {

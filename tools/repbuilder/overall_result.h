@@ -29,6 +29,10 @@ const char* ResultClass(ResultLevel level);
 // One group per job line: the index of its block, then the indices of its retry copies.
 std::vector<std::vector<std::size_t>> GroupBlocks(const std::vector<ReportBlock>& blocks);
 
+// How a group ended: the outcome of its last attempt that was not skipped (kSkipped when none
+// ran).
+Outcome FinalOutcome(const std::vector<ReportBlock>& blocks, const std::vector<std::size_t>& group);
+
 OverallResult DeriveOverallResult(const std::vector<ReportBlock>& blocks);
 
 // Maps the three status texts to green, amber and red; any other text is kUnknown.

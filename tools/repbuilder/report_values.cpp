@@ -105,6 +105,43 @@ std::string Summary(const ReportInput& input) {
          std::to_string(skipped) + " SKIPPED";
 }
 
+// The job lines that need a look, linked to their sections: those that did not end OK first,
+// then those that ended OK only in a retry copy.
+std::string ProblemList(const ReportInput& input) {
+  constexpr std::size_t kMaxListed = 20;
+  std::string failed, recovered;
+  std::size_t listed = 0, unlisted = 0;
+  const auto groups = GroupBlocks(input.blocks);
+  for (const bool final_failures : {true, false}) {
+    for (const auto& group : groups) {
+      const Outcome last = FinalOutcome(input.blocks, group);
+      const bool failed_finally = last == Outcome::kFailed || last == Outcome::kUnknown;
+      bool failed_once = false;
+      for (const std::size_t i : group) failed_once |= input.blocks[i].outcome == Outcome::kFailed;
+      if (final_failures ? !failed_finally : (failed_finally || !failed_once)) continue;
+      if (listed == kMaxListed) {
+        ++unlisted;
+        continue;
+      }
+      ++listed;
+      const ReportBlock& line = input.blocks[group.front()];
+      std::string& out = final_failures ? failed : recovered;
+      out += "<li class=\"";
+      out += final_failures ? "failed" : "warn";
+      out += "\"><a href=\"#block-" + std::to_string(group.front() + 1) + "\">" +
+             Html(line.is_retry ? "Retry" : line.heading) + "</a> " +
+             (final_failures ? std::string(OutcomeText(last))
+                             : "OK after " + std::to_string(group.size() - 1) +
+                                   (group.size() == 2 ? " retry" : " retries")) +
+             "</li>\n";
+    }
+  }
+  if (listed == 0) return {};
+  std::string out = "<ul class=\"problems\">\n" + failed + recovered;
+  if (unlisted > 0) out += "<li>and " + std::to_string(unlisted) + " more</li>\n";
+  return out + "</ul>\n";
+}
+
 }  // namespace
 
 std::string FileHref(const std::string& file, const std::string& report_path) {
@@ -173,6 +210,7 @@ std::map<std::string, std::string> ReportValues(const ReportInput& input,
   values["RESULT_CLASS"] = ResultClass(result.level);
   values["RESULT_DETAIL"] = Html(result.detail);
   values["SUMMARY"] = Html(Summary(input));
+  values["PROBLEMS"] = ProblemList(input);
   values["TIMELINE"] = TimelineSvg(input, settings.months);
   values["LINES"] = JobLineSections(input, settings);
   return values;

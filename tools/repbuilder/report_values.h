@@ -23,7 +23,7 @@ inline constexpr std::size_t kMinIncludeBytes = 2 * 1024;
 inline constexpr std::size_t kMaxIncludeBytes = 16 * 1024;
 
 // Placeholder name -> HTML. Names: JOB_DESCRIPTION, START_TIME, END_TIME, DURATION, RESULT,
-// RESULT_CLASS, RESULT_DETAIL, SUMMARY, TIMELINE, LINES.
+// RESULT_CLASS, RESULT_DETAIL, SUMMARY, PROBLEMS, TIMELINE, LINES.
 std::map<std::string, std::string> ReportValues(const ReportInput& input,
                                                 const ReportSettings& settings);
 
