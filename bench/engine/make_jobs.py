@@ -5,7 +5,7 @@ chain100: 100 "User Batchfile" lines running /bin/true, each waiting for the one
 fanout1000: 1000 independent lines running /bin/true.
 reaction100: a chain of 100 lines running a script that records its start and end times.
 nostart32767: 32767 lines of a type without a program (none can start).
-nostart_reverse2000: 2000 such lines, each waiting for the line after it (one per pass).
+nostart_reverse32767: 2000 such lines, each waiting for the line after it (one per pass).
 """
 import os
 import sys
@@ -67,5 +67,5 @@ trace = os.path.join(out, "reaction-trace.txt")
 job("reaction100", [line(i, program=stamp, options=f"{trace} {i}",
                          wait=str(i - 1) if i > 1 else "") for i in range(1, 101)])
 job("nostart32767", [line(i, typ="Unknown", program="") for i in range(1, 32768)])
-job("nostart_reverse2000", [line(i, typ="Unknown", program="",
-                                 wait=str(i + 1) if i < 2000 else "") for i in range(1, 2001)])
+job("nostart_reverse32767", [line(i, typ="Unknown", program="",
+                                 wait=str(i + 1) if i < 32767 else "") for i in range(1, 32768)])

@@ -27,7 +27,7 @@ rm -f reaction-trace.txt
 "$zeljob" "$work/reaction100.xml" 2>/dev/null || true
 python3 "$root/bench/engine/reaction.py" reaction-trace.txt
 
-for job in nostart32767 nostart_reverse2000; do
+for job in nostart32767 nostart_reverse32767; do
   /usr/bin/time -f "$job: %e s, %M KiB max resident" "$zeljob" "$work/$job.xml" 2>&1 >/dev/null |
     tail -1
 done

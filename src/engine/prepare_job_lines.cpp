@@ -78,7 +78,6 @@ bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
     if (!line)
       return Reject(run, RowName(r) + ": job line number " + std::to_string(*nr) +
                              " is used by an earlier active row");
-    line->SetJobLineNr(*nr);
     line->SetJobDescription(CellText(row[kColDescription]));
     line->SetProgramType(CellText(row[kColType]));
     line->SetCleanProgramOptions(CellText(row[kColOptions]));

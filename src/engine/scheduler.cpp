@@ -81,16 +81,24 @@ std::string SignalName(int signo) {
   }
 }
 
+// A line named in a "wait for" list holds its follower while it is not done, or while a retry
+// copy of it is not done.
+bool StillBlocks(const clsJobLine& before, const JobRun& run) {
+  return !before.AlreadyRun() || (before.Repeated() && run.CopiesNotDone(before.JobLineNr()) > 0);
+}
+
 }  // namespace
 
-bool CanStartJobLine(const clsJobLine& line, const JobRun& run) {
+const clsJobLine* FirstBlocker(const clsJobLine& line, const JobRun& run) {
   for (std::int16_t nr : ReadJobLineList(line.Precedence())) {
     clsJobLines::LinePtr before = run.lines.Line(nr);
-    if (!before) continue;
-    if (!before->AlreadyRun()) return false;
-    if (before->Repeated() && run.CopiesNotDone(before->JobLineNr()) > 0) return false;
+    if (before && StillBlocks(*before, run)) return before.get();
   }
-  return true;
+  return nullptr;
+}
+
+bool CanStartJobLine(const clsJobLine& line, const JobRun& run) {
+  return FirstBlocker(line, run) == nullptr;
 }
 
 void StartJobLine(clsJobLine& line, JobRun& run) {
@@ -114,34 +122,67 @@ void StartJobLine(clsJobLine& line, JobRun& run) {
   }
 }
 
+namespace {
+
+clsJobLine& LineAt(const JobRun& run, std::size_t pos) {
+  return *(*clsJobLines::iterator(&run.lines, pos));
+}
+
+}  // namespace
+
 void RunScheduler(JobRun& run) {
   ActivityWaiter waiter;
   run.waiter = &waiter;
+  // The positions of the lines not yet done, in collection order, so that a pass costs what is
+  // left to do. For each waiting line the line that held it last: while that one still holds
+  // it, its "wait for" list need not be read again.
+  std::vector<std::size_t> pending;
+  std::vector<const clsJobLine*> blocker;
+  std::size_t seen = 0;
+  auto take_appended = [&](std::vector<std::size_t>& into) {
+    const auto count = static_cast<std::size_t>(run.lines.Count());
+    for (; seen < count; ++seen) into.push_back(seen);
+    blocker.resize(count, nullptr);
+  };
+  take_appended(pending);
+
   bool all_done = false;
   bool stop = false;
+  std::vector<std::size_t> current;
   while (!all_done && !stop) {
     if (run.StopRequested()) break;
     if (run.watch_stale) WatchRunningLines(run);
     run.progress = false;
     all_done = true;
-    // By position: copies appended during the pass are reached in the same pass.
-    for (std::int32_t pos = 1; pos <= run.lines.Count() && !stop; ++pos) {
-      clsJobLines::LinePtr line = run.lines.Item(pos);
-      if (line->AlreadyRun()) continue;
-      if (!line->IsRunning()) {
+    current.swap(pending);
+    pending.clear();
+    // The live collection: copies appended during the pass are reached in the same pass, after
+    // every line that was there before.
+    for (std::size_t i = 0; !stop; ++i) {
+      if (i == current.size()) take_appended(current);
+      if (i == current.size()) break;
+      const std::size_t pos = current[i];
+      clsJobLine& line = LineAt(run, pos);
+      if (line.AlreadyRun()) continue;
+      if (!line.IsRunning()) {
         all_done = false;
         if (run.StopRequested()) {
           stop = true;
-        } else if (CanStartJobLine(*line, run)) {
-          StartJobLine(*line, run);
+          break;
         }
+        if (blocker[pos] == nullptr || !StillBlocks(*blocker[pos], run)) {
+          blocker[pos] = FirstBlocker(line, run);
+          if (blocker[pos] == nullptr) StartJobLine(line, run);
+        }
+        if (!line.AlreadyRun()) pending.push_back(pos);
         continue;
       }
-      if (!JobLineFinished(*line, run)) {
+      if (!JobLineFinished(line, run)) {
         all_done = false;
+        pending.push_back(pos);
         continue;
       }
-      if (!CompleteLine(*line, run, all_done)) stop = true;
+      if (!CompleteLine(line, run, all_done)) stop = true;
     }
     if (all_done || stop || run.progress) continue;
     if (run.running == 0) {

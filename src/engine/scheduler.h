@@ -19,6 +19,9 @@ void RunScheduler(JobRun& run);
 // them that were repeated.
 bool CanStartJobLine(const clsJobLine& line, const JobRun& run);
 
+// The first line named in the "wait for" list that still holds `line`, or nullptr.
+const clsJobLine* FirstBlocker(const clsJobLine& line, const JobRun& run);
+
 // Starts the line's program. A line without a program, or whose program cannot be started, is
 // done and failed at once ("failed to start"): its own lists are not applied.
 void StartJobLine(clsJobLine& line, JobRun& run);
