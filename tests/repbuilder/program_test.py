@@ -221,8 +221,11 @@ class AdminReport(Base):
         lines = head("d", "2026 Dez 21 01:00:00", "2026 Dez 21 01:30:00") + block(
             "A (Stage Loader)", "OK", "2026 Dez 21 01:00:00", "2026 Dez 21 01:30:00", "")
         german = dict(os.environ, LOCPATH=locales, LC_ALL="de_DE.UTF-8")
-        doc, _ = self.build(lines, env=german)
-        self.assertEqual(len(doc.find("svg").find_all("rect", "bar")), 1)
+        doc, text = self.build(lines, env=german)
+        [bar] = doc.find("svg").find_all("rect", "bar")
+        for name in ("x", "y", "width", "height"):
+            float(bar.attrs[name])  # a decimal point, not the German comma
+        self.assertRegex(doc.find("svg").attrs["viewbox"], r"^0 0 \d+\.\d \d+\.\d$")
         self.assertIn("0:30:00", doc.find("table", "job").text())
         # The same text under another locale is no time text: no bar, still a report.
         doc, _ = self.build(lines, env=dict(os.environ, LC_ALL="C"))

@@ -1,6 +1,7 @@
 #include "repbuilder/timeline_svg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -46,10 +47,11 @@ std::string Clock(std::time_t t, bool seconds) {
   return buffer;
 }
 
+// SVG wants a decimal point whatever the locale says (printf would write "310,0" in German).
 std::string Number(double v) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", v);
-  return buffer;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 1);
+  return std::string(buffer, result.ptr);
 }
 
 }  // namespace
