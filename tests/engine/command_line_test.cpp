@@ -123,21 +123,27 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunResult) {
     std::vector<LineSpec> lines;
     int exit;
     const char* facility_and_severity;
+    const char* on_stderr;
   } cases[] = {
-      {{Step("10", "0", "failure")}, 1, "<11>"},
+      {{Step("10", "0", "failure")}, 1, "<11>", "run result: Finished with error(s)"},
       {{[&] {
          auto l = Step("10", "0", "failure");
          l.stop_on_error = "true";
          return l;
        }()},
        2,
-       "<11>"},
-      {{Step("10", "0", "ok"), Step("10", "0", "ok")}, 2, "<11>"},  // cannot be prepared
+       "<11>",
+       "run stopped: job line 10 failed and has stop on error"},
+      {{Step("10", "0", "ok"), Step("10", "0", "ok")},  // cannot be prepared
+       2,
+       "<11>",
+       "The job cannot be run: row 2: job line number 10 is used by an earlier active row"},
   };
   for (const Case& c : cases) {
     WriteJob("job.xml", c.lines);
     Program p = StartZeljob({dir_ / "job.xml"}, dir_);
     EXPECT_EQ(WaitExit(p), c.exit);
+    EXPECT_NE(test::ReadFile(p.stderr_path).find(c.on_stderr), std::string::npos) << c.on_stderr;
     auto entries = log_.Drain();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0].starts_with(c.facility_and_severity)) << entries[0];

@@ -270,6 +270,25 @@ TEST_F(RunTest, InactiveLinesAreNotRunAndNotWaitedFor) {
   EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Ok("30")}));
 }
 
+TEST_F(RunTest, LinesWaitingForLinesStandingAfterThemStartOnePerPass) {
+  std::vector<LineSpec> lines;
+  for (int nr = 1; nr <= 5; ++nr) {
+    auto l = Step(std::to_string(nr), "0", "-");
+    if (nr < 5) l.wait = std::to_string(nr + 1);
+    lines.push_back(l);
+  }
+  EXPECT_EQ(Run(lines), 0);
+  for (int nr = 1; nr < 5; ++nr) {
+    EXPECT_GT(test::TraceTime(trace_, "start", std::to_string(nr)),
+              test::TraceTime(trace_, "end", std::to_string(nr + 1)));
+  }
+  const std::vector<std::string> starts = {"start 5", "start 4", "start 3", "start 2", "start 1"};
+  std::vector<std::string> seen;
+  for (const auto& e : events_.log)
+    if (e.starts_with("start ")) seen.push_back(e);
+  EXPECT_EQ(seen, starts);
+}
+
 TEST_F(RunTest, StatusTextRules) {
   // Outcome by the status file's first line; without a status file the process alone decides.
   auto lf_ok = Step("10", "0", "ok");  // written with LF alone
