@@ -60,7 +60,7 @@ class AdminReport(Base):
         self.assertIn("warn", result.classes())
         header = doc.find("header").text()
         for text in (f"{D} 01:00:00", f"{D} 01:40:00", "0:40:00",
-                     "4 job lines, 1 retry: 3 OK, 1 FAILED, 1 SKIPPED"):
+                     "4 job lines, 1 retry; outcomes: 3 OK, 1 FAILED, 1 SKIPPED"):
             self.assertIn(text, header)
 
         sections = self.sections(doc)
@@ -72,7 +72,8 @@ class AdminReport(Base):
                          ["FAILED Load customers (Stage Loader)",
                           "SKIPPED Refresh sales (Refresh Aggregates)",
                           "OK Score model (Run Quillon script)", "OK Export (User Batchfile)"])
-        self.assertEqual([s.classes()[1] for s in sections], ["failed", "skipped", "ok", "ok"])
+        self.assertEqual([s.classes()[1:] for s in sections],
+                         [["failed", "recovered"], ["skipped"], ["ok"], ["ok"]])
 
         # The retry copy sits inside the line it repeats, with its own badge and times.
         retries = sections[0].find_all("div", "retry")

@@ -101,8 +101,8 @@ std::string Summary(const ReportInput& input) {
   }
   std::string out = std::to_string(lines) + (lines == 1 ? " job line" : " job lines");
   if (retries > 0) out += ", " + std::to_string(retries) + (retries == 1 ? " retry" : " retries");
-  return out + ": " + std::to_string(ok) + " OK, " + std::to_string(failed) + " FAILED, " +
-         std::to_string(skipped) + " SKIPPED";
+  return out + "; outcomes: " + std::to_string(ok) + " OK, " + std::to_string(failed) +
+         " FAILED, " + std::to_string(skipped) + " SKIPPED";
 }
 
 // The job lines that need a look, linked to their sections: those that did not end OK first,
@@ -166,8 +166,11 @@ std::string JobLineSections(const ReportInput& input, const ReportSettings& sett
   std::string out;
   for (const auto& group : GroupBlocks(input.blocks)) {
     const ReportBlock& line = input.blocks[group.front()];
+    const bool recovered =
+        line.outcome == Outcome::kFailed && FinalOutcome(input.blocks, group) == Outcome::kOk;
     out += "<section class=\"job-line ";
     out += OutcomeClass(line.outcome);
+    out += recovered ? " recovered" : "";
     out += "\" id=\"block-" + std::to_string(group.front() + 1) + "\">\n<h2><span class=\"badge ";
     out += OutcomeClass(line.outcome);
     out += "\">";
