@@ -30,9 +30,7 @@ void BM_SortJobLines(benchmark::State& state) {
     t.SortJobLines();
     benchmark::DoNotOptimize(t.At(0, 0));
     state.PauseTiming();
-    {
-      zeljob::JobLineTable gone = std::move(t);
-    }
+    { zeljob::JobLineTable gone = std::move(t); }
     state.ResumeTiming();
   }
 }

@@ -7,26 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 namespace zeljob {
 namespace {
 
-std::string Reason(int err) {
-  return std::strerror(err);
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+constexpr std::size_t kBufferBytes = 1 << 18;
 
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
@@ -36,10 +21,30 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error) {
+AtomicFile::~AtomicFile() {
+  Discard();
+}
+
+void AtomicFile::Fail(int err) {
+  if (!failed_) error_ = std::strerror(err);
+  failed_ = true;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool AtomicFile::Open(const std::string& path) {
   namespace fs = std::filesystem;
+  Discard();
+  failed_ = false;
+  error_.clear();
+  buffer_.clear();
   if (path.empty()) {
-    error = Reason(ENOENT);
+    Fail(ENOENT);
     return false;
   }
   fs::path target(path);
@@ -48,7 +53,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
   if (fs::is_symlink(fs::symlink_status(target, ec))) {
     fs::path resolved = fs::weakly_canonical(target, ec);
     if (ec) {
-      error = ec.message();
+      Fail(ec.value());
       return false;
     }
     target = resolved;
@@ -58,51 +63,90 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
   struct stat old_stat {};
   const bool existed = ::stat(target.c_str(), &old_stat) == 0;
   if (existed && S_ISDIR(old_stat.st_mode)) {
-    error = Reason(EISDIR);
+    Fail(EISDIR);
     return false;
   }
-
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> temp_name(pattern.begin(), pattern.end());
-  temp_name.push_back('\0');
-  const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
+  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = Reason(errno);
+    Fail(errno);
     return false;
   }
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(temp_name.data());
-    error = Reason(err);
-    return false;
-  };
-  const mode_t mode = existed ? (old_stat.st_mode & 07777) : (0666 & ~CurrentUmask());
+  fd_ = fd;
+  temp_ = name;
+  target_ = target.string();
+  folder_ = folder.string();
+  mode_ = static_cast<int>(existed ? (old_stat.st_mode & 07777) : (0666 & ~CurrentUmask()));
   if (existed) {
     // Keep the owner where the system lets us; a plain user cannot, and that is fine.
-    [[maybe_unused]] const int owner_kept = ::fchown(fd, old_stat.st_uid, old_stat.st_gid);
+    [[maybe_unused]] const int owner_kept = ::fchown(fd_, old_stat.st_uid, old_stat.st_gid);
   }
-  if (::fchmod(fd, mode) != 0) return fail(errno);
-  if (!WriteAll(fd, data)) return fail(errno);
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp_name.data());
-    error = Reason(err);
+  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
+    Fail(errno);
+    Discard();
     return false;
   }
-  if (::rename(temp_name.data(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp_name.data());
-    error = Reason(err);
+  buffer_.reserve(kBufferBytes);
+  return true;
+}
+
+bool AtomicFile::Flush() {
+  std::string_view data = buffer_;
+  while (!failed_ && !data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno != EINTR) Fail(errno);
+      continue;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  buffer_.clear();
+  return !failed_;
+}
+
+void AtomicFile::Write(std::string_view data) {
+  if (failed_ || fd_ < 0) return;
+  if (buffer_.size() + data.size() > kBufferBytes && !Flush()) return;
+  if (data.size() >= kBufferBytes) {
+    buffer_.assign(data);
+    Flush();
+    return;
+  }
+  buffer_.append(data);
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0) {
+    if (!failed_) Fail(EBADF);
     return false;
   }
+  Flush();
+  if (!failed_ && ::fsync(fd_) != 0) Fail(errno);
+  if (::close(fd_) != 0) Fail(errno);
+  fd_ = -1;
+  if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+  if (failed_) {
+    Discard();
+    return false;
+  }
+  temp_.clear();
   // Make the rename itself durable; a failure here no longer endangers either file.
-  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir_fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     ::fsync(dir_fd);
     ::close(dir_fd);
   }
   return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error) {
+  AtomicFile file;
+  if (file.Open(path)) {
+    file.Write(data);
+    if (file.Commit()) return true;
+  }
+  error = file.error();
+  return false;
 }
 
 }  // namespace zeljob

@@ -7,9 +7,40 @@
 
 namespace zeljob {
 
-// Writes `data` as the file `path`. An existing target keeps its permission bits (and, where
-// allowed, its owner); a symbolic link is followed and the file it names is replaced. On
-// failure returns false, leaves the target as it was and puts the system's reason in `error`.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();  // a file that was not committed is removed; the target stays as it was
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file for `path`. A symbolic link is followed: the file it names is
+  // the one replaced. False when that is impossible; error() then gives the system's reason.
+  bool Open(const std::string& path);
+  // Buffered; after the first failure further writes are ignored and Commit fails.
+  void Write(std::string_view data);
+  // Writes out, syncs and renames over the target. An existing target's permission bits (and,
+  // where allowed, its owner) carry over; a new file gets 0666 less the umask.
+  bool Commit();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Flush();
+  void Fail(int err);
+  void Discard();
+
+  std::string target_;
+  std::string temp_;
+  std::string folder_;
+  std::string buffer_;
+  std::string error_;
+  int fd_ = -1;
+  int mode_ = 0;
+  bool failed_ = false;
+};
+
+// Writes `data` as the file `path` through an AtomicFile; false with the reason in `error`.
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
 
 }  // namespace zeljob

@@ -1,8 +1,6 @@
 #include "jobfile/job_file.h"
 
-#include <array>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <pugixml.hpp>
@@ -13,6 +11,8 @@
 
 #include "jobfile/atomic_file.h"
 #include "jobfile/bounded_file.h"
+#include "jobfile/job_file_names.h"
+#include "jobfile/job_file_text.h"
 #include "jobfile/xml_memory_budget.h"
 #include "jobfile/xml_text.h"
 #include "model/job_line_types.h"
@@ -20,28 +20,6 @@
 
 namespace zeljob {
 namespace {
-
-constexpr const char* kRootName = "DUZUVAZO_Job_specification";
-constexpr const char* kLinesName = "BatchLines";
-constexpr const char* kLineName = "BatchLine";
-
-// The job file's line attributes, indexed by table column.
-constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumnAttributes = {
-    "batch_line",
-    "batch_line_description",
-    "batch_line_type",
-    "options",
-    "wait",
-    "stop_on_error",
-    "active",
-    "own_batch_file",
-    "int_log_file",
-    "int_err_file",
-    "skip_on_error",
-    "skip_on_success",
-    "repeat_on_error",
-    "repeat_on_success",
-};
 
 // Larger files are refused as unloadable: a real job of 32767 lines stays far below this.
 constexpr std::size_t kMaxJobFileBytes = 64u << 20;
@@ -55,79 +33,6 @@ std::string Trim(std::string_view s) {
   if (first == std::string_view::npos) return {};
   const auto last = s.find_last_not_of(' ');
   return std::string(s.substr(first, last - first + 1));
-}
-
-std::string ExportDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[256];
-  // %x %X: the locale's short date and long time.
-  if (std::strftime(text, sizeof text, "%x %X", &local) == 0) return {};
-  return text;
-}
-
-// --- writing -----------------------------------------------------------------------------
-
-class StringWriter : public pugi::xml_writer {
- public:
-  explicit StringWriter(std::string& out) : out_(out) {}
-  void write(const void* data, std::size_t size) override {
-    out_.append(static_cast<const char*>(data), size);
-  }
-
- private:
-  std::string& out_;
-};
-
-void SetText(pugi::xml_node node, const char* name, std::string_view value) {
-  pugi::xml_attribute a = node.append_attribute(name);
-  if (IsXmlSafe(value)) {
-    a.set_value(value.data(), value.size());
-  } else {
-    const std::string safe = XmlSafeText(value);
-    a.set_value(safe.data(), safe.size());
-  }
-}
-
-// A null cell (an attribute the loaded file did not have) stays absent, so the file reads back
-// the same; nothing and text are written as their text.
-void SetCell(pugi::xml_node node, int column, const Cell& cell) {
-  if (cell.IsNull()) return;
-  SetText(node, kColumnAttributes[static_cast<std::size_t>(column)], cell.Text());
-}
-
-std::string Serialize(const JobDocument& doc) {
-  pugi::xml_document xml;
-  pugi::xml_node root = xml.append_child(kRootName);
-  SetText(root, "Description", doc.BatchDescription);
-  SetText(root, "LogFile", doc.LogFile);
-  SetText(root, "UserFile", doc.UserFile);
-  SetText(root, "TempLogDir", doc.LogFileDir);
-  SetText(root, "Exportdate", ExportDate());
-  pugi::xml_node lines = root.append_child(kLinesName);
-  const JobLineTable& table = doc.Table;
-  for (std::int32_t r = 0; r < table.JobLineCount(); ++r) {
-    const JobLineTable::Row& row = table.RowAt(r);
-    pugi::xml_node line = lines.append_child(kLineName);
-    SetCell(line, kColBatchLine, row[kColBatchLine]);
-    SetCell(line, kColDescription, row[kColDescription]);
-    const Cell& type = row[kColType];
-    if (!type.IsNull()) {
-      SetText(line, kColumnAttributes[kColType], Programtype_to_XMLProgramtype(type.Text()));
-    }
-    for (int c = kColOptions; c <= kColActive; ++c) SetCell(line, c, row[c]);
-    const Cell& own = row[kColOwnBatchFile];
-    if (own.IsText() && !own.Text().empty()) {
-      for (int c = kColOwnBatchFile; c <= kColIntErrFile; ++c) SetCell(line, c, row[c]);
-    }
-    for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) SetCell(line, c, row[c]);
-  }
-  std::string out;
-  out.reserve(256 + static_cast<std::size_t>(table.JobLineCount()) * 400);
-  StringWriter writer(out);
-  xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return out;
 }
 
 // --- reading -----------------------------------------------------------------------------
@@ -153,10 +58,9 @@ pugi::xml_node NextElement(pugi::xml_node node) {
 }
 
 // The attribute's text, or the null value when the element does not have it. nullopt when the
-// text is not valid UTF-8 (a file in a wrong encoding). `hint` speeds up reading attributes in
-// the writer's order.
-std::optional<Cell> ReadCell(pugi::xml_node node, const char* name, pugi::xml_attribute& hint) {
-  pugi::xml_attribute a = node.attribute(name, hint);
+// text is not valid UTF-8 (a file in a wrong encoding).
+std::optional<Cell> ReadCell(pugi::xml_node node, const char* name) {
+  pugi::xml_attribute a = node.attribute(name);
   if (!a) return Cell::Null();
   std::string_view value = a.value();
   if (!IsValidUtf8(value)) return std::nullopt;
@@ -164,8 +68,7 @@ std::optional<Cell> ReadCell(pugi::xml_node node, const char* name, pugi::xml_at
 }
 
 std::optional<std::string> ReadHeaderText(pugi::xml_node root, const char* name) {
-  pugi::xml_attribute hint;
-  std::optional<Cell> cell = ReadCell(root, name, hint);
+  std::optional<Cell> cell = ReadCell(root, name);
   if (!cell) return std::nullopt;
   return cell->Text();  // a missing header attribute gives the empty text
 }
@@ -177,12 +80,24 @@ struct LoadedJob {
 
 enum class LoadResult { Ok, NotLoadable, NotAJob };
 
+// The table column of a line attribute's name, or -1 for a name the file form does not have.
+int ColumnOf(std::string_view name) {
+  for (std::size_t c = 0; c < kColumnAttributes.size(); ++c) {
+    if (name == kColumnAttributes[c]) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+// One pass over the line's attributes; the first of a repeated name counts, as a look-up by
+// name would find it. Cells of absent attributes stay null.
 bool ReadLine(pugi::xml_node node, JobLineTable::Row& row) {
-  pugi::xml_attribute hint = node.first_attribute();
-  for (int c = 0; c < JobLineTable::TableColumnCount; ++c) {
-    std::optional<Cell> cell = ReadCell(node, kColumnAttributes[static_cast<std::size_t>(c)], hint);
-    if (!cell) return false;
-    row[static_cast<std::size_t>(c)] = std::move(*cell);
+  for (Cell& cell : row) cell = Cell::Null();
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const int column = ColumnOf(a.name());
+    if (column < 0 || !row[static_cast<std::size_t>(column)].IsNull()) continue;
+    std::string_view value = a.value();
+    if (!IsValidUtf8(value)) return false;
+    row[static_cast<std::size_t>(column)] = Cell(std::string(value));
   }
   row[kColType] = Cell(XMLProgramtype_to_Programtype(row[kColType].Text()));
   if (row[kColActive].IsNull()) row[kColActive] = Cell("true");
@@ -239,6 +154,18 @@ LoadResult Load(const std::string& path, LoadedJob& job) {
   return LoadResult::Ok;
 }
 
+// Streams the document into the file as it is serialised.
+class FileWriter : public pugi::xml_writer {
+ public:
+  explicit FileWriter(AtomicFile& file) : file_(file) {}
+  void write(const void* data, std::size_t size) override {
+    file_.Write(std::string_view(static_cast<const char*>(data), size));
+  }
+
+ private:
+  AtomicFile& file_;
+};
+
 }  // namespace
 
 bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline) {
@@ -280,13 +207,18 @@ bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwri
       return false;
     }
   }
-  const std::string text = Serialize(doc);
-  std::string reason;
-  if (!WriteFileAtomically(batchfilename, text, reason)) {
+  AtomicFile file;
+  bool written = file.Open(batchfilename);
+  if (written) {
+    FileWriter writer(file);
+    WriteJobFile(doc, writer);
+    written = file.Commit();
+  }
+  if (!written) {
     // The job stays marked unsaved, so leaving the editor still asks about it.
     doc.JobSaved = false;
     doc.SaveFailed = true;
-    ShowMessage("Job file " + batchfilename + " could not be saved: " + reason,
+    ShowMessage("Job file " + batchfilename + " could not be saved: " + file.error(),
                 "Save as " + Trim(batchfilename), MsgButtons::Ok, MsgIcon::Critical);
     return false;
   }

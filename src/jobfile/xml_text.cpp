@@ -1,6 +1,7 @@
 #include "jobfile/xml_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zeljob {
 namespace {
@@ -33,9 +34,24 @@ std::size_t DecodeOne(std::string_view s, char32_t& cp) {
   return len;
 }
 
+// True when none of the eight bytes has its high bit set or is below 0x20.
+bool WordIsPrintableAscii(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  // (w - 0x20 per byte) borrows into the high bit exactly for bytes below 0x20 (given no byte
+  // has its high bit set already).
+  return ((w | (w - kOnes * 0x20)) & kHigh) == 0;
+}
+
 // Length of the leading run of plain ASCII that needs no decoding and is all allowed in XML.
 std::size_t PlainAsciiPrefix(std::string_view s) {
   std::size_t i = 0;
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (!WordIsPrintableAscii(w)) break;
+    i += 8;
+  }
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b >= 0x80 || (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)) break;
@@ -53,7 +69,12 @@ bool IsXmlChar(char32_t cp) {
 
 bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  while (i + 8 <= text.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
   while (i < text.size()) {
     char32_t cp = 0;
     const std::size_t n = DecodeOne(text.substr(i), cp);

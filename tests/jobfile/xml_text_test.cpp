@@ -32,6 +32,19 @@ TEST(XmlText, SafeTextKeepsWhatXmlCarries) {
   EXPECT_EQ(XmlSafeText("caf\xE9!"), "caf\xEF\xBF\xBD!");
   EXPECT_EQ(XmlSafeText("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(XmlSafeText("\x7F\xC2\x85"), "\x7F\xC2\x85");  // allowed, if discouraged
+  // Every position of a long text, so that the word-at-a-time scan is checked at each offset.
+  const std::string plain = "0123456789abcdefghijklmnopqrstuv";
+  for (std::size_t at = 0; at < plain.size(); ++at) {
+    std::string text = plain;
+    text[at] = '\x1F';
+    EXPECT_FALSE(IsXmlSafe(text)) << at;
+    EXPECT_EQ(XmlSafeText(text), plain.substr(0, at) + plain.substr(at + 1)) << at;
+    text[at] = '\t';
+    EXPECT_TRUE(IsXmlSafe(text)) << at;
+    text[at] = '\x80';
+    EXPECT_FALSE(IsValidUtf8(text)) << at;
+  }
+  EXPECT_TRUE(IsXmlSafe(plain));
 }
 
 }  // namespace
