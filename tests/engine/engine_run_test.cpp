@@ -289,6 +289,45 @@ TEST_F(RunTest, LinesWaitingForLinesStandingAfterThemStartOnePerPass) {
   EXPECT_EQ(seen, starts);
 }
 
+TEST_F(RunTest, ToolLinesWorkInTheRunFolder) {
+  auto tool = [](const std::string& nr, const std::string& type, const std::string& options) {
+    LineSpec l;
+    l.nr = nr;
+    l.description = "Tool " + nr;
+    l.type = type;
+    l.options = options;
+    return l;
+  };
+  auto load = tool("10", "Stage Loader", "-sleep 50");
+  auto script = tool("20", "Run Quillon script", "");
+  auto verify = tool("30", "Verify Quality", "-failuntil 2 -counter " + (dir_ / "runs.txt"));
+  verify.wait = "10,20";
+  verify.repeat_on_error = "30";
+  auto purge = tool("40", "Hierarchy Purge", "-outcome nostatus");
+  purge.wait = "30";
+  EXPECT_EQ(Run({load, script, verify, purge}), 1);
+  const std::string admin_input = test::FindInFolder(run_folder_, "_RepDef.txt");
+  const std::string prefix = admin_input.substr(0, admin_input.size() - 10);  // folder + id + _
+  EXPECT_EQ(
+      admin_,
+      Concat(
+          {test::AdminHead("Nightly"),
+           LineBlock("Tool 10 (Stage Loader)", "OK", prefix + "10StageLoad_Log.txt"),
+           {"<Heading>", "Tool 20 (Run Quillon script)  :  OK", "<FileSummary>", "Start Time\t: T",
+            "End Time  \t: T", "</FileSummary>", "<FileInclude>", prefix + "20RunQuillon_Sum.txt",
+            "<FileLink Name=\"Detailed Logfile info can be found here\">",
+            "\"" + prefix + "20RunQuillon_Log.txt\""},
+           LineBlock("Tool 30 (Verify Quality)", "FAILED", prefix + "30QualVer_Log.txt"),
+           LineBlock("Retry ", "OK", prefix + "30QualVer_Log_Rpt1.txt"),
+           LineBlock("Tool 40 (Hierarchy Purge)", "FAILED", prefix + "40HPurge_Log.txt")}));
+  for (const char* file : {"10StageLoad_Log.txt", "20RunQuillon_Sum.txt", "30QualVer_Stat.txt",
+                           "30QualVer_Stat_Rpt1.txt", "30QualVer_Log_Rpt1.txt"})
+    EXPECT_TRUE(test::FileExists(prefix + file)) << file;
+  EXPECT_EQ(test::ReadFile(prefix + "30QualVer_Stat_Rpt1.txt").substr(0, 2), "ok");
+  EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
+  EXPECT_TRUE(test::FileExists(dir_ / "user.htm"));
+}
+
 TEST_F(RunTest, StatusTextRules) {
   // Outcome by the status file's first line; without a status file the process alone decides.
   auto lf_ok = Step("10", "0", "ok");  // written with LF alone
