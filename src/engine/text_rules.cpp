@@ -1,6 +1,7 @@
 #include "engine/text_rules.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -38,10 +39,15 @@ std::size_t ScanNumber(std::string_view text, bool& digits) {
   return i;
 }
 
+// Independent of the locale: job files always write a decimal point.
 double ParseScanned(std::string_view number) {
-  std::string copy(number);
-  // strtod honours LC_NUMERIC, which the program never changes from "C".
-  return std::strtod(copy.c_str(), nullptr);
+  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    return number.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+  }
+  return value;
 }
 
 }  // namespace

@@ -4,11 +4,17 @@
 #include <cstdio>
 
 #include "ui/main/command_line.h"
+#include "ui/main/display_message_presenter.h"
 
 int main(int argc, char** argv) {
   // Month names of the report times follow the user's locale; numbers keep the C form that job
   // files use.
   std::setlocale(LC_TIME, "");
+  // Messages are boxes when a display is there, lines on standard error otherwise; either way
+  // no widget exists unless a message is shown.
+  zeljob::DisplayMessagePresenter display_messages(argc, argv);
+  if (zeljob::DisplayMessagePresenter::DisplayReachable())
+    zeljob::SetMessagePresenter(&display_messages);
   const std::optional<int> status = zeljob::ProcessCommandLine(zeljob::CommandLineText(argc, argv));
   if (status) return *status;
   std::fprintf(stderr,

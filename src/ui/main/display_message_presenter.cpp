@@ -1,0 +1,105 @@
+#include "ui/main/display_message_presenter.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+namespace zeljob {
+namespace {
+
+bool SocketAnswers(const std::string& path) {
+  sockaddr_un addr{};
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+QMessageBox::Icon ToIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Critical:
+      return QMessageBox::Critical;
+    case MsgIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToButtons(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok:
+      return QMessageBox::Ok;
+    case MsgButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+}  // namespace
+
+DisplayMessagePresenter::~DisplayMessagePresenter() {
+  delete app_;
+}
+
+bool DisplayMessagePresenter::DisplayReachable() {
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+    std::string path = wayland;
+    if (path.front() != '/') {
+      const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      path = std::string(runtime ? runtime : "") + "/" + path;
+    }
+    if (SocketAnswers(path)) return true;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  const std::string text = display;
+  // Only a local display (":N" or ":N.S") is probed; a remote one is given a try.
+  if (text.front() != ':') return true;
+  const std::string number = text.substr(1, text.find('.') - 1);
+  return SocketAnswers("/tmp/.X11-unix/X" + number);
+}
+
+MsgAnswer DisplayMessagePresenter::Show(const Message& message) {
+  const MsgAnswer console_answer = console_.Show(message);
+  if (app_ == nullptr) {
+    app_ = new QApplication(argc_, argv_);
+    std::setlocale(LC_NUMERIC, "C");  // Qt took the whole locale; job files write C numbers
+  }
+  QMessageBox box(ToIcon(message.icon), QString::fromStdString(message.title),
+                  QString::fromStdString(message.prompt), ToButtons(message.buttons));
+  switch (box.exec()) {
+    case QMessageBox::Ok:
+      return MsgAnswer::Ok;
+    case QMessageBox::Yes:
+      return MsgAnswer::Yes;
+    case QMessageBox::No:
+      return MsgAnswer::No;
+    case QMessageBox::Cancel:
+      return MsgAnswer::Cancel;
+    default:
+      return console_answer;
+  }
+}
+
+}  // namespace zeljob

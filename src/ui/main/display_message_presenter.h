@@ -1,0 +1,27 @@
+// Messages of command-line mode as modal message boxes when a display is there; every message
+// is written to standard error as well, so that an unattended run leaves it in its log.
+#pragma once
+
+#include "platform/message_box.h"
+
+class QApplication;
+
+namespace zeljob {
+
+class DisplayMessagePresenter : public MessagePresenter {
+ public:
+  DisplayMessagePresenter(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+  ~DisplayMessagePresenter() override;
+  MsgAnswer Show(const Message& message) override;
+
+  // True when DISPLAY or WAYLAND_DISPLAY names a display whose socket answers.
+  static bool DisplayReachable();
+
+ private:
+  int& argc_;
+  char** argv_;
+  ConsoleMessagePresenter console_;
+  QApplication* app_ = nullptr;  // made for the first message only
+};
+
+}  // namespace zeljob
