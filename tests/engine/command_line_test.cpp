@@ -196,6 +196,21 @@ TEST_F(CommandLineTest, SigtermStopsTheRunWithReports) {
   }
 }
 
+TEST_F(CommandLineTest, StandardErrorReaderGoingAwayDoesNotEndTheRun) {
+  WriteJob("job.xml", {Step("10", "0.2", "ok"), Step("20", "0", "ok")});
+  // "| true" closes the pipe at once; the run must still end normally with its reports.
+  const std::string command = "ZELJOB_REGISTRY='" + std::string(ZELJOB_TEST_REGISTRY) +
+                              "' ZELJOB_EVENTLOG_SOCKET='" + (dir_ / "log.sock") +
+                              "' bash -c '\"$0\" \"$1\" 2>&1 >/dev/null | true; exit "
+                              "${PIPESTATUS[0]}' '" +
+                              ZELJOB_TEST_PROGRAM + "' '" + (dir_ / "job.xml") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(test::FileExists(dir_ / "user report.htm"));
+  EXPECT_EQ(log_.Drain().size(), 1u);
+}
+
 TEST_F(CommandLineTest, NoArgumentsIsNotARun) {
   Program p = StartZeljob({}, dir_);
   EXPECT_EQ(WaitExit(p), 0);

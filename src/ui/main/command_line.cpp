@@ -20,7 +20,8 @@ extern "C" void OnStopSignal(int signo) {
   g_stop_signal = signo;
 }
 
-// Without SA_RESTART, so that the scheduler's wait returns at once and sees the flag.
+// SIGINT and SIGTERM without SA_RESTART, so that the scheduler's wait returns at once and sees the
+// flag.
 void InstallStopHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
@@ -28,6 +29,12 @@ void InstallStopHandlers() {
   sa.sa_flags = 0;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A reader of standard error that goes away must not end the run before its reports; the
+  // programs the run starts get every signal back at its default.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 }  // namespace
