@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,8 @@
 #include "platform/spawn_internal.h"
 #include "platform/wait_hook.h"
 #include "test_support.h"
+
+extern char** environ;
 
 namespace zeljob {
 namespace {
@@ -134,6 +137,16 @@ TEST(StartProcess, ProgramsThatCannotStartGiveZero) {
   for (const std::string& program : table) {
     EXPECT_EQ(StartProcess(program, "a b"), 0) << program;
   }
+}
+
+// The start relies on this: the C library reports a failed exec through posix_spawn's result,
+// not through a child that exits with 127.
+TEST(StartProcess, TheCLibraryReportsAFailedExecThroughPosixSpawn) {
+  TempDir dir;
+  const std::string missing = dir.File("missing");
+  char* argv[] = {const_cast<char*>(missing.c_str()), nullptr};
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, missing.c_str(), nullptr, nullptr, argv, environ), ENOENT);
 }
 
 TEST(StartProcess, ExecFormatErrorWithoutAShellGivesZero) {

@@ -139,6 +139,7 @@ TEST(ToolConfig, WritesTheAnswerAsTheTempFilesFirstLine) {
       {"", ""},
       {nullptr, "canceled"},
   };
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);  // as a test run sets it: no one to answer
   for (const ConfigCase& c : table) {
     test::TempDir dir;
     const std::string temp = dir.File("rad1B2C3.tmp");
@@ -148,16 +149,13 @@ TEST(ToolConfig, WritesTheAnswerAsTheTempFilesFirstLine) {
     } else {
       unsetenv("ZELJOB_REFTOOL_CONFIG_ANSWER");
     }
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
-    unsetenv("DISPLAY");
     // The command line of the options editor: temp path unquoted, the extra argument, the
     // current options (here empty, so the text ends in a blank).
     RunProcessAndWait("\"" + Tool("RunVaroJob.exe") + "\"", "-config " + temp + " -oper UNIX ");
-    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
     EXPECT_EQ(FirstLine(temp), c.first_line) << (c.answer ? c.answer : "(no answer)");
   }
   unsetenv("ZELJOB_REFTOOL_CONFIG_ANSWER");
+  unsetenv("QT_QPA_PLATFORM");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "tool_options.h"
@@ -15,8 +16,13 @@
 namespace zeljob::reftool {
 namespace {
 
+// An off-screen platform (as test runs set) counts as none: nobody could answer the dialog.
 bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr &&
+      (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0))
+    return false;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return true;
   }
