@@ -125,6 +125,9 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
   if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
     path = path.substr(1, path.size() - 2);
   if (path.empty() || !process_table::HandlesLeft()) return 0;
+  // Children that nobody polls any more (a line done by its status while its program went on)
+  // are reaped here at the latest, so that zombies cannot pile up over a long session.
+  process_table::ReapEnded();
   path = ResolveProgram(path);
 
   std::vector<std::string> args;

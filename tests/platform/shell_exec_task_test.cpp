@@ -252,6 +252,18 @@ TEST(StartProcess, ManyShortChildrenLeaveNoZombies) {
   EXPECT_TRUE(test::ZombieChildren().empty());
 }
 
+TEST(StartProcess, ReapsEndedChildrenNobodyPollsAnyMore) {
+  // Started, never polled, ended: the next start takes it in even without any wait.
+  ASSERT_NE(StartProcess("/bin/true", ""), 0);
+  for (int i = 0; i < 2000 && test::ZombieChildren().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(test::ZombieChildren().empty());
+  ProcessHandle next = StartProcess("/bin/sleep", "0.2");
+  ASSERT_NE(next, 0);
+  EXPECT_TRUE(test::ZombieChildren().empty());
+  WaitUntilEnded(next);
+}
+
 TEST(StartProcess, LeavesChildrenOfOthersAlone) {
   const pid_t foreign = fork();
   if (foreign == 0) std::_Exit(7);
