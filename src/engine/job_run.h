@@ -34,6 +34,12 @@ struct JobRun {
   // The status file as it was when each running line was started.
   std::unordered_map<const clsJobLine*, std::optional<FileStamp>> start_stamps;
 
+  // Done flags by collection position, compact so that a pass over many waiting lines stays in
+  // the cache; kept by MarkDone for the positions the scheduler has registered.
+  std::vector<char> done_at;
+  std::unordered_map<const clsJobLine*, std::size_t> position_of;
+  void RegisterPosition(const clsJobLine& line, std::size_t pos);
+
   std::int32_t running = 0;  // lines with IsRunning set
   bool progress = false;     // a line became done or a copy was added since this was cleared
   bool watch_stale = false;  // a watched status file belongs to a line that is no more running

@@ -136,13 +136,25 @@ void RunScheduler(JobRun& run) {
   // The positions of the lines not yet done, in collection order, so that a pass costs what is
   // left to do. For each waiting line the line that held it last: while that one still holds
   // it, its "wait for" list need not be read again.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<std::size_t> pending;
-  std::vector<const clsJobLine*> blocker;
+  std::vector<std::size_t> blocker;  // position of the line that held it last, or kNone
   std::size_t seen = 0;
   auto take_appended = [&](std::vector<std::size_t>& into) {
     const auto count = static_cast<std::size_t>(run.lines.Count());
-    for (; seen < count; ++seen) into.push_back(seen);
-    blocker.resize(count, nullptr);
+    run.position_of.reserve(count);
+    for (; seen < count; ++seen) {
+      run.RegisterPosition(LineAt(run, seen), seen);
+      into.push_back(seen);
+    }
+    blocker.resize(count, kNone);
+  };
+  // Still held by the line that held it last: that one is not done (the compact flag says so
+  // without touching the record), or it is done but has retry copies not done.
+  auto still_held = [&](std::size_t pos) {
+    const std::size_t b = blocker[pos];
+    if (b == kNone) return false;
+    return !run.done_at[b] || StillBlocks(LineAt(run, b), run);
   };
   take_appended(pending);
 
@@ -162,18 +174,31 @@ void RunScheduler(JobRun& run) {
       if (i == current.size()) take_appended(current);
       if (i == current.size()) break;
       const std::size_t pos = current[i];
+      if (run.done_at[pos]) continue;
+      if (still_held(pos)) {  // waiting, and nothing it waits for has changed
+        all_done = false;
+        if (run.StopRequested()) {
+          stop = true;
+          break;
+        }
+        pending.push_back(pos);
+        continue;
+      }
       clsJobLine& line = LineAt(run, pos);
-      if (line.AlreadyRun()) continue;
       if (!line.IsRunning()) {
         all_done = false;
         if (run.StopRequested()) {
           stop = true;
           break;
         }
-        if (blocker[pos] == nullptr || !StillBlocks(*blocker[pos], run)) {
-          blocker[pos] = FirstBlocker(line, run);
-          if (blocker[pos] == nullptr) StartJobLine(line, run);
+        const clsJobLine* held_by = FirstBlocker(line, run);
+        blocker[pos] = kNone;
+        if (held_by != nullptr) {
+          // A copy appended in this pass has no position yet: its list is read again next time.
+          auto at = run.position_of.find(held_by);
+          if (at != run.position_of.end()) blocker[pos] = at->second;
         }
+        if (held_by == nullptr) StartJobLine(line, run);
         if (!line.AlreadyRun()) pending.push_back(pos);
         continue;
       }

@@ -1,0 +1,62 @@
+// Scheduler passes and list reading in the process: jobs whose lines cannot start (every pass
+// must stay linear), and the lenient number-list reading every pass relies on.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/job_run.h"
+#include "engine/line_list.h"
+#include "engine/scheduler.h"
+
+namespace zeljob {
+namespace {
+
+// `count` lines without a program; with `reverse` each waits for the line after it, so that
+// exactly one more line can be done per pass.
+void FillNoStartJob(JobRun& run, int count, bool reverse) {
+  for (int nr = 1; nr <= count; ++nr) {
+    auto line = run.lines.Add(static_cast<std::int16_t>(nr));
+    line->SetProgramType("???");
+    if (reverse && nr < count) line->SetPrecedence(std::to_string(nr + 1));
+  }
+}
+
+void BM_NoStartLines(benchmark::State& state) {
+  for (auto _ : state) {
+    JobRun run;
+    FillNoStartJob(run, static_cast<int>(state.range(0)), false);
+    RunScheduler(run);
+    benchmark::DoNotOptimize(run.lines.Count());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NoStartLines)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_NoStartLinesOnePerPass(benchmark::State& state) {
+  for (auto _ : state) {
+    JobRun run;
+    FillNoStartJob(run, static_cast<int>(state.range(0)), true);
+    RunScheduler(run);
+    benchmark::DoNotOptimize(run.lines.Count());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NoStartLinesOnePerPass)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(32767)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNSquared);
+
+void BM_ReadJobLineList(benchmark::State& state) {
+  std::string list;
+  for (int i = 0; i < state.range(0); ++i) list += (i ? ", " : "") + std::to_string(10 * i);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadJobLineList(list));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadJobLineList)->Arg(1)->Arg(10)->Arg(1000);
+
+}  // namespace
+}  // namespace zeljob
+
+BENCHMARK_MAIN();
