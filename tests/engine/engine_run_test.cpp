@@ -182,6 +182,16 @@ TEST_F(RunTest, RetryCopyOfARetryCopy) {
                             Retry("10", "OK")}));
 }
 
+TEST_F(RunTest, RepeatBeyondTheLastNumberIsNotMadeAndTheFailureCounts) {
+  auto last = Step("32760", "0", "failure");
+  last.repeat_on_error = "32760";  // its copy would need number 32770
+  auto after = Step("20", "0", "ok");
+  after.wait = "32760";
+  EXPECT_EQ(Run({last, after}), 1);
+  EXPECT_NE(std::find(events_.log.begin(), events_.log.end(), "nocopy 32760"), events_.log.end());
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Failed("32760"), Ok("20")}));
+}
+
 TEST_F(RunTest, StopOnErrorLeavesRunningLinesOut) {
   auto slow = Step("10", "1", "ok");
   auto bad = Step("20", "0", "failure");
