@@ -36,24 +36,24 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A name without a folder is looked for as the original platform does: in the current folder
-// first, then along PATH.
+// A name without a folder is looked for along PATH, then in the current folder (where the
+// original platform looked first: a file dropped into the current folder must not shadow a
+// program of the PATH, but a job naming a file there still runs it).
 std::string ResolveProgram(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
-  if (IsRegularFile(program)) return "./" + program;
   const char* path_env = std::getenv("PATH");
-  std::string path = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
+  const std::string path = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
     std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir.assign(1, '.');
+    start = end + 1;
+    if (dir.empty()) continue;  // an empty entry would mean the current folder: see below
     const std::string candidate = dir + "/" + program;
     if (IsRegularFile(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
   }
-  return program;
+  return "./" + program;
 }
 
 // A text file is handed to the shell; a binary one (a NUL in its first block) is not, since

@@ -10,9 +10,12 @@ namespace zeljob {
 
 using ProcessHandle = std::int32_t;
 
-// Starts `program` (an executable path used as is, blanks allowed) with `arguments` split into
-// argv by the Microsoft C runtime rules. Standard input is /dev/null; output and error are
-// inherited. Returns 0 when the process cannot be started.
+// Starts `program` (an executable path used as is, blanks allowed; enclosing double quotes
+// are taken off; a bare name is looked for along PATH, then in the current folder) with
+// `arguments` split into argv by the Microsoft C runtime rules, without any shell. A file that
+// exists but cannot be executed itself (a script without its run bit) is run by /bin/sh.
+// Standard input is /dev/null; output, error, environment and current folder are the
+// caller's. Returns 0 when the process cannot be started.
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments);
 
 // false for 0 and for an ended process (whose handle is then released and set to 0); true

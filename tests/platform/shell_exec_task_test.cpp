@@ -162,10 +162,21 @@ TEST(StartProcess, ExecFormatErrorWithoutAShellGivesZero) {
   WaitUntilEnded(handle);
 }
 
-TEST(StartProcess, BareNameIsFoundAlongThePath) {
+TEST_F(ProbeRun, BareNameIsFoundAlongThePathBeforeTheCurrentFolder) {
+  // A "true" planted in the current folder does not replace the PATH's one.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_.path());
+  test::WriteFile("true", "touch planted\n");
+  chmod("true", 0755);
+  fs::copy_file(kProbe, "probe-in-cwd");
   ProcessHandle handle = StartProcess("true", "");
   EXPECT_NE(handle, 0);
   WaitUntilEnded(handle);
+  EXPECT_FALSE(fs::exists("planted"));
+  // A name found nowhere on the PATH still runs from the current folder.
+  const std::vector<std::string> args = Run("probe-in-cwd", "here").args;
+  fs::current_path(cwd);
+  EXPECT_EQ(args, std::vector<std::string>{"here"});
 }
 
 // Run in a forked child of the test. With every descriptor in use the program still starts
