@@ -7,6 +7,7 @@
 #include "engine/skip_repeat.h"
 #include "platform/activity_waiter.h"
 #include "platform/shell_exec_task.h"
+#include "platform/wait_hook.h"
 
 namespace zeljob {
 namespace {
@@ -209,7 +210,11 @@ void RunScheduler(JobRun& run) {
       }
       if (!CompleteLine(line, run, all_done)) stop = true;
     }
-    if (all_done || stop || run.progress) continue;
+    if (all_done || stop) continue;
+    if (run.progress) {
+      CallWaitHook();  // no pause follows, but a window still gets its turn once per pass
+      continue;
+    }
     if (run.running == 0) {
       FailDeadlockedLines(run);
       continue;

@@ -10,6 +10,7 @@
 
 #include "engine/run_job.h"
 #include "engine_test_support.h"
+#include "platform/wait_hook.h"
 
 namespace zeljob {
 namespace {
@@ -98,6 +99,14 @@ TEST_F(RunTest, ParallelStartsAndWaitList) {
   EXPECT_NE(entries[0].find("8103"), std::string::npos);
   EXPECT_NE(entries[0].find("ZelJob : Finished without errors\r\nJob Description\t: Nightly"),
             std::string::npos);
+}
+
+TEST_F(RunTest, WaitHookIsCalledWhileTheRunWaitsAndBetweenPasses) {
+  int calls = 0;
+  SetWaitHook([&] { ++calls; });
+  EXPECT_EQ(Run({Step("10", "0.3", "ok")}), 0);
+  SetWaitHook({});
+  EXPECT_GT(calls, 0);
 }
 
 TEST_F(RunTest, SkipOnSuccessAndOnError) {
