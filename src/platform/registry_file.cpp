@@ -1,6 +1,9 @@
 #include "platform/registry_file.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iterator>
 #include <vector>
 
@@ -276,10 +279,18 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view bytes) {
 }
 
 std::optional<RegistryFile> RegistryFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // Close-on-exec even for this short read: a program started from another thread meanwhile
+  // must not inherit it.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[16384];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  if (n < 0) return std::nullopt;
   return Parse(bytes);
 }
 

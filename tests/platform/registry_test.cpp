@@ -142,6 +142,8 @@ TEST(ReadRegistryValue, OtherRootsAndMissingFileGiveEmptyText) {
   EXPECT_EQ(ReadRegistryValue(0x12345678u, kSubKey, "P"), "");
   setenv("ZELJOB_REGISTRY", "/nonexistent/zeljob/registry.reg", 1);
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY, kSubKey, "P"), "");
+  setenv("ZELJOB_REGISTRY", "/tmp", 1);  // a folder, not a file
+  EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY, kSubKey, "P"), "");
 }
 
 struct UtilsCase {
