@@ -4,6 +4,7 @@
 chain100: 100 "User Batchfile" lines running /bin/true, each waiting for the one before.
 fanout1000: 1000 independent lines running /bin/true.
 reaction100: a chain of 100 lines running a script that records its start and end times.
+empty: no lines at all (the fixed cost of a run: reports and log entry).
 nostart32767: 32767 lines of a type without a program (none can start).
 nostart_reverse32767: 2000 such lines, each waiting for the line after it (one per pass).
 """
@@ -60,12 +61,20 @@ make_and_ninja("fanout1000", [(f"t{i}", []) for i in range(1, 1001)])
 
 stamp = os.path.join(out, "stamp.sh")
 with open(stamp, "w") as f:
-    f.write('#!/bin/sh\nprintf "start %s %s\\n" "$2" "$(date +%s%N)" >> "$1"\n'
-            'printf "end %s %s\\n" "$2" "$(date +%s%N)" >> "$1"\n')
+    # bash's clock variable: a time stamp without starting another program
+    f.write('#!/bin/bash\necho "start $2 ${EPOCHREALTIME/./}000" >> "$1"\n'
+            'echo "end $2 ${EPOCHREALTIME/./}000" >> "$1"\n')
 os.chmod(stamp, 0o755)
 trace = os.path.join(out, "reaction-trace.txt")
 job("reaction100", [line(i, program=stamp, options=f"{trace} {i}",
                          wait=str(i - 1) if i > 1 else "") for i in range(1, 101)])
+# The same chain under make, for its reaction beside ours.
+make_trace = os.path.join(out, "reaction-trace-make.txt")
+with open(os.path.join(out, "reaction100.mk"), "w") as f:
+    f.write(".PHONY: all " + " ".join(f"t{i}" for i in range(1, 101)) + "\nall: t100\n")
+    for i in range(1, 101):
+        f.write(f"t{i}: {'t' + str(i - 1) if i > 1 else ''}\n\t@{stamp} {make_trace} {i}\n")
+job("empty", [])  # what a run costs besides its lines: run folder, reports, log entry
 job("nostart32767", [line(i, typ="Unknown", program="") for i in range(1, 32768)])
 job("nostart_reverse32767", [line(i, typ="Unknown", program="",
                                  wait=str(i + 1) if i < 32767 else "") for i in range(1, 32768)])

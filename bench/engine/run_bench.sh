@@ -25,9 +25,15 @@ done
 
 rm -f reaction-trace.txt
 "$zeljob" "$work/reaction100.xml" 2>/dev/null || true
+echo -n "zeljob: "
 python3 "$root/bench/engine/reaction.py" reaction-trace.txt
+rm -f reaction-trace-make.txt
+make -s -f "$work/reaction100.mk"
+echo -n "make:   "
+python3 "$root/bench/engine/reaction.py" reaction-trace-make.txt
 
-for job in nostart32767 nostart_reverse32767; do
-  /usr/bin/time -f "$job: %e s, %M KiB max resident" "$zeljob" "$work/$job.xml" 2>&1 >/dev/null |
-    tail -1
+# Their lines fail to start, so zeljob ends with status 1 here.
+for job in empty nostart32767 nostart_reverse32767; do
+  { /usr/bin/time -f "$job: %e s, %M KiB max resident" "$zeljob" "$work/$job.xml" 2>&1 >/dev/null ||
+    true; } | tail -1
 done
