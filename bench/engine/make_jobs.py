@@ -6,7 +6,7 @@ fanout1000: 1000 independent lines running /bin/true.
 reaction100: a chain of 100 lines running a script that records its start and end times.
 empty: no lines at all (the fixed cost of a run: reports and log entry).
 nostart32767: 32767 lines of a type without a program (none can start).
-nostart_reverse32767: 2000 such lines, each waiting for the line after it (one per pass).
+nostart_reverse32767: 32767 such lines, each waiting for the line after it (one per pass).
 """
 import os
 import sys
