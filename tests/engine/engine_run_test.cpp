@@ -347,6 +347,24 @@ TEST_F(RunTest, ToolLinesWorkInTheRunFolder) {
   EXPECT_TRUE(test::FileExists(dir_ / "user.htm"));
 }
 
+TEST_F(RunTest, QuotesInTheLogDirectoryCannotChangeToolArguments) {
+  // Unescaped, the quote would end the status file argument and start new ones.
+  const std::string odd = dir_ / "log \" -LogFile \"x";
+  std::filesystem::create_directory(odd);
+  LineSpec load;
+  load.nr = "10";
+  load.type = "Stage Loader";
+  load.options = "-sleep 10";
+  JobLineTable table = test::MakeTable({load});
+  std::string run_folder = odd;
+  EXPECT_EQ(RunJob("Odd", dir_ / "a.htm", dir_ / "u.htm", run_folder, table, 1, false), 0);
+  const std::string admin_input = test::FindInFolder(run_folder, "_RepDef.txt");
+  ASSERT_FALSE(admin_input.empty());
+  const std::string prefix = admin_input.substr(0, admin_input.size() - 10);
+  EXPECT_EQ(test::ReadFile(prefix + "10StageLoad_Stat.txt").substr(0, 2), "ok");
+  EXPECT_TRUE(test::FileExists(prefix + "10StageLoad_Log.txt"));
+}
+
 TEST_F(RunTest, StatusTextRules) {
   // Outcome by the status file's first line; without a status file the process alone decides.
   auto lf_ok = Step("10", "0", "ok");  // written with LF alone
