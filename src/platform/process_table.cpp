@@ -106,26 +106,29 @@ void EnsureNotifier(Table& t) {
 }
 
 // Called with the mutex held.
+void ReapOneLocked(Table& t, Child& child) {
+  if (child.ended) return;
+  int status = 0;
+  const pid_t r = waitpid(child.pid, &status, WNOHANG);
+  // ECHILD: reaped behind our back (SIGCHLD ignored, or a waitpid(-1) elsewhere): it ended.
+  if (r == child.pid || (r < 0 && errno == ECHILD)) {
+    child.ended = true;
+    ++t.ended;
+    if (child.pidfd >= 0) {
+      close(child.pidfd);  // also leaves the epoll set
+      child.pidfd = -1;
+    }
+  }
+}
+
+// Called with the mutex held.
 void ReapLocked(Table& t) {
   if (t.notifier == Notifier::SignalPipe) {
     char buffer[64];
     while (read(t.activity_fd, buffer, sizeof buffer) > 0) {
     }
   }
-  for (auto& [handle, child] : t.children) {
-    if (child.ended) continue;
-    int status = 0;
-    const pid_t r = waitpid(child.pid, &status, WNOHANG);
-    // ECHILD: reaped behind our back (SIGCHLD ignored, or a waitpid(-1) elsewhere): it ended.
-    if (r == child.pid || (r < 0 && errno == ECHILD)) {
-      child.ended = true;
-      ++t.ended;
-      if (child.pidfd >= 0) {
-        close(child.pidfd);  // also leaves the epoll set
-        child.pidfd = -1;
-      }
-    }
-  }
+  for (auto& [handle, child] : t.children) ReapOneLocked(t, child);
 }
 
 }  // namespace
@@ -171,7 +174,8 @@ bool StillRunning(ProcessHandle& handle) {
   std::lock_guard lock(t.mutex);
   auto it = t.children.find(handle);
   if (it == t.children.end()) return true;  // a failed wait counts as still running
-  if (!it->second.ended) ReapLocked(t);
+  // Only the child asked about: a pass over N running lines stays N system calls.
+  ReapOneLocked(t, it->second);
   if (!it->second.ended) return true;
   t.children.erase(it);
   handle = 0;
