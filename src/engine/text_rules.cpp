@@ -1,5 +1,7 @@
 #include "engine/text_rules.h"
 
+#include "model/job_line_number.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -84,17 +86,8 @@ double ReadLeadingNumber(std::string_view text) {
 }
 
 std::optional<double> ReadWholeNumber(std::string_view text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
-  text = text.substr(b, e - b);
-  bool digits = false;
-  std::size_t n = ScanNumber(text, digits);
-  if (n == 0 || n != text.size()) return std::nullopt;
-  double v = ParseScanned(text);
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
+  // The same reading as the table's job line numbers, so editor and run agree on a cell.
+  return ParseDecimalNumber(text);
 }
 
 std::optional<std::int16_t> RoundToInt16(double value) {
