@@ -51,10 +51,15 @@ TEST(ActivityWaiter, WakesWhenAWatchedFileIsWrittenByAChild) {
       StartProcess("/bin/sh", "-c \"sleep 0.2; echo ok > '" + status + "'; while [ ! -e '" + stop +
                                   "' ]; do sleep 0.02; done\"");
   ASSERT_NE(handle, 0);
-  EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+  // The shell creates the file before it writes to it, and each step wakes the wait.
+  std::string text;
+  for (int step = 0; step < 3 && text != "ok\n"; ++step) {
+    EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+    text = test::ReadFile(status);
+  }
   ProcessHandle copy = handle;
   EXPECT_TRUE(ProcessStillRunning(copy));
-  EXPECT_EQ(test::ReadFile(status), "ok\n");
+  EXPECT_EQ(text, "ok\n");
   test::WriteFile(stop, "");
   while (ProcessStillRunning(handle)) waiter.Wait(kLongWaitMs);
 }
