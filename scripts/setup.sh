@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
   clang libclang-rt-14-dev clang-format
   hyperfine time xvfb xauth rsyslog chromium
-  python3
+  python3 locales
 )
 missing=()
 for p in "${packages[@]}"; do
