@@ -365,6 +365,43 @@ TEST_F(RunTest, QuotesInTheLogDirectoryCannotChangeToolArguments) {
   EXPECT_TRUE(test::FileExists(prefix + "10StageLoad_Log.txt"));
 }
 
+TEST_F(RunTest, ReportGeneratorGetsInputTemplateAndReportForEachReport) {
+  // A tools folder of our own whose generator records every call; its path holds a blank.
+  const std::string tools = dir_ / "my tools";
+  std::filesystem::create_directory(tools);
+  const std::string calls = dir_ / "calls.txt";
+  test::WriteFile(tools + "/RepBuilder.exe",
+                  "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                  "  [ -f \"$1\" ] && echo input-written; echo end; } >> '" +
+                      calls + "'\n",
+                  true);
+  test::WriteFile(dir_ / "registry.reg",
+                  "Windows Registry Editor Version 5.00\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
+                  "\"Current Version\"=\"5.1\"\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
+                  "\"Nexa_utils_path\"=\"" +
+                      tools + "\"\r\n");
+  ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
+  // Only an inactive line: the run still makes both reports.
+  auto off = Step("10", "0", "ok");
+  off.active = "false";
+  JobLineTable table = test::MakeTable({off});
+  std::string run_folder = dir_ / "log";
+  const std::string admin_report = dir_ / "admin report.htm";
+  const std::string user_report = "reports/user.htm";  // passed on as it was entered
+  EXPECT_EQ(RunJob("Reports", admin_report, user_report, run_folder, table, 1, false), 0);
+  const std::string admin_input = test::FindInFolder(run_folder, "_RepDef.txt");
+  const std::string user_input = test::FindInFolder(run_folder, "_UserDef.txt");
+  ASSERT_FALSE(admin_input.empty());
+  ASSERT_FALSE(user_input.empty());
+  EXPECT_EQ(test::ReadReportInput(admin_input), test::AdminHead("Reports"));
+  EXPECT_EQ(test::ReadFile(calls),
+            "[" + admin_input + "]\n[" + tools + "/../Jobs/AdminRepJobTemplate.htm]\n[" +
+                admin_report + "]\ninput-written\nend\n[" + user_input + "]\n[" + tools +
+                "/../Jobs/UserRepJobTemplate.htm]\n[" + user_report + "]\ninput-written\nend\n");
+}
+
 TEST_F(RunTest, StatusTextRules) {
   // Outcome by the status file's first line; without a status file the process alone decides.
   auto lf_ok = Step("10", "0", "ok");  // written with LF alone

@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "engine/job_run.h"
 #include "engine/line_list.h"
 #include "engine/prepare_job_lines.h"
 #include "engine/retry_line.h"
+#include "engine/run_job.h"
 #include "engine/run_reports.h"
 #include "engine/status_file.h"
 #include "engine/text_rules.h"
@@ -263,6 +266,44 @@ TEST(RetryLine, NoCopyBeyond32767) {
   run.lines.Add(32760)->SetProgramType("User Batchfile");
   EXPECT_EQ(CreateRetryLine(run, *run.lines.Line(32760)), nullptr);
   EXPECT_EQ(run.lines.Count(), 1);
+}
+
+TEST(RunFolder, StampIsDateUnderscoreTwentyFourHourTime) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* stamp;
+  } cases[] = {
+      {2026, 3, 4, 5, 6, 7, "20260304_050607"},
+      {2026, 12, 31, 23, 59, 59, "20261231_235959"},
+      {2027, 1, 1, 15, 0, 0, "20270101_150000"},  // 24-hour clock
+      {2026, 6, 9, 0, 0, 0, "20260609_000000"},
+  };
+  for (const Case& c : cases) {
+    std::tm t{};
+    t.tm_year = c.year - 1900;
+    t.tm_mon = c.month - 1;
+    t.tm_mday = c.day;
+    t.tm_hour = c.hour;
+    t.tm_min = c.minute;
+    t.tm_sec = c.second;
+    EXPECT_EQ(RunFolderStamp(t), c.stamp);
+  }
+}
+
+TEST(RunFolder, RunIdIsTarkJobAndANumberUpTo99998) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = MakeRunId();
+    ASSERT_TRUE(id.starts_with("TarkJob~")) << id;
+    const std::string digits = id.substr(8);
+    ASSERT_FALSE(digits.empty()) << id;
+    ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << id;
+    EXPECT_TRUE(digits == "0" || digits[0] != '0') << id;  // no leading zeros
+    ASSERT_LE(digits.size(), 5u) << id;
+    EXPECT_LE(std::stoi(digits), 99998) << id;
+    seen.insert(id);
+  }
+  EXPECT_GT(seen.size(), 1u);  // drawn anew for every run
 }
 
 TEST(JobLineReport, RunStatusRule) {
