@@ -153,6 +153,7 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunResult) {
 
 TEST_F(CommandLineTest, MissingOrWrongJobFileExitsThree) {
   test::WriteFile(dir_ / "other.xml", "<SomethingElse/>");
+  WriteJob("job.xml", {Step("10", "0", "ok")});
   struct Case {
     std::string path;
     const char* message;
@@ -160,6 +161,7 @@ TEST_F(CommandLineTest, MissingOrWrongJobFileExitsThree) {
       {dir_ / "missing.xml", "Open: Job file does not exist"},
       {"\"" + (dir_ / "other.xml") + "\"", "Open: Job file does not exist"},  // quotes stay
       {dir_ / "other.xml", "Open: This is no Zel Job Extraction specification file"},
+      {dir_ / "job.xml" + " ", "Open: Job file does not exist"},  // trailing blanks stay
   };
   for (const Case& c : cases) {
     Program p = StartZeljob({c.path}, dir_);
