@@ -177,6 +177,24 @@ TEST_F(RunTest, RepeatOnSuccessAndStatusNamedRepeats) {
   EXPECT_EQ(seen, copies);
 }
 
+TEST_F(RunTest, StatusNamedRepeatComesBeforeTheSkipListAndSkippedCopiesAreNotReported) {
+  // 10 fails naming 20, which makes copy 30 of 20; 10's own skip list then skips that copy,
+  // so it never runs and its block is left out after line 20's.
+  auto a = Step("10", "0", "20");
+  a.skip_on_error = "30";
+  auto b = Step("20", "0", "ok");
+  b.wait = "10";
+  EXPECT_EQ(Run({a, b}), 1);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "20"), 1);
+  const std::vector<std::string> expected = {"failed 10", "copy 30 of 20", "skip 30"};
+  std::vector<std::string> seen;
+  for (const auto& e : events_.log)
+    if (e.starts_with("failed ") || e.starts_with("copy ") || e.starts_with("skip "))
+      seen.push_back(e);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Failed("10"), Ok("20")}));
+}
+
 TEST_F(RunTest, RetryCopyOfARetryCopy) {
   // 10's status names 10: copy 20. The copy's status names 20, its own number: copy 30 of the
   // copy, reported when the collection walk reaches copy 20.
