@@ -155,13 +155,22 @@ bool ProcessStillRunning(ProcessHandle& handle) {
 
 void RunProcessAndWait(const std::string& program, const std::string& arguments) {
   ProcessHandle handle = StartProcess(program, arguments);
+  std::uint64_t ended = process_table::ReapEnded();
   while (ProcessStillRunning(handle)) {
     CallWaitHook();
     const int fd = process_table::ActivityDescriptor();
     const int step = process_table::NeedsPolling() ? kWaitStepMs / 4 : kWaitStepMs;
     if (fd >= 0) {
       pollfd p{fd, POLLIN, 0};
-      poll(&p, 1, step);  // wakes as soon as a child ends; EINTR just asks again
+      // Wakes as soon as a child ends; EINTR just asks again.
+      if (poll(&p, 1, step) > 0) {
+        // The end of another child (a job line still going) keeps the descriptor readable:
+        // take it in, or this wait would spin until our own child ends. The engine's waits
+        // count ends, so they still see it.
+        const std::uint64_t now = process_table::ReapEnded();
+        if (now == ended) usleep(step * 1000);  // readable with nothing to take in
+        ended = now;
+      }
     } else {
       usleep(step * 1000);
     }

@@ -296,6 +296,19 @@ TEST(RunProcessAndWait, CallsTheWaitHookWhileTheProgramRuns) {
   EXPECT_GE(calls, 2);
 }
 
+TEST(RunProcessAndWait, AnotherChildEndingMeanwhileDoesNotMakeTheWaitSpin) {
+  // A job line that ends while an options tool or the report generator is waited for.
+  ProcessHandle other = StartProcess("/bin/sleep", "0.05");
+  ASSERT_NE(other, 0);
+  int calls = 0;
+  SetWaitHook([&calls] { ++calls; });
+  RunProcessAndWait("/bin/sleep", "0.6");
+  SetWaitHook({});
+  // About one step per 100 ms; a wait that spins on the other end calls it thousands of times.
+  EXPECT_LT(calls, 60);
+  WaitUntilEnded(other);
+}
+
 TEST(RunProcessAndWait, ReturnsAtOnceWhenTheProgramCannotStart) {
   int calls = 0;
   SetWaitHook([&calls] { ++calls; });
