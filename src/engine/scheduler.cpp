@@ -1,6 +1,9 @@
 #include "engine/scheduler.h"
 
+#include <algorithm>
 #include <csignal>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/completion.h"
 #include "engine/line_list.h"
@@ -62,13 +65,55 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
   return true;
 }
 
-// Lines that wait while nothing runs and nothing could start would wait for ever (they wait
-// for each other): they fail as failed to start, and the run goes on to its end.
-void FailDeadlockedLines(JobRun& run) {
-  for (const clsJobLines::LinePtr& line : run.lines) {
-    if (!line->AlreadyRun() && !line->IsRunning())
-      FailStart(*line, run, "it waits for lines that can never be done");
+// The waiting line that holds `line` back: its first blocker, or, when that one is done but
+// has retry copies not done, the first of those copies. nullptr when nothing holds it.
+clsJobLine* WaitingBlocker(const clsJobLine& line, const JobRun& run) {
+  const clsJobLine* before = FirstBlocker(line, run);
+  if (before == nullptr) return nullptr;
+  if (!before->AlreadyRun()) return run.lines.Line(before->JobLineNr()).get();
+  auto copies = run.copies.find(before->JobLineNr());
+  if (copies == run.copies.end()) return nullptr;
+  for (const clsJobLines::LinePtr& copy : copies->second.made) {
+    if (!copy->AlreadyRun()) return copy.get();
   }
+  return nullptr;
+}
+
+// When nothing runs and nothing can start while lines still wait, those lines wait for each
+// other. Following each waiting line to the line that holds it back must end in a cycle: the
+// lines on the cycles fail as failed to start, so that the lines that merely wait for them go
+// on like followers of any failed line, and the run goes on to its end.
+void FailDeadlockedLines(JobRun& run) {
+  enum class Mark { OnPath, Done };
+  std::unordered_map<const clsJobLine*, Mark> marks;
+  std::vector<clsJobLine*> cycle_lines;
+  std::vector<clsJobLine*> path;
+  for (const clsJobLines::LinePtr& start : run.lines) {
+    if (start->AlreadyRun() || start->IsRunning() || marks.count(start.get())) continue;
+    path.clear();
+    clsJobLine* line = start.get();
+    while (line != nullptr && !line->AlreadyRun() && !line->IsRunning()) {
+      auto mark = marks.find(line);
+      if (mark != marks.end()) {
+        if (mark->second == Mark::OnPath) {
+          auto first = std::find(path.begin(), path.end(), line);
+          cycle_lines.insert(cycle_lines.end(), first, path.end());
+        }
+        break;
+      }
+      marks.emplace(line, Mark::OnPath);
+      path.push_back(line);
+      line = WaitingBlocker(*line, run);
+    }
+    for (clsJobLine* on_path : path) marks[on_path] = Mark::Done;
+  }
+  if (cycle_lines.empty()) {  // cannot happen when nothing can start; never hang all the same
+    for (const clsJobLines::LinePtr& line : run.lines) {
+      if (!line->AlreadyRun() && !line->IsRunning()) cycle_lines.push_back(line.get());
+    }
+  }
+  for (clsJobLine* line : cycle_lines)
+    FailStart(*line, run, "it waits for lines that can never be done");
 }
 
 std::string SignalName(int signo) {

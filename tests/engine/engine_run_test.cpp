@@ -265,16 +265,24 @@ TEST_F(RunTest, LinesWithoutProgramAndWaitCyclesFailToStart) {
   cycle_a.wait = "50";
   auto cycle_b = Step("50", "0", "ok");
   cycle_b.wait = "40";
-  EXPECT_EQ(Run({unknown, no_program, after, cycle_a, cycle_b}), 1);
+  // Waits for the cycle without being part of it: goes on once the cycle has failed.
+  auto after_cycle = Step("60", "0", "ok");
+  after_cycle.wait = "50";
+  auto self_wait = Step("70", "0", "ok");
+  self_wait.wait = "70";
+  EXPECT_EQ(Run({unknown, no_program, after, cycle_a, cycle_b, after_cycle, self_wait}), 1);
   EXPECT_EQ(test::TraceCount(trace_, "start", "30"), 1);
   EXPECT_EQ(test::TraceCount(trace_, "start", "40"), 0);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "60"), 1);
+  EXPECT_EQ(test::TraceCount(trace_, "start", "70"), 0);
   auto block = [&](const std::string& nr, const std::string& type, const std::string& log) {
     return LineBlock("Step " + nr + " (" + type + ")", "FAILED", log);
   };
   EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), block("10", "???", ""),
                             block("20", "User Batchfile", Log("20")), Ok("30"),
                             block("40", "User Batchfile", Log("40")),
-                            block("50", "User Batchfile", Log("50"))}));
+                            block("50", "User Batchfile", Log("50")), Ok("60"),
+                            block("70", "User Batchfile", Log("70"))}));
 }
 
 TEST_F(RunTest, UnpreparableJobRunsNothingAndIsFatal) {
