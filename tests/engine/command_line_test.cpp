@@ -2,11 +2,15 @@
 // standard error, its exit status, the HTML reports and the system log entry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -27,9 +31,10 @@ struct Program {
   std::string stderr_path;
 };
 
-// Starts zeljob with `args`, the current environment minus any display, the given log socket
-// and registry, and standard error into a file.
-Program StartZeljob(const std::vector<std::string>& args, const test::TempDir& dir) {
+// Starts zeljob with `args`, the current environment minus any display (plus `extra_env`), the
+// given log socket and registry, and standard error into a file.
+Program StartZeljob(const std::vector<std::string>& args, const test::TempDir& dir,
+                    const std::vector<std::string>& extra_env = {}) {
   Program p;
   p.stderr_path = dir / "stderr.txt";
   std::vector<std::string> env_text;
@@ -41,6 +46,7 @@ Program StartZeljob(const std::vector<std::string>& args, const test::TempDir& d
   }
   env_text.push_back(std::string("ZELJOB_REGISTRY=") + ZELJOB_TEST_REGISTRY);
   env_text.push_back("ZELJOB_EVENTLOG_SOCKET=" + (dir / "log.sock"));
+  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> env;
   for (auto& v : env_text) env.push_back(v.data());
   env.push_back(nullptr);
@@ -169,6 +175,37 @@ TEST_F(CommandLineTest, MissingOrWrongJobFileExitsThree) {
     EXPECT_NE(test::ReadFile(p.stderr_path).find(c.message), std::string::npos) << c.path;
   }
   EXPECT_TRUE(log_.Drain().empty());
+}
+
+// A display socket that answers but is no display (or refuses us): the message goes to standard
+// error and the program still ends with its exit status instead of aborting in the toolkit.
+TEST_F(CommandLineTest, DisplayThatRefusesUsStillEndsWithExitThree) {
+  const std::string socket_path = dir_ / "fake-display.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
+  socket_path.copy(addr.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  std::atomic<bool> done{false};
+  std::thread refuser([&] {
+    while (!done) {
+      pollfd p{listener, POLLIN, 0};
+      if (::poll(&p, 1, 50) == 1) {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c >= 0) ::close(c);
+      }
+    }
+  });
+  Program p = StartZeljob({dir_ / "missing.xml"}, dir_, {"WAYLAND_DISPLAY=" + socket_path});
+  const int exit_status = WaitExit(p);
+  done = true;
+  refuser.join();
+  ::close(listener);
+  EXPECT_EQ(exit_status, 3);
+  EXPECT_NE(test::ReadFile(p.stderr_path).find("Open: Job file does not exist"), std::string::npos);
 }
 
 TEST_F(CommandLineTest, SigtermStopsTheRunWithReports) {

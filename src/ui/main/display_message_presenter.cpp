@@ -83,9 +83,17 @@ bool DisplayMessagePresenter::DisplayReachable() {
 MsgAnswer DisplayMessagePresenter::Show(const Message& message) {
   const MsgAnswer console_answer = console_.Show(message);
   if (app_ == nullptr) {
+    // A display that answered the probe may still refuse us (no authority, not a display at
+    // all): then the toolkit must fall back to no display instead of aborting the run.
+    std::string platforms = "xcb;wayland";
+    if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen && *chosen) platforms = chosen;
+    if (platforms.find("offscreen") == std::string::npos) platforms += ";offscreen";
+    ::setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
     app_ = new QApplication(argc_, argv_);
     std::setlocale(LC_NUMERIC, "C");  // Qt took the whole locale; job files write C numbers
   }
+  // Nobody could answer a box on no display: the line on standard error is the message.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return console_answer;
   QMessageBox box(ToIcon(message.icon), QString::fromStdString(message.title),
                   QString::fromStdString(message.prompt), ToButtons(message.buttons));
   switch (box.exec()) {
