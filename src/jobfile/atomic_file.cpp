@@ -66,6 +66,11 @@ bool AtomicFile::Open(const std::string& path) {
     Fail(EISDIR);
     return false;
   }
+  // The rename would replace a write-protected file as well; a plain write would not.
+  if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    Fail(errno);
+    return false;
+  }
   std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {

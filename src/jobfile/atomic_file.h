@@ -15,7 +15,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary file for `path`. A symbolic link is followed: the file it names is
-  // the one replaced. False when that is impossible; error() then gives the system's reason.
+  // the one replaced. An existing file must be writable, as for a plain write. False when that
+  // is impossible; error() then gives the system's reason.
   bool Open(const std::string& path);
   // Buffered; after the first failure further writes are ignored and Commit fails.
   void Write(std::string_view data);

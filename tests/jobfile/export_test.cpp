@@ -284,6 +284,30 @@ TEST(Export, UnwritableFolderKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(Export, WriteProtectedFileIsLeftAlone) {
+  ScratchDir dir;
+  const std::string path = dir.File("job.xml");
+  WriteBytes(path, "old contents");
+  // The user's own file, made read-only in a folder the user may write to; as root the child
+  // drops to an unprivileged owner, since root may write any file.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const int status = InChild([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+    ScriptedPresenter presenter;
+    JobDocument doc = TwoLineJob();
+    if (Export(doc, path, false)) return 11;
+    ExpectFailedSave(presenter, doc, path, std::strerror(EACCES));
+    return ::testing::Test::HasFailure() ? 12 : 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadBytes(path), "old contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 TEST(Export, FullDiskKeepsTheOldFile) {
   ScratchDir dir;
   const std::string path = dir.File("job.xml");
