@@ -115,14 +115,26 @@ LoadResult Load(const std::string& path, LoadedJob& job) {
   {
     XmlMemoryBudget budget(kMaxParserBytes);
     // Default options: entity references other than the five predefined ones are not expanded
-    // and a document type declaration is skipped, so no DTD can blow up or reach outside.
-    pugi::xml_parse_result parsed = xml.load_buffer_inplace(
-        buffer.data(), buffer.size(), pugi::parse_default, pugi::encoding_auto);
+    // and a document type declaration is skipped, so no DTD can blow up or reach outside. As a
+    // fragment, text beside the root is kept (not dropped), so that it can be refused below.
+    pugi::xml_parse_result parsed =
+        xml.load_buffer_inplace(buffer.data(), buffer.size(),
+                                pugi::parse_default | pugi::parse_fragment, pugi::encoding_auto);
     if (!parsed || budget.Exhausted()) return LoadResult::NotLoadable;
   }
 
   // Comments, processing instructions and the declaration ahead of the root are passed over.
-  pugi::xml_node root = FirstElement(xml);
+  // The parser also takes text and further elements beside the root, which no well-formed
+  // document has: such a file does not load.
+  pugi::xml_node root;
+  for (pugi::xml_node n = xml.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+      return LoadResult::NotLoadable;
+    }
+    if (n.type() != pugi::node_element) continue;
+    if (root) return LoadResult::NotLoadable;
+    root = n;
+  }
   if (!root) return LoadResult::NotLoadable;
   if (LocalName(root.name()) != kRootName) return LoadResult::NotAJob;
 

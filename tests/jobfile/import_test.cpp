@@ -191,6 +191,21 @@ TEST(Import, FailuresShowTheirMessageWithTheIconRuleAndChangeNothing) {
        "This is no Zel Job Extraction specification file"},
       {"invalid UTF-8", "<DUZUVAZO_Job_specification Description=\"caf\xE9\"/>",
        "Job file does not exist"},
+      // Not well-formed although a lenient parser would take the first element.
+      {"text before the root",
+       "saved:<DUZUVAZO_Job_specification><BatchLines/>"
+       "</DUZUVAZO_Job_specification>",
+       "Job file does not exist"},
+      {"text after the root",
+       "<DUZUVAZO_Job_specification><BatchLines/>"
+       "</DUZUVAZO_Job_specification>\n-- end of job --\n",
+       "Job file does not exist"},
+      {"two roots",
+       "<DUZUVAZO_Job_specification><BatchLines/></DUZUVAZO_Job_specification>"
+       "<DUZUVAZO_Job_specification><BatchLines/></DUZUVAZO_Job_specification>",
+       "Job file does not exist"},
+      {"CDATA beside the root", "<DUZUVAZO_Job_specification/><![CDATA[x]]>",
+       "Job file does not exist"},
   };
   for (const Case& c : cases) {
     for (bool fromcommandline : {false, true}) {
