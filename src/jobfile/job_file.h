@@ -1,4 +1,4 @@
-// Reading and writing the XML job specification file of the job being edited.
+// Reading and writing the XML job file of the job being edited.
 #pragma once
 
 #include <string>
