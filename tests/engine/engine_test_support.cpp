@@ -13,36 +13,6 @@
 
 namespace zeljob::test {
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "zeljob-engine-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void WriteFile(const std::string& path, const std::string& text, bool executable) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-  }
-  if (executable) ::chmod(path.c_str(), 0755);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool FileExists(const std::string& path) {
-  return std::filesystem::exists(path);
-}
-
 JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
   JobLineTable table;
   table.Resize(std::max<std::int32_t>(2, static_cast<std::int32_t>(lines.size())));

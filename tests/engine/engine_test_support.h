@@ -8,25 +8,9 @@
 
 #include "engine/run_events.h"
 #include "model/job_line_table.h"
+#include "support/test_files.h"
 
 namespace zeljob::test {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& text, bool executable = false);
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
 
 // One row of a job line table; the defaults make an active "User Batchfile" line.
 struct LineSpec {

@@ -6,24 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
+
 namespace zeljob::test {
 
-// A fresh folder below the system's temporary folder, removed again with its contents.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);  // empty when missing
 // Waits (up to timeout_ms) until the file exists and is not empty; false otherwise.
 bool WaitForFile(const std::string& path, int timeout_ms);
 
