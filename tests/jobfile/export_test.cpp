@@ -264,13 +264,9 @@ int InChild(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Export, UnwritableFolderKeepsTheOldFile) {
-  ScratchDir dir;
-  const std::string path = dir.File("job.xml");
-  WriteBytes(path, "old contents");
-  // The folder refuses new files; as root the child drops to an unprivileged user, since root
-  // may write anywhere.
-  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+// Exports over `path` in a child that is no longer root (root may write anywhere) and expects
+// the save to fail with EACCES, leaving the old file and no temporary file behind.
+void ExpectRefusedSaveAsUnprivileged(const ScratchDir& dir, const std::string& path) {
   const int status = InChild([&] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
     ScriptedPresenter presenter;
@@ -284,6 +280,16 @@ TEST(Export, UnwritableFolderKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(Export, UnwritableFolderKeepsTheOldFile) {
+  ScratchDir dir;
+  const std::string path = dir.File("job.xml");
+  WriteBytes(path, "old contents");
+  // The folder refuses new files; as root the child drops to an unprivileged user, since root
+  // may write anywhere.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  ExpectRefusedSaveAsUnprivileged(dir, path);
+}
+
 TEST(Export, WriteProtectedFileIsLeftAlone) {
   ScratchDir dir;
   const std::string path = dir.File("job.xml");
@@ -295,17 +301,7 @@ TEST(Export, WriteProtectedFileIsLeftAlone) {
     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  const int status = InChild([&] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
-    ScriptedPresenter presenter;
-    JobDocument doc = TwoLineJob();
-    if (Export(doc, path, false)) return 11;
-    ExpectFailedSave(presenter, doc, path, std::strerror(EACCES));
-    return ::testing::Test::HasFailure() ? 12 : 0;
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadBytes(path), "old contents");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  ExpectRefusedSaveAsUnprivileged(dir, path);
 }
 
 TEST(Export, FullDiskKeepsTheOldFile) {
