@@ -3,7 +3,6 @@
 // wrong for the whole job, and where events go.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "engine/run_events.h"
 #include "engine/status_file.h"
+#include "engine/stop_request.h"
 #include "model/cls_job_lines.h"
 
 namespace zeljob {
@@ -47,12 +47,12 @@ struct JobRun {
   // each is reported as a failed block and makes the result fatal.
   std::vector<std::string> fatal_notes;
 
-  RunEvents* events = nullptr;                               // not owned; may be null
-  ActivityWaiter* waiter = nullptr;                          // set while the scheduler runs
-  const volatile std::sig_atomic_t* stop_request = nullptr;  // non-zero: stop the run
+  RunEvents* events = nullptr;          // not owned; may be null
+  ActivityWaiter* waiter = nullptr;     // set while the scheduler runs
+  StopRequest* stop_request = nullptr;  // not owned; may be null
 
   RunEvents& Events();
-  bool StopRequested() const { return stop_request != nullptr && *stop_request != 0; }
+  bool StopRequested() const { return stop_request != nullptr && stop_request->Requested(); }
   // Sets AlreadyRun and keeps the bookkeeping right; every way a line becomes done ends here.
   void MarkDone(clsJobLine& line);
   std::int32_t CopiesNotDone(std::int16_t original) const;

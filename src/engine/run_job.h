@@ -1,20 +1,20 @@
 // The one entry into the job run: run folder and run id, preparation, scheduler, reports.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <string>
 
 #include "engine/run_events.h"
+#include "engine/stop_request.h"
 #include "model/job_line_table.h"
 
 namespace zeljob {
 
 // How the caller follows and controls a run; everything may be left empty.
 struct RunControl {
-  RunEvents* events = nullptr;                               // not owned
-  const volatile std::sig_atomic_t* stop_request = nullptr;  // non-zero (a signal number) stops
+  RunEvents* events = nullptr;          // not owned
+  StopRequest* stop_request = nullptr;  // not owned; a request stops the run
 };
 
 // Runs the job of rows 0..row_count-1 of `table` (only read) and returns the run status

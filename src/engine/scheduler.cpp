@@ -116,17 +116,6 @@ void FailDeadlockedLines(JobRun& run) {
     FailStart(*line, run, "it waits for lines that can never be done");
 }
 
-std::string SignalName(int signo) {
-  switch (signo) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    default:
-      return "signal " + std::to_string(signo);
-  }
-}
-
 // A line named in a "wait for" list holds its follower while it is not done, or while a retry
 // copy of it is not done.
 bool StillBlocks(const clsJobLine& before, const JobRun& run) {
@@ -178,6 +167,7 @@ clsJobLine& LineAt(const JobRun& run, std::size_t pos) {
 
 void RunScheduler(JobRun& run) {
   ActivityWaiter waiter;
+  if (run.stop_request != nullptr) waiter.AlsoWakeOn(run.stop_request->WakeDescriptor());
   run.waiter = &waiter;
   // The positions of the lines not yet done, in collection order, so that a pass costs what is
   // left to do. For each waiting line the line that held it last: while that one still holds
@@ -269,7 +259,7 @@ void RunScheduler(JobRun& run) {
   }
   if (run.StopRequested()) {
     const std::string why =
-        "stopped by " + SignalName(*run.stop_request) + " before all lines were done";
+        "stopped by " + run.stop_request->Reason() + " before all lines were done";
     run.Events().RunStopped(why);
     run.fatal_notes.push_back("The run was " + why);
   }

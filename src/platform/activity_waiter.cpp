@@ -24,6 +24,7 @@ constexpr std::uint32_t kWatchMask =
 
 struct ActivityWaiter::Impl {
   int inotify_fd = -1;
+  int extra_fd = -1;
   std::map<std::string, int> folder_watch;        // folder -> watch descriptor
   std::set<std::pair<int, std::string>> watched;  // (watch descriptor, file name)
   std::uint64_t children_ended = 0;
@@ -79,6 +80,10 @@ void ActivityWaiter::UnwatchAll() {
   impl_->watched.clear();
 }
 
+void ActivityWaiter::AlsoWakeOn(int fd) {
+  impl_->extra_fd = fd;
+}
+
 bool ActivityWaiter::Wait(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const bool forever = timeout_ms < 0;
@@ -99,11 +104,13 @@ bool ActivityWaiter::Wait(int timeout_ms) {
       if (left < step) step = left > 0 ? static_cast<int>(left) : 0;
     }
     CallWaitHook();
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t count = 0;
     const int children_fd = process_table::ActivityDescriptor();
     if (children_fd >= 0) fds[count++] = {children_fd, POLLIN, 0};
     if (impl_->inotify_fd >= 0) fds[count++] = {impl_->inotify_fd, POLLIN, 0};
+    const nfds_t extra_at = count;
+    if (impl_->extra_fd >= 0) fds[count++] = {impl_->extra_fd, POLLIN, 0};
     const int r = poll(fds, count, step);
     if (r < 0 && errno == EINTR) {
       woken = true;  // a signal: the caller may have a flag to look at
@@ -112,6 +119,10 @@ bool ActivityWaiter::Wait(int timeout_ms) {
     if (r < 0) {
       usleep(static_cast<useconds_t>(step) * 1000);  // poll itself failed: keep the pace
     } else if (r > 0) {
+      if (impl_->extra_fd >= 0 && (fds[extra_at].revents & POLLIN)) {
+        woken = true;
+        break;
+      }
       if (impl_->inotify_fd >= 0 && impl_->DrainEvents()) {
         woken = true;
         break;
@@ -133,6 +144,7 @@ std::vector<int> ActivityWaiter::Descriptors() const {
   const int children_fd = process_table::ActivityDescriptor();
   if (children_fd >= 0) fds.push_back(children_fd);
   if (impl_->inotify_fd >= 0) fds.push_back(impl_->inotify_fd);
+  if (impl_->extra_fd >= 0) fds.push_back(impl_->extra_fd);
   return fds;
 }
 

@@ -19,6 +19,10 @@ class ActivityWaiter {
   void WatchFile(const std::string& path);
   void UnwatchAll();
 
+  // Also wakes Wait when `fd` is readable (a stop request's descriptor); the owner of `fd`
+  // drains it. A negative fd is passed over.
+  void AlsoWakeOn(int fd);
+
   // Returns when a child process started with StartProcess has ended since the last Wait (or
   // since construction), a watched file changed, or timeout_ms passed; true when woken before
   // the time-out. Also returns true, at once, when a signal handler interrupts the wait

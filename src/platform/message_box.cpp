@@ -31,6 +31,11 @@ MsgAnswer ShowMessage(const std::string& prompt, const std::string& title, MsgBu
   return p->Show(Message{prompt, title, buttons, icon});
 }
 
+std::optional<std::string> ChooseFile(const FileRequest& request) {
+  MessagePresenter* p = g_presenter ? g_presenter : &g_console;
+  return p->ChooseFile(request);
+}
+
 void SetMessagePresenter(MessagePresenter* presenter) {
   g_presenter = presenter;
 }

@@ -1,7 +1,9 @@
-// The one seam through which every message box and question of the program goes: a console
-// presenter without a display, a Qt one in the window, a scripted one in tests.
+// The one seam through which every message box, question and file or folder dialog of the
+// program goes: a console presenter without a display, a Qt one in the window, a scripted one in
+// tests.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace zeljob {
@@ -17,15 +19,33 @@ struct Message {
   MsgIcon icon = MsgIcon::None;
 };
 
+// A file or folder for the user to choose: the open and save dialogs and the folder picker.
+enum class FileDialogKind { Open, Save, Folder };
+
+struct FileRequest {
+  FileDialogKind kind = FileDialogKind::Open;
+  std::string title;
+  std::string filter;          // "Description (*.ext)|*.ext|..." pairs, as the dialogs list them
+  std::string default_suffix;  // added to a typed name without one ("xml"), empty for none
+  std::string initial_path;    // the folder, or the file, the dialog starts at
+  bool confirm_overwrite = false;  // Save: the dialog asks before an existing file is chosen
+};
+
 class MessagePresenter {
  public:
   virtual ~MessagePresenter() = default;
   virtual MsgAnswer Show(const Message& message) = 0;
+  // The chosen path, or nothing when the user cancelled. Without a user nothing is chosen.
+  virtual std::optional<std::string> ChooseFile(const FileRequest& /*request*/) {
+    return std::nullopt;
+  }
 };
 
 // Shows a message through the installed presenter (the console one when none is installed).
 MsgAnswer ShowMessage(const std::string& prompt, const std::string& title,
                       MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
+// Asks the installed presenter for a file or folder.
+std::optional<std::string> ChooseFile(const FileRequest& request);
 // Installs a presenter (not owned); nullptr restores the console presenter.
 void SetMessagePresenter(MessagePresenter* presenter);
 

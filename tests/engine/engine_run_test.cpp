@@ -73,7 +73,7 @@ class RunTest : public ::testing::Test {
   std::string step_;
   std::string run_folder_;
   test::RecordingEvents events_;
-  volatile std::sig_atomic_t stop_ = 0;
+  StopRequest stop_;
   std::vector<std::string> admin_, user_;
   std::vector<test::TraceEntry> trace_;
 };
@@ -448,7 +448,7 @@ TEST_F(RunTest, StaleStatusFileOfAnEarlierRunDoesNotDecide) {
 }
 
 TEST_F(RunTest, StopRequestEndsTheRunAsFatal) {
-  stop_ = SIGTERM;  // as if the signal had come before the first pass
+  stop_.RequestBySignal(SIGTERM);  // as if the signal had come before the first pass
   EXPECT_EQ(Run({Step("10", "0", "ok")}), 2);
   EXPECT_TRUE(trace_.empty());
   EXPECT_EQ(

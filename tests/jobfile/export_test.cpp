@@ -12,7 +12,7 @@
 
 #include "job_file_fixture.h"
 #include "jobfile/job_file.h"
-#include "scripted_presenter.h"
+#include "support/scripted_presenter.h"
 
 namespace zeljob {
 namespace {
@@ -180,7 +180,7 @@ TEST(Export, OverwriteQuestion) {
     const std::string path = dir.File("  my job.xml ");
     if (c.exists) WriteBytes(path, "old");
     ScriptedPresenter presenter;
-    presenter.answers.push_back(c.answer);
+    if (c.asked) presenter.answers.push_back(c.answer);
     JobDocument doc = TwoLineJob();
     EXPECT_EQ(Export(doc, path, c.ask), c.result);
     ASSERT_EQ(presenter.shown.size(), c.asked ? 1u : 0u);

@@ -4,7 +4,7 @@
 
 #include "job_file_fixture.h"
 #include "jobfile/job_file.h"
-#include "scripted_presenter.h"
+#include "support/scripted_presenter.h"
 
 namespace zeljob {
 namespace {

@@ -5,7 +5,7 @@
 #include "job_file_fixture.h"
 #include "jobfile/job_file.h"
 #include "model/job_line_types.h"
-#include "scripted_presenter.h"
+#include "support/scripted_presenter.h"
 
 namespace zeljob {
 namespace {

@@ -14,10 +14,11 @@
 namespace zeljob {
 namespace {
 
-volatile std::sig_atomic_t g_stop_signal = 0;
+// Lives for the program: a signal may come at any time after the handlers are installed.
+StopRequest g_stop;
 
 extern "C" void OnStopSignal(int signo) {
-  g_stop_signal = signo;
+  g_stop.RequestBySignal(signo);
 }
 
 // SIGINT and SIGTERM without SA_RESTART, so that the scheduler's wait returns at once and sees the
@@ -56,7 +57,7 @@ std::optional<int> ProcessCommandLine(const std::string& command_text) {
   ConsoleRunEvents events;
   RunControl control;
   control.events = &events;
-  control.stop_request = &g_stop_signal;
+  control.stop_request = &g_stop;
   std::string run_folder = doc.LogFileDir;
   const std::int16_t status = RunJob(doc.BatchDescription, doc.LogFile, doc.UserFile, run_folder,
                                      doc.Table, doc.Table.JobLineCount(), true, control);

@@ -1,0 +1,17 @@
+// The one rule that hides a password in a job line's options wherever they are shown (the
+// editor's grid, the job line dialog): the real options are never changed by it.
+#pragma once
+
+#include <string>
+
+namespace zeljob {
+
+// The options as they may be shown for a line of `program_type`: for "Run Varo Job (UNIX)"
+// ("-pswd") and "Run Quillon script" ("-pwd"), everything up to the first keyword (any case)
+// and the one character after it, then " ******"; for every other type the options unchanged.
+std::string MaskedOptions(const std::string& program_type, const std::string& options);
+
+// True when MaskedOptions hides part of `options`.
+bool OptionsAreMasked(const std::string& program_type, const std::string& options);
+
+}  // namespace zeljob

@@ -1,0 +1,35 @@
+// The password masking rule shared by the grid and the job line dialog.
+#include "model/options_mask.h"
+
+#include <gtest/gtest.h>
+
+namespace zeljob {
+namespace {
+
+struct MaskCase {
+  const char* type;
+  const char* options;
+  const char* shown;
+};
+
+TEST(OptionsMask, ShowsUpToTheKeywordAndOneCharacter) {
+  const MaskCase cases[] = {
+      {"Run Varo Job (UNIX)", "-full -pswd secret -user x", "-full -pswd  ******"},
+      {"Run Varo Job (UNIX)", "-full -PsWd secret", "-full -PsWd  ******"},
+      {"Run Varo Job (UNIX)", "-pswd", "-pswd ******"},
+      {"Run Varo Job (UNIX)", "-full -user x", "-full -user x"},
+      {"Run Varo Job (UNIX)", "-pwd secret", "-pwd secret"},
+      {"Run Varo Job (NT)", "-pswd secret", "-pswd secret"},
+      {"Run Quillon script", "-pwd secret -pwd other", "-pwd  ******"},
+      {"Run Quillon script", "-pswd secret", "-pswd secret"},
+      {"Run Quillon script", "", ""},
+      {"User Batchfile", "-pwd secret", "-pwd secret"},
+  };
+  for (const MaskCase& c : cases) {
+    EXPECT_EQ(MaskedOptions(c.type, c.options), c.shown) << c.type << " / " << c.options;
+    EXPECT_EQ(OptionsAreMasked(c.type, c.options), std::string(c.shown) != c.options);
+  }
+}
+
+}  // namespace
+}  // namespace zeljob
