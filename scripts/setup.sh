@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   hyperfine time xvfb xauth rsyslog chromium
   python3 locales
+  dpkg-dev lintian desktop-file-utils appstream man-db systemd
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a normal build, an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, and a bounded run of the job file fuzzer.
+# Sets up, builds and runs every test: a normal build, the installation and the Debian packages,
+# an AddressSanitizer + UndefinedBehaviorSanitizer build, and a bounded run of the job file fuzzer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,6 +9,9 @@ cd "$root"
 echo "== normal build"
 "$root/scripts/build.sh" build
 (cd build && ctest --output-on-failure -j "$(nproc)")
+
+echo "== installation and packages"
+"$root/scripts/package_test.sh" build
 
 echo "== sanitizer build"
 "$root/scripts/build.sh" build-asan -DZELJOB_SANITIZE=ON -DZELJOB_BENCH=OFF

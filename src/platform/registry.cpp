@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/install_layout.h"
 #include "platform/registry_file.h"
-
-#ifndef ZELJOB_DEFAULT_REGISTRY_FILE
-#define ZELJOB_DEFAULT_REGISTRY_FILE "/usr/local/etc/zeljob/registry.reg"
-#endif
 
 namespace zeljob {
 namespace {
@@ -33,12 +30,12 @@ const char* RootName(std::uint32_t root_key) {
   }
 }
 
+}  // namespace
+
 std::string RegistryFilePath() {
   const char* env = std::getenv("ZELJOB_REGISTRY");
-  return env != nullptr && *env != '\0' ? env : ZELJOB_DEFAULT_REGISTRY_FILE;
+  return env != nullptr && *env != '\0' ? env : DefaultRegistryFile(ProgramFolder());
 }
-
-}  // namespace
 
 std::string ReadRegistryValue(std::uint32_t root_key, const std::string& sub_key,
                               const std::string& value_name) {
@@ -75,6 +72,15 @@ std::string GetUtilsPath() {
                                          "Nexa_utils_path");
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
+}
+
+std::string DefaultRegistryFile(const std::string& program_folder) {
+  // Found from where the program is, not fixed when it was built: a copy installed under a prefix
+  // chosen at install time reads that prefix's file.
+  if (const std::string tree = BuildTreeOf(program_folder); !tree.empty())
+    return tree + "/registry.reg";
+  const std::string prefix = program_folder.empty() ? "/usr" : InstallPrefixOf(program_folder);
+  return SystemConfigFolderOf(prefix) + "/zeljob/registry.reg";
 }
 
 }  // namespace zeljob

@@ -15,4 +15,10 @@ std::string ReadRegistryValue(std::uint32_t root_key, const std::string& sub_key
 // The tools folder, always ending in '/'; "/" when it cannot be found.
 std::string GetUtilsPath();
 
+// The registry file that is read: the one named by ZELJOB_REGISTRY, else the default below.
+std::string RegistryFilePath();
+// The registry file read when ZELJOB_REGISTRY names none: the one that the build tree or the
+// installation wrote for the program in `program_folder`.
+std::string DefaultRegistryFile(const std::string& program_folder);
+
 }  // namespace zeljob

@@ -5,8 +5,10 @@
 
 #include "ui/main/command_line.h"
 #include "ui/main/display_message_presenter.h"
+#include "ui/main/program_info.h"  // [issue 11 stand-in, the lead redoes this at merge]
 
 int main(int argc, char** argv) {
+  if (auto info = zeljob::HandleInfoArguments(zeljob::CommandLineText(argc, argv))) return *info;
   // Month names of the report times follow the user's locale; numbers keep the C form that job
   // files use.
   std::setlocale(LC_TIME, "");

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Tests the installation as an administrator meets it:
+#  1. `cmake --install` of a built tree to a temporary prefix (chosen only now), and the demo job
+#     run from there with that prefix's registry file;
+#  2. the two Debian packages: built, checked by lintian, installed with apt-get, the demo job
+#     run from /usr/bin/zeljob, --help, --version, the man page, the desktop entry, the
+#     metainfo, the example units, the registry file kept as a conffile, then removed again.
+#   scripts/package_test.sh [build-dir]    (a built tree, default build/)
+# The package part needs root (or sudo). The machine is left as it was found: the packages and
+# whatever apt-get brought with them are purged again, also when a check fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+work=$(mktemp -d)
+syslog="$work/syslog"
+installed_here=()
+cleanup() {
+  local status=$?
+  if [ ${#installed_here[@]} -gt 0 ]; then
+    echo "package_test: purging ${installed_here[*]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq \
+      "${installed_here[@]}" >/dev/null 2>&1 || true
+  fi
+  "$root/scripts/private_rsyslog.sh" stop "$syslog" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  exit $status
+}
+trap cleanup EXIT
+
+fail() {
+  echo "package_test: FAILED: $*" >&2
+  exit 1
+}
+ok() { echo "package_test: ok: $*"; }
+
+# The run's system log entry goes to a private rsyslogd, so the check reads a real log.
+"$root/scripts/private_rsyslog.sh" start "$syslog"
+
+# run_demo NAME PROGRAM EXAMPLES: runs the demo job with PROGRAM in a fresh scratch folder
+# holding a copy of the EXAMPLES folder, with no ZELJOB_REGISTRY (the program must find the
+# registry file of its installation) and no display; checks exit status 0, both reports and the
+# log entry.
+run_demo() {
+  local name=$1 program=$2 examples=$3
+  local scratch="$work/demo-$name"
+  mkdir -p "$scratch/out/demo/log" "$scratch/out/demo/drop"
+  cp -r "$examples" "$scratch/examples"
+  : >"$syslog/messages"
+  local status=0
+  (cd "$scratch" && env -u ZELJOB_REGISTRY -u DISPLAY -u WAYLAND_DISPLAY \
+    ZELJOB_EVENTLOG_SOCKET="$syslog/log.sock" "$program" examples/nightly_extraction.xml) \
+    >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
+  [ "$status" -eq 0 ] || { cat "$scratch/stderr" >&2; fail "$name: demo run exit status $status"; }
+  grep -q "run result: Finished without errors" "$scratch/stderr" ||
+    fail "$name: no result line on standard error"
+  for report in nightly_admin.htm nightly_user.htm; do
+    grep -q "</html>" "$scratch/out/demo/$report" 2>/dev/null || fail "$name: no report $report"
+  done
+  for _ in $(seq 1 40); do
+    grep -q "EventID 8103" "$syslog/messages" && break
+    sleep 0.05
+  done
+  grep -qE 'sev=info fac=user tag=ZelJob\[[0-9]+\]:.*\[EventID 8103\]' "$syslog/messages" ||
+    fail "$name: no log entry: $(cat "$syslog/messages")"
+  ok "$name: demo job ran from $program: exit 0, both reports, log entry"
+}
+
+version=$(sed -n 's/^project(ZelJob VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+changelog_version=$(dpkg-parsechangelog -l "$root/packaging/debian/changelog" -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "packaging/debian/changelog is at $changelog_version, the project at $version"
+
+# --- 1. cmake --install to a prefix given only at install time --------------------------------
+prefix="$work/prefix with blank"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+  { cat "$work/install.log" >&2; fail "cmake --install"; }
+grep -qF "\"Nexa_utils_path\"=\"$prefix/lib/zeljob/tools/\"" "$prefix/etc/zeljob/registry.reg" ||
+  fail "the prefix's registry file does not name its tools folder"
+[ "$(readlink "$prefix/lib/zeljob/tools/zeljob")" = "../../../bin/zeljob" ] ||
+  fail "no relative link to the program in the tools folder"
+appstreamcli validate-tree --no-net "$prefix" >"$work/tree.log" 2>&1 ||
+  { cat "$work/tree.log" >&2; fail "appstreamcli validate-tree of the installed tree"; }
+# Started through the tools folder's link, as a launcher does, it still reads its prefix's file.
+env -u ZELJOB_REGISTRY "$prefix/lib/zeljob/tools/zeljob" --help >"$work/link-help" ||
+  fail "--help through the tools folder's link"
+grep -qxF "  $prefix/etc/zeljob/registry.reg" "$work/link-help" ||
+  fail "the program in the tools folder reads another registry file: $(cat "$work/link-help")"
+run_demo prefix "$prefix/bin/zeljob" "$prefix/share/zeljob/examples"
+
+# --- 2. the Debian packages ---------------------------------------------------------------------
+for p in zeljob zeljob-reference-tools; do
+  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    fail "$p is installed on this machine; the test installs and removes it, so remove it first"
+  fi
+done
+"$root/scripts/package.sh" build-deb >"$work/package.log" 2>&1 ||
+  { tail -n 40 "$work/package.log" >&2; fail "building the packages"; }
+debs=("$root/build-deb/packages/zeljob_${version}_"*.deb
+      "$root/build-deb/packages/zeljob-reference-tools_${version}_"*.deb)
+for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
+
+# Lintian: every tag is shown, errors fail the test.
+lintian_status=0
+lintian --fail-on error --display-info "${debs[@]}" >"$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v '^running with root' "$work/lintian.log" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
+ok "lintian: no errors"
+dpkg-deb --ctrl-tarfile "${debs[0]}" | tar -xO ./conffiles | grep -qx /etc/zeljob/registry.reg ||
+  fail "the registry file is no conffile"
+
+before=$(dpkg-query -W -f='${Package}\n' | sort)
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install"; }
+mapfile -t installed_here < <(comm -13 <(echo "$before") \
+  <(dpkg-query -W -f='${Package}\n' | sort))
+ok "installed: ${installed_here[*]}"
+
+run_demo package /usr/bin/zeljob /usr/share/zeljob/examples
+
+zeljob --version >"$work/version" || fail "zeljob --version exit status"
+[ "$(cat "$work/version")" = "zeljob $version" ] || fail "--version says $(cat "$work/version")"
+env -u ZELJOB_REGISTRY zeljob --help >"$work/help" || fail "zeljob --help exit status"
+for line in "Usage: zeljob" "  /etc/zeljob/registry.reg" "  /usr/lib/zeljob/tools/" \
+    "  3  the job file cannot be loaded or is no job file" "  ZELJOB_REGISTRY"; do
+  grep -qF -- "$line" "$work/help" || fail "--help lacks \"$line\""
+done
+ok "--help and --version"
+
+man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+  man --warnings -E UTF-8 -l -Tutf8 -Z /usr/share/man/man1/zeljob.1.gz 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "man page warnings: $man_warnings"
+ok "man page without warnings"
+
+desktop=/usr/share/applications/zeljob.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+# Opening a job file from a file manager must never run it: no file type, no file argument.
+! grep -q '^MimeType=' "$desktop" || fail "the desktop entry registers a file type"
+grep -qx 'Exec=zeljob' "$desktop" || fail "the desktop entry passes arguments: $(grep ^Exec "$desktop")"
+appstreamcli validate --no-net /usr/share/metainfo/org.zeljob.zeljob.metainfo.xml ||
+  fail "appstreamcli validate"
+ok "desktop entry and metainfo"
+
+for unit in zeljob-nightly.service zeljob-nightly.timer; do
+  cp "/usr/share/zeljob/examples/$unit" "$work/$unit"
+done
+systemd-analyze verify "$work/zeljob-nightly.timer" "$work/zeljob-nightly.service" ||
+  fail "systemd-analyze verify of the example units"
+ok "example units"
+
+# A local edit of the registry file (the real tools in another folder) survives an upgrade.
+"${sudo_cmd[@]}" sed -i 's|/usr/lib/zeljob/tools/|/opt/vendor/tools/|' /etc/zeljob/registry.reg
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall \
+  "${debs[0]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "reinstall"; }
+grep -qF '"Nexa_utils_path"="/opt/vendor/tools/"' /etc/zeljob/registry.reg ||
+  fail "the upgrade replaced the edited registry file"
+ok "registry file kept as a conffile"
+
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${installed_here[@]}" \
+  >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get purge"; }
+installed_here=()
+for gone in /usr/bin/zeljob /usr/lib/zeljob /etc/zeljob; do
+  [ ! -e "$gone" ] || fail "$gone is left after the packages were purged"
+done
+ok "packages removed"
+echo "package_test: all passed"
