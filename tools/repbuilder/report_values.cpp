@@ -156,48 +156,53 @@ std::string FileHref(const std::string& file, const std::string& report_path) {
   return "file://" + PercentEncodedPath(target.generic_string());
 }
 
-std::string JobLineSections(const ReportInput& input, const ReportSettings& settings) {
+void JobLineSections(const ReportInput& input, const ReportSettings& settings,
+                     const HtmlSink& out) {
+  if (input.blocks.empty()) {
+    out("<p class=\"note\">No job line ran in this run.</p>\n");
+    return;
+  }
   std::size_t includes = 0;
   for (const ReportBlock& b : input.blocks) includes += b.include_path ? 1 : 0;
   const std::size_t include_limit =
       std::clamp(settings.include_budget / std::max<std::size_t>(1, includes), kMinIncludeBytes,
                  kMaxIncludeBytes);
 
-  std::string out;
+  std::string section;  // one job line with its retries at a time
   for (const auto& group : GroupBlocks(input.blocks)) {
+    section.clear();
     const ReportBlock& line = input.blocks[group.front()];
     const bool recovered =
         line.outcome == Outcome::kFailed && FinalOutcome(input.blocks, group) == Outcome::kOk;
-    out += "<section class=\"job-line ";
-    out += OutcomeClass(line.outcome);
-    out += recovered ? " recovered" : "";
-    out += "\" id=\"block-" + std::to_string(group.front() + 1) + "\">\n<h2><span class=\"badge ";
-    out += OutcomeClass(line.outcome);
-    out += "\">";
-    out += OutcomeText(line.outcome);
-    out += "</span> " + Html(line.is_retry ? "Retry" : line.heading) + "</h2>\n";
-    AppendBlockBody(out, line, settings, include_limit);
+    section += "<section class=\"job-line ";
+    section += OutcomeClass(line.outcome);
+    section += recovered ? " recovered" : "";
+    section +=
+        "\" id=\"block-" + std::to_string(group.front() + 1) + "\">\n<h2><span class=\"badge ";
+    section += OutcomeClass(line.outcome);
+    section += "\">";
+    section += OutcomeText(line.outcome);
+    section += "</span> " + Html(line.is_retry ? "Retry" : line.heading) + "</h2>\n";
+    AppendBlockBody(section, line, settings, include_limit);
     for (std::size_t k = 1; k < group.size(); ++k) {
       const ReportBlock& retry = input.blocks[group[k]];
-      out += "<div class=\"retry ";
-      out += OutcomeClass(retry.outcome);
-      out += "\" id=\"block-" + std::to_string(group[k] + 1) + "\">\n<h3><span class=\"badge ";
-      out += OutcomeClass(retry.outcome);
-      out += "\">";
-      out += OutcomeText(retry.outcome);
-      out += "</span> Retry " + std::to_string(k) + " of the line above</h3>\n";
-      AppendBlockBody(out, retry, settings, include_limit);
-      out += "</div>\n";
+      section += "<div class=\"retry ";
+      section += OutcomeClass(retry.outcome);
+      section += "\" id=\"block-" + std::to_string(group[k] + 1) + "\">\n<h3><span class=\"badge ";
+      section += OutcomeClass(retry.outcome);
+      section += "\">";
+      section += OutcomeText(retry.outcome);
+      section += "</span> Retry " + std::to_string(k) + " of the line above</h3>\n";
+      AppendBlockBody(section, retry, settings, include_limit);
+      section += "</div>\n";
     }
-    out += "</section>\n";
+    section += "</section>\n";
+    out(section);
   }
-  if (input.blocks.empty()) out = "<p class=\"note\">No job line ran in this run.</p>\n";
-  return out;
 }
 
-std::map<std::string, std::string> ReportValues(const ReportInput& input,
-                                                const ReportSettings& settings) {
-  std::map<std::string, std::string> values;
+TemplateValues ReportValues(const ReportInput& input, const ReportSettings& settings) {
+  TemplateValues values;
   const std::string* start = input.InfoValue("Start Time Job");
   const std::string* end = input.InfoValue("End Time Job");
   values["JOB_DESCRIPTION"] = Value(input.InfoValue("Job Description"));
@@ -214,8 +219,14 @@ std::map<std::string, std::string> ReportValues(const ReportInput& input,
   values["RESULT_DETAIL"] = Html(result.detail);
   values["SUMMARY"] = Html(Summary(input));
   values["PROBLEMS"] = ProblemList(input);
-  values["TIMELINE"] = TimelineSvg(input, settings.months);
-  values["LINES"] = JobLineSections(input, settings);
+  values.insert_or_assign("TIMELINE",
+                          TemplateValue::Streamed([&input, &settings](const HtmlSink& out) {
+                            TimelineSvg(input, settings.months, out);
+                          }));
+  values.insert_or_assign("LINES",
+                          TemplateValue::Streamed([&input, &settings](const HtmlSink& out) {
+                            JobLineSections(input, settings, out);
+                          }));
   return values;
 }
 
