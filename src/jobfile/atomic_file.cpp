@@ -37,9 +37,10 @@ void AtomicFile::Discard() {
   temp_.clear();
 }
 
-bool AtomicFile::Open(const std::string& path) {
+bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options) {
   namespace fs = std::filesystem;
   Discard();
+  options_ = options;
   failed_ = false;
   error_.clear();
   buffer_.clear();
@@ -126,7 +127,7 @@ bool AtomicFile::Commit() {
     return false;
   }
   Flush();
-  if (!failed_ && ::fsync(fd_) != 0) Fail(errno);
+  if (!failed_ && options_.durable && ::fsync(fd_) != 0) Fail(errno);
   if (::close(fd_) != 0) Fail(errno);
   fd_ = -1;
   if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
@@ -135,6 +136,7 @@ bool AtomicFile::Commit() {
     return false;
   }
   temp_.clear();
+  if (!options_.durable) return true;
   // Make the rename itself durable; a failure here no longer endangers either file.
   const int dir_fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
@@ -142,16 +144,6 @@ bool AtomicFile::Commit() {
     ::close(dir_fd);
   }
   return true;
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error) {
-  AtomicFile file;
-  if (file.Open(path)) {
-    file.Write(data);
-    if (file.Commit()) return true;
-  }
-  error = file.error();
-  return false;
 }
 
 }  // namespace zeljob
