@@ -12,6 +12,10 @@ struct AtomicFileOptions {
   // again from their inputs (reports) may go without: the replacement stays all or nothing for
   // every reader, only a crash of the machine itself can lose the newest version.
   bool durable = true;
+  // Empty: the temporary is ".<name>.XXXXXX". Else it is ".<name>.<tag>.XXXXXX" (see
+  // stale_temp_files.h), locked while it is written, and Open first removes the temporaries of
+  // the same target and tag that killed writers left, so they do not pile up in the folder.
+  std::string owner_tag;
 };
 
 class AtomicFile {

@@ -5,9 +5,12 @@ Environment: REPBUILDER (the program), ZELJOB_JOBS_DIR (the folder with the two 
 
 import hashlib
 import os
+import re
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from report_fixtures import (block, demo_admin_input, demo_user_input, head, parse_html,
@@ -313,6 +316,43 @@ class BadInput(Base):
         self.assertIn("unknown placeholder {{RESLUT}}", r.stderr)
         self.assertIn("<p>{{RESLUT}}</p><p>Finished without errors</p>",
                       open(self.path("r.htm")).read())
+
+
+class KilledWrite(Base):
+    """A generator killed while it writes leaves its temporary file; the next one removes it,
+    and nothing else."""
+
+    def test_next_run_removes_what_a_killed_one_left(self):
+        log = self.file("shared.log", "row <x> & done\n" * 300)
+        lines = head("Killed run", f"{D} 01:00:00", f"{D} 02:00:00")
+        for i in range(20000):  # a report of over 100 MB: written for about a second
+            lines += block(f"Line {i} (Stage Loader)", "OK", f"{D} 01:00:00", f"{D} 01:00:09", log)
+        write_input(self.path("big.txt"), lines)
+        report = self.file("report.htm", "yesterday's report")
+        look_alikes = [self.file(name, "not ours") for name in (
+            ".report.htm.Ab12Cd", ".report.htm.RepBuilder.Ab12Cd.part", ".other.htm.RepBuilder.Ab12Cd")]
+        own = re.compile(r"^\.report\.htm\.RepBuilder\.[A-Za-z0-9]{6}$")
+
+        def temporaries():
+            return [n for n in os.listdir(self.dir) if own.match(n)]
+
+        p = subprocess.Popen([EXE, self.path("big.txt"), ADMIN_TEMPLATE, report],
+                             stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 60
+        while not temporaries() and p.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.001)
+        p.send_signal(signal.SIGKILL)
+        p.communicate(timeout=60)
+        self.assertEqual(p.returncode, -signal.SIGKILL, "it ended before the kill")
+        [left] = temporaries()
+        self.assertEqual(open(report).read(), "yesterday's report")
+
+        r = run_generator(EXE, demo_admin_input(self.dir), ADMIN_TEMPLATE, report)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(temporaries(), [])
+        self.assertIn("Nightly warehouse load", open(report, encoding="utf-8").read())
+        for path in look_alikes:
+            self.assertEqual(open(path).read(), "not ours")
 
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "jobfile/atomic_file.h"
+#include "repbuilder/report_file.h"
 #include "repbuilder/report_input.h"
 #include "repbuilder/report_values.h"
 #include "repbuilder/template_fill.h"
@@ -56,15 +56,12 @@ int main(int argc, char** argv) {
   settings.months = LocaleMonthNames();
   // The page goes out as it is made, so a large run's report never sits whole in memory; it
   // goes to a temporary file that is renamed over the report at the end, so a browser never
-  // shows half a report and a failed write leaves the previous report as it was. Not synced to
-  // disk: a report can be made again from its input, and the syncs would cost a run about 2 ms.
-  zeljob::AtomicFileOptions options;
-  options.durable = false;
+  // shows half a report and a failed write leaves the previous report as it was.
   zeljob::AtomicFile report;
   const auto cannot_write = [&] {
     return Fail("cannot write the report \"" + report_path + "\": " + report.error());
   };
-  if (!report.Open(report_path, options)) return cannot_write();
+  if (!report.Open(report_path, ReportFileOptions())) return cannot_write();
   std::vector<std::string> unknown;
   FillTemplate(
       html, ReportValues(*input, settings),
