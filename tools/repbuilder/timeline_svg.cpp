@@ -110,7 +110,12 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
   }
   const double span = std::max<double>(1.0, static_cast<double>(t1 - t0));
 
-  constexpr double kWidth = 960, kLabelWidth = 300, kChartLeft = 310, kChartRight = 940;
+  constexpr int kFontSize = 11;
+  constexpr double kWidth = 960, kLabelWidth = 300, kChartLeft = 310;
+  // A tick's time label is centred on the tick, and the last tick may sit at the chart's right
+  // end: leave room there for half of the longest label ("hh:mm:ss", at most 0.7 em a
+  // character in a sans-serif font), or the box cuts it off.
+  constexpr double kChartRight = kWidth - 0.35 * kFontSize * 8 - 4;
   constexpr double kAxis = 28, kRow = 18, kBarHeight = 12;
   const double chart = kChartRight - kChartLeft;
   const double height = kAxis + kRow * static_cast<double>(bars.size()) + 6;
@@ -122,7 +127,8 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
   out +=
       "<svg class=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" "
       "aria-label=\"Timeline of the job lines\" width=\"100%\" viewBox=\"0 0 " +
-      Number(kWidth) + " " + Number(height) + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
+      Number(kWidth) + " " + Number(height) + "\" font-family=\"sans-serif\" font-size=\"" +
+      std::to_string(kFontSize) + "\">\n";
 
   // Ticks at a round step that gives at most eight of them.
   static constexpr long kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
