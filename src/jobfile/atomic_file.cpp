@@ -164,13 +164,15 @@ bool AtomicFile::Commit() {
   }
   Flush();
   if (!failed_ && options_.durable && ::fsync(fd_) != 0) Fail(errno);
+  // A locked temporary stays locked through the rename (the lock lives while one descriptor of
+  // it is open), or another writer could take it for stale in between.
+  const int lock_fd = options_.owner_tag.empty() ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (::close(fd_) != 0) Fail(errno);
   fd_ = -1;
   if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
-  if (failed_) {
-    Discard();
-    return false;
-  }
+  if (failed_) Discard();
+  if (lock_fd >= 0) ::close(lock_fd);
+  if (failed_) return false;
   temp_.clear();
   if (!options_.durable) return true;
   // Make the rename itself durable; a failure here no longer endangers either file.
