@@ -157,9 +157,9 @@ std::string FileHref(const std::string& file, const std::string& report_path) {
 }
 
 void JobLineSections(const ReportInput& input, const ReportSettings& settings,
-                     const HtmlSink& out) {
+                     const HtmlSink& sink) {
   if (input.blocks.empty()) {
-    out("<p class=\"note\">No job line ran in this run.</p>\n");
+    sink("<p class=\"note\">No job line ran in this run.</p>\n");
     return;
   }
   std::size_t includes = 0;
@@ -168,36 +168,35 @@ void JobLineSections(const ReportInput& input, const ReportSettings& settings,
       std::clamp(settings.include_budget / std::max<std::size_t>(1, includes), kMinIncludeBytes,
                  kMaxIncludeBytes);
 
-  std::string section;  // one job line with its retries at a time
+  std::string out;  // one job line with its retries at a time
   for (const auto& group : GroupBlocks(input.blocks)) {
-    section.clear();
+    out.clear();
     const ReportBlock& line = input.blocks[group.front()];
     const bool recovered =
         line.outcome == Outcome::kFailed && FinalOutcome(input.blocks, group) == Outcome::kOk;
-    section += "<section class=\"job-line ";
-    section += OutcomeClass(line.outcome);
-    section += recovered ? " recovered" : "";
-    section +=
-        "\" id=\"block-" + std::to_string(group.front() + 1) + "\">\n<h2><span class=\"badge ";
-    section += OutcomeClass(line.outcome);
-    section += "\">";
-    section += OutcomeText(line.outcome);
-    section += "</span> " + Html(line.is_retry ? "Retry" : line.heading) + "</h2>\n";
-    AppendBlockBody(section, line, settings, include_limit);
+    out += "<section class=\"job-line ";
+    out += OutcomeClass(line.outcome);
+    out += recovered ? " recovered" : "";
+    out += "\" id=\"block-" + std::to_string(group.front() + 1) + "\">\n<h2><span class=\"badge ";
+    out += OutcomeClass(line.outcome);
+    out += "\">";
+    out += OutcomeText(line.outcome);
+    out += "</span> " + Html(line.is_retry ? "Retry" : line.heading) + "</h2>\n";
+    AppendBlockBody(out, line, settings, include_limit);
     for (std::size_t k = 1; k < group.size(); ++k) {
       const ReportBlock& retry = input.blocks[group[k]];
-      section += "<div class=\"retry ";
-      section += OutcomeClass(retry.outcome);
-      section += "\" id=\"block-" + std::to_string(group[k] + 1) + "\">\n<h3><span class=\"badge ";
-      section += OutcomeClass(retry.outcome);
-      section += "\">";
-      section += OutcomeText(retry.outcome);
-      section += "</span> Retry " + std::to_string(k) + " of the line above</h3>\n";
-      AppendBlockBody(section, retry, settings, include_limit);
-      section += "</div>\n";
+      out += "<div class=\"retry ";
+      out += OutcomeClass(retry.outcome);
+      out += "\" id=\"block-" + std::to_string(group[k] + 1) + "\">\n<h3><span class=\"badge ";
+      out += OutcomeClass(retry.outcome);
+      out += "\">";
+      out += OutcomeText(retry.outcome);
+      out += "</span> Retry " + std::to_string(k) + " of the line above</h3>\n";
+      AppendBlockBody(out, retry, settings, include_limit);
+      out += "</div>\n";
     }
-    section += "</section>\n";
-    out(section);
+    out += "</section>\n";
+    sink(out);
   }
 }
 
@@ -219,14 +218,10 @@ TemplateValues ReportValues(const ReportInput& input, const ReportSettings& sett
   values["RESULT_DETAIL"] = Html(result.detail);
   values["SUMMARY"] = Html(Summary(input));
   values["PROBLEMS"] = ProblemList(input);
-  values.insert_or_assign("TIMELINE",
-                          TemplateValue::Streamed([&input, &settings](const HtmlSink& out) {
-                            TimelineSvg(input, settings.months, out);
-                          }));
-  values.insert_or_assign("LINES",
-                          TemplateValue::Streamed([&input, &settings](const HtmlSink& out) {
-                            JobLineSections(input, settings, out);
-                          }));
+  values["TIMELINE"] = TemplateValue::Streamed(
+      [&input, &settings](const HtmlSink& sink) { TimelineSvg(input, settings.months, sink); });
+  values["LINES"] = TemplateValue::Streamed(
+      [&input, &settings](const HtmlSink& sink) { JobLineSections(input, settings, sink); });
   return values;
 }
 
