@@ -1,7 +1,13 @@
-// Micro benchmarks of the report generator's hot paths: repairing and escaping log text, and
-// reading a large report input.
+// Micro benchmarks of the report generator's hot paths: repairing and escaping log text,
+// reading a large report input, and replacing a report file with and without syncing it to disk
+// (run it on the file system the reports go to: REPBUILDER_BENCH_DIR, else TMPDIR).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "jobfile/atomic_file.h"
 #include "repbuilder/html_text.h"
 #include "repbuilder/report_input.h"
 
@@ -48,6 +54,28 @@ void BM_ParseReportInput(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseReportInput)->Arg(1000);
+
+// One report replaced as the generator does it; Arg: 1 synced to disk (file and folder), 0 not.
+// A run makes two reports of about this size.
+void BM_ReplaceReport(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const char* dir = std::getenv("REPBUILDER_BENCH_DIR");
+  const fs::path folder = (dir && *dir ? fs::path(dir) : fs::temp_directory_path()) /
+                          ("replace-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string report = (folder / "admin.htm").string();
+  const std::string page = LogText(12 * 1024);
+  zeljob::AtomicFileOptions options;
+  options.durable = state.range(0) != 0;
+  for (auto _ : state) {
+    zeljob::AtomicFile file;
+    if (!file.Open(report, options)) state.SkipWithError(file.error().c_str());
+    file.Write(page);
+    if (!file.Commit()) state.SkipWithError(file.error().c_str());
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_ReplaceReport)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

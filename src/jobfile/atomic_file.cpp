@@ -1,12 +1,15 @@
 #include "jobfile/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "jobfile/stale_temp_files.h"
 
 namespace zeljob {
 namespace {
@@ -17,6 +20,32 @@ mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
+}
+
+// Removes the temporaries of `prefix` that killed writers left, then makes one of its own and
+// holds it locked until it is renamed or removed: the lock tells other writers it is alive.
+int CreateLockedTemp(const std::filesystem::path& folder, const std::string& prefix, uid_t owner,
+                     std::string& name) {
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    RemoveStaleTempFiles(dir_fd, prefix, owner);
+    ::close(dir_fd);
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    name = (folder / (prefix + "XXXXXX")).string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    // Without locks on this file system no writer can remove another's temporary either.
+    if (locked != 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);  // another writer took it for stale before we locked it
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 }  // namespace
@@ -37,9 +66,10 @@ void AtomicFile::Discard() {
   temp_.clear();
 }
 
-bool AtomicFile::Open(const std::string& path) {
+bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options) {
   namespace fs = std::filesystem;
   Discard();
+  options_ = options;
   failed_ = false;
   error_.clear();
   buffer_.clear();
@@ -71,8 +101,15 @@ bool AtomicFile::Open(const std::string& path) {
     Fail(errno);
     return false;
   }
-  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string name;
+  int fd;
+  if (options.owner_tag.empty()) {
+    name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+  } else {
+    fd = CreateLockedTemp(folder, TempNamePrefix(target.filename().string(), options.owner_tag),
+                          existed ? old_stat.st_uid : ::geteuid(), name);
+  }
   if (fd < 0) {
     Fail(errno);
     return false;
@@ -126,15 +163,18 @@ bool AtomicFile::Commit() {
     return false;
   }
   Flush();
-  if (!failed_ && ::fsync(fd_) != 0) Fail(errno);
+  if (!failed_ && options_.durable && ::fsync(fd_) != 0) Fail(errno);
+  // A locked temporary stays locked through the rename (the lock lives while one descriptor of
+  // it is open), or another writer could take it for stale in between.
+  const int lock_fd = options_.owner_tag.empty() ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (::close(fd_) != 0) Fail(errno);
   fd_ = -1;
   if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
-  if (failed_) {
-    Discard();
-    return false;
-  }
+  if (failed_) Discard();
+  if (lock_fd >= 0) ::close(lock_fd);
+  if (failed_) return false;
   temp_.clear();
+  if (!options_.durable) return true;
   // Make the rename itself durable; a failure here no longer endangers either file.
   const int dir_fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
@@ -142,16 +182,6 @@ bool AtomicFile::Commit() {
     ::close(dir_fd);
   }
   return true;
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error) {
-  AtomicFile file;
-  if (file.Open(path)) {
-    file.Write(data);
-    if (file.Commit()) return true;
-  }
-  error = file.error();
-  return false;
 }
 
 }  // namespace zeljob

@@ -7,6 +7,17 @@
 
 namespace zeljob {
 
+struct AtomicFileOptions {
+  // Flush the new contents and the rename to disk before Commit returns. Files that can be made
+  // again from their inputs (reports) may go without: the replacement stays all or nothing for
+  // every reader, only a crash of the machine itself can lose the newest version.
+  bool durable = true;
+  // Empty: the temporary is ".<name>.XXXXXX". Else it is ".<name>.<tag>.XXXXXX" (see
+  // stale_temp_files.h), locked while it is written, and Open first removes the temporaries of
+  // the same target and tag that killed writers left, so they do not pile up in the folder.
+  std::string owner_tag;
+};
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -17,11 +28,11 @@ class AtomicFile {
   // Creates the temporary file for `path`. A symbolic link is followed: the file it names is
   // the one replaced. An existing file must be writable, as for a plain write. False when that
   // is impossible; error() then gives the system's reason.
-  bool Open(const std::string& path);
+  bool Open(const std::string& path, const AtomicFileOptions& options = {});
   // Buffered; after the first failure further writes are ignored and Commit fails.
   void Write(std::string_view data);
-  // Writes out, syncs and renames over the target. An existing target's permission bits (and,
-  // where allowed, its owner) carry over; a new file gets 0666 less the umask.
+  // Writes out, syncs (when durable) and renames over the target. An existing target's permission
+  // bits (and, where allowed, its owner) carry over; a new file gets 0666 less the umask.
   bool Commit();
 
   const std::string& error() const { return error_; }
@@ -37,11 +48,9 @@ class AtomicFile {
   std::string buffer_;
   std::string error_;
   int fd_ = -1;
+  AtomicFileOptions options_;
   int mode_ = 0;
   bool failed_ = false;
 };
-
-// Writes `data` as the file `path` through an AtomicFile; false with the reason in `error`.
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
 
 }  // namespace zeljob

@@ -3,10 +3,14 @@
 Environment: REPBUILDER (the program), ZELJOB_JOBS_DIR (the folder with the two templates).
 """
 
+import hashlib
 import os
+import re
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from report_fixtures import (block, demo_admin_input, demo_user_input, head, parse_html,
@@ -312,6 +316,100 @@ class BadInput(Base):
         self.assertIn("unknown placeholder {{RESLUT}}", r.stderr)
         self.assertIn("<p>{{RESLUT}}</p><p>Finished without errors</p>",
                       open(self.path("r.htm")).read())
+
+
+class KilledWrite(Base):
+    """A generator killed while it writes leaves its temporary file; the next one removes it,
+    and nothing else."""
+
+    def test_next_run_removes_what_a_killed_one_left(self):
+        log = self.file("shared.log", "row <x> & done\n" * 300)
+        lines = head("Killed run", f"{D} 01:00:00", f"{D} 02:00:00")
+        for i in range(20000):  # a report of over 100 MB: written for about a second
+            lines += block(f"Line {i} (Stage Loader)", "OK", f"{D} 01:00:00", f"{D} 01:00:09", log)
+        write_input(self.path("big.txt"), lines)
+        report = self.file("report.htm", "yesterday's report")
+        look_alikes = [self.file(name, "not ours") for name in (
+            ".report.htm.Ab12Cd", ".report.htm.RepBuilder.Ab12Cd.part", ".other.htm.RepBuilder.Ab12Cd")]
+        own = re.compile(r"^\.report\.htm\.RepBuilder\.[A-Za-z0-9]{6}$")
+
+        def temporaries():
+            return [n for n in os.listdir(self.dir) if own.match(n)]
+
+        p = subprocess.Popen([EXE, self.path("big.txt"), ADMIN_TEMPLATE, report],
+                             stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 60
+        while not temporaries() and p.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.001)
+        p.send_signal(signal.SIGKILL)
+        p.communicate(timeout=60)
+        self.assertEqual(p.returncode, -signal.SIGKILL, "it ended before the kill")
+        [left] = temporaries()
+        self.assertEqual(open(report).read(), "yesterday's report")
+
+        r = run_generator(EXE, demo_admin_input(self.dir), ADMIN_TEMPLATE, report)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(temporaries(), [])
+        self.assertIn("Nightly warehouse load", open(report, encoding="utf-8").read())
+        for path in look_alikes:
+            self.assertEqual(open(path).read(), "not ours")
+
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+# Fixed month names and clock, so that the bytes do not depend on the machine.
+STABLE_ENV = dict(os.environ, LC_ALL="C.UTF-8", TZ="UTC")
+
+
+def large_admin_input(folder, count=300):
+    """Many blocks of every kind with logs of many sizes: a report of several MB, so that it is
+    written out in many pieces."""
+    lines = head("Large <run> & more", f"{D} 01:00:00", f"{D} 03:00:00")
+    for i in range(count):
+        log = os.path.join(folder, f"log{i}.txt")
+        with open(log, "w") as f:
+            row = f"row {i} <tag> & caf\u00e9 done\n"
+            f.write(row * ((i * 997) % 3000))
+        start, end = f"{D} 01:{i // 6 % 60:02}:{i % 6 * 10:02}", f"{D} 01:{i // 6 % 60:02}:{i % 6 * 10 + 9:02}"
+        outcome = "SKIPPED" if i % 17 == 3 else "FAILED" if i % 11 == 5 else "OK"
+        heading = "Retry " if i % 11 == 6 else f"Line {i} (Stage Loader)"
+        link = os.path.join(folder, f"detail{i}.txt") if i % 13 == 0 else None
+        lines += block(heading, outcome, start, end, log, link)
+    path = os.path.join(folder, "TarkJob~7_RepDef.txt")
+    write_input(path, lines)
+    return path
+
+
+class SameBytes(Base):
+    """The reports of the fixtures, byte for byte (paths of the scratch folder as {DIR}). After a
+    deliberate change to the HTML, ZELJOB_UPDATE_GOLDEN=1 writes the new expected files."""
+
+    def report(self, input_path, template):
+        report = self.path("report.htm")
+        r = run_generator(EXE, input_path, template, report, STABLE_ENV)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(report, "rb") as f:
+            return f.read().replace(self.dir.encode(), b"{DIR}")
+
+    def check(self, name, data):
+        path = os.path.join(GOLDEN, name)
+        if os.environ.get("ZELJOB_UPDATE_GOLDEN") == "1":
+            with open(path, "wb") as f:
+                f.write(data)
+        with open(path, "rb") as f:
+            self.assertEqual(data, f.read(), name)
+
+    def test_fixture_reports(self):
+        self.check("demo-admin.htm", self.report(demo_admin_input(self.dir), ADMIN_TEMPLATE))
+        for status, name in (("Finished without errors", "user-ok.htm"),
+                             ("Finished with fatal error", "user-failed.htm")):
+            with self.subTest(status):
+                self.check(name, self.report(demo_user_input(self.dir, status), USER_TEMPLATE))
+
+    def test_large_report(self):
+        data = self.report(large_admin_input(self.dir), ADMIN_TEMPLATE)
+        self.assertGreater(len(data), 4 << 20)
+        digest = f"{len(data)} {hashlib.sha256(data).hexdigest()}\n".encode()
+        self.check("large-admin.size-sha256", digest)
 
 
 if __name__ == "__main__":

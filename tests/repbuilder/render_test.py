@@ -14,7 +14,8 @@ import tempfile
 import unittest
 import zlib
 
-from report_fixtures import demo_admin_input, demo_user_input, parse_html, run_generator
+from report_fixtures import (block, demo_admin_input, demo_user_input, head, parse_html,
+                             run_generator, write_input)
 
 EXE = os.environ["REPBUILDER"]
 JOBS = os.environ["ZELJOB_JOBS_DIR"]
@@ -128,6 +129,39 @@ class Rendering(unittest.TestCase):
             "ERROR: <script>alert('x')</script> table locked",
             "Detailed Logfile info can be found here", "could not be read"], AMBER)
         self.assertEqual(len(dom.find("svg").find_all("rect", "bar")), 4)
+
+    def test_timeline_texts_stay_inside_the_chart(self):
+        # A short run has labels with seconds, and its last tick sits at the chart's right end.
+        d = "2026 Dec 21"
+        lines = head("Short run", f"{d} 01:00:00", f"{d} 01:00:40")
+        lines += block("A rather long job line description (Stage Loader)", "OK",
+                       f"{d} 01:00:00", f"{d} 01:00:25", "")
+        lines += block("Retry ", "OK", f"{d} 01:00:25", f"{d} 01:00:40", "")
+        write_input(os.path.join(self.dir, "short.txt"), lines)
+        report = os.path.join(OUTPUT, "timeline.htm")
+        r = run_generator(EXE, os.path.join(self.dir, "short.txt"),
+                          os.path.join(JOBS, "AdminRepJobTemplate.htm"), report)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.render(report, "timeline", ["01:00:40"], GREEN)
+        # The painted box of every text, as Chromium lays it out with its fonts.
+        measure = os.path.join(self.dir, "measure.htm")
+        with open(report, encoding="utf-8") as f, open(measure, "w", encoding="utf-8") as out:
+            out.write(f.read().replace("</body>", """<script>
+const svg = document.querySelector("svg.timeline");
+const rows = [...svg.querySelectorAll("text")].map(t => {
+  const b = t.getBBox();
+  return [b.x, b.x + b.width, svg.viewBox.baseVal.width, t.textContent].join(" ");
+});
+document.body.insertAdjacentHTML("beforeend", "<pre id=geometry>" + rows.join("\\n") + "</pre>");
+</script></body>"""))
+        c = chromium("file://" + measure, "--dump-dom")
+        self.assertEqual(c.returncode, 0, c.stderr[-2000:])
+        geometry = c.stdout.split("<pre id=\"geometry\">")[1].split("</pre>")[0].splitlines()
+        self.assertIn("01:00:40", geometry[-3])  # the last tick label, then the two bar labels
+        for row in geometry:
+            left, right, width, text = row.split(" ", 3)
+            self.assertGreaterEqual(float(left), 0, text)
+            self.assertLessEqual(float(right), float(width), text)
 
     def test_end_users_reports(self):
         for status, colour, name in (("Finished without errors", GREEN, "user-ok"),

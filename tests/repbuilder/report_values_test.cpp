@@ -21,6 +21,26 @@ ReportBlock Block(Outcome outcome, bool retry = false) {
 
 constexpr Outcome kOk = Outcome::kOk, kFailed = Outcome::kFailed, kSkipped = Outcome::kSkipped;
 
+// The HTML of one value, streamed or not.
+std::string Text(const TemplateValue& value) {
+  if (!value.write) return value.html;
+  std::string html;
+  value.write(AppendTo(html));
+  return html;
+}
+
+std::string Lines(const ReportInput& input, const ReportSettings& settings) {
+  std::string html;
+  JobLineSections(input, settings, AppendTo(html));
+  return html;
+}
+
+std::string Timeline(const ReportInput& input, const MonthNames& months) {
+  std::string svg;
+  TimelineSvg(input, months, AppendTo(svg));
+  return svg;
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -87,12 +107,12 @@ TEST(ReportValues, IncludesShareABudgetSoBigRunsStaySmall) {
   }
   ReportSettings settings;
   settings.report_path = dir.File("admin.htm");
-  const std::string lines = JobLineSections(input, settings);
+  const std::string lines = Lines(input, settings);
   EXPECT_LT(lines.size(), 5u * 1024 * 1024);
   EXPECT_NE(lines.find("bytes left out"), std::string::npos);
 
   input.blocks.resize(3);  // few includes get the most each
-  const std::string few = JobLineSections(input, settings);
+  const std::string few = Lines(input, settings);
   EXPECT_GT(few.size(), 3 * 12 * 1024u);
   EXPECT_LT(few.size(), 3 * 24 * 1024u);
 }
@@ -109,33 +129,34 @@ TEST(ReportValues, EveryTextFromTheRunIsEscaped) {
   ReportSettings settings;
   settings.report_path = dir.File("admin.htm");
   const auto values = ReportValues(input, settings);
-  EXPECT_EQ(values.at("JOB_DESCRIPTION"), "&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;");
-  for (const auto& [name, html] : values) {
+  EXPECT_EQ(Text(values.at("JOB_DESCRIPTION")), "&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;");
+  for (const auto& [name, value] : values) {
+    const std::string html = Text(value);
     EXPECT_EQ(html.find("<script"), std::string::npos) << name;
     EXPECT_EQ(html.find("<img"), std::string::npos) << name;
     EXPECT_EQ(html.find("l\">og"), std::string::npos) << name;
   }
-  EXPECT_NE(values.at("LINES").find("&lt;script&gt;alert(2)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(Text(values.at("LINES")).find("&lt;script&gt;alert(2)&lt;/script&gt;"),
+            std::string::npos);
 }
 
 TEST(ReportValues, ProblemListNamesFailuresFirstAndStaysShort) {
   ReportInput input;
   input.blocks = {Block(kFailed), Block(kOk, true), Block(kOk)};
   for (int i = 0; i < 24; ++i) input.blocks.push_back(Block(kFailed));
-  const std::string problems = ReportValues(input, ReportSettings{}).at("PROBLEMS");
+  const std::string problems = Text(ReportValues(input, ReportSettings{}).at("PROBLEMS"));
   EXPECT_EQ(Count(problems, "<li class=\"failed\">"), 20u);
   EXPECT_EQ(Count(problems, "<li class=\"warn\">"), 0u);  // cut: the failures come first
   EXPECT_NE(problems.find("<li>and 5 more</li>"), std::string::npos);
   EXPECT_NE(problems.find("<a href=\"#block-4\">"), std::string::npos);
 
   input.blocks.resize(3);
-  EXPECT_NE(ReportValues(input, ReportSettings{})
-                .at("PROBLEMS")
+  EXPECT_NE(Text(ReportValues(input, ReportSettings{}).at("PROBLEMS"))
                 .find("<li class=\"warn\"><a href=\"#block-1\">Line (Stage Loader)</a> OK after 1 "
                       "retry</li>"),
             std::string::npos);
   input.blocks = {Block(kOk), Block(kSkipped)};
-  EXPECT_EQ(ReportValues(input, ReportSettings{}).at("PROBLEMS"), "");
+  EXPECT_EQ(Text(ReportValues(input, ReportSettings{}).at("PROBLEMS")), "");
 }
 
 TEST(ReportValues, EndUsersInputGivesItsStatusText) {
@@ -146,9 +167,9 @@ TEST(ReportValues, EndUsersInputGivesItsStatusText) {
                 {"Start Time Job", "2026 Dec 21 01:00:00"},
                 {"End Time Job", "2026 Dec 21 02:00:30"}};
   const auto values = ReportValues(input, ReportSettings{});
-  EXPECT_EQ(values.at("RESULT"), "Finished with fatal error");
-  EXPECT_EQ(values.at("RESULT_CLASS"), "failed");
-  EXPECT_EQ(values.at("DURATION"), "1:00:30");
+  EXPECT_EQ(Text(values.at("RESULT")), "Finished with fatal error");
+  EXPECT_EQ(Text(values.at("RESULT_CLASS")), "failed");
+  EXPECT_EQ(Text(values.at("DURATION")), "1:00:30");
 }
 
 TEST(Timeline, OneBarPerBlockWithReadableTimes) {
@@ -163,7 +184,7 @@ TEST(Timeline, OneBarPerBlockWithReadableTimes) {
                   timed(kOk, false, "2026 Xyz 21 01:05:10", "2026 Dec 21 01:06:00"),
                   timed(kOk, false, "2026 Dec 22 00:10:00", "2026 Dec 22 00:20:00")};
   const MonthNames months = LocaleMonthNames();
-  const std::string svg = TimelineSvg(input, months);
+  const std::string svg = Timeline(input, months);
   EXPECT_EQ(Count(svg, "<rect class=\"bar "), 3u);
   EXPECT_EQ(Count(svg, "class=\"bar failed\" data-block=\"1\""), 1u);
   EXPECT_EQ(Count(svg, "class=\"bar ok\" data-block=\"2\""), 1u);
@@ -171,7 +192,7 @@ TEST(Timeline, OneBarPerBlockWithReadableTimes) {
   EXPECT_NE(svg.find("1 job line has no readable start and end time"), std::string::npos);
 
   input.blocks = {Block(kSkipped)};
-  EXPECT_EQ(TimelineSvg(input, months).find("<svg"), std::string::npos);
+  EXPECT_EQ(Timeline(input, months).find("<svg"), std::string::npos);
 }
 
 }  // namespace

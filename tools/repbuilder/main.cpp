@@ -6,8 +6,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
-#include "jobfile/atomic_file.h"
+#include "repbuilder/report_file.h"
 #include "repbuilder/report_input.h"
 #include "repbuilder/report_values.h"
 #include "repbuilder/template_fill.h"
@@ -53,16 +54,22 @@ int main(int argc, char** argv) {
   ReportSettings settings;
   settings.report_path = report_path;
   settings.months = LocaleMonthNames();
+  // The page goes out as it is made, so a large run's report never sits whole in memory; it
+  // goes to a temporary file that is renamed over the report at the end, so a browser never
+  // shows half a report and a failed write leaves the previous report as it was.
+  zeljob::AtomicFile report;
+  const auto cannot_write = [&] {
+    return Fail("cannot write the report \"" + report_path + "\": " + report.error());
+  };
+  if (!report.Open(report_path, ReportFileOptions())) return cannot_write();
   std::vector<std::string> unknown;
-  const std::string report = FillTemplate(html, ReportValues(*input, settings), &unknown);
+  FillTemplate(
+      html, ReportValues(*input, settings),
+      [&report](std::string_view piece) { report.Write(piece); }, &unknown);
   for (const std::string& name : unknown) {
     std::cerr << "RepBuilder.exe: warning: the template has the unknown placeholder {{" << name
               << "}}\n";
   }
-  // Through a temporary file and a rename: a browser never shows half a report, and a failed
-  // write leaves the previous report as it was.
-  if (!zeljob::WriteFileAtomically(report_path, report, error)) {
-    return Fail("cannot write the report \"" + report_path + "\": " + error);
-  }
+  if (!report.Commit()) return cannot_write();
   return 0;
 }

@@ -156,15 +156,21 @@ std::string FileHref(const std::string& file, const std::string& report_path) {
   return "file://" + PercentEncodedPath(target.generic_string());
 }
 
-std::string JobLineSections(const ReportInput& input, const ReportSettings& settings) {
+void JobLineSections(const ReportInput& input, const ReportSettings& settings,
+                     const HtmlSink& sink) {
+  if (input.blocks.empty()) {
+    sink("<p class=\"note\">No job line ran in this run.</p>\n");
+    return;
+  }
   std::size_t includes = 0;
   for (const ReportBlock& b : input.blocks) includes += b.include_path ? 1 : 0;
   const std::size_t include_limit =
       std::clamp(settings.include_budget / std::max<std::size_t>(1, includes), kMinIncludeBytes,
                  kMaxIncludeBytes);
 
-  std::string out;
+  std::string out;  // one job line with its retries at a time
   for (const auto& group : GroupBlocks(input.blocks)) {
+    out.clear();
     const ReportBlock& line = input.blocks[group.front()];
     const bool recovered =
         line.outcome == Outcome::kFailed && FinalOutcome(input.blocks, group) == Outcome::kOk;
@@ -190,14 +196,12 @@ std::string JobLineSections(const ReportInput& input, const ReportSettings& sett
       out += "</div>\n";
     }
     out += "</section>\n";
+    sink(out);
   }
-  if (input.blocks.empty()) out = "<p class=\"note\">No job line ran in this run.</p>\n";
-  return out;
 }
 
-std::map<std::string, std::string> ReportValues(const ReportInput& input,
-                                                const ReportSettings& settings) {
-  std::map<std::string, std::string> values;
+TemplateValues ReportValues(const ReportInput& input, const ReportSettings& settings) {
+  TemplateValues values;
   const std::string* start = input.InfoValue("Start Time Job");
   const std::string* end = input.InfoValue("End Time Job");
   values["JOB_DESCRIPTION"] = Value(input.InfoValue("Job Description"));
@@ -214,8 +218,10 @@ std::map<std::string, std::string> ReportValues(const ReportInput& input,
   values["RESULT_DETAIL"] = Html(result.detail);
   values["SUMMARY"] = Html(Summary(input));
   values["PROBLEMS"] = ProblemList(input);
-  values["TIMELINE"] = TimelineSvg(input, settings.months);
-  values["LINES"] = JobLineSections(input, settings);
+  values["TIMELINE"] = TemplateValue::Streamed(
+      [&input, &settings](const HtmlSink& sink) { TimelineSvg(input, settings.months, sink); });
+  values["LINES"] = TemplateValue::Streamed(
+      [&input, &settings](const HtmlSink& sink) { JobLineSections(input, settings, sink); });
   return values;
 }
 

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
 
+#include "repbuilder/html_sink.h"
 #include "repbuilder/report_input.h"
 #include "repbuilder/report_time_parse.h"
+#include "repbuilder/template_fill.h"
 
 namespace zeljob::repbuilder {
 
@@ -23,12 +24,13 @@ inline constexpr std::size_t kMinIncludeBytes = 2 * 1024;
 inline constexpr std::size_t kMaxIncludeBytes = 16 * 1024;
 
 // Placeholder name -> HTML. Names: JOB_DESCRIPTION, START_TIME, END_TIME, DURATION, RESULT,
-// RESULT_CLASS, RESULT_DETAIL, SUMMARY, PROBLEMS, TIMELINE, LINES.
-std::map<std::string, std::string> ReportValues(const ReportInput& input,
-                                                const ReportSettings& settings);
+// RESULT_CLASS, RESULT_DETAIL, SUMMARY, PROBLEMS, TIMELINE, LINES. TIMELINE and LINES grow
+// with the run and are streamed: they read `input`, `settings` and the included files when the
+// page is written, so both must outlive the values.
+TemplateValues ReportValues(const ReportInput& input, const ReportSettings& settings);
 
-// The HTML of the job line sections (the LINES value).
-std::string JobLineSections(const ReportInput& input, const ReportSettings& settings);
+// Writes the HTML of the job line sections (the LINES value), one job line at a time.
+void JobLineSections(const ReportInput& input, const ReportSettings& settings, const HtmlSink& out);
 
 // The href for a link to `file` from a report at `report_path`: a relative path when the file
 // lies in the report's folder or below it, else a file:// URL.

@@ -10,35 +10,36 @@ bool IsNameChar(char c) {
 
 }  // namespace
 
-std::string FillTemplate(std::string_view html, const std::map<std::string, std::string>& values,
-                         std::vector<std::string>* unknown) {
-  std::string out;
-  out.reserve(html.size());
-  std::size_t pos = 0;
-  while (pos < html.size()) {
-    const std::size_t open = html.find("{{", pos);
+void FillTemplate(std::string_view html, const TemplateValues& values, const HtmlSink& out,
+                  std::vector<std::string>* unknown) {
+  std::size_t pos = 0;  // html[pos..] is not written yet
+  std::size_t scan = 0;
+  while (scan < html.size()) {
+    const std::size_t open = html.find("{{", scan);
     if (open == std::string_view::npos) break;
     std::size_t name_end = open + 2;
     while (name_end < html.size() && IsNameChar(html[name_end])) ++name_end;
     const bool closed = name_end > open + 2 && html.substr(name_end, 2) == "}}";
     if (!closed) {
-      out.append(html.substr(pos, open + 1 - pos));  // "{{{NAME}}}" is "{" and a placeholder
-      pos = open + 1;
+      scan = open + 1;  // "{{{NAME}}}" is "{" and a placeholder
       continue;
     }
-    out.append(html.substr(pos, open - pos));
     const std::string name(html.substr(open + 2, name_end - open - 2));
+    scan = name_end + 2;
     const auto it = values.find(name);
-    if (it != values.end()) {
-      out.append(it->second);
-    } else {
-      out.append(html.substr(open, name_end + 2 - open));
+    if (it == values.end()) {
       if (unknown) unknown->push_back(name);
+      continue;  // stays in the page as written
     }
-    pos = name_end + 2;
+    out(html.substr(pos, open - pos));
+    if (it->second.write) {
+      it->second.write(out);
+    } else {
+      out(it->second.html);
+    }
+    pos = scan;
   }
-  out.append(html.substr(pos));
-  return out;
+  out(html.substr(pos));
 }
 
 }  // namespace zeljob::repbuilder

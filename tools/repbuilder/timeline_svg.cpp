@@ -12,12 +12,6 @@ namespace zeljob::repbuilder {
 
 namespace {
 
-struct Bar {
-  std::size_t block;
-  std::string label;
-  std::time_t start, end;
-};
-
 const char* OutcomeColour(Outcome o) {
   switch (o) {
     case Outcome::kOk:
@@ -54,18 +48,32 @@ std::string Number(double v) {
   return std::string(buffer, result.ptr);
 }
 
+// The label is made when the bar is written, so that a large run does not hold every label.
+struct Bar {
+  std::size_t block;
+  std::size_t retry;         // 0 for a job line, n for its nth retry copy
+  const std::string* title;  // the heading of the job line a retry copy repeats, if any
+  std::time_t start, end;
+};
+
+std::string Label(const Bar& bar, const ReportBlock& block) {
+  if (bar.retry == 0) return block.heading;
+  std::string label = "\xE2\x86\xBB Retry " + std::to_string(bar.retry);
+  return bar.title && !bar.title->empty() ? Shortened(*bar.title, 32) + " " + label : label;
+}
+
 }  // namespace
 
-std::string TimelineSvg(const ReportInput& input, const MonthNames& months) {
+void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlSink& sink) {
   std::vector<Bar> bars;
   std::size_t unreadable = 0;
   for (const auto& group : GroupBlocks(input.blocks)) {
     std::size_t retry = 0;
-    std::string title;
+    const std::string* title = nullptr;
     for (const std::size_t i : group) {
       const ReportBlock& b = input.blocks[i];
-      std::string label = b.is_retry ? "\xE2\x86\xBB Retry " + std::to_string(++retry) : b.heading;
-      if (!b.is_retry) title = b.heading;
+      const std::size_t number = b.is_retry ? ++retry : 0;
+      if (!b.is_retry) title = &b.heading;
       if (b.outcome == Outcome::kSkipped) continue;
       const std::string* from = b.SummaryValue("Start Time");
       const std::string* to = b.SummaryValue("End Time");
@@ -75,19 +83,18 @@ std::string TimelineSvg(const ReportInput& input, const MonthNames& months) {
         ++unreadable;
         continue;
       }
-      if (b.is_retry && !title.empty()) label = Shortened(title, 32) + " " + label;
-      bars.push_back({i, std::move(label), *start, std::max(*start, *end)});
+      bars.push_back({i, number, title, *start, std::max(*start, *end)});
     }
   }
-  std::string out;
   const std::string unreadable_note =
       unreadable == 0 ? ""
                       : "<p class=\"note\">" + std::to_string(unreadable) +
                             (unreadable == 1 ? " job line has" : " job lines have") +
                             " no readable start and end time and no bar.</p>\n";
   if (bars.empty()) {
-    return "<p class=\"note\">No timeline: no job line has a readable start and end time.</p>\n" +
-           unreadable_note;
+    sink("<p class=\"note\">No timeline: no job line has a readable start and end time.</p>\n" +
+         unreadable_note);
+    return;
   }
 
   std::time_t t0 = bars.front().start, t1 = bars.front().end;
@@ -103,7 +110,12 @@ std::string TimelineSvg(const ReportInput& input, const MonthNames& months) {
   }
   const double span = std::max<double>(1.0, static_cast<double>(t1 - t0));
 
-  constexpr double kWidth = 960, kLabelWidth = 300, kChartLeft = 310, kChartRight = 940;
+  constexpr int kFontSize = 11;
+  constexpr double kWidth = 960, kLabelWidth = 300, kChartLeft = 310;
+  // A tick's time label is centred on the tick, and the last tick may sit at the chart's right
+  // end: leave room there for half of the longest label ("hh:mm:ss", at most 0.7 em a
+  // character in a sans-serif font), or the box cuts it off.
+  constexpr double kChartRight = kWidth - 0.35 * kFontSize * 8 - 4;
   constexpr double kAxis = 28, kRow = 18, kBarHeight = 12;
   const double chart = kChartRight - kChartLeft;
   const double height = kAxis + kRow * static_cast<double>(bars.size()) + 6;
@@ -111,11 +123,12 @@ std::string TimelineSvg(const ReportInput& input, const MonthNames& months) {
     return kChartLeft + chart * static_cast<double>(t - t0) / span;
   };
 
-  out.reserve(bars.size() * 400 + 2000);
+  std::string out;
   out +=
       "<svg class=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" "
       "aria-label=\"Timeline of the job lines\" width=\"100%\" viewBox=\"0 0 " +
-      Number(kWidth) + " " + Number(height) + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
+      Number(kWidth) + " " + Number(height) + "\" font-family=\"sans-serif\" font-size=\"" +
+      std::to_string(kFontSize) + "\">\n";
 
   // Ticks at a round step that gives at most eight of them.
   static constexpr long kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
@@ -141,28 +154,31 @@ std::string TimelineSvg(const ReportInput& input, const MonthNames& months) {
            Clock(tick, step < 60) + "</text>\n";
   }
 
+  sink(out);
+
   for (std::size_t row = 0; row < bars.size(); ++row) {
+    out.clear();
     const Bar& b = bars[row];
     const ReportBlock& block = input.blocks[b.block];
+    const std::string label = Label(b, block);
     const double y = kAxis + kRow * static_cast<double>(row);
     const double x = x_of(b.start);
     const double w = std::max(2.0, x_of(b.end) - x);
     out += "<text x=\"" + Number(kLabelWidth) + "\" y=\"" + Number(y + kBarHeight - 2) +
            "\" text-anchor=\"end\" fill=\"#333\">";
-    AppendEscaped(out, Shortened(b.label, 44));
+    AppendEscaped(out, Shortened(label, 44));
     out += "</text><rect class=\"bar ";
     out += OutcomeClass(block.outcome);
     out += "\" data-block=\"" + std::to_string(b.block + 1) + "\" x=\"" + Number(x) + "\" y=\"" +
            Number(y) + "\" width=\"" + Number(w) + "\" height=\"" + Number(kBarHeight) +
            "\" rx=\"2\" fill=\"" + OutcomeColour(block.outcome) + "\"><title>";
-    AppendEscaped(out, b.label + ": " + *block.SummaryValue("Start Time") + " \xE2\x80\x93 " +
+    AppendEscaped(out, label + ": " + *block.SummaryValue("Start Time") + " \xE2\x80\x93 " +
                            *block.SummaryValue("End Time") + " (" +
                            FormatDuration(b.end - b.start) + ")");
     out += "</title></rect>\n";
+    sink(out);
   }
-  out += "</svg>\n";
-  out += unreadable_note;
-  return out;
+  sink("</svg>\n" + unreadable_note);
 }
 
 }  // namespace zeljob::repbuilder
