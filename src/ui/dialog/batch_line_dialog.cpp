@@ -88,6 +88,10 @@ BatchLineDialog& BatchLineDialog::Instance() {
   return *g_instance;
 }
 
+void BatchLineDialog::SetJobLines(const JobLineSource* lines) {
+  lines_ = lines != nullptr ? lines : &kNoJobLines;
+}
+
 void BatchLineDialog::DestroyInstance() {
   delete g_instance;
   g_instance = nullptr;

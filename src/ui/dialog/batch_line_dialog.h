@@ -31,7 +31,7 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   static void DestroyInstance();  // for tests and the end of the program
 
   // What the dialog reads from the main window.
-  void SetJobLines(const JobLineSource* lines) { lines_ = lines; }
+  void SetJobLines(const JobLineSource* lines);  // nullptr: no job lines
   void SetLogFileDirSource(std::function<std::string()> source) {
     log_file_dir_ = std::move(source);
   }

@@ -20,6 +20,16 @@ inline JobLineTable TableOf(std::initializer_list<const char*> numbers) {
   return table;
 }
 
+// The text of a registry file that names `tools` (ending in '/') as the tools folder.
+inline std::string RegistryText(const std::string& tools) {
+  return "Windows Registry Editor Version 5.00\n\n"
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\n"
+         "\"Current Version\"=\"1\"\n\n"
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\1\\Install Info]\n"
+         "\"Nexa_utils_path\"=\"" +
+         tools + "\"\n";
+}
+
 // "title: prompt" of every message, to compare a whole sequence at once.
 inline std::vector<std::string> Texts(const std::vector<Message>& shown) {
   std::vector<std::string> texts;

@@ -12,6 +12,7 @@
 #include "jobfile/launcher_file.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
+#include "ui/dialog/dialog_test_support.h"
 
 namespace zeljob {
 namespace {
@@ -27,19 +28,11 @@ class RecordingTools {
         "#!/bin/sh\nout=\"$(dirname \"$0\")/args.txt\"\nprintf '%s\\n' \"$#\" > \"$out\"\n"
         "for a; do printf '[%s]\\n' \"$a\" >> \"$out\"; done\n",
         true);
-    test::WriteFile(dir / "registry.reg", RegistryText(tools()));
+    test::WriteFile(dir / "registry.reg", test::RegistryText(tools()));
     ::setenv("ZELJOB_REGISTRY", (dir / "registry.reg").c_str(), 1);
   }
   ~RecordingTools() { ::unsetenv("ZELJOB_REGISTRY"); }
 
-  static std::string RegistryText(const std::string& tools) {
-    return "Windows Registry Editor Version 5.00\n\n"
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\n"
-           "\"Current Version\"=\"1\"\n\n"
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\1\\Install Info]\n"
-           "\"Nexa_utils_path\"=\"" +
-           tools + "\"\n";
-  }
   std::string tools() const { return (dir.path() / "tools").string() + "/"; }
   std::string Args() const { return test::ReadFile(tools() + "args.txt"); }
 
