@@ -10,15 +10,15 @@ struct Twips {
   int left, top, width, height;
 };
 
-inline constexpr int kDialogWidth = 8400;
-inline constexpr int kDialogHeight = 6840;
+inline constexpr int kDialogWidth = 9000;
+inline constexpr int kDialogHeight = 6960;
 
 // Three columns: labels, fields (one left edge), the OK / Cancel / Options buttons.
 inline constexpr int kLabelLeft = 120;
-inline constexpr int kLabelWidth = 2280;
-inline constexpr int kFieldLeft = 2460;
+inline constexpr int kLabelWidth = 2940;
+inline constexpr int kFieldLeft = 3120;
 inline constexpr int kFieldWidth = 4320;
-inline constexpr int kButtonLeft = 6960;
+inline constexpr int kButtonLeft = 7620;
 inline constexpr int kButtonWidth = 1320;
 inline constexpr int kRowHeight = 330;
 inline constexpr int kButtonHeight = 360;
