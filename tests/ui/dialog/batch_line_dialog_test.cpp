@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTimer>
 
@@ -79,6 +80,10 @@ TEST(BatchLineDialog, CaptionsTooltipsAndAccessKeys) {
     EXPECT_EQ(label->text(), l.caption);
     ASSERT_NE(label->buddy(), nullptr) << l.label;
     EXPECT_EQ(label->buddy()->objectName(), l.buddy);
+    // A screen reader names the field by its label.
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(label->buddy());
+    ASSERT_NE(field, nullptr) << l.buddy;
+    EXPECT_EQ(field->text(QAccessible::Name), QString(l.caption).remove('&')) << l.buddy;
   }
   struct Tip {
     const char* control;
@@ -104,6 +109,7 @@ TEST(BatchLineDialog, CaptionsTooltipsAndAccessKeys) {
     QWidget* w = d.findChild<QWidget*>(t.control);
     ASSERT_NE(w, nullptr) << t.control;
     EXPECT_EQ(w->toolTip(), t.tip) << t.control;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description), t.tip);
   }
   EXPECT_EQ(Button("OptionsBut")->text(), "&Options ...");
   EXPECT_EQ(DialogDriver::Find<QCheckBox>("StopOnError")->text(), "Stop on &error");
