@@ -16,6 +16,7 @@
 #include "jobfile/xml_memory_budget.h"
 #include "jobfile/xml_text.h"
 #include "model/job_line_types.h"
+#include "model/number_text.h"
 #include "platform/message_box.h"
 
 namespace zeljob {
@@ -29,10 +30,7 @@ constexpr std::size_t kMaxParserBytes = 256u << 20;
 constexpr std::size_t kMaxJobLines = 32767;  // JobLineCount is 16-bit
 
 std::string Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
+  return std::string(TrimBlanks(s));
 }
 
 // --- reading -----------------------------------------------------------------------------

@@ -4,16 +4,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "model/cell.h"
+#include "model/number_text.h"
 
 namespace zeljob {
-
-// The numeric value of a decimal text: optional sign, digits with an optional fraction ("."),
-// optional exponent; leading and trailing blanks and tabs ignored. std::nullopt for any other
-// text and for values beyond the range of double.
-std::optional<double> ParseDecimalNumber(std::string_view text);
 
 // The job line number of a column-0 cell cut to its integer part (rounded towards minus
 // infinity), or std::nullopt when the cell holds no number.

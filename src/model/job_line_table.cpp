@@ -15,29 +15,6 @@ namespace {
 constexpr std::int32_t kInitialCapacity = 2;
 constexpr std::int16_t kMaxRows = std::numeric_limits<std::int16_t>::max();
 
-// The number at the start of a bookmark text, blanks skipped; 0 when there is none.
-double LeadingNumber(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  std::size_t start = i;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  }
-  // An exponent belongs to the number only when digits follow it.
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
-      while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
-      i = j;
-    }
-  }
-  return ParseDecimalNumber(s.substr(start, i - start)).value_or(0.0);
-}
-
 }  // namespace
 
 JobLineTable::JobLineTable() {
@@ -174,7 +151,7 @@ Bookmark JobLineTable::MakeBookmark(std::int32_t row) {
 std::int32_t JobLineTable::IndexFromBookmark(const Bookmark& bookmark,
                                              bool reading_backwards) const {
   if (!bookmark) return reading_backwards ? count_ : -1;
-  const double index = std::nearbyint(LeadingNumber(*bookmark));
+  const double index = std::nearbyint(ReadLeadingNumber(*bookmark));
   if (index < 0 || index >= static_cast<double>(TableRowCapacity())) return kNoRow;
   return static_cast<std::int32_t>(index);
 }

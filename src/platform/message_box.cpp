@@ -27,8 +27,12 @@ MsgAnswer ConsoleMessagePresenter::Show(const Message& message) {
 
 MsgAnswer ShowMessage(const std::string& prompt, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) {
+  return ShowMessage(Message{prompt, title, buttons, icon, std::nullopt});
+}
+
+MsgAnswer ShowMessage(const Message& message) {
   MessagePresenter* p = g_presenter ? g_presenter : &g_console;
-  return p->Show(Message{prompt, title, buttons, icon});
+  return p->Show(message);
 }
 
 std::optional<std::string> ChooseFile(const FileRequest& request) {

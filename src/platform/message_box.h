@@ -17,6 +17,8 @@ struct Message {
   std::string title;
   MsgButtons buttons = MsgButtons::Ok;
   MsgIcon icon = MsgIcon::None;
+  // The button that Enter presses; nothing for the toolkit's usual first button.
+  std::optional<MsgAnswer> default_answer;
 };
 
 // A file or folder for the user to choose: the open and save dialogs and the folder picker.
@@ -44,6 +46,7 @@ class MessagePresenter {
 // Shows a message through the installed presenter (the console one when none is installed).
 MsgAnswer ShowMessage(const std::string& prompt, const std::string& title,
                       MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
+MsgAnswer ShowMessage(const Message& message);
 // Asks the installed presenter for a file or folder.
 std::optional<std::string> ChooseFile(const FileRequest& request);
 // Installs a presenter (not owned); nullptr restores the console presenter.

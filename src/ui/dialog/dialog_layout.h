@@ -1,0 +1,41 @@
+// Where the controls of "Job Line Details" stand, in twips, and their conversion to pixels at
+// 15 twips per pixel at 96 dpi, scaled to the screen.
+#pragma once
+
+#include <QRect>
+
+namespace zeljob::dialog_layout {
+
+struct Twips {
+  int left, top, width, height;
+};
+
+inline constexpr int kDialogWidth = 9000;
+inline constexpr int kDialogHeight = 6960;
+
+// Three columns: labels, fields (one left edge), the OK / Cancel / Options buttons.
+inline constexpr int kLabelLeft = 120;
+inline constexpr int kLabelWidth = 2940;
+inline constexpr int kFieldLeft = 3120;
+inline constexpr int kFieldWidth = 4320;
+inline constexpr int kButtonLeft = 7620;
+inline constexpr int kButtonWidth = 1320;
+inline constexpr int kRowHeight = 330;
+inline constexpr int kButtonHeight = 360;
+inline constexpr int kPickerWidth = 390;  // a "..." button at the right end of its field
+
+// The top of each row, from top to bottom; the options field is about six rows high.
+inline constexpr int kRowTop[] = {120,  540,  960,  1380, 3000, 3420, 3840,
+                                  4260, 4680, 5100, 5520, 5940, 6360};
+inline constexpr int kOptionsHeight = 1500;
+
+// Pixels for twips on a screen of `dpi` logical dots per inch.
+inline int Pixels(int twips, double dpi) {
+  return static_cast<int>(twips / 15.0 * dpi / 96.0 + 0.5);
+}
+inline QRect PixelRect(const Twips& t, double dpi) {
+  return QRect(Pixels(t.left, dpi), Pixels(t.top, dpi), Pixels(t.width, dpi),
+               Pixels(t.height, dpi));
+}
+
+}  // namespace zeljob::dialog_layout

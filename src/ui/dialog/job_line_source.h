@@ -1,0 +1,32 @@
+// What the job line dialog and its checks need to know about the job's lines: how many there
+// are and the number in each row. The main window implements it over its table.
+#pragma once
+
+#include <cstdint>
+
+#include "model/job_line_table.h"
+
+namespace zeljob {
+
+class JobLineSource {
+ public:
+  virtual ~JobLineSource() = default;
+  virtual std::int16_t Get_BatchLine_Count() const = 0;
+  // The job line number in row `index` (0 to count - 1).
+  virtual std::int32_t Get_BatchLine_Number(std::int16_t index) const = 0;
+};
+
+// The job lines of a JobLineTable (not owned; it must outlive this).
+class TableJobLineSource : public JobLineSource {
+ public:
+  explicit TableJobLineSource(const JobLineTable& table) : table_(&table) {}
+  std::int16_t Get_BatchLine_Count() const override { return table_->Get_BatchLine_Count(); }
+  std::int32_t Get_BatchLine_Number(std::int16_t index) const override {
+    return table_->Get_BatchLine_Number(index);
+  }
+
+ private:
+  const JobLineTable* table_;
+};
+
+}  // namespace zeljob
