@@ -25,7 +25,12 @@ std::string LauncherText(const std::string& program, const std::string& job_path
 
 bool WriteLauncher(const std::string& path, const std::string& program, const std::string& job_path,
                    std::string& error) {
-  if (!WriteFileAtomically(path, LauncherText(program, job_path), error)) return false;
+  AtomicFile file;
+  if (file.Open(path)) file.Write(LauncherText(program, job_path));
+  if (!file.Commit()) {
+    error = file.error();
+    return false;
+  }
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::permissions(path,
