@@ -81,16 +81,20 @@ std::string UserText(const std::string& description, const std::string& status_t
 }
 
 // Both texts into the run folder; on a failure neither stays there.
-bool WriteIntoRunFolder(const RunFolder& folder, const std::string& admin_name,
-                        const std::string& admin_text, const std::string& user_name,
-                        const std::string& user_text, std::string& reason) {
+bool WriteIntoRunFolder(const RunFolder& folder, const std::string& run_folder,
+                        const std::string& admin_name, const std::string& admin_text,
+                        const std::string& user_name, const std::string& user_text,
+                        std::string& reason) {
   if (folder.state() != RunFolder::State::kUsable) {
     reason = folder.reason();
     return false;
   }
-  if (!WriteNewFileAt(folder.fd(), admin_name, admin_text, kRunFileMode, reason)) return false;
-  if (WriteNewFileAt(folder.fd(), user_name, user_text, kRunFileMode, reason)) return true;
-  unlinkat(folder.fd(), admin_name.c_str(), 0);  // made exclusively by us a moment ago
+  std::string why;
+  if (WriteNewFileAt(folder.fd(), admin_name, admin_text, kRunFileMode, why)) {
+    if (WriteNewFileAt(folder.fd(), user_name, user_text, kRunFileMode, why)) return true;
+    unlinkat(folder.fd(), admin_name.c_str(), 0);  // made exclusively by us a moment ago
+  }
+  reason = "the run folder \"" + run_folder + "\" cannot take " + why;
   return false;
 }
 
@@ -158,7 +162,8 @@ std::int16_t WriteReportInputFiles(const RunFolder& folder, const std::string& r
   std::string admin_text = AdminText(description, run, start_time, "", run_status);
   std::string user_text = UserText(description, RunStatusText(run_status), start_time, "");
   std::string problem;
-  if (WriteIntoRunFolder(folder, admin_name, admin_text, user_name, user_text, problem)) {
+  if (WriteIntoRunFolder(folder, run_folder, admin_name, admin_text, user_name, user_text,
+                         problem)) {
     inputs.admin_input = run_folder + admin_name;
     inputs.user_input = run_folder + user_name;
   } else {
