@@ -51,6 +51,10 @@ std::size_t Utf8Prefix(const std::string& text, std::size_t size) {
   return size;
 }
 
+std::string CutMark(std::size_t kept, std::size_t size) {
+  return "[message cut to " + std::to_string(kept) + " of " + std::to_string(size) + " bytes] ";
+}
+
 int SendOnce(int fd, const sockaddr_un& address, const std::string& datagram) {
   ssize_t sent;
   do {
@@ -82,13 +86,11 @@ int SendEntry(const std::string& socket_path, const std::string& head, const std
     std::size_t room = getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, &length) == 0 && buffer > 0
                            ? static_cast<std::size_t>(buffer)
                            : 64 * 1024;
-    while (error == EMSGSIZE && room > head.size() + 128) {
-      const std::string mark_room = "[message cut to " + std::to_string(room) + " of " +
-                                    std::to_string(message.size()) + " bytes] ";
-      const std::size_t keep = Utf8Prefix(message, room - head.size() - mark_room.size() - 64);
-      const std::string mark = "[message cut to " + std::to_string(keep) + " of " +
-                               std::to_string(message.size()) + " bytes] ";
-      error = SendOnce(fd, address, head + mark + message.substr(0, keep));
+    // Room for the mark with the longest numbers it can have.
+    const std::size_t mark_size = CutMark(message.size(), message.size()).size();
+    while (error == EMSGSIZE && room > head.size() + mark_size + 64) {
+      const std::size_t keep = Utf8Prefix(message, room - head.size() - mark_size - 32);
+      error = SendOnce(fd, address, head + CutMark(keep, message.size()) + message.substr(0, keep));
       room = room * 3 / 4;
     }
   }
