@@ -29,8 +29,7 @@ bool WriteNewFileAt(int dir_fd, const std::string& name, const std::string& byte
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  // A full disk may show only when the data are written out.
-  if (error == 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+  // A network file system may tell of a full disk only now.
   if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error == 0) return true;
   unlinkat(dir_fd, name.c_str(), 0);  // ours: created exclusively a moment ago
