@@ -73,6 +73,7 @@ class Intruder {
   }
   bool ok() const { return uid_ != 0; }
   uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
   int Do(const std::function<int()>& body) const { return AsUser(uid_, gid_, body); }
 
  private:
@@ -365,14 +366,14 @@ TEST_F(SharedLogFolderTest, GeneratorReadsNoFifoAndNoLinkedLog) {
   // A writer that feeds the forged input as soon as someone opens the FIFO.
   const pid_t feeder = fork();
   if (feeder == 0) {
-    _exit(intruder_.Do([&] {
-      signal(SIGPIPE, SIG_IGN);
-      alarm(20);
-      const int fd = open(fifo.c_str(), O_WRONLY);
-      if (fd < 0) return 1;
-      [[maybe_unused]] ssize_t n = write(fd, forged_text.data(), forged_text.size());
-      return 0;
-    }));
+    if (setgroups(0, nullptr) != 0 || setgid(intruder_.gid()) != 0 || setuid(intruder_.uid()) != 0)
+      _exit(90);
+    signal(SIGPIPE, SIG_IGN);
+    alarm(20);  // ends by itself should no reader ever come
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) _exit(1);
+    [[maybe_unused]] ssize_t n = write(fd, forged_text.data(), forged_text.size());
+    _exit(0);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the writer waits in open
   EXPECT_EQ(generate(fifo, dir_ / "fed.htm"), 2);
