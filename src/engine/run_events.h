@@ -24,6 +24,13 @@ class RunEvents {
   virtual void RetryNotPossible(const clsJobLine& /*original*/) {}
   virtual void RunStopped(const std::string& /*reason*/) {}
   virtual void RunFinished(std::int16_t /*run_status*/, const std::string& /*status_text*/) {}
+  // The run folder could not take the report inputs (`why`); they are in the private folder
+  // `where` instead (empty when they could not be written at all).
+  virtual void ReportInputsMoved(const std::string& /*why*/, const std::string& /*where*/) {}
+  // `which` is "administrators'" or "end users'": that report could not be made, for `why`.
+  virtual void ReportNotMade(const std::string& /*which*/, const std::string& /*report*/,
+                             const std::string& /*why*/) {}
+  // The report step is over; the reports not named by ReportNotMade were made.
   virtual void ReportsMade(const std::string& /*admin_input*/, const std::string& /*user_input*/,
                            const std::string& /*admin_report*/,
                            const std::string& /*user_report*/) {}

@@ -1,15 +1,14 @@
 #include "engine/run_job.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <random>
 
 #include "engine/job_run.h"
 #include "engine/prepare_job_lines.h"
+#include "engine/run_folder.h"
 #include "engine/run_reports.h"
+#include "engine/run_status.h"
 #include "engine/scheduler.h"
 #include "model/report_time.h"
 
@@ -43,16 +42,26 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   const std::string run_id = MakeRunId();
   log_dir = log_dir + "/" + RunFolderStamp(local) + "/";
   const std::string run_folder = log_dir;
-  // One level only; an existing folder (two runs in one second) is used as it is.
-  const bool created = ::mkdir(run_folder.c_str(), 0777) == 0 || errno == EEXIST;
-  run.Events().RunFolderMade(run_folder, run_id, created);
-
-  if (!PrepareJobLines(table, row_count, run_folder, run_id, run))
+  // One level only. An existing folder (two runs in one second) is used only when it is the
+  // run's own; one that could not be made leaves the lines to fail, as they write there.
+  RunFolder folder;
+  const RunFolder::State state = folder.Open(run_folder);
+  run.Events().RunFolderMade(run_folder, run_id, state == RunFolder::State::kUsable);
+  bool rejected = false;
+  if (state == RunFolder::State::kUnsafe) {
+    // Its reason is the report's note on the run folder; no line is started.
+    rejected = true;
+    run.Events().JobRejected("The job cannot be run: " + folder.reason());
+  } else if (!PrepareJobLines(table, row_count, run_folder, run_id, run)) {
+    rejected = true;
     run.Events().JobRejected(run.fatal_notes.back());
+  }
   const std::string start_time = ReportTimeNow();
-  if (run.fatal_notes.empty()) RunScheduler(run);
-  const std::int16_t status =
-      WriteRunReports(run, description, admin_report, user_report, run_folder, run_id, start_time);
+  if (!rejected) RunScheduler(run);
+  std::int16_t status = WriteRunReports(run, description, admin_report, user_report, folder,
+                                        run_folder, run_id, start_time);
+  // However far the run got, a stopped run ends as a fatal one.
+  if (run.StopRequested()) status = kRunFatal;
   run.lines.Clear();
   return status;
 }

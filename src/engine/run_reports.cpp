@@ -1,14 +1,18 @@
 #include "engine/run_reports.h"
 
-#include <fstream>
+#include <unistd.h>
 
+#include <chrono>
+#include <sstream>
+
+#include "engine/new_file.h"
 #include "engine/run_status.h"
 #include "engine/tool_arguments.h"
 #include "model/job_line_types.h"
 #include "model/report_time.h"
 #include "platform/event_log.h"
 #include "platform/registry.h"
-#include "platform/shell_exec_task.h"
+#include "platform/stoppable_run.h"
 
 namespace zeljob {
 namespace {
@@ -33,10 +37,85 @@ void WriteFatalNoteBlock(std::ostream& out, const std::string& note, const std::
   Put(out, "</FileSummary>");
 }
 
-void RunGenerator(const std::string& generator, const std::string& input,
-                  const std::string& template_path, const std::string& report) {
-  RunProcessAndWait(generator, QuoteArgument(input) + " " + QuoteArgument(template_path) + " " +
-                                   QuoteArgument(report));
+std::string AdminText(const std::string& description, JobRun& run, const std::string& start_time,
+                      const std::string& folder_note, std::int16_t& run_status) {
+  std::ostringstream out;
+  Put(out, "<ReportInfo>");
+  PutField(out, "Job Description", description);
+  PutField(out, "Start Time Job", start_time);
+  PutField(out, "End Time Job  ", ReportTimeNow());
+  Put(out, "</ReportInfo>");
+  for (const clsJobLines::LinePtr& line : run.lines) {
+    if (!run.IsRetryCopy(*line) && line->AlreadyRun())
+      WriteJobLineReport(out, *line, false, run_status);
+    if (!line->Repeated()) continue;
+    auto copies = run.copies.find(line->JobLineNr());
+    if (copies == run.copies.end()) continue;
+    for (const clsJobLines::LinePtr& copy : copies->second.made) {
+      if (copy->AlreadyRun() && !copy->IsSkipped())
+        WriteJobLineReport(out, *copy, true, run_status);
+    }
+  }
+  for (const std::string& note : run.fatal_notes) {
+    WriteFatalNoteBlock(out, note, start_time);
+    run_status = kRunFatal;
+  }
+  if (!folder_note.empty()) {
+    WriteFatalNoteBlock(out, folder_note, start_time);
+    run_status = kRunFatal;
+  }
+  return std::move(out).str();
+}
+
+std::string UserText(const std::string& description, const std::string& status_text,
+                     const std::string& start_time, const std::string& folder_note) {
+  std::ostringstream out;
+  Put(out, "<ReportInfo>");
+  PutField(out, "Job Description", description);
+  PutField(out, "Execution Job", status_text);
+  PutField(out, "Start Time Job", start_time);
+  PutField(out, "End Time Job  ", ReportTimeNow());
+  if (!folder_note.empty()) PutField(out, "Run Folder", folder_note);
+  Put(out, "</ReportInfo>");
+  return std::move(out).str();
+}
+
+// Both texts into the run folder; on a failure neither stays there.
+bool WriteIntoRunFolder(const RunFolder& folder, const std::string& run_folder,
+                        const std::string& admin_name, const std::string& admin_text,
+                        const std::string& user_name, const std::string& user_text,
+                        std::string& reason) {
+  if (folder.state() != RunFolder::State::kUsable) {
+    reason = folder.reason();
+    return false;
+  }
+  std::string why;
+  if (WriteNewFileAt(folder.fd(), admin_name, admin_text, kRunFileMode, why)) {
+    if (WriteNewFileAt(folder.fd(), user_name, user_text, kRunFileMode, why)) return true;
+    unlinkat(folder.fd(), admin_name.c_str(), 0);  // made exclusively by us a moment ago
+  }
+  reason = "the run folder \"" + run_folder + "\" cannot take " + why;
+  return false;
+}
+
+void RunGenerator(const std::string& which, const std::string& generator, const std::string& input,
+                  const std::string& template_path, const std::string& report, JobRun& run,
+                  StopWatch& stop, bool& all_made) {
+  std::string why;
+  if (input.empty()) {
+    why = "its report input could not be written";
+  } else if (stop.deadline && std::chrono::steady_clock::now() >= *stop.deadline) {
+    why = "the run was stopped before it could be made";
+  } else {
+    const StoppableRunResult result = RunStoppable(
+        generator,
+        QuoteArgument(input) + " " + QuoteArgument(template_path) + " " + QuoteArgument(report),
+        stop);
+    if (result.Succeeded()) return;
+    why = generator + ": " + result.FailureText();
+  }
+  all_made = false;
+  run.Events().ReportNotMade(which, report, why);
 }
 
 }  // namespace
@@ -73,68 +152,81 @@ void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_co
   }
 }
 
-std::int16_t WriteReportInputFiles(const std::string& admin_input, const std::string& user_input,
-                                   const std::string& description, JobRun& run,
-                                   const std::string& start_time) {
+std::int16_t WriteReportInputFiles(const RunFolder& folder, const std::string& run_folder,
+                                   const std::string& run_id, const std::string& description,
+                                   JobRun& run, const std::string& start_time,
+                                   ReportInputs& inputs) {
+  const std::string admin_name = run_id + "_RepDef.txt";
+  const std::string user_name = run_id + "_UserDef.txt";
   std::int16_t run_status = kRunWithoutErrors;
-  {
-    std::ofstream out(admin_input, std::ios::binary | std::ios::trunc);
-    Put(out, "<ReportInfo>");
-    PutField(out, "Job Description", description);
-    PutField(out, "Start Time Job", start_time);
-    PutField(out, "End Time Job  ", ReportTimeNow());
-    Put(out, "</ReportInfo>");
-    for (const clsJobLines::LinePtr& line : run.lines) {
-      if (!run.IsRetryCopy(*line) && line->AlreadyRun())
-        WriteJobLineReport(out, *line, false, run_status);
-      if (!line->Repeated()) continue;
-      auto copies = run.copies.find(line->JobLineNr());
-      if (copies == run.copies.end()) continue;
-      for (const clsJobLines::LinePtr& copy : copies->second.made) {
-        if (copy->AlreadyRun() && !copy->IsSkipped())
-          WriteJobLineReport(out, *copy, true, run_status);
-      }
-    }
-    for (const std::string& note : run.fatal_notes) {
-      WriteFatalNoteBlock(out, note, start_time);
-      run_status = kRunFatal;
+  std::string admin_text = AdminText(description, run, start_time, "", run_status);
+  std::string user_text = UserText(description, RunStatusText(run_status), start_time, "");
+  std::string problem;
+  if (WriteIntoRunFolder(folder, run_folder, admin_name, admin_text, user_name, user_text,
+                         problem)) {
+    inputs.admin_input = run_folder + admin_name;
+    inputs.user_input = run_folder + user_name;
+  } else {
+    // Both reports are still made, from private copies that say why, so that a failed night
+    // never leaves the previous report standing.
+    inputs.folder_problem = problem;
+    const std::string note = "The run folder could not be used (" + problem +
+                             "); the report inputs were written to a private temporary folder";
+    run_status = kRunWithoutErrors;
+    admin_text = AdminText(description, run, start_time, note, run_status);
+    user_text = UserText(description, RunStatusText(run_status), start_time, note);
+    inputs.fallback = std::make_unique<PrivateTempFolder>();
+    std::string reason;
+    if (inputs.fallback->Create(reason) && inputs.fallback->Write(admin_name, admin_text, reason) &&
+        inputs.fallback->Write(user_name, user_text, reason)) {
+      inputs.admin_input = inputs.fallback->path() + admin_name;
+      inputs.user_input = inputs.fallback->path() + user_name;
+    } else {
+      inputs.write_problem = reason;
     }
   }
   const std::string status_text = RunStatusText(run_status);
-  {
-    std::ofstream out(user_input, std::ios::binary | std::ios::trunc);
-    Put(out, "<ReportInfo>");
-    PutField(out, "Job Description", description);
-    PutField(out, "Execution Job", status_text);
-    PutField(out, "Start Time Job", start_time);
-    PutField(out, "End Time Job  ", ReportTimeNow());
-    Put(out, "</ReportInfo>");
-  }
   const std::string message =
       std::string(kEol) + "ZelJob : " + status_text + kEol + "Job Description\t: " + description;
   if (run_status == kRunWithoutErrors)
     WriteEventLog(message, kEventTypeInformation, kEventIdRunOk);
   else
     WriteEventLog(message, kEventTypeError, kEventIdRunFailed);
+  if (!inputs.folder_problem.empty()) {
+    run.Events().ReportInputsMoved(
+        inputs.write_problem.empty()
+            ? inputs.folder_problem
+            : inputs.folder_problem + "; nor elsewhere: " + inputs.write_problem,
+        inputs.fallback && inputs.write_problem.empty() ? inputs.fallback->path() : "");
+  }
   run.Events().RunFinished(run_status, status_text);
   return run_status;
 }
 
 std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
-                             const std::string& run_folder, const std::string& run_id,
-                             const std::string& start_time) {
+                             const RunFolder& folder, const std::string& run_folder,
+                             const std::string& run_id, const std::string& start_time) {
   const std::string tools = GetUtilsPath();
   const std::string generator = tools + "RepBuilder.exe";
   const std::string admin_template = tools + "../Jobs/AdminRepJobTemplate.htm";
   const std::string user_template = tools + "../Jobs/UserRepJobTemplate.htm";
-  const std::string admin_input = run_folder + run_id + "_RepDef.txt";
-  const std::string user_input = run_folder + run_id + "_UserDef.txt";
-  const std::int16_t run_status =
-      WriteReportInputFiles(admin_input, user_input, description, run, start_time);
-  RunGenerator(generator, admin_input, admin_template, admin_report);
-  RunGenerator(generator, user_input, user_template, user_report);
-  run.Events().ReportsMade(admin_input, user_input, admin_report, user_report);
+  ReportInputs inputs;
+  std::int16_t run_status =
+      WriteReportInputFiles(folder, run_folder, run_id, description, run, start_time, inputs);
+  // A stop request gives the generator a last grace time, then ends it.
+  StopWatch stop;
+  if (run.stop_request != nullptr) {
+    stop.wake_fd = run.stop_request->WakeDescriptor();
+    stop.requested = [&run] { return run.StopRequested(); };
+  }
+  bool all_made = true;
+  RunGenerator("administrators'", generator, inputs.admin_input, admin_template, admin_report, run,
+               stop, all_made);
+  RunGenerator("end users'", generator, inputs.user_input, user_template, user_report, run, stop,
+               all_made);
+  run.Events().ReportsMade(inputs.admin_input, inputs.user_input, admin_report, user_report);
+  if (!all_made && run_status == kRunWithoutErrors) run_status = kRunWithErrors;
   return run_status;
 }
 

@@ -3,24 +3,40 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "engine/job_run.h"
+#include "engine/private_temp_folder.h"
+#include "engine/run_folder.h"
 
 namespace zeljob {
 
+// Where the report inputs of a run went.
+struct ReportInputs {
+  std::string admin_input;  // paths for the generator; empty when the file could not be written
+  std::string user_input;
+  // Why the run folder did not take them (they are then in `fallback`); empty when it did.
+  std::string folder_problem;
+  std::string write_problem;                    // why they could not be written at all
+  std::unique_ptr<PrivateTempFolder> fallback;  // holds the private copies while they are used
+};
+
 // Writes both input files and the log entry, then runs "RepBuilder.exe" from the tools folder
-// twice (administrators, then end users) and waits for it. Returns the run status.
+// twice (administrators, then end users) and waits for it. Returns the run status; a report
+// that could not be made, or a stop request, raise it.
 std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
-                             const std::string& run_folder, const std::string& run_id,
-                             const std::string& start_time);
+                             const RunFolder& folder, const std::string& run_folder,
+                             const std::string& run_id, const std::string& start_time);
 
-// A file that cannot be written is passed over; the status and the log entry still are made.
-std::int16_t WriteReportInputFiles(const std::string& admin_input, const std::string& user_input,
-                                   const std::string& description, JobRun& run,
-                                   const std::string& start_time);
+// Writes both input files into the run folder, created exclusively; when the folder cannot
+// take them, into a private temporary folder, with a note of why in both. Then the log entry.
+std::int16_t WriteReportInputFiles(const RunFolder& folder, const std::string& run_folder,
+                                   const std::string& run_id, const std::string& description,
+                                   JobRun& run, const std::string& start_time,
+                                   ReportInputs& inputs);
 
 // One job line block of the administrators' input; a failed line raises `run_status`.
 void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_copy,

@@ -1,5 +1,6 @@
 // One entry in the system log per run: identity "ZelJob", severity from the event type, the
-// event ID carried in the entry.
+// event ID carried in the entry. A message too long for one datagram is cut to what the socket
+// takes, marked "[message cut to N of M bytes]" before the text.
 #pragma once
 
 #include <cstdint>

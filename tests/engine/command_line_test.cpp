@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -19,56 +18,14 @@
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
 
-extern char** environ;
-
 namespace zeljob {
 namespace {
 
 using test::LineSpec;
 
-struct Program {
-  pid_t pid = -1;
-  std::string stderr_path;
-};
-
-// Starts zeljob with `args`, the current environment minus any display (plus `extra_env`), the
-// given log socket and registry, and standard error into a file.
-Program StartZeljob(const std::vector<std::string>& args, const test::TempDir& dir,
-                    const std::vector<std::string>& extra_env = {}) {
-  Program p;
-  p.stderr_path = dir / "stderr.txt";
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string v = *e;
-    if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("ZELJOB_"))
-      continue;
-    env_text.push_back(v);
-  }
-  env_text.push_back(std::string("ZELJOB_REGISTRY=") + ZELJOB_TEST_REGISTRY);
-  env_text.push_back("ZELJOB_EVENTLOG_SOCKET=" + (dir / "log.sock"));
-  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> env;
-  for (auto& v : env_text) env.push_back(v.data());
-  env.push_back(nullptr);
-  std::vector<std::string> argv_text = {ZELJOB_TEST_PROGRAM};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, p.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  EXPECT_EQ(posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return p;
-}
-
-int WaitExit(const Program& p) {
-  int status = 0;
-  ::waitpid(p.pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using test::Program;
+using test::StartZeljob;
+using test::WaitExit;
 
 class CommandLineTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 // a step script that plays a job line program, report input reading, a private log socket.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +91,20 @@ class RecordingEvents : public RunEvents {
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
 };
+
+// The zeljob program started as a scheduler starts it.
+struct Program {
+  pid_t pid = -1;
+  std::string stderr_path;
+};
+
+// Starts zeljob with `args`, the current environment minus any display (plus `extra_env`, whose
+// ZELJOB_REGISTRY replaces the build's), the log socket `dir`/log.sock and standard error into
+// `dir`/stderr.txt.
+Program StartZeljob(const std::vector<std::string>& args, const TempDir& dir,
+                    const std::vector<std::string>& extra_env = {});
+// Its exit status, or 128 + the signal that ended it.
+int WaitExit(const Program& p);
 
 // The path of the one file in `folder` whose name ends in `suffix`; empty when none.
 std::string FindInFolder(const std::string& folder, const std::string& suffix);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -352,22 +353,45 @@ TEST(JobLineReport, BlockTexts) {
   EXPECT_EQ(out2.str(), "<Heading>\r\nRetry   :  SKIPPED\r\n<FileSummary>\r\n</FileSummary>\r\n");
 }
 
-TEST(ReportInputFiles, EmptyRunAndUnwritableFolder) {
+TEST(ReportInputFiles, EmptyRunAndUnusableFolder) {
   TempDir dir;
   test::LogSocket log(dir / "log.sock");
+  RunFolder folder;
+  ASSERT_EQ(folder.Open(dir / "run/"), RunFolder::State::kUsable);
   JobRun run;
-  EXPECT_EQ(
-      WriteReportInputFiles(dir / "a.txt", dir / "u.txt", "Nothing", run, "2026 Dec 21 08:00:00"),
-      0);
-  EXPECT_EQ(test::ReadReportInput(dir / "a.txt"), test::AdminHead("Nothing"));
-  EXPECT_EQ(test::ReadReportInput(dir / "u.txt"),
+  ReportInputs inputs;
+  EXPECT_EQ(WriteReportInputFiles(folder, dir / "run/", "TarkJob~5", "Nothing", run,
+                                  "2026 Dec 21 08:00:00", inputs),
+            0);
+  EXPECT_EQ(inputs.admin_input, dir / "run/TarkJob~5_RepDef.txt");
+  EXPECT_EQ(test::ReadReportInput(inputs.admin_input), test::AdminHead("Nothing"));
+  EXPECT_EQ(test::ReadReportInput(inputs.user_input),
             test::UserLines("Nothing", "Finished without errors"));
-  // A folder that does not exist: no files, but the status and the log entry are still made.
-  run.fatal_notes.push_back("broken");
-  EXPECT_EQ(
-      WriteReportInputFiles(dir / "no/a.txt", dir / "no/u.txt", "D", run, "2026 Dec 21 08:00:00"),
-      2);
-  EXPECT_FALSE(test::FileExists(dir / "no/a.txt"));
+  EXPECT_FALSE(inputs.fallback);
+  // A folder that cannot be made: private copies that say why, a fatal result, the log entry.
+  RunFolder missing;
+  ASSERT_EQ(missing.Open(dir / "no/run/"), RunFolder::State::kNotCreated);
+  ReportInputs moved;
+  EXPECT_EQ(WriteReportInputFiles(missing, dir / "no/run/", "TarkJob~5", "D", run,
+                                  "2026 Dec 21 08:00:00", moved),
+            2);
+  ASSERT_TRUE(moved.fallback);
+  EXPECT_EQ(moved.admin_input, moved.fallback->path() + "TarkJob~5_RepDef.txt");
+  const std::string note = "The run folder could not be used (" + missing.reason() +
+                           "); the report inputs were written to a private temporary folder";
+  EXPECT_EQ(test::ReadReportInput(moved.admin_input),
+            test::Concat({test::AdminHead("D"),
+                          {"<Heading>", note + "  :  FAILED", "<FileSummary>", "Start Time\t: T",
+                           "End Time  \t: T", "</FileSummary>"}}));
+  std::vector<std::string> user = test::UserLines("D", "Finished with fatal error");
+  user.insert(user.end() - 1, "Run Folder\t: " + note);
+  EXPECT_EQ(test::ReadReportInput(moved.user_input), user);
+  struct stat st {};
+  ASSERT_EQ(stat(moved.fallback->path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const std::string private_folder = moved.fallback->path();
+  moved.fallback.reset();
+  EXPECT_FALSE(std::filesystem::exists(private_folder));  // removed once used
   EXPECT_EQ(log.Drain().size(), 2u);
 }
 

@@ -108,6 +108,23 @@ TEST_F(EventLogTest, TextBeyondAsciiArrivesUnchanged) {
       << line;
 }
 
+// Far more than one datagram can carry: the entry is cut to what the socket takes, and the mark
+// of the cut comes first, where a daemon that cuts again still keeps it.
+TEST_F(EventLogTest, HugeMessageIsCutWithAVisibleMark) {
+  const std::string message = "Job m5 " + std::string(50 * 1024 * 1024, 'd');
+  WriteEventLog(message, kEventTypeError, 8101);
+  EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown[0].prompt;
+  const std::string line = LineWith("Job m5 ");
+  const std::string head = Expected("err", "8101", "[message cut to ");
+  ASSERT_NE(line.find(head), std::string::npos) << line.substr(0, 200);
+  const std::string rest = line.substr(line.find(head) + head.size());
+  const std::size_t of = rest.find(" of " + std::to_string(message.size()) + " bytes] Job m5 ddd");
+  ASSERT_NE(of, std::string::npos) << rest.substr(0, 200);
+  const std::size_t kept = std::stoul(rest.substr(0, of));
+  EXPECT_GT(kept, 64u * 1024);  // as much as the socket takes, not a token
+  EXPECT_LT(kept, message.size());
+}
+
 struct FailureCase {
   std::string socket;
   std::string shown;

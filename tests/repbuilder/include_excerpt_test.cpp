@@ -75,12 +75,16 @@ TEST(IncludeExcerpt, WhatCannotBeReadSaysWhy) {
   TestFolder dir;
   std::filesystem::create_directory(dir.File("sub"));
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  const std::string secret = dir.Write("secret.txt", "not for the report");
+  std::filesystem::create_symlink(secret, dir.File("link.log"));
   struct Case {
     std::string path, problem;
   } cases[] = {
       {dir.File("missing.log"), "No such file or directory"},
       {dir.File("sub"), "it is a folder"},
-      {dir.File("fifo"), "it is no regular file"},  // and does not wait for a writer
+      {dir.File("fifo"), "it is no regular file"},      // and does not wait for a writer
+      {dir.File("link.log"), "it is a symbolic link"},  // even to a regular file
+      {"/dev/zero", "it is no regular file"},
       {"", "no file named"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,11 @@
 #include "repbuilder/report_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "test_folder.h"
 
 namespace zeljob::repbuilder {
 namespace {
@@ -128,6 +133,33 @@ TEST(ReportInput, RefusesTextWithoutMarkers) {
     std::string error;
     EXPECT_FALSE(ParseReportInput(text, error));
     EXPECT_NE(error.find("<ReportInfo>"), std::string::npos);
+  }
+}
+
+// The input is read only when it is a regular file itself: a FIFO (which would block, or feed a
+// forged input) or a link in its place is refused at once.
+TEST(ReportInput, ReadsOnlyARegularFileItself) {
+  testing::TestFolder dir;
+  const std::string real = dir.Write("real.txt", kAdminInput);
+  std::filesystem::create_symlink(real, dir.File("link.txt"));
+  ASSERT_EQ(::mkfifo(dir.File("fifo.txt").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string problem;  // empty: read
+  } cases[] = {
+      {real, ""},
+      {dir.File("link.txt"), "it is a symbolic link"},
+      {dir.File("fifo.txt"), "it is no regular file"},
+      {dir.path().string(), "it is a folder"},
+      {dir.File("missing.txt"), "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto input = ReadReportInput(c.path, error);
+    EXPECT_EQ(input.has_value(), c.problem.empty()) << c.path;
+    if (!c.problem.empty()) {
+      EXPECT_EQ(error, "cannot open the input file \"" + c.path + "\": " + c.problem);
+    }
   }
 }
 

@@ -1,6 +1,5 @@
 #include "repbuilder/include_excerpt.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "repbuilder/html_text.h"
+#include "repbuilder/regular_file.h"
 
 namespace zeljob::repbuilder {
 
@@ -54,15 +54,11 @@ IncludeExcerpt ReadIncludeExcerpt(const std::string& path, std::size_t limit) {
     excerpt.problem = "no file named";
     return excerpt;
   }
-  // O_NONBLOCK keeps a FIFO from stalling the generator; only regular files are read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    excerpt.problem = std::strerror(errno);
-    return excerpt;
-  }
+  const int fd = OpenRegularFile(path, excerpt.problem);
+  if (fd < 0) return excerpt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    excerpt.problem = S_ISDIR(st.st_mode) ? "it is a folder" : "it is no regular file";
+  if (::fstat(fd, &st) != 0) {
+    excerpt.problem = std::strerror(errno);
     ::close(fd);
     return excerpt;
   }

@@ -16,8 +16,9 @@ struct IncludeExcerpt {
   std::uintmax_t left_out = 0;  // bytes between head and tail that the report does not show
 };
 
-// Reads at most `limit` bytes of the file: all of it when it fits, otherwise about half of
-// `limit` from the start and half from the end, each cut at a line end when one is near.
+// Reads only a regular file itself (see OpenRegularFile), at most `limit` bytes of it: all of it
+// when it fits, otherwise about half of `limit` from the start and half from the end, each cut at a
+// line end when one is near.
 IncludeExcerpt ReadIncludeExcerpt(const std::string& path, std::size_t limit);
 
 }  // namespace zeljob::repbuilder

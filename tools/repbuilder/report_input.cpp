@@ -1,11 +1,12 @@
 #include "repbuilder/report_input.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "repbuilder/html_text.h"
+#include "repbuilder/regular_file.h"
 
 namespace zeljob::repbuilder {
 
@@ -183,18 +184,27 @@ std::optional<ReportInput> ParseReportInput(std::string_view text, std::string& 
 }
 
 std::optional<ReportInput> ReadReportInput(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the input file \"" + path + "\": " + std::strerror(errno);
+  std::string problem;
+  const int fd = OpenRegularFile(path, problem);
+  if (fd < 0) {
+    error = "cannot open the input file \"" + path + "\": " + problem;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read the input file \"" + path + "\"";
+  std::string text;
+  char buffer[64 * 1024];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  const int read_errno = errno;
+  ::close(fd);
+  if (n < 0) {
+    error = "cannot read the input file \"" + path + "\": " + std::strerror(read_errno);
     return std::nullopt;
   }
-  auto input = ParseReportInput(text.view(), error);
+  auto input = ParseReportInput(text, error);
   if (!input) error = "\"" + path + "\": " + error;
   return input;
 }

@@ -48,7 +48,8 @@ struct ReportInput {
 // `error` set, when the text has no "<ReportInfo>" line.
 std::optional<ReportInput> ParseReportInput(std::string_view text, std::string& error);
 
-// Reads and parses the file at `path`.
+// Reads and parses the file at `path`, only when it is a regular file itself (no link, FIFO or
+// device; see OpenRegularFile).
 std::optional<ReportInput> ReadReportInput(const std::string& path, std::string& error);
 
 }  // namespace zeljob::repbuilder

@@ -211,8 +211,11 @@ TemplateValues ReportValues(const ReportInput& input, const ReportSettings& sett
   values["DURATION"] = duration.empty() ? "unknown" : duration;
 
   const std::string* status = input.InfoValue("Execution Job");
-  const OverallResult result =
+  OverallResult result =
       status ? StatusTextResult(SanitizedUtf8(*status)) : DeriveOverallResult(input.blocks);
+  // An end users' input of a run whose folder could not be used says so on this line.
+  if (const std::string* note = input.InfoValue("Run Folder"); status && note)
+    result.detail = SanitizedUtf8(*note);
   values["RESULT"] = Html(result.text);
   values["RESULT_CLASS"] = ResultClass(result.level);
   values["RESULT_DETAIL"] = Html(result.detail);

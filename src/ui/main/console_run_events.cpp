@@ -46,7 +46,7 @@ void PrintEventLine(const std::string& text) {
 void ConsoleRunEvents::RunFolderMade(const std::string& run_folder, const std::string& run_id,
                                      bool usable) {
   PrintEventLine("run " + run_id + " in " + run_folder +
-                 (usable ? "" : " (the folder cannot be created)"));
+                 (usable ? "" : " (the folder cannot be used)"));
 }
 
 void ConsoleRunEvents::JobRejected(const std::string& reason) {
@@ -87,11 +87,24 @@ void ConsoleRunEvents::RunFinished(std::int16_t /*run_status*/, const std::strin
   PrintEventLine("run result: " + status_text);
 }
 
+void ConsoleRunEvents::ReportInputsMoved(const std::string& why, const std::string& where) {
+  PrintEventLine("report inputs not in the run folder: " + why +
+                 (where.empty() ? "" : "; written to " + where + " instead"));
+}
+
+void ConsoleRunEvents::ReportNotMade(const std::string& which, const std::string& report,
+                                     const std::string& why) {
+  not_made_.insert(which);
+  PrintEventLine(which + " report NOT made: " + report + ": " + why);
+}
+
 void ConsoleRunEvents::ReportsMade(const std::string& admin_input, const std::string& user_input,
                                    const std::string& admin_report,
                                    const std::string& user_report) {
-  PrintEventLine("administrators' report: " + admin_report + " (from " + admin_input + ")");
-  PrintEventLine("end users' report: " + user_report + " (from " + user_input + ")");
+  if (!not_made_.count("administrators'"))
+    PrintEventLine("administrators' report: " + admin_report + " (from " + admin_input + ")");
+  if (!not_made_.count("end users'"))
+    PrintEventLine("end users' report: " + user_report + " (from " + user_input + ")");
 }
 
 }  // namespace zeljob

@@ -1,6 +1,7 @@
 // Command-line mode's view of a run: one time-stamped line per event on standard error.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "engine/run_events.h"
@@ -20,8 +21,14 @@ class ConsoleRunEvents : public RunEvents {
   void RetryNotPossible(const clsJobLine& original) override;
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
+  void ReportInputsMoved(const std::string& why, const std::string& where) override;
+  void ReportNotMade(const std::string& which, const std::string& report,
+                     const std::string& why) override;
   void ReportsMade(const std::string& admin_input, const std::string& user_input,
                    const std::string& admin_report, const std::string& user_report) override;
+
+ private:
+  std::set<std::string> not_made_;  // "administrators'", "end users'"
 };
 
 // "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix.

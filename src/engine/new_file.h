@@ -1,0 +1,16 @@
+// Creating a run's file inside a folder that is held open: the name must not exist yet and a
+// link in its place is never followed, so a planted link cannot redirect what the run writes.
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+
+namespace zeljob {
+
+// Creates `name` in the folder open as `dir_fd` (O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, `mode`
+// less the umask) and writes `bytes` to it. On a failure to write the half-written file is
+// removed again. False with the reason ("TarkJob~7_RepDef.txt: No space left on device").
+bool WriteNewFileAt(int dir_fd, const std::string& name, const std::string& bytes, mode_t mode,
+                    std::string& reason);
+
+}  // namespace zeljob

@@ -1,0 +1,505 @@
+// The run's own files: its folder in a log file directory that others may write to, files
+// created only where and as the run means to, the fallback when the folder cannot take the
+// report inputs, reports that could not be made, and a stop during the report step. Real runs of
+// the zeljob program; the attacks come from a separate unprivileged user.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "engine/new_file.h"
+#include "engine/run_folder.h"
+#include "engine/run_job.h"
+#include "engine_test_support.h"
+#include "jobfile/job_file.h"
+#include "model/job_document.h"
+
+namespace zeljob {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LineSpec;
+
+constexpr const char* kIntruder = "zeljob-intruder";
+
+// Runs `body` in a child process that has become `uid`/`gid`; its exit status (-1 otherwise).
+int AsUser(uid_t uid, gid_t gid, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An unprivileged user of its own for the attacks, made when missing and removed again by the
+// test that made it.
+class Intruder {
+ public:
+  Intruder() {
+    if (getpwnam(kIntruder) == nullptr) {
+      const std::string add = std::string(
+                                  "useradd --system --no-create-home --shell "
+                                  "/usr/sbin/nologin ") +
+                              kIntruder + " >/dev/null 2>&1";
+      // Another test may hold the user files' lock for a moment.
+      for (int i = 0; i < 20 && getpwnam(kIntruder) == nullptr; ++i) {
+        made_ = std::system(add.c_str()) == 0;
+        if (!made_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    if (const passwd* pw = getpwnam(kIntruder)) {
+      uid_ = pw->pw_uid;
+      gid_ = pw->pw_gid;
+    }
+  }
+  ~Intruder() {
+    if (made_) [[maybe_unused]]
+      int rc = std::system((std::string("userdel ") + kIntruder).c_str());
+  }
+  bool ok() const { return uid_ != 0; }
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+  int Do(const std::function<int()>& body) const { return AsUser(uid_, gid_, body); }
+
+ private:
+  bool made_ = false;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+std::string Stamp(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return RunFolderStamp(local);
+}
+
+// The next whole second that is at least `lead_ms` away; sleeps until 50 ms into it on Enter.
+struct NextSecond {
+  std::time_t second;
+  explicit NextSecond(int lead_ms) {
+    using namespace std::chrono;
+    second = system_clock::to_time_t(system_clock::now() + milliseconds(lead_ms)) + 1;
+  }
+  void Enter() const {
+    std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(second) +
+                                  std::chrono::milliseconds(50));
+  }
+};
+
+std::size_t Entries(const std::string& folder) {
+  std::error_code ec;
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(folder, ec), fs::directory_iterator()));
+}
+
+class RunFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    step_ = test::WriteStepScript(dir_);
+    fs::create_directory(dir_ / "log");
+    fs::create_directory(dir_ / "tmp");
+  }
+
+  std::string WriteJob(const std::string& log_dir, const std::string& admin_report,
+                       const std::string& user_report) {
+    JobDocument doc;
+    doc.BatchDescription = "Shared folder job";
+    doc.LogFile = admin_report;
+    doc.UserFile = user_report;
+    doc.LogFileDir = log_dir;
+    LineSpec l;
+    l.nr = "10";
+    l.own_batch_file = step_;
+    l.int_err_file = dir_ / "status10.txt";
+    l.options = (dir_ / "trace.txt") + " 10 0 " + l.int_err_file + " ok";
+    doc.Table = test::MakeTable({l});
+    const std::string path = dir_ / "job.xml";
+    EXPECT_TRUE(Export(doc, path, false));
+    return path;
+  }
+  std::string WriteJob(const std::string& log_dir) {
+    return WriteJob(log_dir, dir_ / "admin.htm", dir_ / "user.htm");
+  }
+
+  // Runs the job as root would, with a private temporary folder to look into afterwards.
+  int Run(const std::string& job, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> all = {"TMPDIR=" + (dir_ / "tmp")};
+    all.insert(all.end(), env.begin(), env.end());
+    const test::Program p = test::StartZeljob({job}, dir_, all);
+    const int status = test::WaitExit(p);
+    err_ = test::ReadFile(p.stderr_path);
+    return status;
+  }
+
+  test::TempDir dir_;
+  test::LogSocket log_{dir_ / "log.sock"};
+  std::string step_;
+  std::string err_;
+};
+
+TEST(RunFolder, UsedOnlyWhenItIsTheRunsOwn) {
+  test::TempDir dir;
+  fs::create_directory(dir / "own");
+  fs::create_directory(dir / "group");
+  chmod((dir / "group").c_str(), 0775);
+  fs::create_directory(dir / "world");
+  chmod((dir / "world").c_str(), 0777);
+  fs::create_directory_symlink(dir / "own", dir / "link");
+  test::WriteFile(dir / "file", "");
+  struct Case {
+    std::string path;
+    RunFolder::State state;
+    std::string why;  // the end of the reason
+  } cases[] = {
+      {dir / "new/", RunFolder::State::kUsable, ""},
+      {dir / "own/", RunFolder::State::kUsable, ""},  // two runs in one second
+      {dir / "group/", RunFolder::State::kUnsafe, "cannot be used: others may write to it"},
+      {dir / "world/", RunFolder::State::kUnsafe, "cannot be used: others may write to it"},
+      {dir / "link/", RunFolder::State::kUnsafe, "cannot be used: it is a symbolic link"},
+      {dir / "file/", RunFolder::State::kUnsafe, "cannot be used: it is no folder"},
+      {dir / "missing/run/", RunFolder::State::kNotCreated,
+       "cannot be created: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    RunFolder folder;
+    EXPECT_EQ(folder.Open(c.path), c.state) << c.path;
+    EXPECT_EQ(folder.fd() >= 0, c.state == RunFolder::State::kUsable) << c.path;
+    EXPECT_TRUE(folder.reason().ends_with(c.why)) << folder.reason();
+    if (!c.why.empty()) {
+      EXPECT_TRUE(folder.reason().starts_with("the run folder \"" + c.path + "\""));
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0022, 0u);  // never writable by others, whatever the umask
+}
+
+TEST(RunFolder, FilesAreCreatedNewAndNeverThroughALink) {
+  test::TempDir dir;
+  test::WriteFile(dir / "victim", "precious");
+  RunFolder folder;
+  ASSERT_EQ(folder.Open(dir / "run/"), RunFolder::State::kUsable);
+  fs::create_symlink(dir / "victim", dir / "run/link.txt");
+  fs::create_symlink(dir / "nowhere", dir / "run/dangling.txt");
+  test::WriteFile(dir / "run/old.txt", "old");
+  struct Case {
+    std::string name;
+    bool written;
+  } cases[] = {{"link.txt", false}, {"dangling.txt", false}, {"old.txt", false}, {"new.txt", true}};
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_EQ(WriteNewFileAt(folder.fd(), c.name, "text", kRunFileMode, reason), c.written)
+        << c.name;
+    if (!c.written) {
+      EXPECT_EQ(reason, c.name + ": File exists");
+    }
+  }
+  EXPECT_EQ(test::ReadFile(dir / "victim"), "precious");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(test::ReadFile(dir / "run/old.txt"), "old");
+  EXPECT_EQ(test::ReadFile(dir / "run/new.txt"), "text");
+}
+
+// As root, with a log file directory of mode 1777 that an unprivileged user prepares.
+class SharedLogFolderTest : public RunFilesTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "the attacks need root for the run and another user";
+    ASSERT_TRUE(intruder_.ok()) << "no user " << kIntruder << " could be made";
+    RunFilesTest::SetUp();
+    chmod(dir_.path().c_str(), 0755);
+    shared_ = dir_ / "shared";
+    fs::create_directory(shared_);
+    chmod(shared_.c_str(), 01777);
+    // A root-only file that a run must never touch.
+    fs::create_directory(dir_ / "secret");
+    chmod((dir_ / "secret").c_str(), 0700);
+    victim_ = dir_ / "secret/victim.txt";
+    test::WriteFile(victim_, "root only\n");
+    chmod(victim_.c_str(), 0600);
+  }
+  void ExpectVictimUntouched() {
+    EXPECT_EQ(test::ReadFile(victim_), "root only\n");
+    struct stat st {};
+    ASSERT_EQ(stat(victim_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  // The run was refused for `why` with exit 2 and event 8101, no line ran, and the reports
+  // were still made from private copies, which are gone again.
+  void ExpectRejected(const std::string& run_folder, const std::string& why) {
+    EXPECT_NE(err_.find("The job cannot be run: the run folder \"" + run_folder +
+                        "\" cannot be used: " + why),
+              std::string::npos)
+        << err_;
+    EXPECT_FALSE(test::FileExists(dir_ / "trace.txt"));  // no line ran
+    const auto entries = log_.Drain();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].find("[EventID 8101]"), std::string::npos) << entries[0];
+    const std::string user = test::ReadFile(dir_ / "user.htm");
+    EXPECT_NE(user.find("Finished with fatal error"), std::string::npos);
+    EXPECT_NE(user.find("The run folder could not be used"), std::string::npos);
+    EXPECT_NE(test::ReadFile(dir_ / "admin.htm").find(why), std::string::npos);
+    EXPECT_EQ(Entries(dir_ / "tmp"), 0u);
+    ExpectVictimUntouched();
+  }
+
+  Intruder intruder_;
+  std::string shared_, victim_;
+};
+
+TEST_F(SharedLogFolderTest, PreparedStampFolderFullOfLinksIsNotUsed) {
+  // Every run id's administrators' input linked to the victim, in the folder of the second
+  // in which the run will start.
+  const std::string stage = shared_ + "/stage";
+  ASSERT_EQ(intruder_.Do([&] {
+    if (mkdir(stage.c_str(), 0777) != 0) return 1;
+    chmod(stage.c_str(), 0777);
+    for (int id = 0; id <= 99998; ++id) {
+      const std::string name = stage + "/TarkJob~" + std::to_string(id) + "_RepDef.txt";
+      if (symlink(victim_.c_str(), name.c_str()) != 0) return 2;
+    }
+    return 0;
+  }),
+            0);
+  const std::string job = WriteJob(shared_);
+  const NextSecond at(300);
+  const std::string run_folder = shared_ + "/" + Stamp(at.second) + "/";
+  ASSERT_EQ(intruder_.Do(
+                [&] { return rename(stage.c_str(), (shared_ + "/" + Stamp(at.second)).c_str()); }),
+            0);
+  at.Enter();
+  EXPECT_EQ(Run(job), 2);
+  ASSERT_NE(err_.find(" in " + run_folder), std::string::npos) << "the run missed its second\n"
+                                                               << err_;
+  ExpectRejected(run_folder, "it belongs to user id " + std::to_string(intruder_.uid()) +
+                                 ", not to the user of the run");
+  EXPECT_EQ(Entries(run_folder), 99999u);  // nothing of the run went in
+}
+
+TEST_F(SharedLogFolderTest, RunFolderTakenInAdvanceIsNotUsed) {
+  const std::string target = shared_ + "/elsewhere";
+  ASSERT_EQ(intruder_.Do([&] { return mkdir(target.c_str(), 0777) == 0 ? 0 : 1; }), 0);
+  chmod(target.c_str(), 0777);
+  struct Case {
+    const char* what;
+    std::function<int(const std::string&)> prepare;  // as the intruder
+    std::string why;
+  } cases[] = {
+      {"a link to the intruder's folder",
+       [&](const std::string& p) { return symlink(target.c_str(), p.c_str()); },
+       "it is a symbolic link"},
+      {"a link to a folder of root's",
+       [&](const std::string& p) { return symlink((dir_ / "log").c_str(), p.c_str()); },
+       "it is a symbolic link"},
+      {"a world-writable folder of the intruder's",
+       [&](const std::string& p) {
+         return mkdir(p.c_str(), 0777) == 0 ? chmod(p.c_str(), 0777) : 1;
+       },
+       "it belongs to user id " + std::to_string(intruder_.uid()) + ", not to the user of the run"},
+      {"a FIFO", [&](const std::string& p) { return mkfifo(p.c_str(), 0666); }, "it is no folder"},
+  };
+  const std::string job = WriteJob(shared_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NextSecond at(100);
+    const std::string stamp = shared_ + "/" + Stamp(at.second);
+    ASSERT_EQ(intruder_.Do([&] { return c.prepare(stamp); }), 0);
+    at.Enter();
+    EXPECT_EQ(Run(job), 2);
+    ASSERT_NE(err_.find(" in " + stamp + "/"), std::string::npos) << err_;
+    ExpectRejected(stamp + "/", c.why);
+    EXPECT_EQ(Entries(target), 0u);
+    EXPECT_EQ(Entries(dir_ / "log"), 0u);
+  }
+}
+
+// The generator on inputs and logs an intruder put in the shared folder: a FIFO input (none
+// writing, or one feeding a forged input) is refused at once, a linked log is not included.
+TEST_F(SharedLogFolderTest, GeneratorReadsNoFifoAndNoLinkedLog) {
+  const std::string fifo = shared_ + "/TarkJob~1_RepDef.txt";
+  const std::string forged = shared_ + "/forged_RepDef.txt";
+  const std::string link = shared_ + "/TarkJob~1_10.log";
+  const std::string forged_text =
+      "<ReportInfo>\r\nJob Description\t: forged\r\n</ReportInfo>\r\n"
+      "<Heading>\r\nx (User Batchfile)  :  OK\r\n<FileInclude>\r\n" +
+      link + "\r\n";
+  ASSERT_EQ(intruder_.Do([&] {
+    if (mkfifo(fifo.c_str(), 0666) != 0 || symlink(victim_.c_str(), link.c_str()) != 0) return 1;
+    const int fd = open(forged.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && write(fd, forged_text.data(), forged_text.size()) > 0 ? 0 : 2;
+  }),
+            0);
+  const std::string generator = std::string(ZELJOB_TEST_TOOLS_DIR) + "/RepBuilder.exe";
+  const std::string templ = std::string(ZELJOB_TEST_TOOLS_DIR) + "/../Jobs/AdminRepJobTemplate.htm";
+  auto generate = [&](const std::string& input, const std::string& report) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      alarm(20);  // a hang ends as SIGALRM instead of blocking the suite
+      execl(generator.c_str(), generator.c_str(), input.c_str(), templ.c_str(), report.c_str(),
+            nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  // No writer.
+  EXPECT_EQ(generate(fifo, dir_ / "fifo.htm"), 2);
+  EXPECT_FALSE(test::FileExists(dir_ / "fifo.htm"));
+  // A writer that feeds the forged input as soon as someone opens the FIFO.
+  const pid_t feeder = fork();
+  if (feeder == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(intruder_.gid()) != 0 || setuid(intruder_.uid()) != 0)
+      _exit(90);
+    signal(SIGPIPE, SIG_IGN);
+    alarm(20);  // ends by itself should no reader ever come
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) _exit(1);
+    [[maybe_unused]] ssize_t n = write(fd, forged_text.data(), forged_text.size());
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the writer waits in open
+  EXPECT_EQ(generate(fifo, dir_ / "fed.htm"), 2);
+  EXPECT_FALSE(test::FileExists(dir_ / "fed.htm"));
+  kill(feeder, SIGKILL);
+  waitpid(feeder, nullptr, 0);
+  // A regular input naming a linked log: the report is made without the log's text.
+  EXPECT_EQ(generate(forged, dir_ / "forged.htm"), 0);
+  const std::string report = test::ReadFile(dir_ / "forged.htm");
+  EXPECT_EQ(report.find("root only"), std::string::npos);
+  EXPECT_NE(report.find("it is a symbolic link"), std::string::npos);
+  ExpectVictimUntouched();
+}
+
+// A file system mounted for the test: read-only, or full. Skipped where mounting is not possible.
+class FallbackTest : public RunFilesTest {
+ protected:
+  void SetUp() override {
+    RunFilesTest::SetUp();
+    mount_ = dir_ / "mnt";
+    fs::create_directory(mount_);
+  }
+  void TearDown() override {
+    if (mounted_) umount2(mount_.c_str(), MNT_DETACH);
+  }
+  bool Mount(unsigned long flags, const char* options) {
+    mounted_ = mount("tmpfs", mount_.c_str(), "tmpfs", flags, options) == 0;
+    return mounted_;
+  }
+  std::string mount_;
+  bool mounted_ = false;
+};
+
+TEST_F(FallbackTest, ReportsAreMadeAndSayTheRunFolderWasUnusable) {
+  struct Case {
+    const char* what;
+    unsigned long flags;
+    const char* why;
+  } cases[] = {
+      {"read-only", MS_RDONLY, "cannot be created: Read-only file system"},
+      {"full", 0, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!Mount(c.flags, "size=256k,mode=0755")) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (c.flags == 0) {
+      // Everything but the folders the run makes is taken.
+      const int fd = open((mount_ + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+      const std::string block(4096, 'x');
+      while (write(fd, block.data(), block.size()) > 0) {
+      }
+      close(fd);
+    }
+    // Yesterday's reports, which must not stay.
+    test::WriteFile(dir_ / "user.htm", "Finished without errors");
+    test::WriteFile(dir_ / "admin.htm", "Finished without errors");
+    EXPECT_EQ(Run(WriteJob(mount_)), 2);
+    EXPECT_NE(err_.find("report inputs not in the run folder: the run folder \"" + mount_ + "/"),
+              std::string::npos)
+        << err_;
+    EXPECT_NE(err_.find(c.why), std::string::npos) << err_;
+    const std::string user = test::ReadFile(dir_ / "user.htm");
+    EXPECT_NE(user.find("Finished with fatal error"), std::string::npos) << user;
+    EXPECT_NE(user.find("The run folder could not be used"), std::string::npos);
+    EXPECT_NE(test::ReadFile(dir_ / "admin.htm").find(c.why), std::string::npos);
+    const auto entries = log_.Drain();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].find("[EventID 8101]"), std::string::npos);
+    EXPECT_EQ(Entries(dir_ / "tmp"), 0u);  // the private copies are gone again
+    // Nothing half-written stays in the run folder.
+    for (const auto& e : fs::recursive_directory_iterator(mount_))
+      EXPECT_EQ(e.path().string().find("Def.txt"), std::string::npos) << e.path();
+    umount2(mount_.c_str(), MNT_DETACH);
+    mounted_ = false;
+  }
+}
+
+TEST_F(RunFilesTest, ReportThatCannotBeMadeIsNamedAndTheRunFails) {
+  const std::string missing = dir_ / "no such folder/admin.htm";
+  EXPECT_EQ(Run(WriteJob(dir_ / "log", missing, dir_ / "user.htm")), 1);
+  EXPECT_NE(err_.find("administrators' report NOT made: " + missing + ": " + ZELJOB_TEST_TOOLS_DIR +
+                      "/RepBuilder.exe: it ended with exit status 2: "
+                      "RepBuilder.exe: cannot write the report \"" +
+                      missing + "\""),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(err_.find("administrators' report: "), std::string::npos) << err_;
+  EXPECT_NE(err_.find("end users' report: " + (dir_ / "user.htm")), std::string::npos) << err_;
+  EXPECT_NE(test::ReadFile(dir_ / "user.htm").find("Finished without errors"), std::string::npos);
+}
+
+// A stand-in generator that ignores SIGTERM and would take 30 s.
+TEST_F(RunFilesTest, StopDuringTheReportStepEndsTheGeneratorAndTheRunFatally) {
+  fs::create_directory(dir_ / "tools");
+  const std::string pid_file = dir_ / "generator.pid";
+  test::WriteFile(dir_ / "tools/RepBuilder.exe",
+                  "#!/bin/sh\necho $$ > '" + pid_file + "'\ntrap '' TERM\nexec sleep 30\n", true);
+  test::WriteFile(dir_ / "registry.reg",
+                  "Windows Registry Editor Version 5.00\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
+                  "\"Current Version\"=\"1\"\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\1\\Install Info]\r\n"
+                  "\"Nexa_utils_path\"=\"" +
+                      (dir_ / "tools/") + "\"\r\n");
+  const test::Program p =
+      test::StartZeljob({WriteJob(dir_ / "log")}, dir_,
+                        {"ZELJOB_REGISTRY=" + (dir_ / "registry.reg"), "TMPDIR=" + (dir_ / "tmp")});
+  std::string generator_pid;
+  for (int i = 0; i < 400 && generator_pid.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    generator_pid = test::ReadFile(pid_file);
+  }
+  ASSERT_FALSE(generator_pid.empty()) << test::ReadFile(p.stderr_path);
+  kill(p.pid, SIGTERM);
+  EXPECT_EQ(test::WaitExit(p), 2);
+  const std::string err = test::ReadFile(p.stderr_path);
+  EXPECT_NE(err.find("administrators' report NOT made: " + (dir_ / "admin.htm") + ": " +
+                     (dir_ / "tools/RepBuilder.exe") + ": it was ended after the run was stopped"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("end users' report NOT made: " + (dir_ / "user.htm") +
+                     ": the run was stopped before it could be made"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(kill(std::stoi(generator_pid), 0), 0);  // ended, not left running
+}
+
+}  // namespace
+}  // namespace zeljob
