@@ -22,8 +22,9 @@ std::int16_t WriteReportInputFiles(const std::string& admin_input, const std::st
                                    const std::string& description, JobRun& run,
                                    const std::string& start_time);
 
-// One job line block of the administrators' input; a failed line raises `run_status`.
+// One job line block of the administrators' input; a failed line raises `run_status`. A
+// `reason` (why a line failed to start or was stopped) is given in the block's summary.
 void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_copy,
-                        std::int16_t& run_status);
+                        std::int16_t& run_status, const std::string& reason = {});
 
 }  // namespace zeljob

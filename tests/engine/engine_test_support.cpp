@@ -137,11 +137,12 @@ std::vector<std::string> UserLines(const std::string& description, const std::st
 }
 
 std::vector<std::string> LineBlock(const std::string& heading, const std::string& outcome,
-                                   const std::string& include) {
-  return {"<Heading>",       heading + "  :  " + outcome,
-          "<FileSummary>",   "Start Time\t: T",
-          "End Time  \t: T", "</FileSummary>",
-          "<FileInclude>",   include};
+                                   const std::string& include, const std::string& reason) {
+  std::vector<std::string> block = {"<Heading>", heading + "  :  " + outcome, "<FileSummary>",
+                                    "Start Time\t: T", "End Time  \t: T"};
+  if (!reason.empty()) block.push_back("Reason\t: " + reason);
+  block.insert(block.end(), {"</FileSummary>", "<FileInclude>", include});
+  return block;
 }
 
 std::vector<std::string> SkippedBlock(const std::string& heading) {

@@ -55,8 +55,9 @@ std::vector<std::string> ReadReportInput(const std::string& path);
 // Expected report input lines.
 std::vector<std::string> AdminHead(const std::string& description);
 std::vector<std::string> UserLines(const std::string& description, const std::string& status);
+// `reason`: the block's "Reason" line (a line that failed to start or was stopped), if any.
 std::vector<std::string> LineBlock(const std::string& heading, const std::string& outcome,
-                                   const std::string& include);
+                                   const std::string& include, const std::string& reason = {});
 std::vector<std::string> SkippedBlock(const std::string& heading);
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts);
 
