@@ -5,35 +5,56 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "command_line_fixture.h"
 
 namespace zeljob {
 namespace {
 
+// Standard error lines that say a line has finished, whatever its outcome.
+long FinishedLines(const Program& p) {
+  const std::string err = test::ReadFile(p.stderr_path);
+  long n = 0;
+  for (std::size_t at = err.find(" finished "); at != std::string::npos;
+       at = err.find(" finished ", at + 1))
+    ++n;
+  return n;
+}
+
 // At 256 descriptors, 2000 parallel lines and one that waits for all of them: every line is
-// read as the status file says, so none fails, none is repeated (each repeats itself on error).
+// read as its status file says, so none fails and none is repeated (each repeats itself on
+// error). The first lines are held until the others have finished, so that they keep their
+// descriptors all that time.
 TEST_F(CommandLineTest, ManyParallelLinesUnderALowDescriptorLimitAllSucceed) {
   constexpr int kLines = 2000;
-  test::WriteFile(dir_ / "load.sh", "#!/bin/sh\nsleep 2\nprintf 'ok\\r\\n' > \"$1\"\n", true);
+  constexpr int kHeldLines = 300;
+  const std::string release = dir_ / "release";
+  test::WriteFile(dir_ / "load.sh",
+                  "#!/bin/sh\n"
+                  "if [ -n \"$3\" ]; then while [ ! -e \"$3\" ]; do sleep 0.5; done; fi\n"
+                  "sleep \"$2\"\n"
+                  "printf 'ok\\r\\n' > \"$1\"\n",
+                  true);
   std::vector<LineSpec> lines;
   std::string all;
-  auto load = [&](const std::string& nr) {
+  auto load = [&](int nr) {
     LineSpec l;
-    l.nr = nr;
-    l.description = "Load " + nr;
+    l.nr = std::to_string(nr);
+    l.description = "Load " + l.nr;
     l.own_batch_file = dir_ / "load.sh";
-    l.int_err_file = dir_ / ("status" + nr + ".txt");
-    l.options = l.int_err_file;
-    l.repeat_on_error = nr;
+    l.int_err_file = dir_ / ("status" + l.nr + ".txt");
+    l.options = l.int_err_file + (nr <= kHeldLines ? " 0 " + release : " 1");
+    l.repeat_on_error = l.nr;
     return l;
   };
   for (int i = 1; i <= kLines; ++i) {
-    lines.push_back(load(std::to_string(i)));
+    lines.push_back(load(i));
     all += (i > 1 ? "," : "") + std::to_string(i);
   }
-  LineSpec last = load("9999");
+  LineSpec last = load(9999);
   last.wait = all;
   lines.push_back(last);
   WriteJob("job.xml", lines);
@@ -41,6 +62,9 @@ TEST_F(CommandLineTest, ManyParallelLinesUnderALowDescriptorLimitAllSucceed) {
     const struct rlimit limit = {256, 256};
     ::setrlimit(RLIMIT_NOFILE, &limit);
   });
+  for (int i = 0; i < 180 * 10 && FinishedLines(p) < kLines - kHeldLines; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  test::WriteFile(release, "");
   const test::Outcome out = test::WaitExitWithin(p, 240, 1 << 20);
   EXPECT_TRUE(out.ended);
   EXPECT_EQ(out.exit_status, 0);
