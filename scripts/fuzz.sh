@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the job file reader for about SECONDS seconds: scripts/fuzz.sh [SECONDS]
-# Builds build-fuzz with clang and libFuzzer, runs on a copy of fuzz/corpus (the seeds stay as
-# they are) and fails when the fuzzer finds a crash, a leak or a hang.
+# Fuzzes the job file reader and the registry file reader for about SECONDS seconds each:
+# scripts/fuzz.sh [SECONDS]
+# Builds build-fuzz with clang and libFuzzer, runs each fuzzer on a copy of its corpus (the seeds
+# stay as they are) and fails when a fuzzer finds a crash, a leak or a hang.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -15,23 +16,31 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 fi
-cmake --build "$dir" --target job_file_fuzzer -j "$(nproc)"
+# fuzzer name and its seed corpus below fuzz/
+fuzzers=("job_file_fuzzer corpus" "registry_fuzzer registry_corpus")
+targets=()
+for f in "${fuzzers[@]}"; do targets+=(--target "${f%% *}"); done
+cmake --build "$dir" "${targets[@]}" -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus" "$work/artifacts"
-cp "$root"/fuzz/corpus/* "$work/corpus/"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-echo "fuzz: job_file_fuzzer for ${seconds}s"
-if ! "$dir/bin/job_file_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" \
-    > "$work/fuzz.log" 2>&1; then
-  tail -n 60 "$work/fuzz.log"
-  mkdir -p "$root/build-fuzz/crashes"
-  cp "$work"/artifacts/* "$root/build-fuzz/crashes/" 2>/dev/null || true
-  echo "fuzz: FAILED; inputs kept in build-fuzz/crashes/" >&2
-  exit 1
-fi
-grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+.*DONE)' "$work/fuzz.log" || true
-echo "fuzz: no crash in ${seconds}s"
+for f in "${fuzzers[@]}"; do
+  name=${f%% *}
+  corpus=${f#* }
+  mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
+  cp "$root/fuzz/$corpus"/* "$work/$name/corpus/"
+  echo "fuzz: $name for ${seconds}s"
+  if ! "$dir/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$work/$name/artifacts/" -print_final_stats=1 "$work/$name/corpus" \
+      > "$work/$name/fuzz.log" 2>&1; then
+    tail -n 60 "$work/$name/fuzz.log"
+    mkdir -p "$root/build-fuzz/crashes"
+    cp "$work/$name"/artifacts/* "$root/build-fuzz/crashes/" 2>/dev/null || true
+    echo "fuzz: $name FAILED; inputs kept in build-fuzz/crashes/" >&2
+    exit 1
+  fi
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+.*DONE)' "$work/$name/fuzz.log" || true
+  echo "fuzz: $name, no crash in ${seconds}s"
+done

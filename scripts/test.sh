@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, and a bounded run of the job file fuzzer.
+# UndefinedBehaviorSanitizer build, and a bounded run of the job file and registry file fuzzers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
