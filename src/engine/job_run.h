@@ -50,8 +50,8 @@ struct JobRun {
   std::unordered_map<const clsJobLine*, std::string> failure_notes;
 
   std::int32_t running = 0;  // lines with IsRunning set
-  // A status file or a start had to wait for descriptors, or a status file cannot be watched:
-  // the next pause is short, so that the run polls instead of waiting for a wake-up.
+  // A status file could not be read for want of descriptors: the next pause is short, so that
+  // the run polls instead of waiting for a wake-up.
   bool look_again_soon = false;
   bool progress = false;        // a line became done or a copy was added since this was cleared
   bool watch_stale = false;     // a watched status file belongs to a line that is no more running

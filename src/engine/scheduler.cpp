@@ -1,7 +1,6 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <unordered_map>
@@ -157,10 +156,6 @@ void StartJobLine(clsJobLine& line, JobRun& run) {
     run.start_stamps[&line] = stamp;
     ++run.running;
     run.Events().LineStarted(line);
-  } else if ((failure.error == EMFILE || failure.error == ENFILE) && run.running > 0) {
-    // Descriptors are short for the moment, and lines that end give theirs back: the line
-    // stays waiting and is started at a later pass.
-    run.look_again_soon = true;
   } else {
     FailStart(line, run, "its program cannot be started: " + failure.text);
   }

@@ -11,7 +11,7 @@ namespace zeljob {
 // Longest pause between two passes when nothing happens.
 inline constexpr int kPassPauseMs = 10000;
 // The pause while the run must poll: a status file could not be read or watched for want of
-// descriptors, or a start had to wait for them.
+// descriptors.
 inline constexpr int kLookAgainMs = 250;
 // After a stop request, how long a second request is waited for while lines still run, and how
 // long an ended line's program gets after SIGTERM before SIGKILL.
