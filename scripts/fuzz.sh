@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Fuzzes the job file reader and the report input reader for about SECONDS seconds each:
+# Fuzzes the job file, report input and registry file readers for about SECONDS seconds each:
 # scripts/fuzz.sh [SECONDS]
-# Builds build-fuzz with clang and libFuzzer, runs each fuzzer on a copy of its seeds
-# (fuzz/corpus for the job file, fuzz/corpus-report for report inputs; the seeds stay as they
-# are) and fails when a fuzzer finds a crash, a leak or a hang.
+# Builds build-fuzz with clang and libFuzzer, runs each fuzzer on a copy of its seeds (fuzz/corpus
+# for the job file, fuzz/corpus-report for report inputs, fuzz/registry_corpus for the registry
+# file; the seeds stay as they are) and fails when a fuzzer finds a crash, a leak or a hang.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -17,28 +17,31 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 fi
-cmake --build "$dir" --target job_file_fuzzer report_input_fuzzer -j "$(nproc)"
+# fuzzer name and its seed corpus below fuzz/
+fuzzers=("job_file_fuzzer corpus" "report_input_fuzzer corpus-report" "registry_fuzzer registry_corpus")
+targets=()
+for f in "${fuzzers[@]}"; do targets+=(--target "${f%% *}"); done
+cmake --build "$dir" "${targets[@]}" -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-for pair in job_file_fuzzer:corpus report_input_fuzzer:corpus-report; do
-  fuzzer=${pair%%:*}
-  seeds=${pair#*:}
-  mkdir -p "$work/$fuzzer/corpus" "$work/$fuzzer/artifacts"
-  cp "$root/fuzz/$seeds"/* "$work/$fuzzer/corpus/"
-  echo "fuzz: $fuzzer for ${seconds}s"
-  if ! "$dir/bin/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$work/$fuzzer/artifacts/" -print_final_stats=1 "$work/$fuzzer/corpus" \
-      > "$work/$fuzzer/fuzz.log" 2>&1; then
-    tail -n 60 "$work/$fuzzer/fuzz.log"
+for f in "${fuzzers[@]}"; do
+  name=${f%% *}
+  corpus=${f#* }
+  mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
+  cp "$root/fuzz/$corpus"/* "$work/$name/corpus/"
+  echo "fuzz: $name for ${seconds}s"
+  if ! "$dir/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$work/$name/artifacts/" -print_final_stats=1 "$work/$name/corpus" \
+      > "$work/$name/fuzz.log" 2>&1; then
+    tail -n 60 "$work/$name/fuzz.log"
     mkdir -p "$root/build-fuzz/crashes"
-    cp "$work/$fuzzer"/artifacts/* "$root/build-fuzz/crashes/" 2>/dev/null || true
-    echo "fuzz: $fuzzer FAILED; inputs kept in build-fuzz/crashes/" >&2
+    cp "$work/$name"/artifacts/* "$root/build-fuzz/crashes/" 2>/dev/null || true
+    echo "fuzz: $name FAILED; inputs kept in build-fuzz/crashes/" >&2
     exit 1
   fi
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+.*DONE)' \
-    "$work/$fuzzer/fuzz.log" || true
-  echo "fuzz: $fuzzer: no crash in ${seconds}s"
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+.*DONE)' "$work/$name/fuzz.log" || true
+  echo "fuzz: $name, no crash in ${seconds}s"
 done

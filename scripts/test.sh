@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, the installation and the Debian packages,
-# an AddressSanitizer + UndefinedBehaviorSanitizer build, and a bounded run of the job file fuzzer.
+# an AddressSanitizer + UndefinedBehaviorSanitizer build, and a bounded run of the fuzzers (job
+# file, report input and registry file readers).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -7,21 +7,47 @@
 
 namespace zeljob {
 
-bool JobLineFinished(const clsJobLine& line, const JobRun& run) {
-  const std::string text = ReadStatusLine(line.StatusFileName());
-  if (!text.empty() && !EqualsLoosely(text, "running") && !run.StatusUnchangedSinceStart(line))
+bool JobLineFinished(const clsJobLine& line, JobRun& run) {
+  const StatusRead first = ReadStatusFile(line.StatusFileName());
+  if (first.state == StatusRead::State::TryAgain) {
+    run.look_again_soon = true;
+    return false;
+  }
+  const std::string& text = first.text;  // empty for no status
+  if (!text.empty() && !EqualsLoosely(text, "running") && !run.StatusUnchangedSinceStart(line)) {
+    run.finished_status[&line] = text;
     return true;
-  ProcessHandle handle = line.ProcessId();  // a copy: the stored value stays as it was
-  return !ProcessStillRunning(handle);
+  }
+  if (run.process_ended.count(&line) == 0) {
+    ProcessHandle handle = line.ProcessId();  // a copy: the stored value stays as it was
+    if (ProcessStillRunning(handle)) return false;
+    run.process_ended.insert(&line);
+  }
+  // The program may have written its result just before it ended: this look decides. Until it
+  // can be made, the line stays running (its end is remembered).
+  const StatusRead last = ReadStatusFile(line.StatusFileName());
+  if (last.state == StatusRead::State::TryAgain) {
+    run.look_again_soon = true;
+    return false;
+  }
+  run.finished_status[&line] = last.text;
+  return true;
 }
 
 bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines) {
   status_named_lines = false;
+  std::string text;
+  if (auto found = run.finished_status.find(&line); found != run.finished_status.end()) {
+    text = std::move(found->second);
+    run.finished_status.erase(found);
+  } else {
+    text = ReadStatusLine(line.StatusFileName());
+  }
+  run.process_ended.erase(&line);
   if (TrimBlanks(line.StatusFileName()).empty()) {
     run.Events().LineFinished(line, false);
     return false;
   }
-  const std::string text = ReadStatusLine(line.StatusFileName());
   if (!text.empty() && EqualsLoosely(text, "ok")) {
     run.Events().LineFinished(line, false);
     return false;

@@ -8,11 +8,13 @@
 namespace zeljob {
 
 // Finished when the status text says more than "running" (and was written since the line
-// started), else when its process has ended.
-bool JobLineFinished(const clsJobLine& line, const JobRun& run);
+// started), else when its process has ended. A status file that cannot be read for want of
+// descriptors leaves the line running, to be looked at again soon (run.look_again_soon).
+bool JobLineFinished(const clsJobLine& line, JobRun& run);
 
-// True for failure. `status_named_lines` is set when the status text was taken as a list of
-// lines to repeat (their copies are made here, before the line's own lists are applied).
+// True for failure, from the status text that JobLineFinished found. `status_named_lines` is
+// set when the status text was taken as a list of lines to repeat (their copies are made here,
+// before the line's own lists are applied).
 bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines);
 
 }  // namespace zeljob

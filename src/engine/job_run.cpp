@@ -31,6 +31,12 @@ bool JobRun::StatusUnchangedSinceStart(const clsJobLine& line) const {
   return it->second == StampFile(line.StatusFileName());
 }
 
+const std::string& JobRun::FailureNote(const clsJobLine& line) const {
+  static const std::string none;
+  auto it = failure_notes.find(&line);
+  return it == failure_notes.end() ? none : it->second;
+}
+
 std::int32_t JobRun::CopiesNotDone(std::int16_t original) const {
   auto it = copies.find(original);
   return it == copies.end() ? 0 : it->second.not_done;

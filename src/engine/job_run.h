@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/run_events.h"
@@ -40,9 +41,21 @@ struct JobRun {
   std::unordered_map<const clsJobLine*, std::size_t> position_of;
   void RegisterPosition(const clsJobLine& line, std::size_t pos);
 
+  // For a line found finished: the status text that decides its outcome. The lines whose
+  // process was seen to end while their status file could not be read yet.
+  std::unordered_map<const clsJobLine*, std::string> finished_status;
+  std::unordered_set<const clsJobLine*> process_ended;
+  // Why a line failed without an outcome of its own (it could not start, it was stopped): the
+  // text its report block gives.
+  std::unordered_map<const clsJobLine*, std::string> failure_notes;
+
   std::int32_t running = 0;  // lines with IsRunning set
-  bool progress = false;     // a line became done or a copy was added since this was cleared
-  bool watch_stale = false;  // a watched status file belongs to a line that is no more running
+  // A status file could not be read for want of descriptors: the next pause is short, so that
+  // the run polls instead of waiting for a wake-up.
+  bool look_again_soon = false;
+  bool progress = false;        // a line became done or a copy was added since this was cleared
+  bool watch_stale = false;     // a watched status file belongs to a line that is no more running
+  bool file_unwatched = false;  // a running line's status file could not be watched
   // Failures of the job as a whole (it could not be prepared, it was stopped from outside):
   // each is reported as a failed block and makes the result fatal.
   std::vector<std::string> fatal_notes;
@@ -60,6 +73,8 @@ struct JobRun {
   // True while the line's status file is the one that was there when the line started.
   bool StatusUnchangedSinceStart(const clsJobLine& line) const;
   bool IsRetryCopy(const clsJobLine& line) const { return original_of.count(&line) != 0; }
+  // The failure note of the line; empty when it has none.
+  const std::string& FailureNote(const clsJobLine& line) const;
 };
 
 }  // namespace zeljob

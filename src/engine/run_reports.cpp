@@ -47,13 +47,13 @@ std::string AdminText(const std::string& description, JobRun& run, const std::st
   Put(out, "</ReportInfo>");
   for (const clsJobLines::LinePtr& line : run.lines) {
     if (!run.IsRetryCopy(*line) && line->AlreadyRun())
-      WriteJobLineReport(out, *line, false, run_status);
+      WriteJobLineReport(out, *line, false, run_status, run.FailureNote(*line));
     if (!line->Repeated()) continue;
     auto copies = run.copies.find(line->JobLineNr());
     if (copies == run.copies.end()) continue;
     for (const clsJobLines::LinePtr& copy : copies->second.made) {
       if (copy->AlreadyRun() && !copy->IsSkipped())
-        WriteJobLineReport(out, *copy, true, run_status);
+        WriteJobLineReport(out, *copy, true, run_status, run.FailureNote(*copy));
     }
   }
   for (const std::string& note : run.fatal_notes) {
@@ -121,7 +121,7 @@ void RunGenerator(const std::string& which, const std::string& generator, const 
 }  // namespace
 
 void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_copy,
-                        std::int16_t& run_status) {
+                        std::int16_t& run_status, const std::string& reason) {
   Put(out, "<Heading>");
   std::string heading =
       retry_copy ? std::string("Retry ") : line.JobDescription() + " (" + line.ProgramType() + ")";
@@ -139,6 +139,7 @@ void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_co
   if (!line.IsSkipped()) {
     PutField(out, "Start Time", line.StartingTime());
     PutField(out, "End Time  ", line.StopTime());
+    if (!reason.empty()) PutField(out, "Reason", reason);
   }
   Put(out, "</FileSummary>");
   if (line.IsSkipped()) return;

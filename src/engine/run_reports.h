@@ -38,8 +38,9 @@ std::int16_t WriteReportInputFiles(const RunFolder& folder, const std::string& r
                                    JobRun& run, const std::string& start_time,
                                    ReportInputs& inputs);
 
-// One job line block of the administrators' input; a failed line raises `run_status`.
+// One job line block of the administrators' input; a failed line raises `run_status`. A
+// `reason` (why a line failed to start or was stopped) is given in the block's summary.
 void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_copy,
-                        std::int16_t& run_status);
+                        std::int16_t& run_status, const std::string& reason = {});
 
 }  // namespace zeljob

@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,7 @@ namespace zeljob {
 namespace {
 
 void FailStart(clsJobLine& line, JobRun& run, const std::string& why) {
+  run.failure_notes[&line] = "failed to start: " + why;
   line.SetErrorOccured(true);
   line.SetIsRunning(false);
   line.SetStartingTime();
@@ -28,9 +30,10 @@ void FailStart(clsJobLine& line, JobRun& run, const std::string& why) {
 void WatchRunningLines(JobRun& run) {
   if (run.waiter == nullptr) return;
   run.waiter->UnwatchAll();
+  run.file_unwatched = false;
   for (const clsJobLines::LinePtr& line : run.lines) {
-    if (line->IsRunning() && !line->StatusFileName().empty())
-      run.waiter->WatchFile(line->StatusFileName());
+    if (line->IsRunning() && !run.waiter->WatchFile(line->StatusFileName()))
+      run.file_unwatched = true;
   }
   run.watch_stale = false;
 }
@@ -142,10 +145,11 @@ void StartJobLine(clsJobLine& line, JobRun& run) {
     return;
   }
   // Watched and stamped before the program can write its status file.
-  if (run.waiter != nullptr && !line.StatusFileName().empty())
-    run.waiter->WatchFile(line.StatusFileName());
+  if (run.waiter != nullptr && !run.waiter->WatchFile(line.StatusFileName()))
+    run.file_unwatched = true;
   std::optional<FileStamp> stamp = StampFile(line.StatusFileName());
-  line.SetProcessId(StartProcess(line.ProgramExecuter(), line.ProgramOptions()));
+  StartFailure failure;
+  line.SetProcessId(StartProcess(line.ProgramExecuter(), line.ProgramOptions(), failure));
   if (line.ProcessId() > 0) {
     line.SetStartingTime();
     line.SetIsRunning(true);
@@ -153,7 +157,7 @@ void StartJobLine(clsJobLine& line, JobRun& run) {
     ++run.running;
     run.Events().LineStarted(line);
   } else {
-    FailStart(line, run, "its program cannot be started");
+    FailStart(line, run, "its program cannot be started: " + failure.text);
   }
 }
 
@@ -161,6 +165,80 @@ namespace {
 
 clsJobLine& LineAt(const JobRun& run, std::size_t pos) {
   return *(*clsJobLines::iterator(&run.lines, pos));
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// After the first stop request, with lines still running: true when a second one comes (or has
+// come already) within kSecondStopWaitMs. The run's reports wait for that long, so that a second
+// request sent right after the first is not lost to a run that has already ended.
+bool AwaitSecondStop(JobRun& run, ActivityWaiter& waiter) {
+  if (run.running == 0) return false;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kSecondStopWaitMs);
+  for (;;) {
+    // Emptied first, so that the first request no longer wakes every wait; a request made
+    // since is counted already.
+    run.stop_request->Drain();
+    if (run.stop_request->Count() >= 2) return true;
+    const int left = MsLeft(deadline);
+    if (left == 0) return false;
+    waiter.Wait(left);
+  }
+}
+
+// Waits until every process of `handles` has ended or the time is up; an ended one is set to 0.
+void AwaitEnds(std::vector<ProcessHandle>& handles, ActivityWaiter& waiter, int ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    bool any = false;
+    for (ProcessHandle& handle : handles) {
+      if (handle != 0 && ProcessStillRunning(handle)) any = true;
+    }
+    const int left = MsLeft(deadline);
+    if (!any || left == 0) return;
+    waiter.Wait(left);
+  }
+}
+
+// The second stop request: the lines still running are ended (SIGTERM, then SIGKILL for those
+// still there after kEndLineGraceMs) and are done and failed as stopped.
+void EndRunningLines(JobRun& run, ActivityWaiter& waiter) {
+  std::vector<clsJobLine*> lines;
+  std::vector<ProcessHandle> handles;  // copies: the stored values stay as they were
+  for (const clsJobLines::LinePtr& line : run.lines) {
+    if (!line->IsRunning()) continue;
+    lines.push_back(line.get());
+    handles.push_back(line->ProcessId());
+  }
+  run.Events().RunStopped("a second stop request: ending the " + std::to_string(lines.size()) +
+                          " lines still running");
+  for (ProcessHandle handle : handles) SignalProcess(handle, SIGTERM);
+  AwaitEnds(handles, waiter, kEndLineGraceMs);
+  std::vector<bool> killed(handles.size(), false);
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    if (handles[i] != 0) killed[i] = SignalProcess(handles[i], SIGKILL);
+  }
+  // SIGKILL cannot be refused; a process stuck in the kernel is not waited for beyond this.
+  AwaitEnds(handles, waiter, kEndLineGraceMs);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    clsJobLine& line = *lines[i];
+    line.SetIsRunning(false);
+    --run.running;
+    line.SetErrorOccured(true);
+    line.SetStopTime();
+    run.MarkDone(line);
+    run.failure_notes[&line] =
+        "stopped: ended by a second stop request (" +
+        std::string(killed[i] ? "SIGKILL, after SIGTERM was not enough" : "SIGTERM") + ")";
+    run.finished_status.erase(&line);
+    run.process_ended.erase(&line);
+    run.Events().LineFinished(line, true);
+  }
 }
 
 }  // namespace
@@ -201,6 +279,7 @@ void RunScheduler(JobRun& run) {
     if (run.StopRequested()) break;
     if (run.watch_stale) WatchRunningLines(run);
     run.progress = false;
+    run.look_again_soon = false;
     all_done = true;
     current.swap(pending);
     pending.clear();
@@ -255,13 +334,20 @@ void RunScheduler(JobRun& run) {
       continue;
     }
     if (run.StopRequested()) break;
-    waiter.Wait(kPassPauseMs);
+    waiter.Wait(run.look_again_soon || run.file_unwatched ? kLookAgainMs : kPassPauseMs);
   }
   if (run.StopRequested()) {
     const std::string why =
         "stopped by " + run.stop_request->Reason() + " before all lines were done";
-    run.Events().RunStopped(why);
+    std::string event = why;
+    if (run.running > 0) {
+      event += "; " + std::to_string(run.running) +
+               " line(s) still running are left alone unless a second stop request comes within " +
+               std::to_string(kSecondStopWaitMs / 1000) + " s";
+    }
+    run.Events().RunStopped(event);
     run.fatal_notes.push_back("The run was " + why);
+    if (AwaitSecondStop(run, waiter)) EndRunningLines(run, waiter);
   }
   waiter.UnwatchAll();
   run.waiter = nullptr;

@@ -10,9 +10,18 @@ namespace zeljob {
 
 // Longest pause between two passes when nothing happens.
 inline constexpr int kPassPauseMs = 10000;
+// The pause while the run must poll: a status file could not be read or watched for want of
+// descriptors.
+inline constexpr int kLookAgainMs = 250;
+// After a stop request, how long a second request is waited for while lines still run, and how
+// long an ended line's program gets after SIGTERM before SIGKILL.
+inline constexpr int kSecondStopWaitMs = 3000;
+inline constexpr int kEndLineGraceMs = 10000;
 
 // Returns when every line is done, a failed line with stop on error ended the run, or a stop
-// was requested (run.stop_request); lines still running then are left to themselves.
+// was requested (run.stop_request). At a stop request the lines still running are left to
+// themselves, unless a second request comes within kSecondStopWaitMs: then their programs are
+// ended and the lines are done and failed as stopped.
 void RunScheduler(JobRun& run);
 
 // True when every line that `line` waits for is done, and so is every retry copy of those of

@@ -8,18 +8,54 @@
 #include <cerrno>
 
 namespace zeljob {
+namespace {
 
-std::string ReadStatusLine(const std::string& path) {
-  std::string line;
-  if (path.empty()) return line;
-  // Non-blocking, so that a status path naming a FIFO cannot hold the run.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return line;
+// Errors of our own resources, not of the file: the next look may well succeed.
+bool Transient(int error) {
+  return error == EMFILE || error == ENFILE || error == EINTR || error == ENOMEM ||
+         error == EAGAIN || error == ENOBUFS;
+}
+
+StatusRead Failed(int error) {
+  StatusRead r;
+  r.state = Transient(error) ? StatusRead::State::TryAgain : StatusRead::State::NoStatus;
+  r.error = error;
+  return r;
+}
+
+}  // namespace
+
+StatusRead ReadStatusFile(const std::string& path) {
+  if (path.empty()) return {};
+  // No link is followed and nothing blocks: a status path that names a FIFO, a device or a
+  // link planted in a shared folder cannot hold the run or make it read another file.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Failed(error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failed(EINVAL);
+  }
+  StatusRead r;
+  r.state = StatusRead::State::Text;
   char buf[4096];
-  while (line.size() < kStatusLineLimit) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (r.text.size() < kStatusLineLimit) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return Failed(error);
+    }
+    if (n == 0) break;
     std::size_t take = static_cast<std::size_t>(n);
     bool ended = false;
     for (std::size_t i = 0; i < take; ++i) {
@@ -29,17 +65,23 @@ std::string ReadStatusLine(const std::string& path) {
         break;
       }
     }
-    take = std::min(take, kStatusLineLimit - line.size());
-    line.append(buf, take);
+    take = std::min(take, kStatusLineLimit - r.text.size());
+    r.text.append(buf, take);
     if (ended) break;
   }
   ::close(fd);
-  return line;
+  return r;
+}
+
+std::string ReadStatusLine(const std::string& path) {
+  StatusRead r = ReadStatusFile(path);
+  return r.state == StatusRead::State::Text ? std::move(r.text) : std::string();
 }
 
 std::optional<FileStamp> StampFile(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  // The file itself, not what a link names: a link is never read as a status file.
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
   FileStamp s;
   s.device = st.st_dev;
   s.inode = st.st_ino;

@@ -1,13 +1,5 @@
-// Reading a whole regular file with an upper size limit, without blocking on FIFOs or devices.
+// The bounded regular-file read lives with the platform services, which the registry file
+// reader shares; job file code may keep including it from here.
 #pragma once
 
-#include <cstddef>
-#include <string>
-
-namespace zeljob {
-
-// The contents of the regular file `path` into `out`; false (and `out` unspecified) when it
-// cannot be opened, is no regular file, cannot be read or holds more than `max_bytes` bytes.
-bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std::string& out);
-
-}  // namespace zeljob
+#include "platform/bounded_file.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "jobfile/atomic_file.h"
-#include "jobfile/bounded_file.h"
 #include "jobfile/job_file_names.h"
 #include "jobfile/job_file_text.h"
 #include "jobfile/xml_memory_budget.h"
 #include "jobfile/xml_text.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
+#include "platform/bounded_file.h"
 #include "platform/message_box.h"
 
 namespace zeljob {
@@ -105,9 +105,10 @@ bool ReadLine(pugi::xml_node node, JobLineTable::Row& row) {
   return true;
 }
 
-LoadResult Load(const std::string& path, LoadedJob& job) {
+// `why` says what made the file fail to load, for the line under the message.
+LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
   std::string buffer;
-  if (!ReadBoundedRegularFile(path, kMaxJobFileBytes, buffer)) return LoadResult::NotLoadable;
+  if (!ReadBoundedRegularFile(path, kMaxJobFileBytes, buffer, &why)) return LoadResult::NotLoadable;
 
   pugi::xml_document xml;
   {
@@ -118,7 +119,15 @@ LoadResult Load(const std::string& path, LoadedJob& job) {
     pugi::xml_parse_result parsed =
         xml.load_buffer_inplace(buffer.data(), buffer.size(),
                                 pugi::parse_default | pugi::parse_fragment, pugi::encoding_auto);
-    if (!parsed || budget.Exhausted()) return LoadResult::NotLoadable;
+    if (budget.Exhausted()) {
+      why = "parsing it needs more than " + std::to_string(kMaxParserBytes) + " bytes of memory";
+      return LoadResult::NotLoadable;
+    }
+    if (!parsed) {
+      why = std::string("it is no well-formed XML: ") + parsed.description() + " at byte " +
+            std::to_string(parsed.offset);
+      return LoadResult::NotLoadable;
+    }
   }
 
   // Comments, processing instructions and the declaration ahead of the root are passed over.
@@ -127,20 +136,34 @@ LoadResult Load(const std::string& path, LoadedJob& job) {
   pugi::xml_node root;
   for (pugi::xml_node n = xml.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+      why = "it is no well-formed XML: text outside the root element";
       return LoadResult::NotLoadable;
     }
     if (n.type() != pugi::node_element) continue;
-    if (root) return LoadResult::NotLoadable;
+    if (root) {
+      why = "it is no well-formed XML: more than one root element";
+      return LoadResult::NotLoadable;
+    }
     root = n;
   }
-  if (!root) return LoadResult::NotLoadable;
-  if (LocalName(root.name()) != kRootName) return LoadResult::NotAJob;
+  if (!root) {
+    why = "it is no well-formed XML: no root element";
+    return LoadResult::NotLoadable;
+  }
+  if (LocalName(root.name()) != kRootName) {
+    why = "its root element is \"" + std::string(root.name()) + "\", not \"" +
+          std::string(kRootName) + "\"";
+    return LoadResult::NotAJob;
+  }
 
   auto description = ReadHeaderText(root, "Description");
   auto log_file = ReadHeaderText(root, "LogFile");
   auto user_file = ReadHeaderText(root, "UserFile");
   auto log_file_dir = ReadHeaderText(root, "TempLogDir");
-  if (!description || !log_file || !user_file || !log_file_dir) return LoadResult::NotLoadable;
+  if (!description || !log_file || !user_file || !log_file_dir) {
+    why = "a job header attribute is no valid UTF-8 text";
+    return LoadResult::NotLoadable;
+  }
   job.description = std::move(*description);
   job.log_file = std::move(*log_file);
   job.user_file = std::move(*user_file);
@@ -155,11 +178,18 @@ LoadResult Load(const std::string& path, LoadedJob& job) {
        line = NextElement(line)) {
     ++lines;
   }
-  if (lines > kMaxJobLines) return LoadResult::NotLoadable;
+  if (lines > kMaxJobLines) {
+    why = "it has more than " + std::to_string(kMaxJobLines) + " job lines";
+    return LoadResult::NotLoadable;
+  }
   job.rows.reserve(lines);
   for (pugi::xml_node line = FirstElement(list); line; line = NextElement(line)) {
     job.rows.emplace_back();
-    if (!ReadLine(line, job.rows.back())) return LoadResult::NotLoadable;
+    if (!ReadLine(line, job.rows.back())) {
+      why = "job line " + std::to_string(job.rows.size()) +
+            " has an attribute that is no valid UTF-8 text";
+      return LoadResult::NotLoadable;
+    }
   }
   return LoadResult::Ok;
 }
@@ -178,10 +208,14 @@ class FileWriter : public pugi::xml_writer {
 
 }  // namespace
 
-bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline) {
+bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline,
+            std::string* why) {
   const MsgIcon icon = fromcommandline ? MsgIcon::Critical : MsgIcon::Exclamation;
   LoadedJob job;
-  switch (Load(batchfilename, job)) {
+  std::string reason;
+  const LoadResult result = Load(batchfilename, job, reason);
+  if (why != nullptr) *why = reason;
+  switch (result) {
     case LoadResult::NotLoadable:
       ShowMessage("Job file does not exist", "Open", MsgButtons::Ok, icon);
       return false;

@@ -8,8 +8,10 @@
 namespace zeljob {
 
 // Reads the file into the header texts and the table; on failure shows its message, leaves the
-// document as it was and returns false. `fromcommandline` selects the icon only.
-bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline);
+// document as it was and returns false, with the real reason in `why` when it is given.
+// `fromcommandline` selects the icon only.
+bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline,
+            std::string* why = nullptr);
 // Writes the job; false when the user declines to overwrite or the write fails (then with a
 // message, and JobSaved stays false).
 bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwrite);

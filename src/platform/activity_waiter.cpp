@@ -57,20 +57,22 @@ ActivityWaiter::~ActivityWaiter() {
   delete impl_;
 }
 
-void ActivityWaiter::WatchFile(const std::string& path) {
-  if (impl_->inotify_fd < 0 || path.empty()) return;
+bool ActivityWaiter::WatchFile(const std::string& path) {
+  if (path.empty()) return true;  // nothing to look at
+  if (impl_->inotify_fd < 0) return false;
   const std::filesystem::path file(path);
   std::string folder = file.parent_path().string();
   if (folder.empty()) folder.assign(1, '.');
   const std::string name = file.filename().string();
-  if (name.empty()) return;
+  if (name.empty()) return false;
   auto it = impl_->folder_watch.find(folder);
   if (it == impl_->folder_watch.end()) {
     const int wd = inotify_add_watch(impl_->inotify_fd, folder.c_str(), kWatchMask);
-    if (wd < 0) return;  // no such folder (yet), or no watches left: the time-out still holds
+    if (wd < 0) return false;  // no such folder (yet), or no watches left
     it = impl_->folder_watch.emplace(folder, wd).first;
   }
   impl_->watched.insert({it->second, name});
+  return true;
 }
 
 void ActivityWaiter::UnwatchAll() {

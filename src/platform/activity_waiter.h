@@ -15,8 +15,9 @@ class ActivityWaiter {
   ActivityWaiter& operator=(const ActivityWaiter&) = delete;
 
   // Wakes Wait when this file is created, written (closed or not), or moved into place. Watching a
-  // path twice is harmless; a path whose folder does not exist is passed over.
-  void WatchFile(const std::string& path);
+  // path twice is harmless. False when the file cannot be watched (its folder does not exist, no
+  // descriptor or watch was left): the caller must then look at it by itself now and then.
+  bool WatchFile(const std::string& path);
   void UnwatchAll();
 
   // Also wakes Wait when `fd` is readable (a stop request's descriptor); the owner of `fd`

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +44,17 @@ struct Table {
   Notifier notifier = Notifier::Unset;
   bool want_signal_pipe = false;
   int activity_fd = -1;  // epoll set of pidfds, or the read end of the self-pipe
+  int pidfds = 0;        // pidfds open now
 };
+
+// Pidfds may take at most half of the descriptors: the rest stay free for starting programs
+// (the child needs one to open its standard input) and for reading status files. Children
+// beyond that are polled instead.
+bool PidfdAllowed(const Table& t) {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  return static_cast<rlim_t>(t.pidfds) < limit.rlim_cur / 2;
+}
 
 Table& TheTable() {
   static Table* table = new Table;  // never destroyed: children may outlive static teardown
@@ -117,6 +128,7 @@ void ReapOneLocked(Table& t, Child& child) {
     if (child.pidfd >= 0) {
       close(child.pidfd);  // also leaves the epoll set
       child.pidfd = -1;
+      --t.pidfds;
     }
   }
 }
@@ -142,8 +154,10 @@ ProcessHandle Add(pid_t pid) {
   t.next = handle == std::numeric_limits<ProcessHandle>::max() ? 0 : handle + 1;
   Child child;
   child.pid = pid;
-  if (t.notifier == Notifier::Pidfd) {
-    child.pidfd = PidfdOpen(pid);  // close-on-exec by definition
+  if (t.notifier == Notifier::Pidfd && PidfdAllowed(t)) {
+    // Close-on-exec by definition. When none can be had (no descriptor left), the child is
+    // polled: slower to notice, never lost.
+    child.pidfd = PidfdOpen(pid);
     if (child.pidfd >= 0) {
       epoll_event event{};
       event.events = EPOLLIN;
@@ -151,6 +165,8 @@ ProcessHandle Add(pid_t pid) {
       if (epoll_ctl(t.activity_fd, EPOLL_CTL_ADD, child.pidfd, &event) != 0) {
         close(child.pidfd);
         child.pidfd = -1;
+      } else {
+        ++t.pidfds;
       }
     }
   } else if (t.notifier == Notifier::SignalPipe) {
@@ -160,6 +176,16 @@ ProcessHandle Add(pid_t pid) {
   // descriptor until a wait or a poll takes it in.
   t.children.emplace(handle, child);
   return handle;
+}
+
+bool Signal(ProcessHandle handle, int signo) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  auto it = t.children.find(handle);
+  if (it == t.children.end()) return false;
+  ReapOneLocked(t, it->second);
+  if (it->second.ended) return false;
+  return kill(it->second.pid, signo) == 0;
 }
 
 bool HandlesLeft() {

@@ -16,6 +16,9 @@ ProcessHandle Add(pid_t pid);
 // True while the child runs (and for handles the table does not know); an ended child's
 // entry is released and the handle set to 0.
 bool StillRunning(ProcessHandle& handle);
+// Sends `signo` to the child while it has not been reaped (so its pid is still its own); false
+// when it has ended or the table does not know the handle.
+bool Signal(ProcessHandle handle, int signo);
 // False once the handles of this program run are used up; check before starting a child.
 bool HandlesLeft();
 

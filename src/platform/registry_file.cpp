@@ -1,11 +1,9 @@
 #include "platform/registry_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iterator>
 #include <vector>
+
+#include "platform/bounded_file.h"
 
 namespace zeljob {
 namespace {
@@ -279,18 +277,10 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view bytes) {
 }
 
 std::optional<RegistryFile> RegistryFile::Load(const std::string& path) {
-  // Close-on-exec even for this short read: a program started from another thread meanwhile
-  // must not inherit it.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  // Bounded and regular files only: a registry path naming a FIFO, a device or a runaway file
+  // must neither hang the run nor fill its memory.
   std::string bytes;
-  char buffer[16384];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  if (n < 0) return std::nullopt;
+  if (!ReadBoundedRegularFile(path, kMaxRegistryFileBytes, bytes)) return std::nullopt;
   return Parse(bytes);
 }
 

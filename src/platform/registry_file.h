@@ -2,6 +2,7 @@
 // their values, as the registry would hold them after importing it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,10 +17,15 @@ struct RegistryValue {
                            // little-endian order, raw bytes otherwise
 };
 
+// Larger files are refused: an installation's registry file holds a few keys, and the parse
+// needs several times the file's size.
+inline constexpr std::size_t kMaxRegistryFileBytes = 4u << 20;
+
 class RegistryFile {
  public:
   // nullopt when the bytes are no registry export (no header, undecodable text).
   static std::optional<RegistryFile> Parse(std::string_view bytes);
+  // nullopt also when the file is no regular file or larger than kMaxRegistryFileBytes.
   static std::optional<RegistryFile> Load(const std::string& path);
 
   // key_path is the full path with its root ("HKEY_LOCAL_MACHINE\SOFTWARE\..."); key and

@@ -118,13 +118,40 @@ const std::string& FallbackShell() {
 }
 }  // namespace spawn_internal
 
+namespace {
+
+StartFailure Failure(int error) {
+  StartFailure f;
+  f.error = error;
+  f.text = std::strerror(error);
+  // fork's EAGAIN: the user's or the system's process limit, not a passing hitch.
+  if (error == EAGAIN) f.text = "the process limit is reached (" + f.text + ")";
+  return f;
+}
+
+}  // namespace
+
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments) {
+  StartFailure ignored;
+  return StartProcess(program, arguments, ignored);
+}
+
+ProcessHandle StartProcess(const std::string& program, const std::string& arguments,
+                           StartFailure& failure) {
+  failure = {};
   std::string path = program;
   // A caller that quotes the program (as it must where blanks would split it) gets the quotes
   // taken off, as the original command-line parsing did.
   if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
     path = path.substr(1, path.size() - 2);
-  if (path.empty() || !process_table::HandlesLeft()) return 0;
+  if (path.empty()) {
+    failure = Failure(ENOENT);
+    return 0;
+  }
+  if (!process_table::HandlesLeft()) {
+    failure.text = "the process handles of this program run are used up";
+    return 0;
+  }
   // Children that nobody polls any more (a line done by its status while its program went on)
   // are reaped here at the latest, so that zombies cannot pile up over a long session.
   process_table::ReapEnded();
@@ -145,8 +172,17 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
     for (std::string& a : args) shell_args.push_back(std::move(a));
     rc = setup.Spawn(pid, ShellPath(), shell_args);
   }
-  if (rc != 0) return 0;
-  return process_table::Add(pid);
+  if (rc != 0) {
+    failure = Failure(rc);
+    return 0;
+  }
+  const ProcessHandle handle = process_table::Add(pid);
+  if (handle == 0) failure.text = "the process handles of this program run are used up";
+  return handle;
+}
+
+bool SignalProcess(ProcessHandle handle, int signo) {
+  return process_table::Signal(handle, signo);
 }
 
 bool ProcessStillRunning(ProcessHandle& handle) {

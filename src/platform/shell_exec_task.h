@@ -18,6 +18,19 @@ using ProcessHandle = std::int32_t;
 // caller's. Returns 0 when the process cannot be started.
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments);
 
+// Why a start failed: the errno (0 when no system call failed) and a text for people, the
+// system's text of the errno, with a process limit named as such.
+struct StartFailure {
+  int error = 0;
+  std::string text;
+};
+ProcessHandle StartProcess(const std::string& program, const std::string& arguments,
+                           StartFailure& failure);
+
+// Sends `signo` to a started process that has not ended; false when it has ended (or the handle
+// is not known). The handle stays as it is.
+bool SignalProcess(ProcessHandle handle, int signo);
+
 // false for 0 and for an ended process (whose handle is then released and set to 0); true
 // while it runs, and for a handle that the table does not know (a failed wait).
 bool ProcessStillRunning(ProcessHandle& handle);

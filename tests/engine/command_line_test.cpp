@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,55 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
-#include "engine_test_support.h"
-#include "jobfile/job_file.h"
-#include "model/job_document.h"
+#include "command_line_fixture.h"
 
 namespace zeljob {
 namespace {
-
-using test::LineSpec;
-
-using test::Program;
-using test::StartZeljob;
-using test::WaitExit;
-
-class CommandLineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    step_ = test::WriteStepScript(dir_);
-    std::filesystem::create_directory(dir_ / "log");
-  }
-
-  // Writes a job file with the given lines through the job file writer.
-  std::string WriteJob(const std::string& name, const std::vector<LineSpec>& lines) {
-    JobDocument doc;
-    doc.BatchDescription = "CLI job";
-    doc.LogFile = dir_ / "admin report.htm";
-    doc.UserFile = dir_ / "user report.htm";
-    doc.LogFileDir = dir_ / "log";
-    doc.Table = test::MakeTable(lines);
-    const std::string path = dir_ / name;
-    EXPECT_TRUE(Export(doc, path, false));
-    return path;
-  }
-
-  LineSpec Step(const std::string& nr, const std::string& secs, const std::string& status) {
-    LineSpec l;
-    l.nr = nr;
-    l.description = "Step " + nr;
-    l.own_batch_file = step_;
-    l.int_err_file = dir_ / ("status" + nr + ".txt");
-    l.options = (dir_ / "trace.txt") + " " + nr + " " + secs + " " + l.int_err_file + " " + status;
-    return l;
-  }
-
-  test::TempDir dir_;
-  test::LogSocket log_{dir_ / "log.sock"};
-  std::string step_;
-};
 
 TEST_F(CommandLineTest, JobPathWithBlanksUnquotedRunsWithoutDisplay) {
   WriteJob("nightly job.xml", {Step("10", "0", "ok"), Step("20", "0", "ok")});
@@ -134,6 +93,49 @@ TEST_F(CommandLineTest, MissingOrWrongJobFileExitsThree) {
   EXPECT_TRUE(log_.Drain().empty());
 }
 
+// Under the message, the second line of standard error says what kept the file from loading.
+TEST_F(CommandLineTest, JobFileThatDoesNotLoadSaysWhy) {
+  const std::string root = "DUZUVAZO_Job_specification";
+  std::string many = "<" + root + "><Lines>";
+  for (int i = 0; i < 32768; ++i) many += "<L/>";
+  many += "</Lines></" + root + ">";
+  test::WriteFile(dir_ / "many.xml", many);
+  test::WriteFile(dir_ / "latin1.xml", "<" + root + " Description=\"Caf\xe9\"/>");
+  test::WriteFile(dir_ / "broken.xml", "<" + root + " Description=");
+  test::WriteFile(dir_ / "other.xml", "<SomethingElse/>");
+  test::WriteFile(dir_ / "huge.xml", "");
+  std::filesystem::resize_file(dir_ / "huge.xml", (64u << 20) + 1);  // sparse: nothing written
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.xml").c_str(), 0600), 0);
+  const std::string not_loaded = "Open: Job file does not exist";
+  struct Case {
+    std::string file;
+    std::string message;
+    std::string reason;
+  } cases[] = {
+      {"many.xml", not_loaded, "it has more than 32767 job lines"},
+      {"latin1.xml", not_loaded, "a job header attribute is no valid UTF-8 text"},
+      {"broken.xml", not_loaded, "it is no well-formed XML: "},
+      {"huge.xml", not_loaded, "it is larger than 67108864 bytes"},
+      {"fifo.xml", not_loaded, "it is no regular file"},
+      {"missing.xml", not_loaded, "it cannot be opened: No such file or directory"},
+      {"other.xml", "Open: This is no Zel Job Extraction specification file",
+       "its root element is \"SomethingElse\", not \"" + root + "\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Program p = StartZeljob({dir_ / c.file}, dir_);
+    EXPECT_EQ(WaitExit(p), 3);
+    std::istringstream err(test::ReadFile(p.stderr_path));
+    std::string first, second;
+    std::getline(err, first);
+    std::getline(err, second);
+    EXPECT_EQ(first, c.message);
+    EXPECT_NE(second.find(" the job file " + (dir_ / c.file) + " cannot be loaded: " + c.reason),
+              std::string::npos)
+        << second;
+  }
+}
+
 // A display socket that answers but is no display (or refuses us): the message goes to standard
 // error and the program still ends with its exit status instead of aborting in the toolkit.
 TEST_F(CommandLineTest, DisplayThatRefusesUsStillEndsWithExitThree) {
@@ -163,33 +165,6 @@ TEST_F(CommandLineTest, DisplayThatRefusesUsStillEndsWithExitThree) {
   ::close(listener);
   EXPECT_EQ(exit_status, 3);
   EXPECT_NE(test::ReadFile(p.stderr_path).find("Open: Job file does not exist"), std::string::npos);
-}
-
-TEST_F(CommandLineTest, SigtermStopsTheRunWithReports) {
-  auto slow = Step("10", "30", "ok");
-  auto follower = Step("20", "0", "ok");
-  follower.wait = "10";
-  WriteJob("job.xml", {slow, follower, Step("30", "0", "ok")});
-  Program p = StartZeljob({dir_ / "job.xml"}, dir_);
-  // Wait for line 30 to be finished, i.e. the run is under way and line 10 is running.
-  for (int i = 0; i < 500; ++i) {
-    if (test::ReadFile(p.stderr_path).find("line 30 finished OK") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(p.pid, SIGTERM);
-  EXPECT_EQ(WaitExit(p), 2);
-  const std::string err = test::ReadFile(p.stderr_path);
-  EXPECT_NE(err.find("run stopped: stopped by SIGTERM"), std::string::npos) << err;
-  EXPECT_NE(err.find("run result: Finished with fatal error"), std::string::npos) << err;
-  EXPECT_EQ(err.find("line 20 started"), std::string::npos) << err;
-  EXPECT_TRUE(test::FileExists(dir_ / "admin report.htm"));
-  auto entries = log_.Drain();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_NE(entries[0].find("8101"), std::string::npos);
-  // Line 10's program is still running: the run leaves it alone, the test ends it.
-  for (const auto& e : test::ReadTrace(dir_ / "trace.txt")) {
-    if (e.what == "sleeppid" && e.name == "10") ::kill(static_cast<pid_t>(e.ns), SIGTERM);
-  }
 }
 
 TEST_F(CommandLineTest, StandardErrorReaderGoingAwayDoesNotEndTheRun) {

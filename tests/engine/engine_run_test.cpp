@@ -250,7 +250,12 @@ TEST_F(RunTest, FailedStartsWithAndWithoutStopOnError) {
     std::filesystem::remove(trace());
     EXPECT_EQ(Run({missing, follower}), std::string(stop) == "true" ? 2 : 1);
     EXPECT_EQ(test::TraceCount(trace_, "start", "20"), 1);
-    EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Failed("10"), Ok("20")}));
+    EXPECT_EQ(admin_,
+              Concat({test::AdminHead("Nightly"),
+                      LineBlock("Step 10 (User Batchfile)", "FAILED", Log("10"),
+                                "failed to start: its program cannot be started: No such file or "
+                                "directory"),
+                      Ok("20")}));
   }
 }
 
@@ -275,14 +280,17 @@ TEST_F(RunTest, LinesWithoutProgramAndWaitCyclesFailToStart) {
   EXPECT_EQ(test::TraceCount(trace_, "start", "40"), 0);
   EXPECT_EQ(test::TraceCount(trace_, "start", "60"), 1);
   EXPECT_EQ(test::TraceCount(trace_, "start", "70"), 0);
-  auto block = [&](const std::string& nr, const std::string& type, const std::string& log) {
-    return LineBlock("Step " + nr + " (" + type + ")", "FAILED", log);
+  auto block = [&](const std::string& nr, const std::string& type, const std::string& log,
+                   const std::string& why) {
+    return LineBlock("Step " + nr + " (" + type + ")", "FAILED", log, "failed to start: " + why);
   };
-  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), block("10", "???", ""),
-                            block("20", "User Batchfile", Log("20")), Ok("30"),
-                            block("40", "User Batchfile", Log("40")),
-                            block("50", "User Batchfile", Log("50")), Ok("60"),
-                            block("70", "User Batchfile", Log("70"))}));
+  const std::string none = "it has no program";
+  const std::string cycle = "it waits for lines that can never be done";
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), block("10", "???", "", none),
+                            block("20", "User Batchfile", Log("20"), none), Ok("30"),
+                            block("40", "User Batchfile", Log("40"), cycle),
+                            block("50", "User Batchfile", Log("50"), cycle), Ok("60"),
+                            block("70", "User Batchfile", Log("70"), cycle)}));
 }
 
 TEST_F(RunTest, UnpreparableJobRunsNothingAndIsFatal) {

@@ -143,11 +143,12 @@ std::vector<std::string> UserLines(const std::string& description, const std::st
 }
 
 std::vector<std::string> LineBlock(const std::string& heading, const std::string& outcome,
-                                   const std::string& include) {
-  return {"<Heading>",       heading + "  :  " + outcome,
-          "<FileSummary>",   "Start Time\t: T",
-          "End Time  \t: T", "</FileSummary>",
-          "<FileInclude>",   include};
+                                   const std::string& include, const std::string& reason) {
+  std::vector<std::string> block = {"<Heading>", heading + "  :  " + outcome, "<FileSummary>",
+                                    "Start Time\t: T", "End Time  \t: T"};
+  if (!reason.empty()) block.push_back("Reason\t: " + reason);
+  block.insert(block.end(), {"</FileSummary>", "<FileInclude>", include});
+  return block;
 }
 
 std::vector<std::string> SkippedBlock(const std::string& heading) {
@@ -226,45 +227,6 @@ std::string FindInFolder(const std::string& folder, const std::string& suffix) {
       return entry.path().string();
   }
   return "";
-}
-
-Program StartZeljob(const std::vector<std::string>& args, const TempDir& dir,
-                    const std::vector<std::string>& extra_env) {
-  Program p;
-  p.stderr_path = dir / "stderr.txt";
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string v = *e;
-    if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("ZELJOB_"))
-      continue;
-    env_text.push_back(v);
-  }
-  bool own_registry = false;
-  for (const std::string& v : extra_env) own_registry |= v.starts_with("ZELJOB_REGISTRY=");
-  if (!own_registry) env_text.push_back(std::string("ZELJOB_REGISTRY=") + ZELJOB_TEST_REGISTRY);
-  env_text.push_back("ZELJOB_EVENTLOG_SOCKET=" + (dir / "log.sock"));
-  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> env;
-  for (auto& v : env_text) env.push_back(v.data());
-  env.push_back(nullptr);
-  std::vector<std::string> argv_text = {ZELJOB_TEST_PROGRAM};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, p.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  EXPECT_EQ(posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return p;
-}
-
-int WaitExit(const Program& p) {
-  int status = 0;
-  ::waitpid(p.pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace zeljob::test

@@ -11,6 +11,7 @@
 #include "engine/run_events.h"
 #include "model/job_line_table.h"
 #include "support/test_files.h"
+#include "zeljob_process.h"
 
 namespace zeljob::test {
 
@@ -57,8 +58,9 @@ std::vector<std::string> ReadReportInput(const std::string& path);
 // Expected report input lines.
 std::vector<std::string> AdminHead(const std::string& description);
 std::vector<std::string> UserLines(const std::string& description, const std::string& status);
+// `reason`: the block's "Reason" line (a line that failed to start or was stopped), if any.
 std::vector<std::string> LineBlock(const std::string& heading, const std::string& outcome,
-                                   const std::string& include);
+                                   const std::string& include, const std::string& reason = {});
 std::vector<std::string> SkippedBlock(const std::string& heading);
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts);
 
@@ -92,19 +94,8 @@ class RecordingEvents : public RunEvents {
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
 };
 
-// The zeljob program started as a scheduler starts it.
-struct Program {
-  pid_t pid = -1;
-  std::string stderr_path;
-};
-
-// Starts zeljob with `args`, the current environment minus any display (plus `extra_env`, whose
-// ZELJOB_REGISTRY replaces the build's), the log socket `dir`/log.sock and standard error into
-// `dir`/stderr.txt.
-Program StartZeljob(const std::vector<std::string>& args, const TempDir& dir,
-                    const std::vector<std::string>& extra_env = {});
-// Its exit status, or 128 + the signal that ended it.
-int WaitExit(const Program& p);
+// The zeljob program as a test starts it (zeljob_process.h).
+using Program = ZeljobProcess;
 
 // The path of the one file in `folder` whose name ends in `suffix`; empty when none.
 std::string FindInFolder(const std::string& folder, const std::string& suffix);

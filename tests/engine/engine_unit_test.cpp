@@ -1,9 +1,12 @@
 // Rules of the engine that need no running program: number lists, job line numbers, argument
 // quoting, status lines, preparation, retry copies and the report blocks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -118,6 +121,38 @@ TEST(StatusLine, LongLineIsCutAndFifoDoesNotBlock) {
   EXPECT_EQ(ReadStatusLine(dir / "long.txt"), std::string(kStatusLineLimit, 'x'));
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   EXPECT_EQ(ReadStatusLine(dir / "fifo"), "");
+}
+
+// What a look at a status file finds: only a file that is not there or can never be a status
+// file is no status; one that cannot be opened for want of descriptors is looked at again.
+TEST(StatusLine, OnlyMissingOrUnusableFilesAreNoStatus) {
+  TempDir dir;
+  test::WriteFile(dir / "ok.txt", "ok\r\n");
+  ASSERT_EQ(::symlink((dir / "ok.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  using State = StatusRead::State;
+  struct Case {
+    std::string path;
+    State state;
+  } cases[] = {
+      {dir / "ok.txt", State::Text},       {dir / "missing.txt", State::NoStatus},
+      {dir / "link.txt", State::NoStatus},  // a link is not followed
+      {dir / "fifo", State::NoStatus},     {dir / "folder", State::NoStatus},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadStatusFile(c.path).state, c.state) << c.path;
+  EXPECT_EQ(ReadStatusFile(dir / "ok.txt").text, "ok");
+  // No descriptor left: in a child whose descriptors are all taken.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }
+    const StatusRead r = ReadStatusFile(dir / "ok.txt");
+    ::_exit(r.state == State::TryAgain && r.error == EMFILE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 class PrepareTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/registry_file.h"
 #include "test_support.h"
 
 namespace zeljob {
@@ -144,6 +145,18 @@ TEST(ReadRegistryValue, OtherRootsAndMissingFileGiveEmptyText) {
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY, kSubKey, "P"), "");
   setenv("ZELJOB_REGISTRY", "/tmp", 1);  // a folder, not a file
   EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY, kSubKey, "P"), "");
+}
+
+// The file is read up to its bound and no further: a longer one (here padded with a comment)
+// reads as no registry at all.
+TEST(ReadRegistryValue, FileBeyondItsBoundIsNotRead) {
+  const std::string head = kV5 + kKey + "\"P\"=\"x\"\r\n;";
+  for (std::size_t size : {kMaxRegistryFileBytes, kMaxRegistryFileBytes + 1}) {
+    RegistryFixture fixture(head + std::string(size - head.size() - 2, 'c') + "\r\n");
+    EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY, kSubKey, "P"),
+              size <= kMaxRegistryFileBytes ? "x" : "")
+        << size;
+  }
 }
 
 struct UtilsCase {

@@ -17,7 +17,8 @@ inline constexpr int kExitNoJob = 3;
 std::string CommandLineText(int argc, char** argv);
 
 // Nothing when the text is blank (interactive mode); otherwise the text, untrimmed, is the job
-// file path, and the result is the exit status of the run. SIGINT and SIGTERM stop the run.
+// file path, and the result is the exit status of the run. SIGINT, SIGTERM and SIGHUP stop the
+// run (exit status 2); a second one also ends the lines still running.
 std::optional<int> ProcessCommandLine(const std::string& command_text);
 
 }  // namespace zeljob

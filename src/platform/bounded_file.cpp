@@ -1,0 +1,54 @@
+#include "platform/bounded_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zeljob {
+namespace {
+
+bool Refuse(int fd, std::string* why, const std::string& reason) {
+  if (fd >= 0) ::close(fd);
+  if (why != nullptr) *why = reason;
+  return false;
+}
+
+std::string TooLarge(std::size_t max_bytes) {
+  return "it is larger than " + std::to_string(max_bytes) + " bytes";
+}
+
+}  // namespace
+
+bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std::string& out,
+                            std::string* why) {
+  // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Refuse(-1, why, std::string("it cannot be opened: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Refuse(fd, why, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Refuse(fd, why, "it is no regular file");
+  if (static_cast<unsigned long long>(st.st_size) > max_bytes)
+    return Refuse(fd, why, TooLarge(max_bytes));
+  out.clear();
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[65536];
+  // The file may grow while it is read; the limit holds for what is read, not what stat said.
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Refuse(fd, why, std::string("it cannot be read: ") + std::strerror(errno));
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes)
+      return Refuse(fd, why, TooLarge(max_bytes));
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace zeljob

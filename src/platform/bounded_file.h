@@ -1,0 +1,15 @@
+// Reading a whole regular file with an upper size limit, without blocking on FIFOs or devices.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace zeljob {
+
+// The contents of the regular file `path` into `out`; false (and `out` unspecified) when it
+// cannot be opened, is no regular file, cannot be read or holds more than `max_bytes` bytes.
+// `why`, when given, then says which.
+bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std::string& out,
+                            std::string* why = nullptr);
+
+}  // namespace zeljob

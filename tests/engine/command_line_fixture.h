@@ -1,0 +1,75 @@
+// The fixture of the tests that run the zeljob program: a scratch folder with a log folder, the
+// step script, a private log socket, and job files written through the job file writer.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "jobfile/job_file.h"
+#include "model/job_document.h"
+#include "zeljob_process.h"
+
+namespace zeljob {
+
+using test::LineSpec;
+using Program = test::ZeljobProcess;
+using test::StartZeljob;
+using test::WaitExit;
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    step_ = test::WriteStepScript(dir_);
+    std::filesystem::create_directory(dir_ / "log");
+  }
+
+  // Writes a job file with the given lines through the job file writer.
+  std::string WriteJob(const std::string& name, const std::vector<LineSpec>& lines) {
+    JobDocument doc;
+    doc.BatchDescription = "CLI job";
+    doc.LogFile = dir_ / "admin report.htm";
+    doc.UserFile = dir_ / "user report.htm";
+    doc.LogFileDir = dir_ / "log";
+    doc.Table = test::MakeTable(lines);
+    const std::string path = dir_ / name;
+    EXPECT_TRUE(Export(doc, path, false));
+    return path;
+  }
+
+  LineSpec Step(const std::string& nr, const std::string& secs, const std::string& status) {
+    LineSpec l;
+    l.nr = nr;
+    l.description = "Step " + nr;
+    l.own_batch_file = step_;
+    l.int_err_file = dir_ / ("status" + nr + ".txt");
+    l.options = (dir_ / "trace.txt") + " " + nr + " " + secs + " " + l.int_err_file + " " + status;
+    return l;
+  }
+
+  // The administrators' report input of the one run below the log folder; empty when none.
+  std::vector<std::string> AdminInput() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "log")) {
+      const std::string input = test::FindInFolder(entry.path().string(), "_RepDef.txt");
+      if (!input.empty()) return test::ReadReportInput(input);
+    }
+    return {};
+  }
+
+  // Ends the sleeps of step scripts that a stopped run has left running.
+  void EndLeftoverSleeps() const {
+    for (const auto& e : test::ReadTrace(dir_ / "trace.txt")) {
+      if (e.what == "sleeppid") ::kill(static_cast<pid_t>(e.ns), SIGTERM);
+    }
+  }
+
+  test::TempDir dir_;
+  test::LogSocket log_{dir_ / "log.sock"};
+  std::string step_;
+};
+
+}  // namespace zeljob
