@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/executor.h"
 #include "engine/run_events.h"
 #include "engine/status_file.h"
 #include "engine/stop_request.h"
@@ -50,6 +51,7 @@ struct JobRun {
   RunEvents* events = nullptr;          // not owned; may be null
   ActivityWaiter* waiter = nullptr;     // set while the scheduler runs
   StopRequest* stop_request = nullptr;  // not owned; may be null
+  Executor executor;                    // starts the job lines (here, or through srun)
 
   RunEvents& Events();
   bool StopRequested() const { return stop_request != nullptr && stop_request->Requested(); }

@@ -47,8 +47,18 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   const bool created = ::mkdir(run_folder.c_str(), 0777) == 0 || errno == EEXIST;
   run.Events().RunFolderMade(run_folder, run_id, created);
 
-  if (!PrepareJobLines(table, row_count, run_folder, run_id, run))
+  // A bad executor setting rejects the run: its lines must never run somewhere unexpected.
+  ExecutorSetting executor;
+  std::string executor_problem;
+  if (!ReadExecutorSetting(executor, executor_problem)) {
+    run.fatal_notes.push_back("The job cannot be run: " + executor_problem);
     run.Events().JobRejected(run.fatal_notes.back());
+  } else {
+    run.executor = Executor(executor, run_id, run_folder);
+    run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
+    if (!PrepareJobLines(table, row_count, run_folder, run_id, run))
+      run.Events().JobRejected(run.fatal_notes.back());
+  }
   const std::string start_time = ReportTimeNow();
   if (run.fatal_notes.empty()) RunScheduler(run);
   const std::int16_t status =

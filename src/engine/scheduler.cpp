@@ -45,6 +45,7 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
   line.SetStopTime();
   bool named = false;
   const bool failed = JobLineFailed(line, run, named);
+  run.executor.LineEnded(line, failed);
   const std::string* repeat_list = &line.RepeatOnSuccess();
   if (!failed) {
     SkipJobLines(line.SkipOnSuccess(), run);
@@ -145,7 +146,7 @@ void StartJobLine(clsJobLine& line, JobRun& run) {
   if (run.waiter != nullptr && !line.StatusFileName().empty())
     run.waiter->WatchFile(line.StatusFileName());
   std::optional<FileStamp> stamp = StampFile(line.StatusFileName());
-  line.SetProcessId(StartProcess(line.ProgramExecuter(), line.ProgramOptions()));
+  line.SetProcessId(run.executor.Start(line));
   if (line.ProcessId() > 0) {
     line.SetStartingTime();
     line.SetIsRunning(true);
