@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/registry.h"
@@ -117,18 +118,38 @@ ProcessHandle Executor::Start(const clsJobLine& line) const {
                           SrunOutputFile(line));
 }
 
-void Executor::LineEnded(const clsJobLine& line, bool failed) const {
-  if (setting_.kind != ExecutorKind::kSlurm) return;
+bool SrunDidNotRunProgram(const std::string& srun_output) {
+  std::istringstream lines(srun_output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("srun: fatal: ")) return true;
+    if (line.starts_with("slurmstepd") && line.find(": error: execve(): ") != std::string::npos)
+      return true;
+    if (!line.starts_with("srun: error: ")) continue;
+    // "srun: error: <node>: task <n>: ..." reports how the program ended, which a local run
+    // does not look at either; any other error is srun's own.
+    static const std::regex task_report("^srun: error: [^ :]+: tasks? [0-9,\\[\\]-]+: ");
+    if (!std::regex_search(line, task_report)) return true;
+  }
+  return false;
+}
+
+bool Executor::LineEnded(const clsJobLine& line, bool failed) const {
+  if (setting_.kind != ExecutorKind::kSlurm) return failed;
   const std::string srun_output = SrunOutputFile(line);
   std::ostringstream said;
   if (std::ifstream in{srun_output, std::ios::binary}) said << in.rdbuf();
   std::error_code error;
   if (said.str().empty()) std::filesystem::remove(srun_output, error);  // nothing to keep
-  if (!failed || line.LogFileName().empty()) return;
-  if (std::filesystem::exists(line.LogFileName(), error) || error) return;
+  // A line without a status file is decided by its process, and srun's end is no success when
+  // the program never ran.
+  if (SrunDidNotRunProgram(said.str())) failed = true;
+  if (!failed || line.LogFileName().empty()) return failed;
+  if (std::filesystem::exists(line.LogFileName(), error) || error) return failed;
   std::ofstream out(line.LogFileName(), std::ios::binary | std::ios::trunc);
   out << "The job line ended without a log file of its own; srun said:\r\n";
   out << (said.str().empty() ? std::string("(nothing)\r\n") : said.str());
+  return failed;
 }
 
 }  // namespace zeljob

@@ -33,6 +33,10 @@ std::vector<std::string> SrunArgv(const std::string& job_name, const std::string
                                   const std::vector<std::string>& srun_extra,
                                   const std::vector<std::string>& program_argv);
 
+// True when srun's standard error shows that the program did not run: srun could not submit
+// or launch the step, or the node could not execute the program.
+bool SrunDidNotRunProgram(const std::string& srun_output);
+
 // Starts the job lines of one run by its setting.
 class Executor {
  public:
@@ -42,10 +46,10 @@ class Executor {
   const ExecutorSetting& Setting() const { return setting_; }
   // The line's process handle; 0 when it cannot be started.
   ProcessHandle Start(const clsJobLine& line) const;
-  // Called when a started line has ended. A failed srun step whose program left no log file
-  // gets srun's reason (no controller, bad partition, ...) as its log, so its report block
-  // shows why.
-  void LineEnded(const clsJobLine& line, bool failed) const;
+  // Called when a started line has ended; returns whether it failed. An srun step whose
+  // program never ran (no controller, bad partition, no such program) has failed, and a failed
+  // step whose program left no log file gets srun's reason as its log, for its report block.
+  bool LineEnded(const clsJobLine& line, bool failed) const;
   // Where srun's own messages and the step's standard error go for `line`.
   std::string SrunOutputFile(const clsJobLine& line) const;
 

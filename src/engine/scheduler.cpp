@@ -44,8 +44,7 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
   run.MarkDone(line);
   line.SetStopTime();
   bool named = false;
-  const bool failed = JobLineFailed(line, run, named);
-  run.executor.LineEnded(line, failed);
+  const bool failed = run.executor.LineEnded(line, JobLineFailed(line, run, named));
   const std::string* repeat_list = &line.RepeatOnSuccess();
   if (!failed) {
     SkipJobLines(line.SkipOnSuccess(), run);

@@ -89,19 +89,27 @@ TEST_F(ExecutorSettingTest, RegistryValueAndEnvironmentOverride) {
   }
 }
 
-TEST(SrunArgvTest, ProgramArgvFollowsTheSrunOptionsUntouched) {
-  const std::vector<std::string> program = {"/opt/tools/StageLoad.exe",
-                                            "-source",
-                                            "a b",
-                                            "$(touch x);",
-                                            "--",
-                                            "-StatusFile",
-                                            "/r/s t.txt"};
-  EXPECT_EQ(SrunArgv("TarkJob~7_10", "/work/jobs", {"--partition=etl", "--time=04:00:00"}, program),
-            (std::vector<std::string>{
-                "srun", "--job-name=TarkJob~7_10", "--chdir=/work/jobs", "--input=none", "--quiet",
-                "--partition=etl", "--time=04:00:00", "--", "/opt/tools/StageLoad.exe", "-source",
-                "a b", "$(touch x);", "--", "-StatusFile", "/r/s t.txt"}));
+TEST(SrunOutputTest, TellsWhetherTheProgramRan) {
+  struct Case {
+    const char* output;
+    bool not_run;
+  } cases[] = {
+      {"", false},
+      {"rows loaded\n", false},
+      {"srun: error: vm: task 0: Exited with exit code 3\n", false},
+      {"srun: error: node-7: tasks 0-3: Killed\n", false},
+      {"srun: error: Unable to allocate resources: Unable to contact slurm controller (connect "
+       "failure)\n",
+       true},
+      {"srun: error: invalid partition specified: nosuch\nsrun: error: Unable to allocate "
+       "resources: Invalid partition name specified\n",
+       true},
+      {"slurmstepd-vm: error: execve(): /x/no such prog: No such file or directory\nsrun: error: "
+       "vm: task 0: Exited with exit code 2\n",
+       true},
+      {"srun: fatal: Could not establish a configuration source\n", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SrunDidNotRunProgram(c.output), c.not_run) << c.output;
 }
 
 // A bad setting rejects the whole run like a job that cannot be prepared: nothing starts, the
