@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "platform/registry.h"
@@ -52,6 +51,14 @@ std::vector<std::string> ProgramHead(std::string program) {
   if (stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) != 0)
     return {"/bin/sh", program};
   return {program};
+}
+
+// "<node>: task <n>: ..." after "srun: error: " reports how the program ended, which a local
+// run does not look at either; any other error is srun's own.
+bool IsTaskReport(const std::string& rest) {
+  const std::size_t colon = rest.find(": ");
+  if (colon == 0 || colon == std::string::npos || rest.find(' ') < colon) return false;
+  return rest.compare(colon + 2, 5, "task ") == 0 || rest.compare(colon + 2, 6, "tasks ") == 0;
 }
 
 std::string CurrentFolder() {
@@ -125,11 +132,7 @@ bool SrunDidNotRunProgram(const std::string& srun_output) {
     if (line.starts_with("srun: fatal: ")) return true;
     if (line.starts_with("slurmstepd") && line.find(": error: execve(): ") != std::string::npos)
       return true;
-    if (!line.starts_with("srun: error: ")) continue;
-    // "srun: error: <node>: task <n>: ..." reports how the program ended, which a local run
-    // does not look at either; any other error is srun's own.
-    static const std::regex task_report("^srun: error: [^ :]+: tasks? [0-9,\\[\\]-]+: ");
-    if (!std::regex_search(line, task_report)) return true;
+    if (line.starts_with("srun: error: ") && !IsTaskReport(line.substr(13))) return true;
   }
   return false;
 }

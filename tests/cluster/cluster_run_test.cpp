@@ -15,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -92,48 +91,67 @@ bool WaitFor(Ready ready, int seconds = 30) {
   return ready();
 }
 
+// The word (up to a blank or line end) after the first `marker` of `text`; empty when none.
+std::string WordAfter(const std::string& text, const std::string& marker) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + marker.size();
+  return text.substr(from, text.find_first_of(" \r\n", from) - from);
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// From the first progress line, "run <run id> in <run folder>".
 std::string RunIdOf(const std::string& err) {
-  std::smatch m;
-  return std::regex_search(err, m, std::regex("run (TarkJob~[0-9]+) in ")) ? m[1].str() : "";
+  return WordAfter(err, "run TarkJob~").empty() ? "" : "TarkJob~" + WordAfter(err, "run TarkJob~");
 }
 
 std::string RunFolderOf(const std::string& err) {
-  std::smatch m;
-  return std::regex_search(err, m, std::regex("run TarkJob~[0-9]+ in (.*/)")) ? m[1].str() : "";
+  for (const std::string& line : LinesOf(err)) {
+    const std::size_t at = line.find(" in ");
+    if (line.find(" run TarkJob~") == std::string::npos || at == std::string::npos) continue;
+    return line.substr(at + 4, line.rfind('/') + 1 - (at + 4));
+  }
+  return "";
 }
 
 std::set<int> StartedLines(const std::string& err) {
   std::set<int> out;
-  const std::regex started("line ([0-9]+) started");
-  for (auto it = std::sregex_iterator(err.begin(), err.end(), started);
-       it != std::sregex_iterator(); ++it)
-    out.insert(std::stoi((*it)[1].str()));
+  for (const std::string& line : LinesOf(err)) {
+    const std::string nr = WordAfter(line, " line ");
+    if (!nr.empty() && line.find(" line " + nr + " started") != std::string::npos)
+      out.insert(std::stoi(nr));
+  }
   return out;
 }
 
 // Job name -> job id of every completed job in the controller's job completion file.
 std::map<std::string, std::string> CompletedJobs() {
   std::map<std::string, std::string> out;
-  std::istringstream in(test::ReadFile(kSlurmDir + "/jobcomp.txt"));
-  const std::regex entry("JobId=([0-9]+) .* Name=(\\S+) ");
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line)) {
-    if (std::regex_search(line, m, entry)) out[m[2].str()] = m[1].str();
-  }
+  for (const std::string& line : LinesOf(test::ReadFile(kSlurmDir + "/jobcomp.txt")))
+    out[WordAfter(line, " Name=")] = WordAfter(line, "JobId=");
   return out;
 }
 
 // Every "SLURM_JOB_ID n" that the reference tools logged in the run folder, by log file name.
 std::map<std::string, std::string> LoggedJobIds(const std::string& run_folder) {
   std::map<std::string, std::string> out;
-  const std::regex logged("SLURM_JOB_ID ([0-9]+)");
   for (const auto& entry : fs::directory_iterator(run_folder)) {
-    const std::string text = test::ReadFile(entry.path().string());
-    std::smatch m;
-    if (std::regex_search(text, m, logged)) out[entry.path().filename().string()] = m[1].str();
+    const std::string id = WordAfter(test::ReadFile(entry.path().string()), "SLURM_JOB_ID ");
+    if (!id.empty()) out[entry.path().filename().string()] = id;
   }
   return out;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos;
+       at += to.size())
+    text.replace(at, from.size(), to);
 }
 
 struct RunResult {
@@ -149,12 +167,13 @@ struct RunResult {
 // named alike.
 std::vector<std::string> Normalised(std::vector<std::string> lines, const RunResult& r,
                                     const std::string& scratch) {
+  // The run folder's own name: its date and time.
+  const std::string folder = r.run_folder.substr(0, r.run_folder.size() - 1);
+  const std::string stamp = "/" + folder.substr(folder.rfind('/') + 1) + "/";
   for (std::string& line : lines) {
-    for (std::size_t at; (at = line.find(scratch)) != std::string::npos;)
-      line.replace(at, scratch.size(), "X");
-    for (std::size_t at; !r.run_id.empty() && (at = line.find(r.run_id)) != std::string::npos;)
-      line.replace(at, r.run_id.size(), "RUNID");
-    line = std::regex_replace(line, std::regex("/[0-9]{8}_[0-9]{6}/"), "/STAMP/");
+    ReplaceAll(line, scratch, "X");
+    ReplaceAll(line, r.run_id, "RUNID");
+    ReplaceAll(line, stamp, "/STAMP/");
   }
   return lines;
 }
@@ -343,9 +362,12 @@ int UnusedPort() {
 TEST_F(ClusterTest, LinesThatSrunCannotSubmitFailWithTheReasonAndTheRunEnds) {
   // The cluster's configuration with the controller moved to a port where nothing listens.
   const std::string down_conf = dir_ / "down.conf";
-  test::WriteFile(down_conf,
-                  std::regex_replace(test::ReadFile(kSlurmConf), std::regex("SlurmctldPort=[0-9]+"),
-                                     "SlurmctldPort=" + std::to_string(UnusedPort())));
+  std::string conf;
+  for (const std::string& line : LinesOf(test::ReadFile(kSlurmConf)))
+    conf += (line.starts_with("SlurmctldPort=") ? "SlurmctldPort=" + std::to_string(UnusedPort())
+                                                : line) +
+            "\n";
+  test::WriteFile(down_conf, conf);
   const std::string registry = dir_ / "registry.reg";
   test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
                                 "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster]\n"
