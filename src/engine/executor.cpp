@@ -121,8 +121,11 @@ ProcessHandle Executor::Start(const clsJobLine& line) const {
       program.push_back(std::move(a));
   }
   const std::string job_name = run_id_ + "_" + std::to_string(line.JobLineNr());
+  // Without a run folder srun's messages stay on our standard error, as a local tool's do.
+  std::error_code error;
+  const bool keep = std::filesystem::is_directory(run_folder_, error);
   return StartProcessArgv(SrunArgv(job_name, current_folder_, srun_extra_, program),
-                          SrunOutputFile(line));
+                          keep ? SrunOutputFile(line) : std::string());
 }
 
 bool SrunDidNotRunProgram(const std::string& srun_output) {

@@ -321,6 +321,12 @@ TEST_F(ClusterTest, JobsGiveTheSameReportInputsAsLocallyWithEveryLineItsOwnSlurm
     const auto logged = LoggedJobIds(slurm.run_folder);
     EXPECT_FALSE(logged.empty());
     for (const auto& [log, id] : logged) EXPECT_TRUE(ids_of_run.count(id)) << log << " " << id;
+    for (const auto& entry : fs::directory_iterator(slurm.run_folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("_Log") != std::string::npos) {
+        EXPECT_EQ(logged.count(name), 1u) << name;
+      }
+    }
     EXPECT_TRUE(LoggedJobIds(local.run_folder).empty());
   }
 }
