@@ -20,13 +20,25 @@ done
 echo "extracted rows" > "$out/drop/orders_2.dat"
 export ZELJOB_REGISTRY="$root/$build/registry.reg"
 
+cleanups=()
+trap 'for c in "${cleanups[@]}"; do eval "$c" >/dev/null 2>&1 || true; done' EXIT
+
+# ZELJOB_EXECUTOR=slurm runs every job line as an srun step: on the cluster named by SLURM_CONF,
+# or else on a one-node cluster started here for the demo (as root) and stopped at the end.
+if [ "${ZELJOB_EXECUTOR:-}" = slurm ] && [ -z "${SLURM_CONF:-}" ]; then
+  slurm_dir="$root/$out/slurm"
+  "$root/scripts/slurm_local_cluster.sh" start "$slurm_dir"
+  export SLURM_CONF="$slurm_dir/slurm.conf"
+  cleanups+=("'$root/scripts/slurm_local_cluster.sh' stop '$slurm_dir'")
+fi
+
 # A private system log, so that the run's entry really lands somewhere one can read.
 syslog_dir=
 if [ -x "$root/scripts/private_rsyslog.sh" ] && command -v rsyslogd >/dev/null 2>&1; then
   syslog_dir="$root/$out/syslog"
   if "$root/scripts/private_rsyslog.sh" start "$syslog_dir"; then
     export ZELJOB_EVENTLOG_SOCKET="$syslog_dir/log.sock"
-    trap '"$root/scripts/private_rsyslog.sh" stop "$syslog_dir" >/dev/null 2>&1 || true' EXIT
+    cleanups+=("'$root/scripts/private_rsyslog.sh' stop '$syslog_dir'")
   else
     syslog_dir=
   fi

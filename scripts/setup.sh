@@ -3,6 +3,7 @@
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 packages=(
+  slurm-wlm slurmctld slurmd slurm-client munge
   build-essential cmake ninja-build make git pkg-config
   qt6-base-dev libgl-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/executor.h"
 #include "engine/run_events.h"
 #include "engine/status_file.h"
 #include "engine/stop_request.h"
@@ -63,6 +64,7 @@ struct JobRun {
   RunEvents* events = nullptr;          // not owned; may be null
   ActivityWaiter* waiter = nullptr;     // set while the scheduler runs
   StopRequest* stop_request = nullptr;  // not owned; may be null
+  Executor executor;                    // starts the job lines (here, or through srun)
 
   RunEvents& Events();
   bool StopRequested() const { return stop_request != nullptr && stop_request->Requested(); }

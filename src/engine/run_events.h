@@ -16,6 +16,9 @@ class RunEvents {
                              bool /*usable*/) {}
   // The job cannot run at all (a row that cannot be prepared); no line is started.
   virtual void JobRejected(const std::string& /*reason*/) {}
+  // Where the job lines run: "local" or "slurm", with the extra srun arguments of the setting.
+  virtual void ExecutorChosen(const std::string& /*executor*/,
+                              const std::string& /*srun_arguments*/) {}
   virtual void LineStarted(const clsJobLine& /*line*/) {}
   virtual void LineFailedToStart(const clsJobLine& /*line*/, const std::string& /*why*/) {}
   virtual void LineFinished(const clsJobLine& /*line*/, bool /*failed*/) {}

@@ -48,13 +48,24 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   const RunFolder::State state = folder.Open(run_folder);
   run.Events().RunFolderMade(run_folder, run_id, state == RunFolder::State::kUsable);
   bool rejected = false;
+  ExecutorSetting executor;
+  std::string executor_problem;
   if (state == RunFolder::State::kUnsafe) {
     // Its reason is the report's note on the run folder; no line is started.
     rejected = true;
     run.Events().JobRejected("The job cannot be run: " + folder.reason());
-  } else if (!PrepareJobLines(table, row_count, run_folder, run_id, run)) {
+  } else if (!ReadExecutorSetting(executor, executor_problem)) {
+    // A bad executor setting rejects the run: its lines must never run somewhere unexpected.
     rejected = true;
+    run.fatal_notes.push_back("The job cannot be run: " + executor_problem);
     run.Events().JobRejected(run.fatal_notes.back());
+  } else {
+    run.executor = Executor(executor, run_id, run_folder);
+    run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
+    if (!PrepareJobLines(table, row_count, run_folder, run_id, run)) {
+      rejected = true;
+      run.Events().JobRejected(run.fatal_notes.back());
+    }
   }
   const std::string start_time = ReportTimeNow();
   if (!rejected) RunScheduler(run);

@@ -47,7 +47,9 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
   run.MarkDone(line);
   line.SetStopTime();
   bool named = false;
-  const bool failed = JobLineFailed(line, run, named);
+  std::string not_run;
+  const bool failed = run.executor.LineEnded(line, JobLineFailed(line, run, named), not_run);
+  if (!not_run.empty()) run.failure_notes[&line] = not_run;
   const std::string* repeat_list = &line.RepeatOnSuccess();
   if (!failed) {
     SkipJobLines(line.SkipOnSuccess(), run);
@@ -149,7 +151,7 @@ void StartJobLine(clsJobLine& line, JobRun& run) {
     run.file_unwatched = true;
   std::optional<FileStamp> stamp = StampFile(line.StatusFileName());
   StartFailure failure;
-  line.SetProcessId(StartProcess(line.ProgramExecuter(), line.ProgramOptions(), failure));
+  line.SetProcessId(run.executor.Start(line, failure));
   if (line.ProcessId() > 0) {
     line.SetStartingTime();
     line.SetIsRunning(true);

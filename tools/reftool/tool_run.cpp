@@ -98,6 +98,9 @@ int RunTool(const std::string& tool_name, const std::vector<std::string>& args,
   }
   log += "\r\n";
   for (const std::string& f : o.foreign) log += "job option accepted: " + f + "\r\n";
+  // Shows that the line ran as a cluster job, and which one.
+  if (const char* job = std::getenv("SLURM_JOB_ID"))
+    log += "SLURM_JOB_ID " + std::string(job) + "\r\n";
 
   Outcome outcome = o.outcome;
   std::optional<std::string> status_text = o.status_text;

@@ -53,6 +53,16 @@ void ConsoleRunEvents::JobRejected(const std::string& reason) {
   PrintEventLine(reason);
 }
 
+void ConsoleRunEvents::ExecutorChosen(const std::string& executor,
+                                      const std::string& srun_arguments) {
+  if (executor == "local") {
+    PrintEventLine("executor local: job lines run on this machine");
+    return;
+  }
+  PrintEventLine("executor " + executor + ": every job line runs as one srun step" +
+                 (srun_arguments.empty() ? std::string() : " (srun " + srun_arguments + ")"));
+}
+
 void ConsoleRunEvents::LineStarted(const clsJobLine& line) {
   PrintEventLine(Nr(line) + " started: " + Title(line));
 }

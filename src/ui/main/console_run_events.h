@@ -13,6 +13,7 @@ class ConsoleRunEvents : public RunEvents {
   void RunFolderMade(const std::string& run_folder, const std::string& run_id,
                      bool usable) override;
   void JobRejected(const std::string& reason) override;
+  void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const clsJobLine& line) override;
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
   void LineFinished(const clsJobLine& line, bool failed) override;
