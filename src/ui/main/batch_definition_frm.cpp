@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/main/help_window.h"
 #include "ui/main/run_monitor.h"
@@ -61,6 +62,15 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(WindowIcon());
   setAccessibleName(QStringLiteral("Tolvaran"));
   model_ = new JobTableModel(doc_.Table, this);
+  // The design's labels fit its small font; a larger desktop font scales the whole layout, so
+  // that no caption is cut off and the proportions stay.
+  const QFontMetrics metrics(font());
+  int widest = 0;
+  for (const char* caption : {"Job Description", "Log File (Administrator)", "Log File (End Users)",
+                              "Log File Directory"})
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(caption)));
+  const int room = TwipsToPixels(2310 - 180, Dpi()) - 6;
+  if (widest > room) scale_ = static_cast<double>(widest) / room;
 
   BuildMenus();
   BuildToolBar();
@@ -96,9 +106,13 @@ HelpWindow* BatchDefinitionFrm::Help() const {
   return help_;
 }
 
-int BatchDefinitionFrm::Px(int twips) const {
+double BatchDefinitionFrm::Dpi() const {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  return TwipsToPixels(twips, s ? s->logicalDotsPerInch() : 96.0);
+  return s ? s->logicalDotsPerInch() : 96.0;
+}
+
+int BatchDefinitionFrm::Px(int twips) const {
+  return TwipsToPixels(twips, Dpi() * scale_);
 }
 
 void BatchDefinitionFrm::BuildFields(QWidget* client) {
@@ -180,6 +194,10 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
   grid_view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_view_->verticalHeader()->setDefaultSectionSize(grid_view_->fontMetrics().height() + 6);
   grid_view_->horizontalHeader()->setHighlightSections(false);
+  // Captions longer than their narrow columns wrap onto a second line.
+  grid_view_->horizontalHeader()->setDefaultAlignment(
+      Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+  grid_view_->horizontalHeader()->setFixedHeight(grid_view_->fontMetrics().height() * 2 + 8);
   for (int c = 0; c < JobTableModel::kGridColumns; ++c)
     grid_view_->setColumnWidth(c, Px(JobTableModel::ColumnWidthTwips(c)));
   layout->addWidget(grid_view_);
@@ -281,8 +299,7 @@ void BatchDefinitionFrm::resizeEvent(QResizeEvent* event) {
 
 void BatchDefinitionFrm::LayOutGrid() {
   if (Grid == nullptr) return;
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  const double dpi = s ? s->logicalDotsPerInch() : 96.0;
+  const double dpi = Dpi() * scale_;
   // The design's client area holds the toolbar but not the menu bar.
   const int client_width = width();
   const int client_height = height() - menuBar()->height();

@@ -72,6 +72,10 @@ class BatchDefinitionFrm : public QMainWindow, private JobView {
   RunMonitor* MonitorOf(const RunSession* run) const;
   bool AnyRunGoingOn() const;
   HelpWindow* Help() const;
+  // Twips to pixels for this window: the screen's dpi, and a factor above 1 when the font
+  // needs more room than the design gave its labels.
+  int Px(int twips) const;
+  double DesignScale() const { return scale_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -92,8 +96,8 @@ class BatchDefinitionFrm : public QMainWindow, private JobView {
   void WireHeaderFields();
   void StartRun();
   void RunEnded();
-  int Px(int twips) const;
   void LayOutGrid();
+  double Dpi() const;
 
   JobDocument doc_;
   JobFileCommands commands_{doc_, *this};
@@ -115,6 +119,7 @@ class BatchDefinitionFrm : public QMainWindow, private JobView {
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   bool exit_when_runs_end_ = false;
+  double scale_ = 1.0;
 };
 
 }  // namespace zeljob

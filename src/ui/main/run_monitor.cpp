@@ -144,11 +144,18 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   lines_->setSelectionBehavior(QAbstractItemView::SelectRows);
   lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lines_->horizontalHeader()->setStretchLastSection(true);
-  lines_->setColumnWidth(0, 80);
-  lines_->setColumnWidth(1, 260);
-  lines_->setColumnWidth(2, 170);
-  lines_->setColumnWidth(3, 110);
-  lines_->setColumnWidth(4, 150);
+  lines_->setWordWrap(false);
+  lines_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  lines_->verticalHeader()->setDefaultSectionSize(lines_->fontMetrics().height() + 6);
+  // Widths from the font, not from the contents: a long run does not measure every row.
+  const QFontMetrics m = lines_->fontMetrics();
+  const int pad = 16;
+  lines_->setColumnWidth(0, m.horizontalAdvance(QStringLiteral("   retry 32767")) + pad);
+  lines_->setColumnWidth(1, m.horizontalAdvance(QLatin1Char('x')) * 36);
+  lines_->setColumnWidth(2,
+                         m.horizontalAdvance(QStringLiteral("Halvex 2.1 User Extraction")) + pad);
+  lines_->setColumnWidth(3, m.horizontalAdvance(QStringLiteral("failed to start")) + pad);
+  lines_->setColumnWidth(4, m.horizontalAdvance(QStringLiteral("2026 Sep 30 23:59:59")) + pad);
   layout->addWidget(lines_, 1);
 
   elapsed_ = new QLabel(this);
@@ -210,7 +217,9 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   connect(&tick_, &QTimer::timeout, this, [this] { elapsed_->setText(ElapsedText()); });
   tick_.start(250);
   elapsed_->setText(ElapsedText());
-  resize(900, 420);
+  int width = 0;
+  for (int c = 0; c < 5; ++c) width += lines_->columnWidth(c);
+  resize(width + lines_->columnWidth(4) + 3 * pad, 460);
 }
 
 void RunMonitor::SetUrlOpener(std::function<bool(const QUrl&)> opener) {

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "ui/main/help_window.h"
 #include "ui/main/twips.h"
 #include "window_support.h"
 
@@ -53,6 +57,9 @@ TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
     EXPECT_EQ(edit->accessibleDescription(), c.tooltip);
     EXPECT_EQ(edit->accessibleName(), label->text().remove('&'));
     EXPECT_TRUE(edit->text().isEmpty());
+    // Whatever the desktop's font, no caption is cut off.
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_LE(label->x() + label->sizeHint().width(), edit->x());
   }
   for (const char* name : {"LogFileBut", "UserFileBut", "LogDirBut"}) {
     auto* button = window.findChild<QPushButton*>(name);
@@ -60,10 +67,14 @@ TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
     EXPECT_EQ(button->text(), "...");
     EXPECT_FALSE(button->accessibleName().isEmpty());
   }
-  // 15 twips per pixel at 96 dpi: the description field at 2310 twips from the left.
-  const double dpi = window.screen()->logicalDotsPerInch();
+  // 15 twips per pixel at 96 dpi (scaled to the screen and the font): the description field at
+  // 2310 twips from the left, 7000 wide.
+  const double dpi = window.screen()->logicalDotsPerInch() * window.DesignScale();
+  EXPECT_GE(window.DesignScale(), 1.0);
   EXPECT_EQ(Field(window, "BatchDescription")->x(), TwipsToPixels(2310, dpi));
   EXPECT_EQ(Field(window, "BatchDescription")->width(), TwipsToPixels(7000, dpi));
+  EXPECT_EQ(TwipsToPixels(2310, 96), 154);
+  EXPECT_EQ(TwipsToPixels(2310, 192), 308);
 }
 
 TEST(WindowLayout, TabOrderFollowsTheDesign) {
@@ -265,6 +276,31 @@ TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {
   EXPECT_TRUE(model.RemoveRow(0));
   EXPECT_EQ(model.rowCount(), 3);
   EXPECT_EQ(view->model()->rowCount(), 3);
+}
+
+}  // namespace
+}  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+TEST(Help, OpensTheShippedPagesAtTheTopicForContext150) {
+  BatchDefinitionFrm window;
+  window.findChild<QAction*>("Help")->trigger();
+  HelpWindow* help = window.Help();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->Browser()->source().fileName(), HelpPageFor(150));
+  EXPECT_EQ(help->Browser()->documentTitle(), "Tolvaran Help");
+  // Every topic page the contents page links to is shipped.
+  const QString html = help->Browser()->toHtml();
+  for (const char* page : {"header.html", "joblines.html", "types.html", "rules.html",
+                           "running.html", "scheduler.html", "reports.html", "options.html"}) {
+    EXPECT_TRUE(html.contains(page)) << page;
+    help->Browser()->setSource(QUrl(page));
+    EXPECT_FALSE(help->Browser()->toPlainText().isEmpty()) << page;
+    EXPECT_NE(help->Browser()->documentTitle(), "") << page;
+  }
 }
 
 }  // namespace
