@@ -13,8 +13,10 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <QFocusEvent>
 #include <QTextBrowser>
 #include <QUrl>
+#include <filesystem>
 
 #include "ui/main/help_window.h"
 #include "ui/main/twips.h"
@@ -301,6 +303,46 @@ TEST(Help, OpensTheShippedPagesAtTheTopicForContext150) {
     EXPECT_FALSE(help->Browser()->toPlainText().isEmpty()) << page;
     EXPECT_NE(help->Browser()->documentTitle(), "") << page;
   }
+}
+
+}  // namespace
+}  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+// Leaving a field by Tab runs its check; a menu or another window taking the focus does not.
+TEST(HeaderFields, LeavingAFieldRunsItsCheck) {
+  test::TempDir dir;
+  BatchDefinitionFrm window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  testing::ScriptedPresenter presenter;
+  QLineEdit* log_file = test::Field(window, "LogFile");
+  log_file->setFocus(Qt::TabFocusReason);
+  log_file->setText("report.html");
+  QTest::keyClick(log_file, Qt::Key_Tab);
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0].prompt, "File extension must be 'htm'");
+  EXPECT_NE(QApplication::focusWidget(), log_file);  // the focus goes where the user sent it
+
+  const std::string missing = dir / "not/yet";
+  QLineEdit* log_dir = test::Field(window, "LogFileDir");
+  log_dir->setFocus(Qt::TabFocusReason);
+  log_dir->setText(QString::fromStdString(missing));
+  presenter.answers.push_back(MsgAnswer::Yes);
+  QTest::keyClick(log_dir, Qt::Key_Tab);
+  ASSERT_EQ(presenter.shown.size(), 2u);
+  EXPECT_EQ(presenter.shown[1].title, "Log file directory");
+  EXPECT_TRUE(std::filesystem::is_directory(missing));
+  EXPECT_EQ(log_dir->text().toStdString(), missing);
+
+  // A focus change for a popup (a menu opening) is no leaving of the field.
+  log_file->setFocus(Qt::TabFocusReason);
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(log_file, &popup);
+  EXPECT_EQ(presenter.shown.size(), 2u);
 }
 
 }  // namespace
