@@ -13,8 +13,10 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 
@@ -343,6 +345,42 @@ TEST(HeaderFields, LeavingAFieldRunsItsCheck) {
   QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
   QApplication::sendEvent(log_file, &popup);
   EXPECT_EQ(presenter.shown.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+// A screen reader finds a name for every control that takes the focus or a click, and reads
+// the grid's cells.
+TEST(Accessibility, EveryControlHasANameAndTheGridIsReadable) {
+  BatchDefinitionFrm window;
+  window.TableModel().AppendRow(test::MakeRow({"10", "Run Varo Job (UNIX)", "-pswd secret"}));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QStringList unnamed;
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisible() || (w->focusPolicy() == Qt::NoFocus && !qobject_cast<QToolButton*>(w)))
+      continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    if (a == nullptr || a->text(QAccessible::Name).isEmpty())
+      unnamed << w->metaObject()->className() + QString(" ") + w->objectName();
+  }
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+
+  auto* view = window.findChild<QTableView*>("GridView");
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->text(QAccessible::Name), "Job Lines");
+  QAccessibleTableInterface* table = grid->tableInterface();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 1);
+  QAccessibleInterface* cell = table->cellAt(0, 3);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text(QAccessible::Name), "-pswd  ******");
+  EXPECT_EQ(table->columnDescription(3), "Options");
 }
 
 }  // namespace
