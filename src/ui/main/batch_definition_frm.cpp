@@ -51,6 +51,18 @@ QIcon WindowIcon() {
   return QIcon(pixmap);
 }
 
+// The fallback of "list-add": no standard pixmap of the style says "add".
+QIcon PlusIcon() {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(12, 4, 12, 20);
+  p.drawLine(4, 12, 20, 12);
+  return QIcon(pixmap);
+}
+
 QIcon ThemedIcon(const char* theme_name, const QIcon& fallback) {
   return QIcon::fromTheme(QString::fromLatin1(theme_name), fallback);
 }
@@ -91,8 +103,9 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setTabOrder(findChild<QPushButton*>(QStringLiteral("LogDirBut")), grid_view_);
 
   ShowCaption(CaptionFor(doc_.CurrentJobFile));
-  const int menu_height = menuBar()->sizeHint().height();
-  resize(Px(kClientWidthTwips), Px(kClientHeightTwips) + menu_height);
+  // The design's client area below the toolbar, whatever height the toolbar and menu bar take.
+  const int bars = menuBar()->sizeHint().height() + tbToolBar->sizeHint().height();
+  resize(Px(kClientWidthTwips), Px(kClientHeightTwips - kToolBarTwips) + bars);
   SelectGridRow(0);
 }
 
@@ -273,7 +286,7 @@ void BatchDefinitionFrm::BuildToolBar() {
       {"Open", "Open Job", "document-open", QStyle::SP_DialogOpenButton},
       {"Save", "Save Job", "document-save", QStyle::SP_DialogSaveButton},
       {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-      {"Add", "Add Job Line", "list-add", QStyle::SP_FileDialogNewFolder},
+      {"Add", "Add Job Line", "list-add", QStyle::SP_CustomBase},
       {"Change", "Change Job Line", "document-properties", QStyle::SP_FileDialogDetailedView},
       {"Delete", "Delete Job Line", "edit-delete", QStyle::SP_TrashIcon},
   };
@@ -282,8 +295,10 @@ void BatchDefinitionFrm::BuildToolBar() {
       tbToolBar->addSeparator();
       continue;
     }
-    QAction* action = tbToolBar->addAction(ThemedIcon(b.theme, s->standardIcon(b.fallback)),
-                                           QString::fromLatin1(b.tooltip));
+    const QIcon fallback =
+        b.fallback == QStyle::SP_CustomBase ? PlusIcon() : s->standardIcon(b.fallback);
+    QAction* action =
+        tbToolBar->addAction(ThemedIcon(b.theme, fallback), QString::fromLatin1(b.tooltip));
     const QString key = QString::fromLatin1(b.key);
     action->setObjectName(QStringLiteral("tb") + key);
     action->setData(key);
@@ -300,12 +315,14 @@ void BatchDefinitionFrm::resizeEvent(QResizeEvent* event) {
 void BatchDefinitionFrm::LayOutGrid() {
   if (Grid == nullptr) return;
   const double dpi = Dpi() * scale_;
-  // The design's client area holds the toolbar but not the menu bar.
+  // The design's client area: its toolbar of 420 twips and the area below it (the toolbar and
+  // the menu bar here take what the desktop's style gives them).
   const int client_width = width();
-  const int client_height = height() - menuBar()->height();
-  const GridSize size = GridSizeForWindow(PixelsToTwips(client_width, dpi) + kDesignFrameWidth,
-                                          PixelsToTwips(client_height, dpi) + kDesignFrameHeight,
-                                          PixelsToTwips(Grid->width(), dpi));
+  const int below_toolbar = centralWidget() != nullptr ? centralWidget()->height() : height();
+  const GridSize size =
+      GridSizeForWindow(PixelsToTwips(client_width, dpi) + kDesignFrameWidth,
+                        PixelsToTwips(below_toolbar, dpi) + kToolBarTwips + kDesignFrameHeight,
+                        PixelsToTwips(Grid->width(), dpi));
   Grid->resize(TwipsToPixels(static_cast<int>(size.width), dpi),
                TwipsToPixels(static_cast<int>(size.height), dpi));
 }
