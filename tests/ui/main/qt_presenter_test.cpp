@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "support/test_files.h"
@@ -77,6 +78,7 @@ TEST(QtPresenter, BoxFromAWorkerThreadIsShownOnTheWindowsThread) {
 TEST(QtPresenter, FileAndFolderDialogs) {
   test::TempDir dir;
   test::WriteFile(dir / "job.xml", "x");
+  std::filesystem::create_directory(dir / "sub");
   QWidget owner;
   owner.show();
   QtPresenter presenter;
@@ -95,8 +97,7 @@ TEST(QtPresenter, FileAndFolderDialogs) {
       {FileDialogKind::Save, dir / "job.xml", QFileDialog::AnyFile, QFileDialog::AcceptSave, false},
       {FileDialogKind::Save, dir / "report.htm", QFileDialog::AnyFile, QFileDialog::AcceptSave,
        true},
-      {FileDialogKind::Folder, dir.path().string(), QFileDialog::Directory, QFileDialog::AcceptOpen,
-       false},
+      {FileDialogKind::Folder, dir / "sub", QFileDialog::Directory, QFileDialog::AcceptOpen, false},
       {FileDialogKind::Open, "", QFileDialog::ExistingFile, QFileDialog::AcceptOpen, false},
   };
   for (const Case& c : cases) {
@@ -122,9 +123,7 @@ TEST(QtPresenter, FileAndFolderDialogs) {
       }
       // As a user types it: the name into the dialog's file name field.
       const QFileInfo info(QString::fromStdString(c.choose));
-      if (c.kind == FileDialogKind::Folder) {
-        dialog->selectFile(info.absoluteFilePath());
-      } else {
+      {
         dialog->setDirectory(info.absolutePath());
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         if (name == nullptr) {
