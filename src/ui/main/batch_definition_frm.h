@@ -77,6 +77,10 @@ class BatchDefinitionFrm : public QMainWindow, private JobView {
   int Px(int twips) const;
   double DesignScale() const { return scale_; }
 
+ signals:
+  // The editor is done: the window closed, after the runs that were stopped have ended.
+  void EditorClosed();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -188,7 +188,7 @@ void BatchDefinitionFrm::RunEnded() {
       if (m) m->close();
     if (help_) help_->close();
     hide();
-    QCoreApplication::exit(0);
+    emit EditorClosed();
   }
 }
 
@@ -215,7 +215,7 @@ void BatchDefinitionFrm::closeEvent(QCloseEvent* event) {
     if (m) m->close();
   if (help_) help_->close();
   event->accept();
-  QCoreApplication::exit(0);
+  emit EditorClosed();
 }
 
 }  // namespace zeljob

@@ -22,6 +22,8 @@ int RunEditor(int argc, char** argv) {
   {
     BatchDefinitionFrm window;
     presenter.SetOwner(&window);
+    QObject::connect(&window, &BatchDefinitionFrm::EditorClosed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
     window.show();
     status = QApplication::exec();
   }

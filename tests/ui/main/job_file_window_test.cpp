@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
 
@@ -394,11 +395,13 @@ TEST(Closing, TheSaveQuestionDecides) {
     w.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
     ScriptedPresenter presenter;
+    QSignalSpy closed(&w.window, &BatchDefinitionFrm::EditorClosed);
     presenter.answers.push_back(answer);
     w.window.findChild<QAction*>("Exit")->trigger();
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].prompt, "Do you want to save current job ?");
     EXPECT_EQ(w.window.isVisible(), answer == MsgAnswer::Cancel);
+    EXPECT_EQ(closed.count(), answer == MsgAnswer::Cancel ? 0 : 1);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
@@ -175,6 +176,7 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
   RunSession* run = Execute();
   ASSERT_NE(run, nullptr);
   ASSERT_TRUE(window_.Document().JobSaved);  // no save question comes first
+  QSignalSpy closed(&window_, &BatchDefinitionFrm::EditorClosed);
   presenter_.answers.push_back(MsgAnswer::No);
   window_.findChild<QAction*>("Exit")->trigger();
   ASSERT_FALSE(presenter_.shown.empty());
@@ -190,7 +192,9 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
   presenter_.answers.push_back(MsgAnswer::Yes);
   window_.close();
   EXPECT_TRUE(window_.isVisible());  // until the run has written its reports
+  EXPECT_EQ(closed.count(), 0);
   ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 20000));
+  EXPECT_EQ(closed.count(), 1);
   EXPECT_FALSE(run->Running());
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
   EXPECT_EQ(log_->Drain().size(), 1u);
