@@ -182,11 +182,20 @@ TEST_F(CommandLineTest, StandardErrorReaderGoingAwayDoesNotEndTheRun) {
   EXPECT_EQ(log_.Drain().size(), 1u);
 }
 
+// Without a job file path the editor opens; without a display it cannot, and says so.
 TEST_F(CommandLineTest, NoArgumentsIsNotARun) {
-  Program p = StartZeljob({}, dir_);
-  EXPECT_EQ(WaitExit(p), 0);
-  Program blanks = StartZeljob({"  ", " "}, dir_);
-  EXPECT_EQ(WaitExit(blanks), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"  ", " "}}) {
+    Program p = StartZeljob(args, dir_);
+    EXPECT_EQ(WaitExit(p), 1);
+    EXPECT_NE(test::ReadFile(p.stderr_path).find("the editor needs a display"), std::string::npos);
+    Program editor = StartZeljob(args, dir_, {"QT_QPA_PLATFORM=offscreen"});
+    ::usleep(1500 * 1000);
+    int status = 0;
+    EXPECT_EQ(::waitpid(editor.pid, &status, WNOHANG), 0) << "the editor window stays open";
+    ::kill(editor.pid, SIGTERM);
+    WaitExit(editor);
+  }
   EXPECT_TRUE(log_.Drain().empty());
 }
 

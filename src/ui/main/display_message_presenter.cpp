@@ -89,7 +89,11 @@ MsgAnswer DisplayMessagePresenter::Show(const Message& message) {
     if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen && *chosen) platforms = chosen;
     if (platforms.find("offscreen") == std::string::npos) platforms += ";offscreen";
     ::setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
-    app_ = new QApplication(argc_, argv_);
+    // Only the program's name: the job path is no toolkit option ("-style x", "-platform y").
+    static int app_argc = 1;
+    static char app_name[] = "zeljob";
+    static char* app_argv[] = {app_name, nullptr};
+    app_ = new QApplication(app_argc, app_argv);
     std::setlocale(LC_NUMERIC, "C");  // Qt took the whole locale; job files write C numbers
   }
   // Nobody could answer a box on no display: the line on standard error is the message.

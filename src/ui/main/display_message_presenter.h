@@ -10,7 +10,7 @@ namespace zeljob {
 
 class DisplayMessagePresenter : public MessagePresenter {
  public:
-  DisplayMessagePresenter(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+  DisplayMessagePresenter() = default;
   ~DisplayMessagePresenter() override;
   MsgAnswer Show(const Message& message) override;
 
@@ -18,8 +18,6 @@ class DisplayMessagePresenter : public MessagePresenter {
   static bool DisplayReachable();
 
  private:
-  int& argc_;
-  char** argv_;
   ConsoleMessagePresenter console_;
   QApplication* app_ = nullptr;  // made for the first message only
 };

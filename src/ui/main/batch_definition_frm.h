@@ -1,0 +1,129 @@
+// The "Tolvaran" editor window: the job header fields, the job line grid, the menus and the
+// toolbar. It wires widgets to the plain rules (header checks, job file commands) and starts
+// runs, each with a monitor window of its own.
+#pragma once
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "model/job_document.h"
+#include "ui/main/job_file_commands.h"
+#include "ui/main/job_line_command_hooks.h"
+#include "ui/main/job_table_model.h"
+#include "ui/main/report_file_picker.h"
+
+class QTableView;
+class QToolBar;
+class QLabel;
+class QPushButton;
+class QAction;
+
+namespace zeljob {
+
+class RunSession;
+class RunMonitor;
+class HelpWindow;
+
+class BatchDefinitionFrm : public QMainWindow, private JobView {
+  Q_OBJECT
+
+ public:
+  explicit BatchDefinitionFrm(QWidget* parent = nullptr);
+  ~BatchDefinitionFrm() override;
+
+  // For the job line commands: the job, the grid's model (the one writer of the table while
+  // the grid shows it), the grid's current row, and marking the job changed.
+  JobDocument& Document() { return doc_; }
+  JobTableModel& TableModel() { return *model_; }
+  int CurrentGridRow() const;
+  void SelectGridRow(int row);
+  void ReadAllRowsAgain();
+  void MarkJobChanged() { doc_.JobSaved = false; }
+  void SetJobLineCommandHooks(JobLineCommandHooks* hooks);  // not owned; nullptr: none
+
+  // Commands (menu items, toolbar buttons, the grid's double-click).
+  void NewBatch_Click();
+  void OpenBatch_Click();
+  void SaveBatch_Click();
+  void SaveAsBatch_Click();
+  void MakeBatch_Click();
+  void ExecuteJob_Click();
+  void Exit_Click();
+  void AddBline_Click();
+  void ChangeBline_Click();
+  void DeleteBline_Click();
+  void Help_Click();
+  // The toolbar's button handler: the clicked button's key.
+  void tbToolBar_ButtonClick(const QString& key);
+
+  // Header field handlers.
+  void LogFile_LostFocus();
+  void UserFile_LostFocus();
+  void LogFileDir_LostFocus();
+  void LogFileBut_Click();
+  void UserFileBut_Click();
+  void LogDirBut_Click();
+
+  // The runs started from this window, oldest first (ended ones included until exit).
+  const std::vector<RunSession*>& Runs() const { return runs_; }
+  RunMonitor* MonitorOf(const RunSession* run) const;
+  bool AnyRunGoingOn() const;
+  HelpWindow* Help() const;
+  // Twips to pixels for this window: the screen's dpi, and a factor above 1 when the font
+  // needs more room than the design gave its labels.
+  int Px(int twips) const;
+  double DesignScale() const { return scale_; }
+
+ signals:
+  // The editor is done: the window closed, after the runs that were stopped have ended.
+  void EditorClosed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // JobView
+  void ResetTable(const std::function<void()>& change) override;
+  void ShowHeaderTexts() override;
+  void ShowCaption(const std::string& caption) override;
+  void FocusDescription() override;
+
+  void BuildFields(QWidget* client);
+  void BuildGrid(QWidget* client);
+  void BuildMenus();
+  void BuildToolBar();
+  void WireHeaderFields();
+  void StartRun();
+  void RunEnded();
+  void LayOutGrid();
+  double Dpi() const;
+
+  JobDocument doc_;
+  JobFileCommands commands_{doc_, *this};
+  JobTableModel* model_ = nullptr;
+  JobLineCommandHooks no_hooks_;
+  JobLineCommandHooks* hooks_ = &no_hooks_;
+  ReportFilePicker log_file_picker_{"Log File (Administrators)"};
+  ReportFilePicker user_file_picker_{"Log File (End Users)"};
+
+  QLineEdit* BatchDescription = nullptr;
+  QLineEdit* LogFile = nullptr;
+  QLineEdit* UserFile = nullptr;
+  QLineEdit* LogFileDir = nullptr;
+  QWidget* Grid = nullptr;  // the caption and the table view
+  QTableView* grid_view_ = nullptr;
+  QToolBar* tbToolBar = nullptr;
+
+  std::vector<RunSession*> runs_;
+  std::vector<QPointer<RunMonitor>> monitors_;
+  QPointer<HelpWindow> help_;
+  bool exit_when_runs_end_ = false;
+  double scale_ = 1.0;
+};
+
+}  // namespace zeljob

@@ -1,0 +1,28 @@
+// The checks of the job header fields, without widgets: the report file name check, the whole
+// header check before a save or a job line edit, and the missing log folder question.
+#pragma once
+
+#include <string>
+
+#include "model/job_document.h"
+
+namespace zeljob {
+
+// True when the report file name passes; else shows its message and yields false. A missing
+// file is probed by creating it exclusively and deleting it again.
+bool CheckReportFileName(const std::string& name);
+
+// The eight checks in their fixed order; on the first failure shows its message and yields false.
+bool ValidateJobHeader(const JobDocument& doc);
+
+// Creates the folder with its missing parents; reports nothing (a failure shows up later in
+// ValidateJobHeader).
+void CreateLogDirectory(const std::string& path);
+
+// Leaving the log file directory field: a missing folder is offered for creation.
+void CheckLogDirectoryOnLeave(const std::string& text);
+
+// A folder exists at the path with blanks trimmed at both ends.
+bool FolderExists(const std::string& text);
+
+}  // namespace zeljob

@@ -1,0 +1,60 @@
+// The decisions of the job file commands and of Execute over the job being edited, without
+// widgets: the save question, New, Open, Save, Save As, closing, and Execute's checks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/job_document.h"
+
+namespace zeljob {
+
+// What the commands need from the window that shows the job.
+class JobView {
+ public:
+  virtual ~JobView() = default;
+  // Runs `change` on the table as its one writer, then shows all rows again.
+  virtual void ResetTable(const std::function<void()>& change) = 0;
+  // The header texts of the document changed: show them.
+  virtual void ShowHeaderTexts() = 0;
+  virtual void ShowCaption(const std::string& caption) = 0;
+  virtual void FocusDescription() {}
+};
+
+// Answer codes of check_save.
+inline constexpr std::int16_t kAnswerYes = 6;
+inline constexpr std::int16_t kAnswerNo = 7;
+inline constexpr std::int16_t kAnswerCancel = 2;
+
+// "Tolvaran", or "Tolvaran (" + the bound file trimmed + ")".
+std::string CaptionFor(const std::string& current_job_file);
+
+// Sets the header texts as a command does: a change of the description or either report file
+// marks the job unsaved; the log file directory does not.
+void SetHeaderTexts(JobDocument& doc, std::string description, std::string log_file,
+                    std::string user_file, std::string log_file_dir);
+
+class JobFileCommands {
+ public:
+  JobFileCommands(JobDocument& doc, JobView& view) : doc_(doc), view_(view) {}
+
+  // 6 go on (saved, or nothing to save), 7 go on without saving, 2 stop. After Yes, a job that
+  // was not written (header refused, dialog cancelled, overwrite declined, write failed) stops.
+  std::int16_t check_save();
+  void NewBatch_Click();
+  void OpenBatch_Click();
+  // True when the job file was written.
+  bool SaveBatch_Click();
+  bool SaveAsBatch_Click();
+  // The window may close (the save question did not end in Cancel).
+  bool MayClose();
+  // Execute's checks, the Save command and the confirmation; true when the run should start.
+  bool ExecuteJob_Click();
+
+ private:
+  JobDocument& doc_;
+  JobView& view_;
+};
+
+}  // namespace zeljob

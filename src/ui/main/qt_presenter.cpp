@@ -1,0 +1,128 @@
+#include "ui/main/qt_presenter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QThread>
+
+namespace zeljob {
+namespace {
+
+QMessageBox::Icon ToIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Critical:
+      return QMessageBox::Critical;
+    case MsgIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToButtons(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok:
+      return QMessageBox::Ok;
+    case MsgButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+bool OnGuiThread() {
+  return QThread::currentThread() == qApp->thread();
+}
+
+}  // namespace
+
+QString QtPresenter::QtFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  QStringList names;
+  for (qsizetype i = 0; i < parts.size(); i += 2) names << parts.at(i);
+  return names.join(QStringLiteral(";;"));
+}
+
+MsgAnswer QtPresenter::Show(const Message& message) {
+  if (OnGuiThread()) return ShowHere(message);
+  MsgAnswer answer = MsgAnswer::Cancel;
+  QMetaObject::invokeMethod(
+      qApp, [&] { answer = ShowHere(message); }, Qt::BlockingQueuedConnection);
+  return answer;
+}
+
+std::optional<std::string> QtPresenter::ChooseFile(const FileRequest& request) {
+  if (OnGuiThread()) return ChooseHere(request);
+  std::optional<std::string> chosen;
+  QMetaObject::invokeMethod(
+      qApp, [&] { chosen = ChooseHere(request); }, Qt::BlockingQueuedConnection);
+  return chosen;
+}
+
+MsgAnswer QtPresenter::ShowHere(const Message& message) {
+  QMessageBox box(ToIcon(message.icon), QString::fromStdString(message.title),
+                  QString::fromStdString(message.prompt), ToButtons(message.buttons), owner_);
+  box.setWindowModality(Qt::WindowModal);
+  switch (box.exec()) {
+    case QMessageBox::Ok:
+      return MsgAnswer::Ok;
+    case QMessageBox::Yes:
+      return MsgAnswer::Yes;
+    case QMessageBox::No:
+      return MsgAnswer::No;
+    default:
+      // The close box of a question is its safe answer.
+      return message.buttons == MsgButtons::Ok      ? MsgAnswer::Ok
+             : message.buttons == MsgButtons::YesNo ? MsgAnswer::No
+                                                    : MsgAnswer::Cancel;
+  }
+}
+
+std::optional<std::string> QtPresenter::ChooseHere(const FileRequest& request) {
+  QFileDialog dialog(owner_, QString::fromStdString(request.title));
+  dialog.setWindowModality(Qt::WindowModal);
+  const QString initial = QString::fromStdString(request.initial_path);
+  switch (request.kind) {
+    case FileDialogKind::Open:
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+      break;
+    case FileDialogKind::Save:
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      // The job file's own question asks before an existing file is replaced.
+      dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
+      break;
+    case FileDialogKind::Folder:
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly, true);
+      break;
+  }
+  if (!request.filter.empty()) dialog.setNameFilter(QtFilter(request.filter));
+  if (!request.default_suffix.empty())
+    dialog.setDefaultSuffix(QString::fromStdString(request.default_suffix));
+  if (!initial.isEmpty()) {
+    const QFileInfo info(initial);
+    if (request.kind == FileDialogKind::Folder || info.isDir()) {
+      dialog.setDirectory(initial);
+    } else {
+      dialog.setDirectory(info.absolutePath());
+      dialog.selectFile(info.fileName());
+    }
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.first().toStdString();
+}
+
+}  // namespace zeljob

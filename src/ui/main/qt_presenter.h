@@ -1,0 +1,29 @@
+// The editor's message presenter: message boxes and file and folder dialogs as Qt widgets,
+// modal to the owner window. A request from a run's worker thread is shown on the window's
+// thread, and the worker waits for the answer.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/message_box.h"
+
+namespace zeljob {
+
+class QtPresenter : public MessagePresenter {
+ public:
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+  MsgAnswer Show(const Message& message) override;
+  std::optional<std::string> ChooseFile(const FileRequest& request) override;
+
+  // "Desc (*.a)|*.a|Other (*.b)|*.b" as Qt's filter list "Desc (*.a);;Other (*.b)".
+  static QString QtFilter(const std::string& filter);
+
+ private:
+  MsgAnswer ShowHere(const Message& message);
+  std::optional<std::string> ChooseHere(const FileRequest& request);
+
+  QPointer<QWidget> owner_;
+};
+
+}  // namespace zeljob

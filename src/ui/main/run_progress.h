@@ -1,0 +1,72 @@
+// What the run monitor shows of one run, without widgets: each job line of the run with its
+// state and times (retry copies under their line), and the run's result once it ended.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/cls_job_line.h"
+#include "model/job_line_table.h"
+
+namespace zeljob {
+
+enum class LineState { Waiting, Running, Ok, Failed, Skipped, FailedToStart };
+
+// "waiting", "running", "OK", "FAILED", "SKIPPED", "failed to start".
+const char* LineStateText(LineState state);
+
+struct MonitorLine {
+  std::int32_t number = 0;
+  std::int32_t root = 0;  // the job line a retry copy repeats; its own number otherwise
+  bool retry = false;
+  std::string description;
+  std::string type;
+  LineState state = LineState::Waiting;
+  std::string start_time;
+  std::string end_time;
+  std::string note;  // why it failed to start
+};
+
+class RunProgress {
+ public:
+  // The active rows of the table, in table order, all waiting.
+  void Seed(const JobLineTable& table, std::int16_t row_count);
+
+  void LineStarted(const clsJobLine& line);
+  void LineFailedToStart(const clsJobLine& line, const std::string& why);
+  void LineFinished(const clsJobLine& line, bool failed);
+  void LineSkipped(const clsJobLine& line);
+  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original);
+  void RunFolderMade(const std::string& run_folder) { run_folder_ = run_folder; }
+  void Note(const std::string& text) { notes_.push_back(text); }
+  void RunFinished(std::int16_t status, const std::string& status_text);
+  void ReportsMade(const std::string& admin_report, const std::string& user_report);
+  void Ended() { ended_ = true; }
+
+  const std::vector<MonitorLine>& Lines() const { return lines_; }
+  const std::string& RunFolder() const { return run_folder_; }
+  const std::vector<std::string>& Notes() const { return notes_; }
+  std::optional<std::int16_t> Status() const { return status_; }
+  const std::string& StatusText() const { return status_text_; }
+  const std::string& AdminReport() const { return admin_report_; }
+  const std::string& UserReport() const { return user_report_; }
+  bool HasEnded() const { return ended_; }
+  // Index into Lines() of the entry with this job line number, or -1.
+  int Find(std::int32_t number) const;
+
+ private:
+  MonitorLine& Entry(const clsJobLine& line);
+
+  std::vector<MonitorLine> lines_;
+  std::string run_folder_;
+  std::vector<std::string> notes_;
+  std::optional<std::int16_t> status_;
+  std::string status_text_;
+  std::string admin_report_;
+  std::string user_report_;
+  bool ended_ = false;
+};
+
+}  // namespace zeljob

@@ -1,0 +1,50 @@
+#include "window_support.h"
+
+#include <QLineEdit>
+#include <filesystem>
+
+namespace zeljob::test {
+
+JobLineTable::Row MakeRow(const Line& line) {
+  JobLineTable::Row row;
+  row[kColBatchLine] = line.nr;
+  row[kColDescription] = line.description;
+  row[kColType] = line.type;
+  row[kColOptions] = line.options;
+  row[kColWait] = line.wait;
+  row[kColStopOnError] = line.stop_on_error;
+  row[kColActive] = line.active;
+  row[kColOwnBatchFile] = "";
+  row[kColIntLogFile] = "";
+  row[kColIntErrFile] = "";
+  row[kColSkipOnError] = "";
+  row[kColSkipOnSuccess] = "";
+  row[kColRepeatOnError] = line.repeat_on_error;
+  row[kColRepeatOnSuccess] = "";
+  return row;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+QLineEdit* Field(BatchDefinitionFrm& window, const char* name) {
+  return window.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir) {
+  std::filesystem::create_directories(dir.path() / "log");
+  Field(window, "BatchDescription")->setText("Nightly");
+  Field(window, "LogFile")->setText(QString::fromStdString(dir / "admin.htm"));
+  Field(window, "UserFile")->setText(QString::fromStdString(dir / "user.htm"));
+  Field(window, "LogFileDir")->setText(QString::fromStdString(dir / "log"));
+}
+
+}  // namespace zeljob::test
