@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/main/header_rules.h"
 #include "ui/main/help_window.h"
 #include "ui/main/run_monitor.h"
 #include "ui/main/run_session.h"
@@ -332,7 +333,7 @@ int BatchDefinitionFrm::CurrentGridRow() const {
   return current.isValid() ? current.row() : 0;
 }
 
-void BatchDefinitionFrm::SelectGridRow(int row) {
+void BatchDefinitionFrm::SelectGridRow(std::int32_t row) {
   if (row < 0 || row >= model_->rowCount()) return;
   const QModelIndex index = model_->index(row, 0);
   grid_view_->setCurrentIndex(index);
@@ -344,7 +345,47 @@ void BatchDefinitionFrm::ReadAllRowsAgain() {
 }
 
 void BatchDefinitionFrm::SetJobLineCommandHooks(JobLineCommandHooks* hooks) {
-  hooks_ = hooks != nullptr ? hooks : &no_hooks_;
+  hooks_ = hooks != nullptr ? hooks : &dialog_hooks_;
+}
+
+bool BatchDefinitionFrm::ValidateJobHeader() {
+  return zeljob::ValidateJobHeader(doc_);
+}
+
+std::int32_t BatchDefinitionFrm::AppendRow(const JobLineTable::Row& row) {
+  return model_->AppendRow(row);
+}
+
+void BatchDefinitionFrm::ReplaceRow(std::int32_t row, const JobLineTable::Row& cells) {
+  model_->ReplaceRow(row, cells);
+}
+
+bool BatchDefinitionFrm::DeleteRow(std::int16_t row) {
+  return model_->RemoveRow(row);
+}
+
+void BatchDefinitionFrm::SortRows() {
+  model_->SortRows();
+}
+
+Bookmark BatchDefinitionFrm::CurrentRowBookmark() const {
+  const QModelIndex current = grid_view_->currentIndex();
+  if (!current.isValid()) return std::nullopt;
+  return JobLineTable::MakeBookmark(current.row());
+}
+
+int BatchDefinitionFrm::CurrentRowPosition() const {
+  const QModelIndex current = grid_view_->currentIndex();
+  const int top = grid_view_->rowAt(0);
+  return current.isValid() && top >= 0 ? current.row() - top : 0;
+}
+
+std::int16_t BatchDefinitionFrm::Get_BatchLine_Count() const {
+  return doc_.Table.Get_BatchLine_Count();
+}
+
+std::int32_t BatchDefinitionFrm::Get_BatchLine_Number(std::int16_t index) const {
+  return doc_.Table.Get_BatchLine_Number(index);
 }
 
 void BatchDefinitionFrm::ResetTable(const std::function<void()>& change) {

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "model/job_document.h"
+#include "ui/dialog/job_line_commands.h"
+#include "ui/dialog/job_line_source.h"
 #include "ui/main/job_file_commands.h"
 #include "ui/main/job_line_command_hooks.h"
+#include "ui/main/job_line_dialog_hooks.h"
 #include "ui/main/job_table_model.h"
 #include "ui/main/report_file_picker.h"
 
@@ -27,7 +30,12 @@ class RunSession;
 class RunMonitor;
 class HelpWindow;
 
-class BatchDefinitionFrm : public QMainWindow, private JobView {
+// It is the window the job line commands act on and the job lines the job line dialog checks
+// against; both go through the grid's model.
+class BatchDefinitionFrm : public QMainWindow,
+                           public JobLineWindow,
+                           public JobLineSource,
+                           private JobView {
   Q_OBJECT
 
  public:
@@ -36,13 +44,27 @@ class BatchDefinitionFrm : public QMainWindow, private JobView {
 
   // For the job line commands: the job, the grid's model (the one writer of the table while
   // the grid shows it), the grid's current row, and marking the job changed.
-  JobDocument& Document() { return doc_; }
+  JobDocument& Document() override { return doc_; }
   JobTableModel& TableModel() { return *model_; }
   int CurrentGridRow() const;
-  void SelectGridRow(int row);
-  void ReadAllRowsAgain();
+  void SelectGridRow(std::int32_t row) override;
+  void ReadAllRowsAgain() override;
   void MarkJobChanged() { doc_.JobSaved = false; }
-  void SetJobLineCommandHooks(JobLineCommandHooks* hooks);  // not owned; nullptr: none
+  // Not owned; nullptr: the job line dialog's commands, the window's own.
+  void SetJobLineCommandHooks(JobLineCommandHooks* hooks);
+
+  // JobLineWindow: the header check and the grid's rows, written through its model.
+  bool ValidateJobHeader() override;
+  std::int32_t AppendRow(const JobLineTable::Row& row) override;
+  void ReplaceRow(std::int32_t row, const JobLineTable::Row& cells) override;
+  bool DeleteRow(std::int16_t row) override;
+  void SortRows() override;
+  Bookmark CurrentRowBookmark() const override;
+  int CurrentRowPosition() const override;
+
+  // JobLineSource: the job lines the dialog checks numbers against.
+  std::int16_t Get_BatchLine_Count() const override;
+  std::int32_t Get_BatchLine_Number(std::int16_t index) const override;
 
   // Commands (menu items, toolbar buttons, the grid's double-click).
   void NewBatch_Click();
@@ -106,8 +128,8 @@ class BatchDefinitionFrm : public QMainWindow, private JobView {
   JobDocument doc_;
   JobFileCommands commands_{doc_, *this};
   JobTableModel* model_ = nullptr;
-  JobLineCommandHooks no_hooks_;
-  JobLineCommandHooks* hooks_ = &no_hooks_;
+  JobLineDialogHooks dialog_hooks_;
+  JobLineCommandHooks* hooks_ = &dialog_hooks_;
   ReportFilePicker log_file_picker_{"Log File (Administrators)"};
   ReportFilePicker user_file_picker_{"Log File (End Users)"};
 

@@ -1,5 +1,6 @@
 // The job line commands and the launcher command that the window's menus, toolbar and grid
-// call; the default does nothing until the job line dialog plugs its commands in.
+// call. This base does nothing; the window runs the job line dialog's (job_line_dialog_hooks.h)
+// unless a test puts others in.
 #pragma once
 
 namespace zeljob {

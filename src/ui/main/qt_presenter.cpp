@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QThread>
 
@@ -39,6 +40,20 @@ QMessageBox::StandardButtons ToButtons(MsgButtons buttons) {
   return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton ToButton(MsgAnswer answer) {
+  switch (answer) {
+    case MsgAnswer::Ok:
+      return QMessageBox::Ok;
+    case MsgAnswer::Cancel:
+      return QMessageBox::Cancel;
+    case MsgAnswer::Yes:
+      return QMessageBox::Yes;
+    case MsgAnswer::No:
+      return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
+}
+
 bool OnGuiThread() {
   return QThread::currentThread() == qApp->thread();
 }
@@ -70,8 +85,13 @@ std::optional<std::string> QtPresenter::ChooseFile(const FileRequest& request) {
 
 MsgAnswer QtPresenter::ShowHere(const Message& message) {
   QMessageBox box(ToIcon(message.icon), QString::fromStdString(message.title),
-                  QString::fromStdString(message.prompt), ToButtons(message.buttons), owner_);
+                  QString::fromStdString(message.prompt), ToButtons(message.buttons), Parent());
   box.setWindowModality(Qt::WindowModal);
+  // Without one the toolkit makes the first button (OK, Yes) the one Enter presses.
+  if (message.default_answer) {
+    if (QAbstractButton* button = box.button(ToButton(*message.default_answer)))
+      box.setDefaultButton(static_cast<QPushButton*>(button));
+  }
   switch (box.exec()) {
     case QMessageBox::Ok:
       return MsgAnswer::Ok;
@@ -87,8 +107,15 @@ MsgAnswer QtPresenter::ShowHere(const Message& message) {
   }
 }
 
+QWidget* QtPresenter::Parent() const {
+  // A modal dialog that asks (the job line dialog's checks and pickers) owns its boxes, so they
+  // come up over it and not over the window it blocks.
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return owner_;
+}
+
 std::optional<std::string> QtPresenter::ChooseHere(const FileRequest& request) {
-  QFileDialog dialog(owner_, QString::fromStdString(request.title));
+  QFileDialog dialog(Parent(), QString::fromStdString(request.title));
   dialog.setWindowModality(Qt::WindowModal);
   const QString initial = QString::fromStdString(request.initial_path);
   switch (request.kind) {

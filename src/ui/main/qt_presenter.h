@@ -1,6 +1,6 @@
 // The editor's message presenter: message boxes and file and folder dialogs as Qt widgets,
-// modal to the owner window. A request from a run's worker thread is shown on the window's
-// thread, and the worker waits for the answer.
+// modal to the owner window, or to the modal dialog that asks. A request from a run's worker
+// thread is shown on the window's thread, and the worker waits for the answer.
 #pragma once
 
 #include <QPointer>
@@ -22,6 +22,7 @@ class QtPresenter : public MessagePresenter {
  private:
   MsgAnswer ShowHere(const Message& message);
   std::optional<std::string> ChooseHere(const FileRequest& request);
+  QWidget* Parent() const;
 
   QPointer<QWidget> owner_;
 };

@@ -134,6 +134,10 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   bold.setPointSizeF(bold.pointSizeF() * 1.2);
   heading->setFont(bold);
   layout->addWidget(heading);
+  executor_ = new QLabel(this);
+  executor_->setObjectName(QStringLiteral("Executor"));
+  executor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(executor_);
 
   model_ = new RunProgressModel(session, this);
   lines_ = new QTableView(this);
@@ -238,7 +242,12 @@ QString RunMonitor::ResultText() const {
   return result_->text();
 }
 
+QString RunMonitor::ExecutorText() const {
+  return executor_->text();
+}
+
 void RunMonitor::Refresh() {
+  executor_->setText(QString::fromStdString(session_.Progress().ExecutorText()));
   const auto& notes = session_.Progress().Notes();
   if (!notes.empty()) {
     QStringList lines;

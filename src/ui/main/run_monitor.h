@@ -47,9 +47,10 @@ class RunMonitor : public QWidget {
   // test replaces it.
   static void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 
-  // "Elapsed 00:01:05" and the result line, as shown.
+  // "Elapsed 00:01:05", the result line and the executor line under the heading, as shown.
   QString ElapsedText() const;
   QString ResultText() const;
+  QString ExecutorText() const;
 
  private:
   void Refresh();
@@ -58,6 +59,7 @@ class RunMonitor : public QWidget {
   RunSession& session_;
   RunProgressModel* model_;
   QTableView* lines_;
+  QLabel* executor_;
   QLabel* elapsed_;
   QLabel* result_;
   QLabel* notes_;

@@ -33,6 +33,17 @@ void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
   }
 }
 
+void RunProgress::ExecutorChosen(const std::string& executor, const std::string& srun_arguments) {
+  if (executor == "local") {
+    executor_text_ = "Executor: local (the job lines run on this machine)";
+    return;
+  }
+  executor_text_ = "Executor: " + executor + " (every job line runs as one srun step";
+  if (srun_arguments.find_first_not_of(" \t") != std::string::npos)
+    executor_text_ += ", srun " + srun_arguments;
+  executor_text_ += ")";
+}
+
 int RunProgress::Find(std::int32_t number) const {
   for (std::size_t i = 0; i < lines_.size(); ++i)
     if (lines_[i].number == number) return static_cast<int>(i);

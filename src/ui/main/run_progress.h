@@ -40,6 +40,7 @@ class RunProgress {
   void LineSkipped(const clsJobLine& line);
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original);
   void RunFolderMade(const std::string& run_folder) { run_folder_ = run_folder; }
+  void ExecutorChosen(const std::string& executor, const std::string& srun_arguments);
   void Note(const std::string& text) { notes_.push_back(text); }
   void RunFinished(std::int16_t status, const std::string& status_text);
   void ReportsMade(const std::string& admin_report, const std::string& user_report);
@@ -47,6 +48,8 @@ class RunProgress {
 
   const std::vector<MonitorLine>& Lines() const { return lines_; }
   const std::string& RunFolder() const { return run_folder_; }
+  // Where the job lines run, for the monitor's header: empty until the run has chosen.
+  const std::string& ExecutorText() const { return executor_text_; }
   const std::vector<std::string>& Notes() const { return notes_; }
   std::optional<std::int16_t> Status() const { return status_; }
   const std::string& StatusText() const { return status_text_; }
@@ -61,6 +64,7 @@ class RunProgress {
 
   std::vector<MonitorLine> lines_;
   std::string run_folder_;
+  std::string executor_text_;
   std::vector<std::string> notes_;
   std::optional<std::int16_t> status_;
   std::string status_text_;

@@ -21,6 +21,12 @@ class RunSession::Poster : public RunEvents {
     });
   }
   void JobRejected(const std::string& reason) override { PostNote(reason); }
+  void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override {
+    Post([executor, srun_arguments](RunSession& s) {
+      s.progress_.ExecutorChosen(executor, srun_arguments);
+      emit s.Changed();
+    });
+  }
   void LineStarted(const clsJobLine& line) override {
     Post([line](RunSession& s) {
       s.progress_.LineStarted(line);
