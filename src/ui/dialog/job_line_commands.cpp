@@ -110,27 +110,37 @@ void ChangeBline_Click(JobLineWindow& window, JobLineDialogPort& dialog) {
   if (table.JobLineCount() == 0) return;
   const std::int32_t row = CurrentRow(window);
   bool changed = false;
+  bool cancelled = false;
   if (row < table.JobLineCount()) {
     const bool last_row_rule = row != table.IndexFromBookmark(window.CurrentRowBookmark(), false);
     changed = EditJobLineRow(
         last_row_rule ? JobLineTable::MakeBookmark(row) : window.CurrentRowBookmark(), window,
-        dialog);
+        dialog, &cancelled);
   }
   if (changed) window.SortRows();
   window.ReadAllRowsAgain();
-  // After Cancel the dialog still holds the number it showed: that line is selected again.
+  // After Cancel the line that was edited stays selected, also when a number had been typed
+  // over the one the dialog showed (that number may name another line, or none).
+  if (cancelled) {
+    window.SelectGridRow(row);
+    return;
+  }
   const std::string number = dialog.Value(kColBatchLine);
   if (!TrimBlanks(number).empty()) SelectLine(window, number);
 }
 
-bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDialogPort& dialog) {
+bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDialogPort& dialog,
+                    bool* cancelled) {
   JobDocument& doc = window.Document();
   doc.JobSaved = false;
   const std::int32_t row = doc.Table.IndexFromBookmark(bookmark, false);
   if (row < 0 || row >= doc.Table.JobLineCount()) return false;
   PutRowIntoDialog(doc.Table.RowAt(row), dialog);
   const std::string old_number = dialog.BatchLineText();
-  if (!dialog.ShowModal()) return false;
+  if (!dialog.ShowModal()) {
+    if (cancelled != nullptr) *cancelled = true;
+    return false;
+  }
   const JobLineTable::Row values = ReadDialogValues(dialog);
   window.ReplaceRow(row, values);
   return values[kColBatchLine].Text() != old_number;

@@ -54,8 +54,10 @@ void PutRowIntoDialog(const JobLineTable::Row& row, JobLineDialogPort& dialog);
 void AddBline_Click(JobLineWindow& window, JobLineDialogPort& dialog);
 void AddJobLine(JobLineWindow& window, JobLineDialogPort& dialog);
 void ChangeBline_Click(JobLineWindow& window, JobLineDialogPort& dialog);
-// True when the job line number of the row was changed.
-bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDialogPort& dialog);
+// True when the job line number of the row was changed. `cancelled`, when given, is set once
+// the dialog was shown and cancelled.
+bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDialogPort& dialog,
+                    bool* cancelled = nullptr);
 void DeleteBline_Click(JobLineWindow& window);
 
 }  // namespace zeljob

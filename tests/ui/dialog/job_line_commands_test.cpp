@@ -137,15 +137,19 @@ TEST(ChangeBline_Click, SameNumberDoesNotSortAndCancelKeepsTheRow) {
   EXPECT_EQ(w.Numbers(), (std::vector<std::string>{"30", "10"}));
   EXPECT_EQ(w.doc.Table.At(kColDescription, 0).Text(), "changed");
 
-  d.edits = {{kColBatchLine, "5"}};
-  d.confirm = false;
-  w.doc.JobSaved = true;
-  w.selected.clear();
-  ChangeBline_Click(w, d);
-  EXPECT_EQ(w.Numbers(), (std::vector<std::string>{"30", "10"}));
-  EXPECT_FALSE(w.doc.JobSaved);
-  // After Cancel the dialog still holds a number; FindJobLineRow of one no row has is row 0.
-  EXPECT_EQ(w.selected, std::vector<std::int32_t>{0});
+  // Cancelled after typing the number of another line (or of none): the edited line stays
+  // selected.
+  for (const char* typed : {"30", "5"}) {
+    d.edits = {{kColBatchLine, typed}};
+    d.confirm = false;
+    w.doc.JobSaved = true;
+    w.current = JobLineTable::MakeBookmark(1);
+    w.selected.clear();
+    ChangeBline_Click(w, d);
+    EXPECT_EQ(w.Numbers(), (std::vector<std::string>{"30", "10"}));
+    EXPECT_FALSE(w.doc.JobSaved);
+    EXPECT_EQ(w.selected, std::vector<std::int32_t>{1}) << typed;
+  }
 }
 
 TEST(ChangeBline_Click, CurrentRowRules) {

@@ -5,11 +5,15 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "ui/dialog/batch_line_dialog.h"
+
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  zeljob::BatchLineDialog::DestroyInstance();
+  return result;
 }
