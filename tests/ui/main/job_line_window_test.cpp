@@ -28,27 +28,10 @@ namespace {
 using test::DialogControl;
 using test::MakeRow;
 using test::Press;
+using test::ScopedEnv;
 using test::TypeInto;
 using testing::ScriptedPresenter;
 using Numbers = std::vector<std::string>;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A shown window with a valid header and lines of these numbers, saved.
 struct LineWindow {

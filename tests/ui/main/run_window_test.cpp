@@ -201,5 +201,51 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
   WaitForTool(*run, "_10StageLoad_Stat.txt");
 }
 
+// A fake srun first on PATH: records its arguments, then runs what follows "--", as a cluster
+// would on a node.
+TEST_F(RunFromWindow, TheMonitorSaysWhichExecutorRunsTheJob) {
+  std::filesystem::create_directory(dir_.path() / "bin");
+  test::WriteFile(dir_ / "bin/srun",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir_ / "srun_args.txt") +
+                      "\"\nwhile [ \"$1\" != -- ]; do shift; done\nshift\nexec \"$@\"\n",
+                  true);
+  const std::string registry = dir_ / "registry.reg";
+  test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
+                                "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster]\n"
+                                "\"SrunArguments\"=\"--partition=etl --time=04:00:00\"\n");
+  test::ScopedEnv registry_env("ZELJOB_REGISTRY", registry);
+  test::ScopedEnv path("PATH", dir_.path().string() + "/bin:" + std::getenv("PATH"));
+  test::ScopedEnv executor("ZELJOB_EXECUTOR", "local");
+  AddLines({{"10", "Stage Loader", "-sleep 10"}});
+  struct Case {
+    const char* executor;
+    const char* shown;
+    const char* result;
+  } cases[] = {
+      {"local", "Executor: local (the job lines run on this machine)", "Finished without errors"},
+      {"slurm",
+       "Executor: slurm (every job line runs as one srun step, srun --partition=etl "
+       "--time=04:00:00)",
+       "Finished without errors"},
+      {"cloud", "", "Finished with fatal error"},  // rejected before any line starts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executor);
+    ::setenv("ZELJOB_EXECUTOR", c.executor, 1);
+    std::filesystem::remove(dir_ / "srun_args.txt");
+    RunSession* run = Execute();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+    EXPECT_EQ(window_.MonitorOf(run)->ExecutorText().toStdString(), c.shown);
+    EXPECT_EQ(run->Progress().StatusText(), c.result);
+    // Only the slurm run went through srun, with the setting's arguments.
+    const std::string srun_args = test::ReadFile(dir_ / "srun_args.txt");
+    EXPECT_EQ(srun_args.find("--partition=etl\n--time=04:00:00\n--\n") != std::string::npos,
+              std::string(c.executor) == "slurm")
+        << srun_args;
+  }
+  EXPECT_EQ(log_->Drain().size(), 3u);
+}
+
 }  // namespace
 }  // namespace zeljob

@@ -1,6 +1,7 @@
 #include "window_support.h"
 
 #include <QLineEdit>
+#include <cstdlib>
 #include <filesystem>
 
 namespace zeljob::test {
@@ -22,6 +23,18 @@ JobLineTable::Row MakeRow(const Line& line) {
   row[kColRepeatOnError] = line.repeat_on_error;
   row[kColRepeatOnSuccess] = "";
   return row;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_)
+    ::setenv(name_, old_->c_str(), 1);
+  else
+    ::unsetenv(name_);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {

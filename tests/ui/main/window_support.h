@@ -7,6 +7,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/job_line_table.h"
@@ -38,6 +39,19 @@ struct Line {
   std::string repeat_on_error;
 };
 JobLineTable::Row MakeRow(const Line& line);
+
+// An environment variable set for one scope, its old value (or its absence) restored after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 // Runs the event loop until `done` holds or `timeout_ms` passes; the result of `done`.
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 30000);
