@@ -1,9 +1,8 @@
 // Drives "Job Line Details" while a command of the real window shows it modally: the test's
 // steps run once the dialog is up, typing into its fields and pressing its buttons as a user
-// does, and the command returns when the dialog has closed.
+// does, and the command returns when the dialog has closed. Free of the test framework, so
+// that the screenshots drive the dialog the same way.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,9 +22,7 @@ inline void Settle() {
 // A control of the dialog by its name.
 template <typename W = QWidget>
 W* DialogControl(const char* name) {
-  W* w = BatchLineDialog::Instance().findChild<W*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
+  return BatchLineDialog::Instance().findChild<W*>(QString::fromLatin1(name));
 }
 
 // Into the field as Tab moves there, everything selected, then the keys.
@@ -38,15 +35,16 @@ inline void TypeInto(const char* name, const QString& text) {
   Settle();
 }
 
-// The type as a user picks it with the arrow keys (typed letters choose nothing).
-inline void ChooseType(const QString& type) {
+// The type as a user picks it with the arrow keys (typed letters choose nothing); false when
+// the list has no such entry.
+inline bool ChooseType(const QString& type) {
   auto* combo = DialogControl<QComboBox>("BatchLineCombo");
   combo->setFocus(Qt::TabFocusReason);
   Settle();
   QTest::keyClick(combo, Qt::Key_Home);
   for (int i = 0; i < combo->count() && combo->currentText() != type; ++i)
     QTest::keyClick(combo, Qt::Key_Down);
-  EXPECT_EQ(combo->currentText(), type);
+  return combo->currentText() == type;
 }
 
 inline void Press(const char* button) {
@@ -55,14 +53,15 @@ inline void Press(const char* button) {
 }
 
 // Runs `steps` on the dialog once it is shown and active. A dialog that the steps leave open
-// is a test failure, cancelled so that the command returns.
+// is cancelled, so that the command returns, and counts as steps that did not run.
 class WhenDialogShows {
  public:
   explicit WhenDialogShows(std::function<void(BatchLineDialog&)> steps) : steps_(std::move(steps)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(10);
   }
-  bool Ran() const { return ran_; }
+  // The steps ran and closed the dialog.
+  bool Ran() const { return ran_ && !left_open_; }
 
  private:
   void Poll() {
@@ -75,7 +74,7 @@ class WhenDialogShows {
     ran_ = true;
     steps_(dialog);
     if (dialog.isVisible()) {
-      ADD_FAILURE() << "the steps left the dialog open";
+      left_open_ = true;
       Press("CancelButton");
     }
   }
@@ -83,6 +82,7 @@ class WhenDialogShows {
   std::function<void(BatchLineDialog&)> steps_;
   QTimer timer_;
   bool ran_ = false;
+  bool left_open_ = false;
 };
 
 }  // namespace zeljob::test

@@ -72,7 +72,7 @@ TEST(JobLineWindow, AddSortsSelectsTheNewLineAndKeepsTheDialogForTheNextAdd) {
     proposed = Text("BatchLine");
     TypeInto("BatchLine", "20");
     TypeInto("Description", "Load orders");
-    test::ChooseType("Hierarchy Purge");
+    EXPECT_TRUE(test::ChooseType("Hierarchy Purge"));
     TypeInto("WaitFor", "10");
     Press("OKButton");
   });
@@ -343,7 +343,7 @@ TEST(JobLineWindow, OptionsFromTheToolAreMaskedInTheGridAndRealInTheFile) {
   ScriptedPresenter presenter;
   std::string field;
   test::WhenDialogShows steps([&](BatchLineDialog&) {
-    test::ChooseType("Run Varo Job (UNIX)");
+    EXPECT_TRUE(test::ChooseType("Run Varo Job (UNIX)"));
     Press("OptionsBut");  // the reference tool answers in its -config mode
     field = DialogControl<QPlainTextEdit>("Options")->toPlainText().toStdString();
     Press("OKButton");
@@ -437,21 +437,21 @@ TEST(JobLineWindow, AJobTypedIntoTheDialogIsSavedReopenedAndRun) {
     };
     add([] {
       TypeInto("Description", "Load customers");
-      test::ChooseType("Stage Loader");
+      EXPECT_TRUE(test::ChooseType("Stage Loader"));
       ScopedEnv answer("ZELJOB_REFTOOL_CONFIG_ANSWER", "-source CRM -sleep 50");
       Press("OptionsBut");
       QTest::mouseClick(DialogControl<QCheckBox>("StopOnError"), Qt::LeftButton);
     });
     add([] {
       TypeInto("Description", "Purge hierarchy");
-      test::ChooseType("Hierarchy Purge");
+      EXPECT_TRUE(test::ChooseType("Hierarchy Purge"));
       ScopedEnv answer("ZELJOB_REFTOOL_CONFIG_ANSWER", "-keep 7 -sleep 20");
       Press("OptionsBut");
       TypeInto("WaitFor", "10");
     });
     add([&] {
       TypeInto("Description", "Archive");
-      test::ChooseType("User Batchfile");
+      EXPECT_TRUE(test::ChooseType("User Batchfile"));
       TypeInto("Batchfile", QString::fromStdString(script));
       TypeInto("Options", "alpha \"b c\"");
       TypeInto("WaitFor", "10,20");

@@ -1,5 +1,6 @@
 // Screenshots of the real window on a real X display (run under xvfb-run): the empty window, a
-// loaded example job, the run monitor during and after a run, and the help. Writes PNGs into
+// loaded example job, a job built through the job line dialog and that dialog opened from the
+// window, the run monitor during and after a run, and the help. Writes PNGs into
 // the folder given as the first argument; fails when a window does not come up.
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "job_line_dialog_driver.h"
 #include "jobfile/job_file.h"
 #include "platform/message_box.h"
 #include "ui/main/batch_definition_frm.h"
@@ -113,27 +115,46 @@ int main(int argc, char** argv) {
     window.findChild<QLineEdit*>("UserFile")
         ->setText(QString::fromStdString(scratch + "/user.htm"));
     window.findChild<QLineEdit*>("LogFileDir")->setText(QString::fromStdString(scratch + "/log"));
-    auto add = [&](const char* nr, const char* desc, const char* type, const std::string& options,
-                   const char* wait, const char* repeat) {
-      zeljob::JobLineTable::Row row;
-      row[zeljob::kColBatchLine] = nr;
-      row[zeljob::kColDescription] = desc;
-      row[zeljob::kColType] = type;
-      row[zeljob::kColOptions] = options;
-      row[zeljob::kColWait] = wait;
-      row[zeljob::kColStopOnError] = "false";
-      row[zeljob::kColActive] = "true";
-      row[zeljob::kColRepeatOnError] = repeat;
-      window.TableModel().AppendRow(row);
+    // Built as a user builds it: each line through "Job Line Details", its options from the
+    // tool's own editor (the reference tool answers from the environment).
+    auto add = [&](const char* desc, const char* type, const std::string& options,
+                   const char* wait) {
+      ::setenv("ZELJOB_REFTOOL_CONFIG_ANSWER", options.c_str(), 1);
+      zeljob::test::WhenDialogShows steps([&](zeljob::BatchLineDialog&) {
+        zeljob::test::TypeInto("Description", QString::fromLatin1(desc));
+        zeljob::test::ChooseType(QString::fromLatin1(type));
+        zeljob::test::Press("OptionsBut");
+        zeljob::test::TypeInto("WaitFor", QString::fromLatin1(wait));
+        zeljob::test::Press("OKButton");
+      });
+      window.AddBline_Click();
+      if (!steps.Ran()) std::fprintf(stderr, "FAILED: the dialog did not take \"%s\"\n", desc);
+      ok = steps.Ran() && ok;
     };
-    add("10", "Load customer staging tables", "Stage Loader", "-sleep 900", "", "");
-    add("20", "Load order staging tables", "Stage Loader", "-sleep 1500", "", "");
-    add("30", "Refresh sales aggregates", "Refresh Aggregates", "-sleep 600", "10,20", "");
-    add("40", "Verify warehouse quality", "Verify Quality",
-        "-sleep 400 -failuntil 2 -counter " + scratch + "/counter.txt", "30", "40");
-    add("50", "Export to UNIX", "Run Varo Job (UNIX)", "-cube FIN -pswd secret -sleep 300", "30",
-        "");
-    add("60", "Purge old hierarchy versions", "Hierarchy Purge", "-sleep 300", "40,50", "");
+    add("Load customer staging tables", "Stage Loader", "-sleep 900", "");
+    add("Load order staging tables", "Stage Loader", "-sleep 1500", "");
+    add("Refresh sales aggregates", "Refresh Aggregates", "-sleep 600", "10,20");
+    add("Verify warehouse quality", "Verify Quality",
+        "-sleep 400 -failuntil 2 -counter " + scratch + "/counter.txt", "30");
+    add("Export to UNIX", "Run Varo Job (UNIX)", "-cube FIN -pswd secret -sleep 300", "30");
+    add("Purge old hierarchy versions", "Hierarchy Purge", "-sleep 300", "40,50");
+    ::unsetenv("ZELJOB_REFTOOL_CONFIG_ANSWER");
+    // A line can repeat itself once it exists: line 40 gets its repeat list by Change.
+    window.SelectGridRow(3);
+    zeljob::test::WhenDialogShows repeat([&](zeljob::BatchLineDialog&) {
+      zeljob::test::TypeInto("RepeatOnError", QStringLiteral("40"));
+      zeljob::test::Press("OKButton");
+    });
+    window.ChangeBline_Click();
+    ok = repeat.Ran() && ok;
+    // The dialog opened from the window on the tool line with a password.
+    window.SelectGridRow(4);
+    zeljob::test::WhenDialogShows shoot([&](zeljob::BatchLineDialog& dialog) {
+      ok = Shoot(dialog, out + "/job_line_dialog_from_window.png") && ok;
+      zeljob::test::Press("CancelButton");
+    });
+    window.ChangeBline_Click();
+    ok = shoot.Ran() && ok;
     presenter.files.push_back(scratch + "/nightly.xml");
     window.SaveAsBatch_Click();
     ok = doc.JobSaved && ok;
@@ -165,6 +186,7 @@ int main(int argc, char** argv) {
     window.Document().JobSaved = true;
   }
   zeljob::SetMessagePresenter(nullptr);
+  zeljob::BatchLineDialog::DestroyInstance();
   ::close(fd);
   std::filesystem::remove_all(scratch);
   return ok ? 0 : 1;
