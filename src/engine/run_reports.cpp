@@ -11,7 +11,6 @@
 #include "model/job_line_types.h"
 #include "model/report_time.h"
 #include "platform/event_log.h"
-#include "platform/registry.h"
 #include "platform/stoppable_run.h"
 
 namespace zeljob {
@@ -224,7 +223,7 @@ std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
                              const RunFolder& folder, const std::string& run_folder,
                              const std::string& run_id, const std::string& start_time) {
-  const std::string tools = GetUtilsPath();
+  const std::string tools = run.registry.UtilsPath();
   const std::string generator = tools + "RepBuilder.exe";
   const std::string admin_template = tools + "../Jobs/AdminRepJobTemplate.htm";
   const std::string user_template = tools + "../Jobs/UserRepJobTemplate.htm";

@@ -481,6 +481,22 @@ TEST_F(RunTest, BothReportsAreMadeAtTheSameTime) {
   EXPECT_EQ(test::ReadFile(dir_ / "user.htm"), "made\n");
 }
 
+// The run reads the registry file once, at its start: a job line that changes the file changes
+// nothing about where the run's reports come from.
+TEST_F(RunTest, RegistryFileIsReadOnceAtTheStart) {
+  UseToolsFolder(std::string(ZELJOB_TEST_TOOLS_DIR) + "/");
+  const std::string registry = dir_ / "registry.reg";
+  test::WriteFile(dir_ / "change.sh", "#!/bin/sh\nprintf 'REGEDIT4\\r\\n' > '" + registry + "'\n",
+                  true);
+  LineSpec line = Step("10", "0", "-");
+  line.own_batch_file = dir_ / "change.sh";
+  line.options = "";
+  EXPECT_EQ(Run({line}), 0);
+  EXPECT_EQ(test::ReadFile(registry), "REGEDIT4\r\n");  // the line did change it
+  EXPECT_NE(test::ReadFile(dir_ / "admin.htm").find("</html>"), std::string::npos);
+  EXPECT_NE(test::ReadFile(dir_ / "user.htm").find("Finished without errors"), std::string::npos);
+}
+
 TEST_F(RunTest, StatusTextRules) {
   // Outcome by the status file's first line; without a status file the process alone decides.
   auto lf_ok = Step("10", "0", "ok");  // written with LF alone
