@@ -116,7 +116,7 @@ env -u ZELJOB_REGISTRY "$prefix/lib/zeljob/tools/zeljob" --help >"$work/link-hel
 grep -qxF "  $prefix/etc/zeljob/registry.reg" "$work/link-help" ||
   fail "the program in the tools folder reads another registry file: $(cat "$work/link-help")"
 run_demo prefix "$prefix/bin/zeljob" "$prefix/share/zeljob/examples"
-[ "$(stat -c %a "$prefix/lib/zeljob/zeljob-windowed.so")" = 644 ] ||
+[ "$(stat -c %a "$prefix/lib/zeljob/modules/zeljob-windowed.so")" = 644 ] ||
   fail "the windowed module is not installed as a private module (mode 0644)"
 check_editor prefix "$prefix/lib/zeljob/tools/zeljob"
 

@@ -17,7 +17,7 @@
 #define ZELJOB_INSTALL_TOOLSDIR "lib/zeljob/tools"
 #endif
 #ifndef ZELJOB_INSTALL_MODULEDIR
-#define ZELJOB_INSTALL_MODULEDIR "lib/zeljob"
+#define ZELJOB_INSTALL_MODULEDIR "lib/zeljob/modules"
 #endif
 #ifndef ZELJOB_WINDOWED_MODULE_NAME
 #define ZELJOB_WINDOWED_MODULE_NAME "zeljob-windowed.so"

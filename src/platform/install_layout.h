@@ -21,7 +21,7 @@ bool RunningFromInstall();
 std::string InstallPrefixOf(const std::string& program_folder);
 
 // The module with the windowed part of the program (the editor and the message boxes):
-// <tree>/lib/zeljob/... in the build tree, <prefix>/lib/zeljob/... in an installation, so that
+// <tree>/lib/zeljob/modules/ in the build tree, <prefix>/lib/zeljob/modules/ installed, so that
 // the tools folder's link to the program finds it too.
 std::string WindowedModuleFile(const std::string& program_folder);
 

@@ -66,9 +66,9 @@ TEST_F(WindowedModuleTest, CommandLineRunLoadsTheToolkitOnlyForAMessageBox) {
 TEST_F(WindowedModuleTest, MissingOrBrokenModuleIsSaidAndARunGoesOn) {
   const std::string program = dir_ / "prefix/bin/zeljob";
   fs::create_directories(dir_ / "prefix/bin");
-  fs::create_directories(dir_ / "prefix/lib/zeljob");
+  fs::create_directories(dir_ / "prefix/lib/zeljob/modules");
   fs::copy_file(ZELJOB_TEST_PROGRAM, program);
-  const std::string module = dir_ / "prefix/lib/zeljob/zeljob-windowed.so";
+  const std::string module = dir_ / "prefix/lib/zeljob/modules/zeljob-windowed.so";
   const RefusingDisplay display(dir_ / "display.sock");
   struct Case {
     const char* what;

@@ -42,27 +42,30 @@ TEST_P(InstalledRegistryTest, WindowedModuleLiesBelowThePrefix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prefixes, InstalledRegistryTest,
-    testing::Values(
-        LayoutCase{"usr", "/usr/bin", "/etc/zeljob/registry.reg",
-                   "/usr/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"usr_tools_folder_copy", "/usr/lib/zeljob/tools", "/etc/zeljob/registry.reg",
-                   "/usr/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"usr_local", "/usr/local/bin", "/usr/local/etc/zeljob/registry.reg",
-                   "/usr/local/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"opt", "/opt/zeljob/bin", "/etc/opt/zeljob/zeljob/registry.reg",
-                   "/opt/zeljob/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"home_with_blank", "/home/ann/dwh tools/bin",
-                   "/home/ann/dwh tools/etc/zeljob/registry.reg",
-                   "/home/ann/dwh tools/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"tools_folder_copy", "/srv/zj/lib/zeljob/tools",
-                   "/srv/zj/etc/zeljob/registry.reg", "/srv/zj/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"trailing_slash", "/srv/zj/bin/", "/srv/zj/etc/zeljob/registry.reg",
-                   "/srv/zj/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"root", "/bin", "/etc/zeljob/registry.reg", "/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"other_folder_is_taken_as_bin", "/srv/zj/programs",
-                   "/srv/zj/etc/zeljob/registry.reg", "/srv/zj/lib/zeljob/zeljob-windowed.so"},
-        LayoutCase{"unknown_location", "", "/etc/zeljob/registry.reg",
-                   "/usr/lib/zeljob/zeljob-windowed.so"}),
+    testing::Values(LayoutCase{"usr", "/usr/bin", "/etc/zeljob/registry.reg",
+                               "/usr/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"usr_tools_folder_copy", "/usr/lib/zeljob/tools",
+                               "/etc/zeljob/registry.reg",
+                               "/usr/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"usr_local", "/usr/local/bin", "/usr/local/etc/zeljob/registry.reg",
+                               "/usr/local/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"opt", "/opt/zeljob/bin", "/etc/opt/zeljob/zeljob/registry.reg",
+                               "/opt/zeljob/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"home_with_blank", "/home/ann/dwh tools/bin",
+                               "/home/ann/dwh tools/etc/zeljob/registry.reg",
+                               "/home/ann/dwh tools/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"tools_folder_copy", "/srv/zj/lib/zeljob/tools",
+                               "/srv/zj/etc/zeljob/registry.reg",
+                               "/srv/zj/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"trailing_slash", "/srv/zj/bin/", "/srv/zj/etc/zeljob/registry.reg",
+                               "/srv/zj/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"root", "/bin", "/etc/zeljob/registry.reg",
+                               "/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"other_folder_is_taken_as_bin", "/srv/zj/programs",
+                               "/srv/zj/etc/zeljob/registry.reg",
+                               "/srv/zj/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"unknown_location", "", "/etc/zeljob/registry.reg",
+                               "/usr/lib/zeljob/modules/zeljob-windowed.so"}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.what; });
 
 TEST(BuildTreeRegistry, IsTheBuildsOwnForItsProgramFolders) {
@@ -71,7 +74,8 @@ TEST(BuildTreeRegistry, IsTheBuildsOwnForItsProgramFolders) {
   for (const char* folder : {"bin", "tools"}) {
     std::filesystem::create_directory(tree / folder);
     EXPECT_EQ(DefaultRegistryFile(tree / folder), tree / "registry.reg") << folder;
-    EXPECT_EQ(WindowedModuleFile(tree / folder), tree / "lib/zeljob/zeljob-windowed.so") << folder;
+    EXPECT_EQ(WindowedModuleFile(tree / folder), tree / "lib/zeljob/modules/zeljob-windowed.so")
+        << folder;
   }
   // A folder one level further down is no build tree's program folder.
   std::filesystem::create_directories(tree / "bin/sub");
