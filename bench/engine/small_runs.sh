@@ -33,7 +33,8 @@ run() {  # name, floor mode, floor count
     "${earlier[@]}" \
     -n "zeljob $1" "$zeljob $work/$1.xml" \
     -n "make -j $1" "make -s -j -f $work/$1.mk" \
-    -n "floor $1" "$floor $2 $3 /bin/true" >/dev/null 2>&1
+    -n "floor $1" "$floor $2 $3 /bin/true" >"$work/$1.log" 2>&1 ||
+    { cat "$work/$1.log" >&2; exit 1; }
   tail -n +3 "$work/$1.md"
 }
 echo "| Command | Mean [ms] | Min [ms] | Max [ms] | Relative |"
