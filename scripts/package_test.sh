@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Tests the installation as an administrator meets it:
 #  1. `cmake --install` of a built tree to a temporary prefix (chosen only now), and the demo job
-#     run from there with that prefix's registry file;
+#     run from there with that prefix's registry file (loading no Qt library), and the editor
+#     started through the tools folder's link;
 #  2. the two Debian packages: built, checked by lintian, installed with apt-get, the demo job
-#     run from /usr/bin/zeljob, --help, --version, the man page, the desktop entry, the
-#     metainfo, the example units, the registry file kept as a conffile, then removed again.
+#     run from /usr/bin/zeljob, the editor started through the tools folder's link, --help,
+#     --version, the man page, the desktop entry, the metainfo, the example units, the registry
+#     file kept as a conffile, then removed again.
 #   scripts/package_test.sh [build-dir]    (a built tree, default build/)
 # The package part needs root (or sudo). The machine is left as it was found: the packages and
 # whatever apt-get brought with them are purged again, also when a check fails.
@@ -51,10 +53,14 @@ run_demo() {
   cp -r "$examples" "$scratch/examples"
   : >"$syslog/messages"
   local status=0
-  (cd "$scratch" && env -u ZELJOB_REGISTRY -u DISPLAY -u WAYLAND_DISPLAY \
+  # The loader's record on standard error shows every library the run (and its tools) loaded.
+  (cd "$scratch" && env -u ZELJOB_REGISTRY -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files \
     ZELJOB_EVENTLOG_SOCKET="$syslog/log.sock" "$program" examples/nightly_extraction.xml) \
     >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
   [ "$status" -eq 0 ] || { cat "$scratch/stderr" >&2; fail "$name: demo run exit status $status"; }
+  # Some tools are Qt programs of their own; the program itself loads neither Qt nor its module.
+  ! grep -qE 'file=[^ ]*zeljob-windowed\.so|file=libQt6[^ ]* \[0\];  needed by [^ ]*/zeljob ' \
+    "$scratch/stderr" || fail "$name: the command-line run loaded Qt"
   grep -q "run result: Finished without errors" "$scratch/stderr" ||
     fail "$name: no result line on standard error"
   for report in nightly_admin.htm nightly_user.htm; do
@@ -66,7 +72,26 @@ run_demo() {
   done
   grep -qE 'sev=info fac=user tag=ZelJob\[[0-9]+\]:.*\[EventID 8103\]' "$syslog/messages" ||
     fail "$name: no log entry: $(cat "$syslog/messages")"
-  ok "$name: demo job ran from $program: exit 0, both reports, log entry"
+  ok "$name: demo job ran from $program: exit 0, both reports, log entry, no Qt library"
+}
+
+# check_editor NAME PROGRAM: the editor comes up through PROGRAM (the tools folder's link, as a
+# launcher would start it) with its windowed module, on the offscreen platform.
+check_editor() {
+  local name=$1 program=$2
+  local err="$work/editor-$name.err"
+  env QT_QPA_PLATFORM=offscreen LD_DEBUG=files "$program" 2>"$err" &
+  local pid=$!
+  for _ in $(seq 1 100); do
+    grep -q 'file=.*libqoffscreen.so ' "$err" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  grep -q 'file=.*libqoffscreen.so ' "$err" ||
+    { grep -v '^ *[0-9]*:' "$err" >&2; fail "$name: the editor did not start through $program"; }
+  ok "$name: the editor starts through $program"
 }
 
 version=$(sed -n 's/^project(ZelJob VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -91,6 +116,9 @@ env -u ZELJOB_REGISTRY "$prefix/lib/zeljob/tools/zeljob" --help >"$work/link-hel
 grep -qxF "  $prefix/etc/zeljob/registry.reg" "$work/link-help" ||
   fail "the program in the tools folder reads another registry file: $(cat "$work/link-help")"
 run_demo prefix "$prefix/bin/zeljob" "$prefix/share/zeljob/examples"
+[ "$(stat -c %a "$prefix/lib/zeljob/modules/zeljob-windowed.so")" = 644 ] ||
+  fail "the windowed module is not installed as a private module (mode 0644)"
+check_editor prefix "$prefix/lib/zeljob/tools/zeljob"
 
 # --- 2. the Debian packages ---------------------------------------------------------------------
 for p in zeljob zeljob-reference-tools; do
@@ -121,6 +149,7 @@ mapfile -t installed_here < <(comm -13 <(echo "$before") \
 ok "installed: ${installed_here[*]}"
 
 run_demo package /usr/bin/zeljob /usr/share/zeljob/examples
+check_editor package /usr/lib/zeljob/tools/zeljob
 
 zeljob --version >"$work/version" || fail "zeljob --version exit status"
 [ "$(cat "$work/version")" = "zeljob $version" ] || fail "--version says $(cat "$work/version")"

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/registry.h"
 #include "platform/spawn_argv.h"
 
 namespace zeljob {
@@ -71,9 +70,10 @@ std::string CurrentFolder() {
 
 }  // namespace
 
-bool ReadExecutorSetting(ExecutorSetting& setting, std::string& reason) {
+bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
+                         std::string& reason) {
   setting = ExecutorSetting{};
-  setting.srun_arguments = ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "SrunArguments");
+  setting.srun_arguments = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "SrunArguments");
   const char* env = std::getenv(kExecutorEnv);
   std::string value;
   std::string source;
@@ -81,7 +81,7 @@ bool ReadExecutorSetting(ExecutorSetting& setting, std::string& reason) {
     value = env;
     source = std::string("the environment variable ") + kExecutorEnv;
   } else {
-    value = ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "Executor");
+    value = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "Executor");
     source = std::string("the registry value HKEY_LOCAL_MACHINE\\") + kClusterKey + "\\Executor";
     if (value.empty()) return true;  // key or value missing: local
   }

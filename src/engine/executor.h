@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/cls_job_line.h"
+#include "platform/registry.h"
 #include "platform/shell_exec_task.h"
 
 namespace zeljob {
@@ -23,9 +24,11 @@ struct ExecutorSetting {
   std::string Name() const { return kind == ExecutorKind::kSlurm ? "slurm" : "local"; }
 };
 
-// The setting of this run: ZELJOB_EXECUTOR when set and not empty, else the registry value,
-// else local. False, with the reason, for any value other than "local" or "slurm".
-bool ReadExecutorSetting(ExecutorSetting& setting, std::string& reason);
+// The setting of this run: ZELJOB_EXECUTOR when set and not empty, else the value in the run's
+// registry snapshot, else local. False, with the reason, for any value other than "local" or
+// "slurm".
+bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
+                         std::string& reason);
 
 // The argv that starts one job line as an srun step: job name, current folder, no input, the
 // extra arguments, then "--" and the program with its own argv untouched.

@@ -15,6 +15,7 @@
 #include "engine/status_file.h"
 #include "engine/stop_request.h"
 #include "model/cls_job_lines.h"
+#include "platform/registry.h"
 
 namespace zeljob {
 
@@ -65,6 +66,9 @@ struct JobRun {
   ActivityWaiter* waiter = nullptr;     // set while the scheduler runs
   StopRequest* stop_request = nullptr;  // not owned; may be null
   Executor executor;                    // starts the job lines (here, or through srun)
+  // The registry file as read at the run's start: the tools folder for the job lines and the
+  // reports, the executor setting.
+  RegistrySnapshot registry;
 
   RunEvents& Events();
   bool StopRequested() const { return stop_request != nullptr && stop_request->Requested(); }

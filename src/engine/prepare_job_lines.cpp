@@ -7,7 +7,6 @@
 #include "engine/text_rules.h"
 #include "engine/tool_arguments.h"
 #include "model/job_line_types.h"
-#include "platform/registry.h"
 
 namespace zeljob {
 namespace {
@@ -57,9 +56,9 @@ bool Reject(JobRun& run, std::string reason) {
 }  // namespace
 
 bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
-                     const std::string& run_folder, const std::string& run_id, JobRun& run) {
+                     const std::string& run_folder, const std::string& run_id,
+                     const std::string& tools_folder, JobRun& run) {
   run.lines.Clear();
-  const std::string tools = GetUtilsPath();
   const std::int32_t rows = std::min<std::int32_t>(row_count, table.TableRowCapacity());
   for (std::int32_t r = 0; r < rows; ++r) {
     const JobLineTable::Row& row = table.RowAt(r);
@@ -92,7 +91,7 @@ bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
                              CellText(row[kColStopOnError]) + "\" is neither true nor false");
     line->SetStopOnError(*stop);
     line->SetOriginalJobLineNr(0);
-    FillFiles(*line, row, run_folder + run_id + "_" + std::to_string(*nr), tools);
+    FillFiles(*line, row, run_folder + run_id + "_" + std::to_string(*nr), tools_folder);
   }
   return true;
 }

@@ -10,11 +10,13 @@
 
 namespace zeljob {
 
-// Fills run.lines from rows 0..row_count-1 whose active cell is exactly "true". `run_folder`
-// ends in '/'. When a row cannot be prepared (its number is no number or does not fit 16 bits,
-// its number is already taken by an active row, its stop_on_error is neither true nor false)
-// no line is kept, the reason goes to run.fatal_notes and the result is false.
+// Fills run.lines from rows 0..row_count-1 whose active cell is exactly "true", the tools from
+// `tools_folder`. `run_folder` and `tools_folder` end in '/'. When a row cannot be prepared (its
+// number is no number or does not fit 16 bits, its number is already taken by an active row, its
+// stop_on_error is neither true nor false) no line is kept, the reason goes to run.fatal_notes and
+// the result is false.
 bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
-                     const std::string& run_folder, const std::string& run_id, JobRun& run);
+                     const std::string& run_folder, const std::string& run_id,
+                     const std::string& tools_folder, JobRun& run);
 
 }  // namespace zeljob

@@ -35,6 +35,7 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   JobRun run;
   run.events = control.events;
   run.stop_request = control.stop_request;
+  run.registry = RegistrySnapshot::Take();  // read once for the whole run
 
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -54,7 +55,7 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
     // Its reason is the report's note on the run folder; no line is started.
     rejected = true;
     run.Events().JobRejected("The job cannot be run: " + folder.reason());
-  } else if (!ReadExecutorSetting(executor, executor_problem)) {
+  } else if (!ReadExecutorSetting(run.registry, executor, executor_problem)) {
     // A bad executor setting rejects the run: its lines must never run somewhere unexpected.
     rejected = true;
     run.fatal_notes.push_back("The job cannot be run: " + executor_problem);
@@ -62,7 +63,7 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   } else {
     run.executor = Executor(executor, run_id, run_folder);
     run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
-    if (!PrepareJobLines(table, row_count, run_folder, run_id, run)) {
+    if (!PrepareJobLines(table, row_count, run_folder, run_id, run.registry.UtilsPath(), run)) {
       rejected = true;
       run.Events().JobRejected(run.fatal_notes.back());
     }

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <sstream>
+#include <vector>
 
 #include "engine/new_file.h"
 #include "engine/run_status.h"
@@ -11,7 +11,6 @@
 #include "model/job_line_types.h"
 #include "model/report_time.h"
 #include "platform/event_log.h"
-#include "platform/registry.h"
 #include "platform/stoppable_run.h"
 
 namespace zeljob {
@@ -98,24 +97,40 @@ bool WriteIntoRunFolder(const RunFolder& folder, const std::string& run_folder,
   return false;
 }
 
-void RunGenerator(const std::string& which, const std::string& generator, const std::string& input,
-                  const std::string& template_path, const std::string& report, JobRun& run,
-                  StopWatch& stop, bool& all_made) {
-  std::string why;
-  if (input.empty()) {
-    why = "its report input could not be written";
-  } else if (stop.deadline && std::chrono::steady_clock::now() >= *stop.deadline) {
-    why = "the run was stopped before it could be made";
-  } else {
-    const StoppableRunResult result = RunStoppable(
-        generator,
-        QuoteArgument(input) + " " + QuoteArgument(template_path) + " " + QuoteArgument(report),
-        stop);
-    if (result.Succeeded()) return;
-    why = generator + ": " + result.FailureText();
+// One report to be made by the generator.
+struct ReportCall {
+  const char* which;  // "administrators'" or "end users'"
+  std::string input, template_path, report;
+};
+
+// Runs the generator for every report at once (they are independent) and waits for all of
+// them; a report that cannot be made is named with why. False when one was not made.
+bool RunGenerators(const std::string& generator, const std::vector<ReportCall>& reports,
+                   JobRun& run, StopWatch& stop) {
+  std::vector<std::string> why(reports.size());
+  std::vector<ProgramCall> calls;
+  std::vector<std::size_t> call_of;  // the report each call makes
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const ReportCall& r = reports[i];
+    if (r.input.empty()) {
+      why[i] = "its report input could not be written";
+    } else {
+      calls.push_back({generator, QuoteArgument(r.input) + " " + QuoteArgument(r.template_path) +
+                                      " " + QuoteArgument(r.report)});
+      call_of.push_back(i);
+    }
   }
-  all_made = false;
-  run.Events().ReportNotMade(which, report, why);
+  const std::vector<StoppableRunResult> results = RunStoppableTogether(calls, stop);
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    if (!results[k].Succeeded()) why[call_of[k]] = generator + ": " + results[k].FailureText();
+  }
+  bool all_made = true;
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    if (why[i].empty()) continue;
+    all_made = false;
+    run.Events().ReportNotMade(reports[i].which, reports[i].report, why[i]);
+  }
+  return all_made;
 }
 
 }  // namespace
@@ -208,7 +223,7 @@ std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
                              const RunFolder& folder, const std::string& run_folder,
                              const std::string& run_id, const std::string& start_time) {
-  const std::string tools = GetUtilsPath();
+  const std::string tools = run.registry.UtilsPath();
   const std::string generator = tools + "RepBuilder.exe";
   const std::string admin_template = tools + "../Jobs/AdminRepJobTemplate.htm";
   const std::string user_template = tools + "../Jobs/UserRepJobTemplate.htm";
@@ -221,11 +236,11 @@ std::int16_t WriteRunReports(JobRun& run, const std::string& description,
     stop.wake_fd = run.stop_request->WakeDescriptor();
     stop.requested = [&run] { return run.StopRequested(); };
   }
-  bool all_made = true;
-  RunGenerator("administrators'", generator, inputs.admin_input, admin_template, admin_report, run,
-               stop, all_made);
-  RunGenerator("end users'", generator, inputs.user_input, user_template, user_report, run, stop,
-               all_made);
+  const bool all_made =
+      RunGenerators(generator,
+                    {{"administrators'", inputs.admin_input, admin_template, admin_report},
+                     {"end users'", inputs.user_input, user_template, user_report}},
+                    run, stop);
   run.Events().ReportsMade(inputs.admin_input, inputs.user_input, admin_report, user_report);
   if (!all_made && run_status == kRunWithoutErrors) run_status = kRunWithErrors;
   return run_status;

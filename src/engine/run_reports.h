@@ -24,8 +24,8 @@ struct ReportInputs {
 };
 
 // Writes both input files and the log entry, then runs "RepBuilder.exe" from the tools folder
-// twice (administrators, then end users) and waits for it. Returns the run status; a report
-// that could not be made, or a stop request, raise it.
+// for both reports (administrators, end users) at the same time and waits for both. Returns the run
+// status; a report that could not be made, or a stop request, raise it.
 std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
                              const RunFolder& folder, const std::string& run_folder,

@@ -16,6 +16,12 @@
 #ifndef ZELJOB_INSTALL_TOOLSDIR
 #define ZELJOB_INSTALL_TOOLSDIR "lib/zeljob/tools"
 #endif
+#ifndef ZELJOB_INSTALL_MODULEDIR
+#define ZELJOB_INSTALL_MODULEDIR "lib/zeljob/modules"
+#endif
+#ifndef ZELJOB_WINDOWED_MODULE_NAME
+#define ZELJOB_WINDOWED_MODULE_NAME "zeljob-windowed.so"
+#endif
 #ifndef ZELJOB_INSTALL_SYSCONFDIR
 #define ZELJOB_INSTALL_SYSCONFDIR "etc"
 #endif
@@ -93,6 +99,15 @@ std::string InstallPrefixOf(const std::string& program_folder) {
   if (CutSuffix(folder, ZELJOB_INSTALL_BINDIR, prefix)) return prefix;
   if (CutSuffix(folder, ZELJOB_INSTALL_TOOLSDIR, prefix)) return prefix;
   return ParentOf(folder);
+}
+
+std::string WindowedModuleFile(const std::string& program_folder) {
+  // The build tree mirrors the installed layout below its root.
+  std::string root = BuildTreeOf(program_folder);
+  if (root.empty()) root = InstallPrefixOf(program_folder.empty() ? "/usr/bin" : program_folder);
+  if (root != "/") root += "/";
+  return root + WithoutTrailingSlashes(ZELJOB_INSTALL_MODULEDIR) + "/" +
+         ZELJOB_WINDOWED_MODULE_NAME;
 }
 
 std::string SystemConfigFolderOf(const std::string& prefix) {

@@ -20,6 +20,11 @@ bool RunningFromInstall();
 // build laid them out; any other folder's parent.
 std::string InstallPrefixOf(const std::string& program_folder);
 
+// The module with the windowed part of the program (the editor and the message boxes):
+// <tree>/lib/zeljob/modules/ in the build tree, <prefix>/lib/zeljob/modules/ installed, so that
+// the tools folder's link to the program finds it too.
+std::string WindowedModuleFile(const std::string& program_folder);
+
 // The system configuration folder of a prefix, by the rule that the install step follows too:
 // /etc for / and /usr, /etc/opt/<name> for /opt/<name>, <prefix>/etc otherwise.
 std::string SystemConfigFolderOf(const std::string& prefix);

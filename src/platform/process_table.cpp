@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,20 +12,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/pidfd.h"
+
 namespace zeljob::process_table {
 namespace {
-
-// Through the system call itself: older C libraries have no wrapper (and 2.36's header lacks
-// C linkage for C++).
-int PidfdOpen(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-  errno = ENOSYS;
-  return -1;
-#endif
-}
 
 enum class Notifier { Unset, Pidfd, SignalPipe, None };
 
@@ -102,7 +91,7 @@ bool SetUpSignalPipe(Table& t) {
 void EnsureNotifier(Table& t) {
   if (t.notifier != Notifier::Unset) return;
   if (!t.want_signal_pipe) {
-    const int probe = PidfdOpen(getpid());
+    const int probe = OpenPidfd(getpid());
     if (probe >= 0) {
       close(probe);
       const int epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -157,7 +146,7 @@ ProcessHandle Add(pid_t pid) {
   if (t.notifier == Notifier::Pidfd && PidfdAllowed(t)) {
     // Close-on-exec by definition. When none can be had (no descriptor left), the child is
     // polled: slower to notice, never lost.
-    child.pidfd = PidfdOpen(pid);
+    child.pidfd = OpenPidfd(pid);
     if (child.pidfd >= 0) {
       epoll_event event{};
       event.events = EPOLLIN;

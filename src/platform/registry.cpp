@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/install_layout.h"
-#include "platform/registry_file.h"
 
 namespace zeljob {
 namespace {
@@ -37,15 +36,18 @@ std::string RegistryFilePath() {
   return env != nullptr && *env != '\0' ? env : DefaultRegistryFile(ProgramFolder());
 }
 
-std::string ReadRegistryValue(std::uint32_t root_key, const std::string& sub_key,
-                              const std::string& value_name) {
+RegistrySnapshot RegistrySnapshot::Take() {
+  RegistrySnapshot snapshot;
+  snapshot.file_ = RegistryFile::Load(RegistryFilePath());
+  return snapshot;
+}
+
+std::string RegistrySnapshot::ReadValue(std::uint32_t root_key, const std::string& sub_key,
+                                        const std::string& value_name) const {
   const char* root = RootName(root_key);
-  if (root == nullptr) return {};
-  // Read afresh on every call: nothing is kept between calls.
-  const std::optional<RegistryFile> file = RegistryFile::Load(RegistryFilePath());
-  if (!file) return {};
+  if (root == nullptr || !file_) return {};
   const std::string key_path = sub_key.empty() ? std::string(root) : root + ("\\" + sub_key);
-  const RegistryValue* value = file->Find(key_path, value_name);
+  const RegistryValue* value = file_->Find(key_path, value_name);
   if (value == nullptr || value->data.size() > kValueBufferBytes) return {};
 
   if (value->type == kRegSz) {
@@ -64,14 +66,24 @@ std::string ReadRegistryValue(std::uint32_t root_key, const std::string& sub_key
   return {};
 }
 
-std::string GetUtilsPath() {
-  const std::string version = ReadRegistryValue(
+std::string RegistrySnapshot::UtilsPath() const {
+  const std::string version = ReadValue(
       HKEY_LOCAL_MACHINE_KEY, "SOFTWARE\\Varo\\VaroNexa\\Version Info", "Current Version");
-  std::string folder = ReadRegistryValue(HKEY_LOCAL_MACHINE_KEY,
-                                         "SOFTWARE\\Varo\\VaroNexa\\" + version + "\\Install Info",
-                                         "Nexa_utils_path");
+  std::string folder =
+      ReadValue(HKEY_LOCAL_MACHINE_KEY, "SOFTWARE\\Varo\\VaroNexa\\" + version + "\\Install Info",
+                "Nexa_utils_path");
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
+}
+
+std::string ReadRegistryValue(std::uint32_t root_key, const std::string& sub_key,
+                              const std::string& value_name) {
+  return RegistrySnapshot::Take().ReadValue(root_key, sub_key, value_name);
+}
+
+std::string GetUtilsPath() {
+  // One read of the file for both values.
+  return RegistrySnapshot::Take().UtilsPath();
 }
 
 std::string DefaultRegistryFile(const std::string& program_folder) {

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/pidfd.h"
 #include "platform/shell_exec_task.h"
 #include "platform/wait_hook.h"
 
@@ -71,6 +73,73 @@ bool TakeOutput(int fd, std::string& kept) {
   return true;
 }
 
+// One started program while the step waits for it.
+struct Child {
+  pid_t pid = 0;
+  bool running = false;
+  int out_fd = -1;  // its standard error, until that ends
+  int pidfd = -1;   // readable at its end; -1 where the system has none
+  bool termed = false;
+  Clock::time_point term_at{}, output_end{};
+};
+
+void Start(const ProgramCall& call, Child& child, StoppableRunResult& result) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    result.start_error = std::strerror(errno);
+    return;
+  }
+  const int rc = Spawn(call.program, call.arguments, pipe_fds[1], child.pid);
+  close(pipe_fds[1]);
+  if (rc != 0) {
+    close(pipe_fds[0]);
+    result.start_error = std::strerror(rc);
+    return;
+  }
+  result.started = true;
+  child.running = true;
+  child.out_fd = pipe_fds[0];
+  child.pidfd = OpenPidfd(child.pid);
+}
+
+// False while the child still runs; otherwise how it ended is in `result`.
+bool Reap(Child& child, StoppableRunResult& result) {
+  int status = 0;
+  const pid_t r = waitpid(child.pid, &status, WNOHANG);
+  if (r == 0 || (r < 0 && errno == EINTR)) return false;
+  if (r == child.pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (r == child.pid && WIFSIGNALED(status)) result.end_signal = WTERMSIG(status);
+  child.running = false;
+  if (child.pidfd >= 0) close(child.pidfd);
+  child.pidfd = -1;
+  return true;
+}
+
+// After the deadline: SIGTERM, and SIGKILL a second later. Gives the time to look again.
+Clock::time_point EndAfterDeadline(Child& child, StoppableRunResult& result,
+                                   Clock::time_point deadline, Clock::time_point now) {
+  if (!child.termed && now >= deadline) {
+    kill(child.pid, SIGTERM);
+    child.termed = true;
+    result.ended_by_us = true;
+    child.term_at = now;
+  } else if (child.termed && now >= child.term_at + kKillAfterTerm) {
+    kill(child.pid, SIGKILL);
+  }
+  return child.termed ? child.term_at + kKillAfterTerm : deadline;
+}
+
+// What is left of the output of an ended child (or of a child of its own that holds it).
+void TakeRest(Child& child, StoppableRunResult& result) {
+  if (child.out_fd < 0) return;
+  while (TakeOutput(child.out_fd, result.error_output) && !result.ended_by_us) {
+    pollfd p{child.out_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+  }
+  close(child.out_fd);
+  child.out_fd = -1;
+}
+
 }  // namespace
 
 std::string StoppableRunResult::FailureText() const {
@@ -92,74 +161,72 @@ std::string StoppableRunResult::FailureText() const {
 
 StoppableRunResult RunStoppable(const std::string& program, const std::string& arguments,
                                 StopWatch& stop) {
-  StoppableRunResult result;
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    result.start_error = std::strerror(errno);
-    return result;
-  }
-  pid_t pid = 0;
-  const int rc = Spawn(program, arguments, pipe_fds[1], pid);
-  close(pipe_fds[1]);
-  if (rc != 0) {
-    close(pipe_fds[0]);
-    result.start_error = std::strerror(rc);
-    return result;
-  }
-  result.started = true;
-  int out_fd = pipe_fds[0];
-  bool termed = false;
-  Clock::time_point term_at{}, output_end{};
+  return RunStoppableTogether({ProgramCall{program, arguments}}, stop).front();
+}
+
+std::vector<StoppableRunResult> RunStoppableTogether(const std::vector<ProgramCall>& calls,
+                                                     StopWatch& stop) {
+  std::vector<StoppableRunResult> results(calls.size());
+  std::vector<Child> children(calls.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) Start(calls[i], children[i], results[i]);
+  std::vector<pollfd> fds;
+  std::vector<Child*> output_of;  // per entry of fds: the child whose output it is, or null
   for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) {
-      if (r == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-      if (r == pid && WIFSIGNALED(status)) result.end_signal = WTERMSIG(status);
-      break;
+    bool any_running = false;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (children[i].running && !Reap(children[i], results[i])) any_running = true;
     }
+    if (!any_running) break;
     if (!stop.deadline && stop.requested && stop.requested())
       stop.deadline = Clock::now() + stop.grace;
     const Clock::time_point now = Clock::now();
-    // Its output ends as it exits, a moment before it can be reaped: look again soon.
-    int step = out_fd < 0 && now - output_end < std::chrono::milliseconds(200) ? 5 : kWaitStepMs;
-    if (stop.deadline) {
-      if (!termed && now >= *stop.deadline) {
-        kill(pid, SIGTERM);
-        termed = true;
-        result.ended_by_us = true;
-        term_at = now;
-      } else if (termed && now >= term_at + kKillAfterTerm) {
-        kill(pid, SIGKILL);
+    int step = kWaitStepMs;
+    fds.clear();
+    output_of.clear();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      Child& child = children[i];
+      if (!child.running) continue;
+      // Its output ends as it exits, a moment before it can be reaped: without a pidfd to
+      // tell that moment, look again soon.
+      if (child.out_fd < 0 && child.pidfd < 0 &&
+          now - child.output_end < std::chrono::milliseconds(200))
+        step = std::min(step, 5);
+      if (stop.deadline) {
+        const Clock::time_point next = EndAfterDeadline(child, results[i], *stop.deadline, now);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+        if (left < step) step = left > 0 ? static_cast<int>(left) : 10;
       }
-      const Clock::time_point next = termed ? term_at + kKillAfterTerm : *stop.deadline;
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
-      if (left < step) step = left > 0 ? static_cast<int>(left) : 10;
+      if (child.out_fd >= 0) {
+        fds.push_back({child.out_fd, POLLIN, 0});
+        output_of.push_back(&child);
+      }
+      if (child.pidfd >= 0) {
+        fds.push_back({child.pidfd, POLLIN, 0});
+        output_of.push_back(nullptr);
+      }
     }
     CallWaitHook();
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
     // Once the request is seen its descriptor stays readable: no more waking on it.
-    if (stop.wake_fd >= 0 && !stop.deadline) fds[count++] = {stop.wake_fd, POLLIN, 0};
-    // The end of its output is the usual sign of its end; a child that handed its standard
-    // error on to one of its own is still polled every step.
-    if (poll(fds, count, step) > 0 && out_fd >= 0 && (fds[0].revents & (POLLIN | POLLHUP))) {
-      if (!TakeOutput(out_fd, result.error_output)) {
-        close(out_fd);
-        out_fd = -1;
-        output_end = Clock::now();
+    if (stop.wake_fd >= 0 && !stop.deadline) {
+      fds.push_back({stop.wake_fd, POLLIN, 0});
+      output_of.push_back(nullptr);
+    }
+    // The end of its output or its pidfd is the usual sign of its end; a child that handed its
+    // standard error on to one of its own and has no pidfd is still polled every step.
+    if (poll(fds.data(), fds.size(), step) <= 0) continue;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+      Child* child = output_of[k];
+      if (child == nullptr || (fds[k].revents & (POLLIN | POLLHUP)) == 0) continue;
+      const std::size_t i = static_cast<std::size_t>(child - children.data());
+      if (!TakeOutput(child->out_fd, results[i].error_output)) {
+        close(child->out_fd);
+        child->out_fd = -1;
+        child->output_end = Clock::now();
       }
     }
   }
-  if (out_fd >= 0) {
-    while (TakeOutput(out_fd, result.error_output) && !result.ended_by_us) {
-      pollfd p{out_fd, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) break;
-    }
-    close(out_fd);
-  }
-  return result;
+  for (std::size_t i = 0; i < children.size(); ++i) TakeRest(children[i], results[i]);
+  return results;
 }
 
 }  // namespace zeljob

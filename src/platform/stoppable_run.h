@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zeljob {
 
@@ -39,5 +40,15 @@ struct StopWatch {
 // step. After the deadline it gets SIGTERM, one second later SIGKILL.
 StoppableRunResult RunStoppable(const std::string& program, const std::string& arguments,
                                 StopWatch& stop);
+
+struct ProgramCall {
+  std::string program;
+  std::string arguments;
+};
+
+// Starts all programs at once and waits until every one has ended, each as RunStoppable would
+// run it alone; a stop request gives them all the same deadline. Results in the calls' order.
+std::vector<StoppableRunResult> RunStoppableTogether(const std::vector<ProgramCall>& calls,
+                                                     StopWatch& stop);
 
 }  // namespace zeljob

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_test_support.h"
@@ -20,6 +26,44 @@ using test::LineSpec;
 using Program = test::ZeljobProcess;
 using test::StartZeljob;
 using test::WaitExit;
+
+// A socket where a display would be: it answers the program's probe and closes every connection
+// at once, as a display that refuses us does. Name it in WAYLAND_DISPLAY.
+class RefusingDisplay {
+ public:
+  explicit RefusingDisplay(const std::string& path) : path_(path) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof addr.sun_path);
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(listener_, 8), 0);
+    refuser_ = std::thread([this] {
+      while (!done_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 50) == 1) {
+          const int c = ::accept(listener_, nullptr, nullptr);
+          if (c >= 0) ::close(c);
+        }
+      }
+    });
+  }
+  ~RefusingDisplay() {
+    done_ = true;
+    refuser_.join();
+    ::close(listener_);
+  }
+  RefusingDisplay(const RefusingDisplay&) = delete;
+  RefusingDisplay& operator=(const RefusingDisplay&) = delete;
+  std::string Env() const { return "WAYLAND_DISPLAY=" + path_; }
+
+ private:
+  std::string path_;
+  int listener_ = -1;
+  std::atomic<bool> done_{false};
+  std::thread refuser_;
+};
 
 class CommandLineTest : public ::testing::Test {
  protected:

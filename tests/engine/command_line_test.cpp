@@ -139,31 +139,9 @@ TEST_F(CommandLineTest, JobFileThatDoesNotLoadSaysWhy) {
 // A display socket that answers but is no display (or refuses us): the message goes to standard
 // error and the program still ends with its exit status instead of aborting in the toolkit.
 TEST_F(CommandLineTest, DisplayThatRefusesUsStillEndsWithExitThree) {
-  const std::string socket_path = dir_ / "fake-display.sock";
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
-  socket_path.copy(addr.sun_path, socket_path.size());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
-  std::atomic<bool> done{false};
-  std::thread refuser([&] {
-    while (!done) {
-      pollfd p{listener, POLLIN, 0};
-      if (::poll(&p, 1, 50) == 1) {
-        const int c = ::accept(listener, nullptr, nullptr);
-        if (c >= 0) ::close(c);
-      }
-    }
-  });
-  Program p = StartZeljob({dir_ / "missing.xml"}, dir_, {"WAYLAND_DISPLAY=" + socket_path});
-  const int exit_status = WaitExit(p);
-  done = true;
-  refuser.join();
-  ::close(listener);
-  EXPECT_EQ(exit_status, 3);
+  const RefusingDisplay display(dir_ / "fake-display.sock");
+  Program p = StartZeljob({dir_ / "missing.xml"}, dir_, {display.Env()});
+  EXPECT_EQ(WaitExit(p), 3);
   EXPECT_NE(test::ReadFile(p.stderr_path).find("Open: Job file does not exist"), std::string::npos);
 }
 

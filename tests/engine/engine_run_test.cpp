@@ -3,10 +3,13 @@
 // socket of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/run_job.h"
 #include "engine_test_support.h"
@@ -28,6 +31,18 @@ class RunTest : public ::testing::Test {
     std::filesystem::create_directory(dir_ / "log");
   }
   void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
+
+  // Points the run at a registry file of its own that names `tools` as the tools folder.
+  void UseToolsFolder(const std::string& tools) {
+    test::WriteFile(dir_ / "registry.reg",
+                    "Windows Registry Editor Version 5.00\r\n\r\n"
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
+                    "\"Current Version\"=\"5.1\"\r\n\r\n"
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
+                    "\"Nexa_utils_path\"=\"" +
+                        tools + "\"\r\n");
+    ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
+  }
 
   // A step line: runs `secs` seconds and writes the given statuses ("-" for no status file).
   LineSpec Step(const std::string& nr, const std::string& secs, const std::string& statuses) {
@@ -399,24 +414,28 @@ TEST_F(RunTest, QuotesInTheLogDirectoryCannotChangeToolArguments) {
   EXPECT_TRUE(test::FileExists(prefix + "10StageLoad_Log.txt"));
 }
 
+// The calls of a stand-in generator that records each of its calls in a file of its own in
+// `calls` (the two reports' calls run at the same time), in the order of their texts.
+std::vector<std::string> RecordedCalls(const std::string& calls) {
+  std::vector<std::string> texts;
+  for (const auto& entry : std::filesystem::directory_iterator(calls))
+    texts.push_back(test::ReadFile(entry.path().string()));
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
 TEST_F(RunTest, ReportGeneratorGetsInputTemplateAndReportForEachReport) {
   // A tools folder of our own whose generator records every call; its path holds a blank.
   const std::string tools = dir_ / "my tools";
   std::filesystem::create_directory(tools);
-  const std::string calls = dir_ / "calls.txt";
+  const std::string calls = dir_ / "calls";
+  std::filesystem::create_directory(calls);
   test::WriteFile(tools + "/RepBuilder.exe",
                   "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
-                  "  [ -f \"$1\" ] && echo input-written; echo end; } >> '" +
-                      calls + "'\n",
+                  "  [ -f \"$1\" ] && echo input-written; echo end; } > \"$(mktemp '" +
+                      calls + "/call.XXXXXX')\"\n",
                   true);
-  test::WriteFile(dir_ / "registry.reg",
-                  "Windows Registry Editor Version 5.00\r\n\r\n"
-                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
-                  "\"Current Version\"=\"5.1\"\r\n\r\n"
-                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
-                  "\"Nexa_utils_path\"=\"" +
-                      tools + "\"\r\n");
-  ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
+  UseToolsFolder(tools);
   // Only an inactive line: the run still makes both reports.
   auto off = Step("10", "0", "ok");
   off.active = "false";
@@ -430,10 +449,52 @@ TEST_F(RunTest, ReportGeneratorGetsInputTemplateAndReportForEachReport) {
   ASSERT_FALSE(admin_input.empty());
   ASSERT_FALSE(user_input.empty());
   EXPECT_EQ(test::ReadReportInput(admin_input), test::AdminHead("Reports"));
-  EXPECT_EQ(test::ReadFile(calls),
-            "[" + admin_input + "]\n[" + tools + "/../Jobs/AdminRepJobTemplate.htm]\n[" +
-                admin_report + "]\ninput-written\nend\n[" + user_input + "]\n[" + tools +
-                "/../Jobs/UserRepJobTemplate.htm]\n[" + user_report + "]\ninput-written\nend\n");
+  std::vector<std::string> expected = {
+      "[" + admin_input + "]\n[" + tools + "/../Jobs/AdminRepJobTemplate.htm]\n[" + admin_report +
+          "]\ninput-written\nend\n",
+      "[" + user_input + "]\n[" + tools + "/../Jobs/UserRepJobTemplate.htm]\n[" + user_report +
+          "]\ninput-written\nend\n"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(RecordedCalls(calls), expected);
+}
+
+// Each run of a stand-in generator waits for the other report's run to have begun: made only
+// when both run at the same time (a generator run after the other gives up after 20 s).
+TEST_F(RunTest, BothReportsAreMadeAtTheSameTime) {
+  const std::string tools = dir_ / "tools";
+  std::filesystem::create_directory(tools);
+  const std::string started = dir_ / "started";
+  std::filesystem::create_directory(started);
+  test::WriteFile(tools + "/RepBuilder.exe",
+                  "#!/bin/sh\ncd '" + started +
+                      "' || exit 1\n: > $$\ni=0\n"
+                      "while [ $(ls | wc -l) -lt 2 ]; do\n"
+                      "  i=$((i+1)); [ $i -gt 400 ] && { echo 'alone' >&2; exit 1; }\n"
+                      "  sleep 0.05\ndone\necho made > \"$3\"\n",
+                  true);
+  UseToolsFolder(tools + "/");
+  JobLineTable table = test::MakeTable({Step("10", "0", "ok")});
+  std::string run_folder = dir_ / "log";
+  EXPECT_EQ(RunJob("Reports", dir_ / "admin.htm", dir_ / "user.htm", run_folder, table, 1, false),
+            0);
+  EXPECT_EQ(test::ReadFile(dir_ / "admin.htm"), "made\n");
+  EXPECT_EQ(test::ReadFile(dir_ / "user.htm"), "made\n");
+}
+
+// The run reads the registry file once, at its start: a job line that changes the file changes
+// nothing about where the run's reports come from.
+TEST_F(RunTest, RegistryFileIsReadOnceAtTheStart) {
+  UseToolsFolder(std::string(ZELJOB_TEST_TOOLS_DIR) + "/");
+  const std::string registry = dir_ / "registry.reg";
+  test::WriteFile(dir_ / "change.sh", "#!/bin/sh\nprintf 'REGEDIT4\\r\\n' > '" + registry + "'\n",
+                  true);
+  LineSpec line = Step("10", "0", "-");
+  line.own_batch_file = dir_ / "change.sh";
+  line.options = "";
+  EXPECT_EQ(Run({line}), 0);
+  EXPECT_EQ(test::ReadFile(registry), "REGEDIT4\r\n");  // the line did change it
+  EXPECT_NE(test::ReadFile(dir_ / "admin.htm").find("</html>"), std::string::npos);
+  EXPECT_NE(test::ReadFile(dir_ / "user.htm").find("Finished without errors"), std::string::npos);
 }
 
 TEST_F(RunTest, StatusTextRules) {

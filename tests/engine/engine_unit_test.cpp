@@ -155,21 +155,10 @@ TEST(StatusLine, OnlyMissingOrUnusableFilesAreNoStatus) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-class PrepareTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // A registry naming a tools folder of our own, so that the tool paths are known.
-    test::WriteFile(dir_ / "registry.reg",
-                    "Windows Registry Editor Version 5.00\r\n\r\n"
-                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
-                    "\"Current Version\"=\"5.1\"\r\n\r\n"
-                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
-                    "\"Nexa_utils_path\"=\"/opt/nexa/tools\"\r\n");
-    ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
-  }
-  void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
-  TempDir dir_;
-};
+// A tools folder of our own, so that the tool paths are known.
+const std::string kTools = "/opt/nexa/tools/";
+
+class PrepareTest : public ::testing::Test {};
 
 TEST_F(PrepareTest, ToolLinesGetRunFolderFilesAndQuotedArguments) {
   JobLineTable table = test::MakeTable({
@@ -198,7 +187,7 @@ TEST_F(PrepareTest, ToolLinesGetRunFolderFilesAndQuotedArguments) {
       Row("abc", [](LineSpec& l) { l.active = "false"; }),
   });
   JobRun run;
-  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~815", run));
+  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~815", kTools, run));
   ASSERT_EQ(run.lines.Count(), 4);
   auto agg = run.lines.Line(10);
   EXPECT_EQ(agg->ProgramExecuter(), "/opt/nexa/tools/AggRefresh.exe");
@@ -239,7 +228,7 @@ TEST_F(PrepareTest, UnpreparableRowsRejectTheWholeJob) {
   for (const Case& c : cases) {
     JobLineTable table = test::MakeTable(c.lines);
     JobRun run;
-    EXPECT_FALSE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~1", run));
+    EXPECT_FALSE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~1", kTools, run));
     EXPECT_EQ(run.lines.Count(), 0);
     ASSERT_EQ(run.fatal_notes.size(), 1u);
     EXPECT_EQ(run.fatal_notes[0], std::string("The job cannot be run: ") + c.reason);
@@ -266,7 +255,7 @@ TEST_F(PrepareTest, RetryCopiesAreNumberedAboveTheHighestAndNamedRptN) {
           }),
   });
   JobRun run;
-  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~2", run));
+  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~2", kTools, run));
   auto first = CreateRetryLine(run, *run.lines.Line(10));
   auto second = CreateRetryLine(run, *run.lines.Line(10));
   ASSERT_TRUE(first && second);

@@ -77,7 +77,7 @@ TEST_F(ExecutorSettingTest, RegistryValueAndEnvironmentOverride) {
     Use(c.cluster_values, c.env);
     ExecutorSetting setting;
     std::string reason;
-    EXPECT_EQ(ReadExecutorSetting(setting, reason), c.ok);
+    EXPECT_EQ(ReadExecutorSetting(RegistrySnapshot::Take(), setting, reason), c.ok);
     if (c.ok) {
       EXPECT_EQ(setting.kind, c.kind);
       EXPECT_EQ(setting.srun_arguments, c.srun_arguments);

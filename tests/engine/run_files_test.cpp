@@ -17,7 +17,10 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/new_file.h"
 #include "engine/run_folder.h"
@@ -465,12 +468,13 @@ TEST_F(RunFilesTest, ReportThatCannotBeMadeIsNamedAndTheRunFails) {
   EXPECT_NE(test::ReadFile(dir_ / "user.htm").find("Finished without errors"), std::string::npos);
 }
 
-// A stand-in generator that ignores SIGTERM and would take 30 s.
+// A stand-in generator that ignores SIGTERM and would take 30 s; both reports' runs of it are
+// under way when the stop comes, and both are ended after the grace time.
 TEST_F(RunFilesTest, StopDuringTheReportStepEndsTheGeneratorAndTheRunFatally) {
   fs::create_directory(dir_ / "tools");
-  const std::string pid_file = dir_ / "generator.pid";
+  const std::string pid_file = dir_ / "generator.pids";
   test::WriteFile(dir_ / "tools/RepBuilder.exe",
-                  "#!/bin/sh\necho $$ > '" + pid_file + "'\ntrap '' TERM\nexec sleep 30\n", true);
+                  "#!/bin/sh\necho $$ >> '" + pid_file + "'\ntrap '' TERM\nexec sleep 30\n", true);
   test::WriteFile(dir_ / "registry.reg",
                   "Windows Registry Editor Version 5.00\r\n\r\n"
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
@@ -481,24 +485,28 @@ TEST_F(RunFilesTest, StopDuringTheReportStepEndsTheGeneratorAndTheRunFatally) {
   const test::Program p =
       test::StartZeljob({WriteJob(dir_ / "log")}, dir_,
                         {"ZELJOB_REGISTRY=" + (dir_ / "registry.reg"), "TMPDIR=" + (dir_ / "tmp")});
-  std::string generator_pid;
-  for (int i = 0; i < 400 && generator_pid.empty(); ++i) {
+  std::vector<std::string> generator_pids;
+  for (int i = 0; i < 400 && generator_pids.size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    generator_pid = test::ReadFile(pid_file);
+    std::istringstream pids(test::ReadFile(pid_file));
+    generator_pids.clear();
+    for (std::string pid; pids >> pid;) generator_pids.push_back(pid);
   }
-  ASSERT_FALSE(generator_pid.empty()) << test::ReadFile(p.stderr_path);
+  ASSERT_EQ(generator_pids.size(), 2u) << test::ReadFile(p.stderr_path);
   kill(p.pid, SIGTERM);
   EXPECT_EQ(test::WaitExit(p), 2);
   const std::string err = test::ReadFile(p.stderr_path);
-  EXPECT_NE(err.find("administrators' report NOT made: " + (dir_ / "admin.htm") + ": " +
-                     (dir_ / "tools/RepBuilder.exe") + ": it was ended after the run was stopped"),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("end users' report NOT made: " + (dir_ / "user.htm") +
-                     ": the run was stopped before it could be made"),
-            std::string::npos)
-      << err;
-  EXPECT_NE(kill(std::stoi(generator_pid), 0), 0);  // ended, not left running
+  for (const auto& [which, report] :
+       {std::pair<std::string, std::string>{"administrators'", dir_ / "admin.htm"},
+        {"end users'", dir_ / "user.htm"}}) {
+    EXPECT_NE(
+        err.find(which + " report NOT made: " + report + ": " + (dir_ / "tools/RepBuilder.exe") +
+                 ": it was ended after the run was stopped"),
+        std::string::npos)
+        << err;
+  }
+  for (const std::string& pid : generator_pids)
+    EXPECT_NE(kill(std::stoi(pid), 0), 0) << pid;  // ended, not left running
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ long ResidentKb(pid_t pid) {
 
 ZeljobProcess StartZeljob(const std::vector<std::string>& args, const TempDir& dir,
                           const std::vector<std::string>& extra_env,
-                          const std::function<void()>& in_child) {
+                          const std::function<void()>& in_child, const std::string& program) {
   ZeljobProcess p;
   p.stderr_path = dir / "stderr.txt";
   std::vector<std::string> env_text;
@@ -55,7 +55,7 @@ ZeljobProcess StartZeljob(const std::vector<std::string>& args, const TempDir& d
   std::vector<char*> env;
   for (auto& v : env_text) env.push_back(v.data());
   env.push_back(nullptr);
-  std::vector<std::string> argv_text = {ZELJOB_TEST_PROGRAM};
+  std::vector<std::string> argv_text = {program.empty() ? ZELJOB_TEST_PROGRAM : program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

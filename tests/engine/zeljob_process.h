@@ -20,10 +20,11 @@ struct ZeljobProcess {
 // Starts zeljob with `args` and the current environment minus any display and ZELJOB_ setting,
 // plus the build's registry, the log socket `dir`/log.sock and `extra_env` ("NAME=value", which
 // replaces the same name). `in_child` runs between fork and exec (async-signal-safe calls only:
-// setrlimit, setuid, ...).
+// setrlimit, setuid, ...). `program` is the build's zeljob unless another copy is named.
 ZeljobProcess StartZeljob(const std::vector<std::string>& args, const TempDir& dir,
                           const std::vector<std::string>& extra_env = {},
-                          const std::function<void()>& in_child = {});
+                          const std::function<void()>& in_child = {},
+                          const std::string& program = {});
 
 // The exit status (128 + signal number for a signal).
 int WaitExit(const ZeljobProcess& p);

@@ -21,6 +21,7 @@ struct LayoutCase {
   const char* what;
   std::string program_folder;
   std::string registry_file;
+  std::string module_file;  // the program's windowed part
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
@@ -34,22 +35,37 @@ TEST_P(InstalledRegistryTest, IsThePrefixsSystemConfigurationFile) {
   EXPECT_EQ(DefaultRegistryFile(GetParam().program_folder), GetParam().registry_file);
 }
 
+// Found from the program's folder as the registry file is, so the tools folder's link finds it.
+TEST_P(InstalledRegistryTest, WindowedModuleLiesBelowThePrefix) {
+  EXPECT_EQ(WindowedModuleFile(GetParam().program_folder), GetParam().module_file);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Prefixes, InstalledRegistryTest,
-    testing::Values(LayoutCase{"usr", "/usr/bin", "/etc/zeljob/registry.reg"},
+    testing::Values(LayoutCase{"usr", "/usr/bin", "/etc/zeljob/registry.reg",
+                               "/usr/lib/zeljob/modules/zeljob-windowed.so"},
                     LayoutCase{"usr_tools_folder_copy", "/usr/lib/zeljob/tools",
-                               "/etc/zeljob/registry.reg"},
-                    LayoutCase{"usr_local", "/usr/local/bin", "/usr/local/etc/zeljob/registry.reg"},
-                    LayoutCase{"opt", "/opt/zeljob/bin", "/etc/opt/zeljob/zeljob/registry.reg"},
+                               "/etc/zeljob/registry.reg",
+                               "/usr/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"usr_local", "/usr/local/bin", "/usr/local/etc/zeljob/registry.reg",
+                               "/usr/local/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"opt", "/opt/zeljob/bin", "/etc/opt/zeljob/zeljob/registry.reg",
+                               "/opt/zeljob/lib/zeljob/modules/zeljob-windowed.so"},
                     LayoutCase{"home_with_blank", "/home/ann/dwh tools/bin",
-                               "/home/ann/dwh tools/etc/zeljob/registry.reg"},
+                               "/home/ann/dwh tools/etc/zeljob/registry.reg",
+                               "/home/ann/dwh tools/lib/zeljob/modules/zeljob-windowed.so"},
                     LayoutCase{"tools_folder_copy", "/srv/zj/lib/zeljob/tools",
-                               "/srv/zj/etc/zeljob/registry.reg"},
-                    LayoutCase{"trailing_slash", "/srv/zj/bin/", "/srv/zj/etc/zeljob/registry.reg"},
-                    LayoutCase{"root", "/bin", "/etc/zeljob/registry.reg"},
+                               "/srv/zj/etc/zeljob/registry.reg",
+                               "/srv/zj/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"trailing_slash", "/srv/zj/bin/", "/srv/zj/etc/zeljob/registry.reg",
+                               "/srv/zj/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"root", "/bin", "/etc/zeljob/registry.reg",
+                               "/lib/zeljob/modules/zeljob-windowed.so"},
                     LayoutCase{"other_folder_is_taken_as_bin", "/srv/zj/programs",
-                               "/srv/zj/etc/zeljob/registry.reg"},
-                    LayoutCase{"unknown_location", "", "/etc/zeljob/registry.reg"}),
+                               "/srv/zj/etc/zeljob/registry.reg",
+                               "/srv/zj/lib/zeljob/modules/zeljob-windowed.so"},
+                    LayoutCase{"unknown_location", "", "/etc/zeljob/registry.reg",
+                               "/usr/lib/zeljob/modules/zeljob-windowed.so"}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.what; });
 
 TEST(BuildTreeRegistry, IsTheBuildsOwnForItsProgramFolders) {
@@ -58,6 +74,8 @@ TEST(BuildTreeRegistry, IsTheBuildsOwnForItsProgramFolders) {
   for (const char* folder : {"bin", "tools"}) {
     std::filesystem::create_directory(tree / folder);
     EXPECT_EQ(DefaultRegistryFile(tree / folder), tree / "registry.reg") << folder;
+    EXPECT_EQ(WindowedModuleFile(tree / folder), tree / "lib/zeljob/modules/zeljob-windowed.so")
+        << folder;
   }
   // A folder one level further down is no build tree's program folder.
   std::filesystem::create_directories(tree / "bin/sub");

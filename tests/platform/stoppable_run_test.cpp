@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -42,39 +43,84 @@ TEST(StoppableRun, TellsHowTheProgramEnded) {
   }
 }
 
-// A stop request during the wait: the program gets the grace time, then SIGTERM, and SIGKILL
-// when it ignores that. The deadline stays for the next program of the same step.
-TEST(StoppableRun, StopEndsTheProgramAfterItsGraceTime) {
-  struct Case {
-    const char* script;
-    int end_signal;
-  } cases[] = {
-      {"exec sleep 30", SIGTERM},
-      {"trap '' TERM; exec sleep 30", SIGKILL},
+// Programs run together each keep their own end and their own last words, in the calls' order;
+// one that cannot start does not keep the others from running.
+TEST(StoppableRun, TogetherEachTellsItsOwnEnd) {
+  test::TempDir dir;
+  test::WriteFile(dir / "say.sh", "#!/bin/sh\nsleep \"$3\"\necho \"$1\" >&2\nexit $2\n", true);
+  const std::vector<ProgramCall> calls = {
+      {dir / "say.sh", "\"first done last\" 0 0.3"},
+      {dir / "missing.exe", ""},
+      {dir / "say.sh", "\"second failed first\" 4 0"},
   };
-  for (const Case& c : cases) {
-    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::atomic<bool> requested{false};
-    StopWatch stop;
-    stop.wake_fd = wake;
-    stop.requested = [&] { return requested.load(); };
-    stop.grace = std::chrono::milliseconds(200);
-    std::thread stopper([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      requested = true;
-      const std::uint64_t one = 1;
-      [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
-    });
-    const StoppableRunResult r =
-        RunStoppable("/bin/sh", std::string("-c \"") + c.script + "\"", stop);
-    stopper.join();
-    close(wake);
-    EXPECT_TRUE(r.started) << c.script;
-    EXPECT_TRUE(r.ended_by_us) << c.script;
-    EXPECT_EQ(r.end_signal, c.end_signal) << c.script;
-    EXPECT_EQ(r.FailureText(), "it was ended after the run was stopped") << c.script;
-    ASSERT_TRUE(stop.deadline);
+  StopWatch stop;
+  const std::vector<StoppableRunResult> r = RunStoppableTogether(calls, stop);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_TRUE(r[0].Succeeded());
+  EXPECT_EQ(r[0].FailureText(), "it ended with exit status 0: first done last");
+  EXPECT_EQ(r[1].FailureText(), "it cannot be started: No such file or directory");
+  EXPECT_EQ(r[2].FailureText(), "it ended with exit status 4: second failed first");
+  EXPECT_FALSE(stop.deadline);
+}
+
+// Runs `wait` with a stop request 300 ms in, and a grace time of 200 ms.
+template <typename Wait>
+auto WithStopRequest(Wait wait) {
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::atomic<bool> requested{false};
+  StopWatch stop;
+  stop.wake_fd = wake;
+  stop.requested = [&] { return requested.load(); };
+  stop.grace = std::chrono::milliseconds(200);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    requested = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+  });
+  auto result = wait(stop);
+  stopper.join();
+  close(wake);
+  EXPECT_TRUE(stop.deadline);  // kept for the next program of the same step
+  return result;
+}
+
+struct StopCase {
+  const char* script;
+  int end_signal;
+};
+const StopCase kStopCases[] = {
+    {"exec sleep 30", SIGTERM},
+    {"trap '' TERM; exec sleep 30", SIGKILL},
+};
+
+void ExpectEndedByUs(const StoppableRunResult& r, const StopCase& c) {
+  EXPECT_TRUE(r.started) << c.script;
+  EXPECT_TRUE(r.ended_by_us) << c.script;
+  EXPECT_EQ(r.end_signal, c.end_signal) << c.script;
+  EXPECT_EQ(r.FailureText(), "it was ended after the run was stopped") << c.script;
+}
+
+// A stop request during the wait: the program gets the grace time, then SIGTERM, and SIGKILL
+// when it ignores that.
+TEST(StoppableRun, StopEndsTheProgramAfterItsGraceTime) {
+  for (const StopCase& c : kStopCases) {
+    ExpectEndedByUs(WithStopRequest([&](StopWatch& stop) {
+                      return RunStoppable("/bin/sh", std::string("-c \"") + c.script + "\"", stop);
+                    }),
+                    c);
   }
+}
+
+// Programs run together share the deadline, and each is ended by its own rule.
+TEST(StoppableRun, StopEndsEveryProgramRunTogether) {
+  std::vector<ProgramCall> calls;
+  for (const StopCase& c : kStopCases)
+    calls.push_back({"/bin/sh", std::string("-c \"") + c.script + "\""});
+  const std::vector<StoppableRunResult> r =
+      WithStopRequest([&](StopWatch& stop) { return RunStoppableTogether(calls, stop); });
+  ASSERT_EQ(r.size(), std::size(kStopCases));
+  for (std::size_t i = 0; i < r.size(); ++i) ExpectEndedByUs(r[i], kStopCases[i]);
 }
 
 }  // namespace

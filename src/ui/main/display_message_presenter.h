@@ -14,9 +14,6 @@ class DisplayMessagePresenter : public MessagePresenter {
   ~DisplayMessagePresenter() override;
   MsgAnswer Show(const Message& message) override;
 
-  // True when DISPLAY or WAYLAND_DISPLAY names a display whose socket answers.
-  static bool DisplayReachable();
-
  private:
   ConsoleMessagePresenter console_;
   QApplication* app_ = nullptr;  // made for the first message only
