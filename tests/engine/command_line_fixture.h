@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -104,11 +105,24 @@ class CommandLineTest : public ::testing::Test {
     return {};
   }
 
-  // Ends the sleeps of step scripts that a stopped run has left running.
+  // Ends the sleeps of step scripts that a stopped run has left running, and waits until those
+  // scripts are through, so that their last writes (trace, status file) cannot reach the next
+  // run of the same test.
   void EndLeftoverSleeps() const {
+    std::vector<std::string> ended;
     for (const auto& e : test::ReadTrace(dir_ / "trace.txt")) {
-      if (e.what == "sleeppid") ::kill(static_cast<pid_t>(e.ns), SIGTERM);
+      if (e.what != "sleeppid") continue;
+      if (::kill(static_cast<pid_t>(e.ns), SIGTERM) == 0) ended.push_back(e.name);
     }
+    for (int i = 0; i < 250; ++i) {
+      const auto trace = test::ReadTrace(dir_ / "trace.txt");
+      bool through = true;
+      for (const std::string& name : ended) through &= test::TraceTime(trace, "end", name) > 0;
+      if (through) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The script writes its status file just after its end line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
   test::TempDir dir_;
