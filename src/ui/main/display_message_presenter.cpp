@@ -1,46 +1,14 @@
 #include "ui/main/display_message_presenter.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QString>
 #include <clocale>
 #include <cstdlib>
 #include <string>
 
+#include "ui/main/qt_message_box.h"
+
 namespace zeljob {
-namespace {
-
-QMessageBox::Icon ToIcon(MsgIcon icon) {
-  switch (icon) {
-    case MsgIcon::Critical:
-      return QMessageBox::Critical;
-    case MsgIcon::Exclamation:
-      return QMessageBox::Warning;
-    case MsgIcon::Question:
-      return QMessageBox::Question;
-    case MsgIcon::Information:
-      return QMessageBox::Information;
-    case MsgIcon::None:
-      break;
-  }
-  return QMessageBox::NoIcon;
-}
-
-QMessageBox::StandardButtons ToButtons(MsgButtons buttons) {
-  switch (buttons) {
-    case MsgButtons::Ok:
-      return QMessageBox::Ok;
-    case MsgButtons::OkCancel:
-      return QMessageBox::Ok | QMessageBox::Cancel;
-    case MsgButtons::YesNo:
-      return QMessageBox::Yes | QMessageBox::No;
-    case MsgButtons::YesNoCancel:
-      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-  }
-  return QMessageBox::Ok;
-}
-
-}  // namespace
 
 DisplayMessagePresenter::~DisplayMessagePresenter() {
   delete app_;
@@ -64,20 +32,7 @@ MsgAnswer DisplayMessagePresenter::Show(const Message& message) {
   }
   // Nobody could answer a box on no display: the line on standard error is the message.
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return console_answer;
-  QMessageBox box(ToIcon(message.icon), QString::fromStdString(message.title),
-                  QString::fromStdString(message.prompt), ToButtons(message.buttons));
-  switch (box.exec()) {
-    case QMessageBox::Ok:
-      return MsgAnswer::Ok;
-    case QMessageBox::Yes:
-      return MsgAnswer::Yes;
-    case QMessageBox::No:
-      return MsgAnswer::No;
-    case QMessageBox::Cancel:
-      return MsgAnswer::Cancel;
-    default:
-      return console_answer;
-  }
+  return ExecMessageBox(message, nullptr);
 }
 
 }  // namespace zeljob
