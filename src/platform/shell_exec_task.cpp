@@ -13,9 +13,9 @@
 
 #include "platform/process_table.h"
 #include "platform/spawn_internal.h"
+#include "platform/spawn_setup.h"
 #include "platform/wait_hook.h"
 
-extern char** environ;
 
 namespace zeljob {
 namespace {
@@ -67,45 +67,6 @@ bool ShellCanRun(const std::string& path) {
   close(fd);
   return n >= 0 && std::memchr(block, '\0', static_cast<std::size_t>(n)) == nullptr;
 }
-
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_init(&attr_);
-    // The tool starts with default signal handling and nothing blocked, whatever we ignore or
-    // block ourselves.
-    sigset_t all;
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attr_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  // posix_spawn reports a failed exec (missing file, no permission) through its result.
-  int Spawn(pid_t& pid, const std::string& path, std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return posix_spawn(&pid, path.c_str(), &actions_, &attr_, argv.data(), environ);
-  }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-};
 
 }  // namespace
 

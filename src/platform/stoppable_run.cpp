@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +13,8 @@
 
 #include "platform/pidfd.h"
 #include "platform/shell_exec_task.h"
+#include "platform/spawn_setup.h"
 #include "platform/wait_hook.h"
-
-extern char** environ;
 
 namespace zeljob {
 namespace {
@@ -35,28 +33,9 @@ int Spawn(const std::string& program, const std::string& arguments, int err_fd, 
   if (arguments.find_first_not_of(" \t") != std::string::npos) {
     for (std::string& a : SplitCommandLineArguments(arguments)) args.push_back(std::move(a));
   }
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // The program starts with default signal handling and nothing blocked.
-  sigset_t all, none;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  SpawnSetup setup;
+  setup.ErrorOnto(err_fd);
+  const int rc = setup.Spawn(pid, path, args);
   return rc;
 }
 
