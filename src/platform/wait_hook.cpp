@@ -4,10 +4,12 @@
 
 namespace zeljob {
 namespace {
+
 std::function<void()>& Hook() {
-  static std::function<void()> hook;
+  thread_local std::function<void()> hook;
   return hook;
 }
+
 }  // namespace
 
 void SetWaitHook(std::function<void()> hook) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +123,19 @@ TEST_F(RunTest, WaitHookIsCalledWhileTheRunWaitsAndBetweenPasses) {
   EXPECT_EQ(Run({Step("10", "0.3", "ok")}), 0);
   SetWaitHook({});
   EXPECT_GT(calls, 0);
+}
+
+// The editor sets a hook that handles the window's events while its options tool runs; a run
+// going on at the same time on a worker thread must never call it from there.
+TEST_F(RunTest, ARunOnAnotherThreadDoesNotCallThisThreadsWaitHook) {
+  std::atomic<int> calls{0};
+  SetWaitHook([&] { ++calls; });
+  std::int16_t status = -1;
+  std::thread worker([&] { status = Run({Step("10", "0.3", "ok")}); });
+  worker.join();
+  SetWaitHook({});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls.load(), 0);
 }
 
 TEST_F(RunTest, SkipOnSuccessAndOnError) {
