@@ -52,7 +52,7 @@ std::string ParentOf(const std::string& folder) {
 }
 
 std::string StateHome() {
-  // The base directory specification ignores a relative value.
+  // XDG_STATE_HOME must be absolute; a relative value counts as unset.
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
     return state;
   std::string home;
@@ -64,7 +64,7 @@ std::string StateHome() {
   return WithoutTrailingSlashes(home) + "/.local/state";
 }
 
-// Each missing level with mode 0700, as the base directory specification asks.
+// Each missing level with mode 0700: the state folder is the user's alone.
 void MakePrivateFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string level = folder.substr(0, slash);

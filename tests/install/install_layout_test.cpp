@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "home/ann/.local/state/zeljob/log"},
                     LogFolderCase{"empty_state_home", "", "home/ann",
                                   "home/ann/.local/state/zeljob/log"},
-                    // The base directory specification ignores a relative path.
+                    // A relative XDG_STATE_HOME counts as unset.
                     LogFolderCase{"relative_state_home", "state", "home/ann",
                                   "home/ann/.local/state/zeljob/log"},
                     LogFolderCase{"home_with_blank", std::nullopt, "home/ann lee",
