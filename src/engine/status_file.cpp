@@ -1,11 +1,12 @@
 #include "engine/status_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/regular_file.h"
 
 namespace zeljob {
 namespace {
@@ -31,19 +32,9 @@ StatusRead ReadStatusFile(const std::string& path) {
   // link planted in a shared folder cannot hold the run or make it read another file.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    fd = OpenRegularFile(path);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failed(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return Failed(error);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Failed(EINVAL);
-  }
   StatusRead r;
   r.state = StatusRead::State::Text;
   char buf[4096];

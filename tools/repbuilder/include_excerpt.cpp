@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regular_file.h"
 #include "repbuilder/html_text.h"
-#include "repbuilder/regular_file.h"
 
 namespace zeljob::repbuilder {
 
@@ -54,8 +54,11 @@ IncludeExcerpt ReadIncludeExcerpt(const std::string& path, std::size_t limit) {
     excerpt.problem = "no file named";
     return excerpt;
   }
-  const int fd = OpenRegularFile(path, excerpt.problem);
-  if (fd < 0) return excerpt;
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) {
+    excerpt.problem = RegularFileProblem(errno);
+    return excerpt;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     excerpt.problem = std::strerror(errno);

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regular_file.h"
 #include "repbuilder/html_text.h"
-#include "repbuilder/regular_file.h"
 
 namespace zeljob::repbuilder {
 
@@ -184,10 +184,9 @@ std::optional<ReportInput> ParseReportInput(std::string_view text, std::string& 
 }
 
 std::optional<ReportInput> ReadReportInput(const std::string& path, std::string& error) {
-  std::string problem;
-  const int fd = OpenRegularFile(path, problem);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) {
-    error = "cannot open the input file \"" + path + "\": " + problem;
+    error = "cannot open the input file \"" + path + "\": " + RegularFileProblem(errno);
     return std::nullopt;
   }
   std::string text;
