@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/activity_waiter.h"
 #include "platform/process_table.h"
@@ -20,8 +21,21 @@ TEST(SignalPipe, WaiterWakesOnChildEndAndNothingIsLeftAZombie) {
   ASSERT_NE(handle, 0);
   EXPECT_TRUE(waiter.Wait(60000));
   EXPECT_FALSE(ProcessStillRunning(handle));
-  for (int i = 0; i < 200; ++i) ASSERT_NE(StartProcess("/bin/true", ""), 0);
-  for (int i = 0; i < 50 && !test::ZombieChildren().empty(); ++i) waiter.Wait(20);
+  std::vector<ProcessHandle> handles;
+  for (int i = 0; i < 200; ++i) {
+    handles.push_back(StartProcess("/bin/true", ""));
+    ASSERT_NE(handles.back(), 0);
+  }
+  // Wait for the ends themselves, not a number of wakes: each end wakes the waiter, and on a
+  // loaded machine the last children may still run long after the first ends came in.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto running = [&] {
+    for (ProcessHandle& h : handles)
+      if (ProcessStillRunning(h)) return true;
+    return false;
+  };
+  while (running() && std::chrono::steady_clock::now() < deadline) waiter.Wait(100);
+  EXPECT_FALSE(running());
   EXPECT_TRUE(test::ZombieChildren().empty());
 }
 
