@@ -3,7 +3,9 @@
 # ZelJob against make -j on the same graphs and against spawn_floor, a minimal program that
 # spawns the same processes (hyperfine, side by side in one run). With a second build tree (an
 # older commit built outside the repository) its zeljob runs in the same hyperfine run, as
-# "before".
+# "before". Builds older than the program-relative registry look-up read their registry file from
+# the configured prefix; BEFORE_REGISTRY=<that build>/registry.reg runs "before" through env with
+# it (one exec more, which "env before" shows on its own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
@@ -28,7 +30,12 @@ cd "$work"
 
 run() {  # name, floor mode, floor count
   local earlier=()
-  if [ -n "$before" ]; then earlier=(-n "before $1" "$before/bin/zeljob $work/$1.xml"); fi
+  if [ -n "$before" ] && [ -n "${BEFORE_REGISTRY:-}" ]; then
+    earlier=(-n "env true" "env ZELJOB_REGISTRY=$BEFORE_REGISTRY /bin/true"
+      -n "before $1" "env ZELJOB_REGISTRY=$BEFORE_REGISTRY $before/bin/zeljob $work/$1.xml")
+  elif [ -n "$before" ]; then
+    earlier=(-n "before $1" "$before/bin/zeljob $work/$1.xml")
+  fi
   hyperfine -N --warmup 3 --min-runs 20 --export-markdown "$work/$1.md" \
     "${earlier[@]}" \
     -n "zeljob $1" "$zeljob $work/$1.xml" \
