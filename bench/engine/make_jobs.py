@@ -10,43 +10,16 @@ nostart_reverse32767: 32767 such lines, each waiting for the line after it (one 
 """
 import os
 import sys
-from xml.sax.saxutils import quoteattr
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from job_files import chain, chain_wait, fanout, line, write_job, write_makefile  # noqa: E402
 
 out = os.path.abspath(sys.argv[1])
 os.makedirs(out, exist_ok=True)
-ATTRS = ["batch_line", "batch_line_description", "batch_line_type", "options", "wait",
-         "stop_on_error", "active", "own_batch_file", "int_log_file", "int_err_file",
-         "skip_on_error", "skip_on_success", "repeat_on_error", "repeat_on_success"]
-
-
-def line(nr, typ="User Batchfile", program="/bin/true", options="", wait=""):
-    values = [str(nr), f"step {nr}", typ, options, wait, "false", "true", program, "", "",
-              "", "", "", ""]
-    if not program:
-        values = values[:7] + values[10:]
-        names = ATTRS[:7] + ATTRS[10:]
-    else:
-        names = ATTRS
-    return "<BatchLine " + " ".join(f"{n}={quoteattr(v)}" for n, v in zip(names, values)) + "/>"
-
-
-def job(name, lines):
-    logdir = os.path.join(out, "log-" + name)
-    os.makedirs(logdir, exist_ok=True)
-    head = (f'<DUZUVAZO_Job_specification Description="{name}" '
-            f'LogFile={quoteattr(os.path.join(out, name + "-admin.htm"))} '
-            f'UserFile={quoteattr(os.path.join(out, name + "-user.htm"))} '
-            f'TempLogDir={quoteattr(logdir)} Exportdate="bench">')
-    with open(os.path.join(out, name + ".xml"), "w") as f:
-        f.write(head + "<BatchLines>" + "".join(lines) + "</BatchLines></DUZUVAZO_Job_specification>")
 
 
 def make_and_ninja(name, deps):  # deps: list of (target, [prerequisites])
-    with open(os.path.join(out, name + ".mk"), "w") as f:
-        f.write(".PHONY: all " + " ".join(t for t, _ in deps) + "\n")
-        f.write("all: " + " ".join(t for t, _ in deps) + "\n")
-        for t, pre in deps:
-            f.write(f"{t}: {' '.join(pre)}\n\t@/bin/true\n")
+    write_makefile(out, name, deps)
     with open(os.path.join(out, name + ".ninja"), "w") as f:
         f.write("rule run\n  command = /bin/true\n")
         for t, pre in deps:
@@ -54,10 +27,10 @@ def make_and_ninja(name, deps):  # deps: list of (target, [prerequisites])
         f.write("default " + " ".join(t for t, _ in deps) + "\n")
 
 
-job("chain100", [line(i, wait=str(i - 1) if i > 1 else "") for i in range(1, 101)])
-make_and_ninja("chain100", [(f"t{i}", [f"t{i-1}"] if i > 1 else []) for i in range(1, 101)])
-job("fanout1000", [line(i) for i in range(1, 1001)])
-make_and_ninja("fanout1000", [(f"t{i}", []) for i in range(1, 1001)])
+write_job(out, "chain100", [line(i, wait=chain_wait(i)) for i in range(1, 101)])
+make_and_ninja("chain100", chain(100))
+write_job(out, "fanout1000", [line(i) for i in range(1, 1001)])
+make_and_ninja("fanout1000", fanout(1000))
 
 stamp = os.path.join(out, "stamp.sh")
 with open(stamp, "w") as f:
@@ -66,15 +39,13 @@ with open(stamp, "w") as f:
             'echo "end $2 ${EPOCHREALTIME/./}000" >> "$1"\n')
 os.chmod(stamp, 0o755)
 trace = os.path.join(out, "reaction-trace.txt")
-job("reaction100", [line(i, program=stamp, options=f"{trace} {i}",
-                         wait=str(i - 1) if i > 1 else "") for i in range(1, 101)])
+write_job(out, "reaction100", [line(i, program=stamp, options=f"{trace} {i}",
+                                     wait=chain_wait(i)) for i in range(1, 101)])
 # The same chain under make, for its reaction beside ours.
 make_trace = os.path.join(out, "reaction-trace-make.txt")
-with open(os.path.join(out, "reaction100.mk"), "w") as f:
-    f.write(".PHONY: all " + " ".join(f"t{i}" for i in range(1, 101)) + "\nall: t100\n")
-    for i in range(1, 101):
-        f.write(f"t{i}: {'t' + str(i - 1) if i > 1 else ''}\n\t@{stamp} {make_trace} {i}\n")
-job("empty", [])  # what a run costs besides its lines: run folder, reports, log entry
-job("nostart32767", [line(i, typ="Unknown", program="") for i in range(1, 32768)])
-job("nostart_reverse32767", [line(i, typ="Unknown", program="",
-                                 wait=str(i + 1) if i < 32767 else "") for i in range(1, 32768)])
+write_makefile(out, "reaction100", chain(100), lambda t: f"@{stamp} {make_trace} {t[1:]}")
+write_job(out, "empty", [])  # what a run costs besides its lines: run folder, reports, log entry
+write_job(out, "nostart32767", [line(i, typ="Unknown", program="") for i in range(1, 32768)])
+write_job(out, "nostart_reverse32767",
+          [line(i, typ="Unknown", program="", wait=str(i + 1) if i < 32767 else "")
+           for i in range(1, 32768)])

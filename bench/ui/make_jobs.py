@@ -3,21 +3,13 @@
 parallel, then 8 more that wait for them (so the run spends its time waiting on its tools)."""
 import os
 import sys
-from xml.sax.saxutils import quoteattr
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from job_files import line, write_job  # noqa: E402
 
 out = os.path.abspath(sys.argv[1])
-logdir = os.path.join(out, "log-sleeping")
-os.makedirs(logdir, exist_ok=True)
-lines = []
-for i in range(1, 17):
-    wait = ",".join(str(j) for j in range(1, 9)) if i > 8 else ""
-    lines.append(f'<BatchLine batch_line="{i}" batch_line_description="sleep {i}" '
-                 f'batch_line_type="Stage Loader" options="-sleep 3000" wait="{wait}" '
-                 f'stop_on_error="false" active="true" skip_on_error="" skip_on_success="" '
-                 f'repeat_on_error="" repeat_on_success=""/>')
-with open(os.path.join(out, "sleeping.xml"), "w") as f:
-    f.write(f'<DUZUVAZO_Job_specification Description="sleeping" '
-            f'LogFile={quoteattr(os.path.join(out, "sleeping-admin.htm"))} '
-            f'UserFile={quoteattr(os.path.join(out, "sleeping-user.htm"))} '
-            f'TempLogDir={quoteattr(logdir)} Exportdate="bench"><BatchLines>' + "".join(lines) +
-            "</BatchLines></DUZUVAZO_Job_specification>")
+os.makedirs(out, exist_ok=True)
+first = ",".join(str(j) for j in range(1, 9))
+write_job(out, "sleeping",
+          [line(i, typ="Stage Loader", program="", options="-sleep 3000",
+                wait=first if i > 8 else "", description=f"sleep {i}") for i in range(1, 17)])
