@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ZelJob through Slurm against plain srun scripts of the same graphs (hyperfine), on a one-node
 # cluster started here and stopped at the end (as root): bench/cluster/run_bench.sh [build-dir]
-# Goal: ZelJob / plain srun <= 1.2 for the chain of 20 and the fan-out of 200.
+# Goal: ZelJob / plain srun <= 1.2 for the chain of 20 and the fan-out of 200. RUNS=N runs each
+# graph N times (default 5), GRAPHS="chain20" measures only the graphs named.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
@@ -18,9 +19,18 @@ export ZELJOB_EXECUTOR=slurm
 # The log entries go to a socket nobody reads (a failed send is reported on stderr only).
 export ZELJOB_EVENTLOG_SOCKET="$work/nobody.sock"
 cd "$work"
-for graph in chain20 fanout200; do
+for graph in ${GRAPHS:-chain20 fanout200}; do
   hyperfine --warmup 1 --min-runs "${RUNS:-5}" --export-markdown "$work/$graph.md" \
+    --export-json "$work/$graph.json" \
     -n "zeljob $graph" "$zeljob $work/$graph.xml 2>/dev/null" \
     -n "plain srun $graph" "$work/$graph.sh"
   cat "$work/$graph.md"
+  # The controller's own pauses make single runs of either side seconds slower: the medians say
+  # more than the means.
+  python3 - "$work/$graph.json" <<'EOF'
+import json, sys
+ours, plain = json.load(open(sys.argv[1]))["results"]
+print(f"medians: {ours['command']} {ours['median']:.3f} s, {plain['command']} "
+      f"{plain['median']:.3f} s; ratio {ours['median'] / plain['median']:.2f}")
+EOF
 done
