@@ -8,14 +8,12 @@
 
 namespace zeljob {
 
-bool WriteNewFileAt(int dir_fd, const std::string& name, const std::string& bytes, mode_t mode,
-                    std::string& reason) {
-  const int fd =
-      openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) {
-    reason = name + ": " + std::strerror(errno);
-    return false;
-  }
+int CreateNewFileAt(int dir_fd, const std::string& name, mode_t mode) {
+  return openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool WriteAndCloseNewFile(int dir_fd, const std::string& name, int fd, const std::string& bytes,
+                          std::string& reason) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   int error = 0;
@@ -35,6 +33,16 @@ bool WriteNewFileAt(int dir_fd, const std::string& name, const std::string& byte
   unlinkat(dir_fd, name.c_str(), 0);  // ours: created exclusively a moment ago
   reason = name + ": " + std::strerror(error);
   return false;
+}
+
+bool WriteNewFileAt(int dir_fd, const std::string& name, const std::string& bytes, mode_t mode,
+                    std::string& reason) {
+  const int fd = CreateNewFileAt(dir_fd, name, mode);
+  if (fd < 0) {
+    reason = name + ": " + std::strerror(errno);
+    return false;
+  }
+  return WriteAndCloseNewFile(dir_fd, name, fd, bytes, reason);
 }
 
 }  // namespace zeljob

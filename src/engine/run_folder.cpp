@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/new_file.h"
+
 namespace zeljob {
 namespace {
 
@@ -26,7 +28,29 @@ std::string WhyNotOurs(const struct stat& st) {
 }  // namespace
 
 RunFolder::~RunFolder() {
+  if (claimed_fd_ >= 0) close(claimed_fd_);
   if (fd_ >= 0) close(fd_);
+}
+
+bool RunFolder::Claim(const std::string& name) {
+  if (fd_ < 0 || claimed_fd_ >= 0) {
+    errno = EBADF;
+    return false;
+  }
+  claimed_fd_ = CreateNewFileAt(fd_, name, kRunFileMode);
+  if (claimed_fd_ < 0) return false;
+  claimed_name_ = name;
+  return true;
+}
+
+bool RunFolder::WriteNewFile(const std::string& name, const std::string& bytes,
+                             std::string& reason) {
+  if (claimed_fd_ >= 0 && name == claimed_name_) {
+    const int fd = claimed_fd_;
+    claimed_fd_ = -1;
+    return WriteAndCloseNewFile(fd_, name, fd, bytes, reason);
+  }
+  return WriteNewFileAt(fd_, name, bytes, kRunFileMode, reason);
 }
 
 RunFolder::State RunFolder::Open(const std::string& path) {

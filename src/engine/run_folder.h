@@ -34,8 +34,17 @@ class RunFolder {
   // The folder's descriptor, -1 unless usable.
   int fd() const { return fd_; }
 
+  // Creates the file `name` now (new, empty, mode kRunFileMode) to hold its name for the run;
+  // WriteNewFile of that name later writes into it. False with errno set (EEXIST: taken).
+  bool Claim(const std::string& name);
+  // Creates `name` (or fills the claimed file of that name) with `bytes`; on a failure nothing
+  // of it stays. False with the reason, as WriteNewFileAt gives it.
+  bool WriteNewFile(const std::string& name, const std::string& bytes, std::string& reason);
+
  private:
   int fd_ = -1;
+  std::string claimed_name_;
+  int claimed_fd_ = -1;
   State state_ = State::kNotCreated;
   std::string reason_;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <random>
 
 #include "engine/job_run.h"
@@ -28,6 +29,17 @@ std::string MakeRunId() {
   return "TarkJob~" + std::to_string(draw(random));
 }
 
+std::string ClaimRunId(RunFolder& folder, const std::function<std::string()>& draw) {
+  std::string id;
+  for (int tries = 0; tries < kRunIdTries; ++tries) {
+    id = draw();
+    if (folder.Claim(AdminInputName(id))) return id;
+    // Anything but a taken name: the folder takes no file, and the report step says why.
+    if (errno != EEXIST) break;
+  }
+  return id;
+}
+
 std::int16_t RunJob(const std::string& description, const std::string& admin_report,
                     const std::string& user_report, std::string& log_dir, const JobLineTable& table,
                     std::int16_t row_count, bool from_command_line, const RunControl& control) {
@@ -40,13 +52,14 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string run_id = MakeRunId();
   log_dir = log_dir + "/" + RunFolderStamp(local) + "/";
   const std::string run_folder = log_dir;
   // One level only. An existing folder (two runs in one second) is used only when it is the
   // run's own; one that could not be made leaves the lines to fail, as they write there.
   RunFolder folder;
   const RunFolder::State state = folder.Open(run_folder);
+  const std::string run_id =
+      state == RunFolder::State::kUsable ? ClaimRunId(folder, MakeRunId) : MakeRunId();
   run.Events().RunFolderMade(run_folder, run_id, state == RunFolder::State::kUsable);
   bool rejected = false;
   ExecutorSetting executor;

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "engine/run_events.h"
+#include "engine/run_folder.h"
 #include "engine/stop_request.h"
 #include "model/job_line_table.h"
 
@@ -27,5 +29,14 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
 std::string RunFolderStamp(const std::tm& local_time);
 // "TarkJob~" and a number drawn from 0 to 99998.
 std::string MakeRunId();
+
+// How many ids ClaimRunId draws at most before it gives up on a free one.
+inline constexpr int kRunIdTries = 1000;
+
+// An id from `draw` that no other run in `folder` holds, held by creating its administrators'
+// report input now: runs started in one second share the folder, and two of them that drew the
+// same number would write each other's files. After kRunIdTries taken ids, or when the folder
+// takes no file, the last id drawn, unheld.
+std::string ClaimRunId(RunFolder& folder, const std::function<std::string()>& draw);
 
 }  // namespace zeljob

@@ -80,7 +80,7 @@ std::string UserText(const std::string& description, const std::string& status_t
 }
 
 // Both texts into the run folder; on a failure neither stays there.
-bool WriteIntoRunFolder(const RunFolder& folder, const std::string& run_folder,
+bool WriteIntoRunFolder(RunFolder& folder, const std::string& run_folder,
                         const std::string& admin_name, const std::string& admin_text,
                         const std::string& user_name, const std::string& user_text,
                         std::string& reason) {
@@ -89,8 +89,8 @@ bool WriteIntoRunFolder(const RunFolder& folder, const std::string& run_folder,
     return false;
   }
   std::string why;
-  if (WriteNewFileAt(folder.fd(), admin_name, admin_text, kRunFileMode, why)) {
-    if (WriteNewFileAt(folder.fd(), user_name, user_text, kRunFileMode, why)) return true;
+  if (folder.WriteNewFile(admin_name, admin_text, why)) {
+    if (folder.WriteNewFile(user_name, user_text, why)) return true;
     unlinkat(folder.fd(), admin_name.c_str(), 0);  // made exclusively by us a moment ago
   }
   reason = "the run folder \"" + run_folder + "\" cannot take " + why;
@@ -135,6 +135,10 @@ bool RunGenerators(const std::string& generator, const std::vector<ReportCall>& 
 
 }  // namespace
 
+std::string AdminInputName(const std::string& run_id) {
+  return run_id + "_RepDef.txt";
+}
+
 void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_copy,
                         std::int16_t& run_status, const std::string& reason) {
   Put(out, "<Heading>");
@@ -168,11 +172,11 @@ void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_co
   }
 }
 
-std::int16_t WriteReportInputFiles(const RunFolder& folder, const std::string& run_folder,
+std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_folder,
                                    const std::string& run_id, const std::string& description,
                                    JobRun& run, const std::string& start_time,
                                    ReportInputs& inputs) {
-  const std::string admin_name = run_id + "_RepDef.txt";
+  const std::string admin_name = AdminInputName(run_id);
   const std::string user_name = run_id + "_UserDef.txt";
   std::int16_t run_status = kRunWithoutErrors;
   std::string admin_text = AdminText(description, run, start_time, "", run_status);
@@ -221,7 +225,7 @@ std::int16_t WriteReportInputFiles(const RunFolder& folder, const std::string& r
 
 std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
-                             const RunFolder& folder, const std::string& run_folder,
+                             RunFolder& folder, const std::string& run_folder,
                              const std::string& run_id, const std::string& start_time) {
   const std::string tools = run.registry.UtilsPath();
   const std::string generator = tools + "RepBuilder.exe";

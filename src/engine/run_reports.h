@@ -28,12 +28,16 @@ struct ReportInputs {
 // status; a report that could not be made, or a stop request, raise it.
 std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
-                             const RunFolder& folder, const std::string& run_folder,
+                             RunFolder& folder, const std::string& run_folder,
                              const std::string& run_id, const std::string& start_time);
 
-// Writes both input files into the run folder, created exclusively; when the folder cannot
+// "<run id>_RepDef.txt", the administrators' report input of a run.
+std::string AdminInputName(const std::string& run_id);
+
+// Writes both input files into the run folder, created exclusively (or into the file the run
+// claimed for its id); when the folder cannot
 // take them, into a private temporary folder, with a note of why in both. Then the log entry.
-std::int16_t WriteReportInputFiles(const RunFolder& folder, const std::string& run_folder,
+std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_folder,
                                    const std::string& run_id, const std::string& description,
                                    JobRun& run, const std::string& start_time,
                                    ReportInputs& inputs);

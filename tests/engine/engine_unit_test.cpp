@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "engine/job_run.h"
 #include "engine/line_list.h"
@@ -329,6 +331,59 @@ TEST(RunFolder, RunIdIsTarkJobAndANumberUpTo99998) {
     seen.insert(id);
   }
   EXPECT_GT(seen.size(), 1u);  // drawn anew for every run
+}
+
+// Runs started in one second share the run folder: each must hold an id no other run there has,
+// or two runs that drew the same number would write each other's files.
+TEST(RunFolder, EachRunInAFolderHoldsAnIdOfItsOwn) {
+  TempDir dir;
+  test::LogSocket log(dir / "log.sock");
+  auto drawing = [](std::vector<std::string> ids) {
+    return [ids, next = std::size_t{0}]() mutable { return ids[std::min(next++, ids.size() - 1)]; };
+  };
+  RunFolder first;
+  ASSERT_EQ(first.Open(dir / "run/"), RunFolder::State::kUsable);
+  test::WriteFile(dir / "run/TarkJob~5_RepDef.txt", "an earlier run's");
+  EXPECT_EQ(ClaimRunId(first, drawing({"TarkJob~5", "TarkJob~5", "TarkJob~6"})), "TarkJob~6");
+  EXPECT_EQ(test::ReadFile(dir / "run/TarkJob~6_RepDef.txt"), "");  // held from the start
+  RunFolder second;  // the same second, the same folder
+  ASSERT_EQ(second.Open(dir / "run/"), RunFolder::State::kUsable);
+  EXPECT_EQ(ClaimRunId(second, drawing({"TarkJob~6", "TarkJob~7"})), "TarkJob~7");
+  // The held file takes the run's input at the end, as a new file would.
+  JobRun run;
+  ReportInputs inputs;
+  EXPECT_EQ(WriteReportInputFiles(first, dir / "run/", "TarkJob~6", "First", run,
+                                  "2026 Dec 21 08:00:00", inputs),
+            0);
+  EXPECT_FALSE(inputs.fallback);
+  EXPECT_EQ(test::ReadReportInput(dir / "run/TarkJob~6_RepDef.txt"), test::AdminHead("First"));
+  // No free id in kRunIdTries draws: the id stays unheld, and the run's inputs go elsewhere
+  // rather than over the other run's.
+  RunFolder crowded;
+  ASSERT_EQ(crowded.Open(dir / "run/"), RunFolder::State::kUsable);
+  int draws = 0;
+  EXPECT_EQ(ClaimRunId(crowded,
+                       [&draws] {
+                         ++draws;
+                         return std::string("TarkJob~5");
+                       }),
+            "TarkJob~5");
+  EXPECT_EQ(draws, kRunIdTries);
+  ReportInputs moved;
+  EXPECT_EQ(WriteReportInputFiles(crowded, dir / "run/", "TarkJob~5", "Crowded", run,
+                                  "2026 Dec 21 08:00:00", moved),
+            2);
+  EXPECT_TRUE(moved.fallback);
+  EXPECT_EQ(test::ReadFile(dir / "run/TarkJob~5_RepDef.txt"), "an earlier run's");
+  // A folder that could not be made holds nothing: one draw, as before.
+  RunFolder missing;
+  ASSERT_EQ(missing.Open(dir / "no/run/"), RunFolder::State::kNotCreated);
+  draws = 0;
+  ClaimRunId(missing, [&draws] {
+    ++draws;
+    return std::string("TarkJob~8");
+  });
+  EXPECT_EQ(draws, 1);
 }
 
 TEST(JobLineReport, RunStatusRule) {
