@@ -46,14 +46,7 @@ double Median(std::vector<double> v) {
 zeljob::RunInput InputOf(const std::string& path) {
   zeljob::JobDocument doc;
   if (!zeljob::Import(doc, path, true)) std::exit(1);
-  zeljob::RunInput input;
-  input.description = doc.BatchDescription;
-  input.log_file = doc.LogFile;
-  input.user_file = doc.UserFile;
-  input.log_file_dir = doc.LogFileDir;
-  input.table = doc.Table;
-  input.row_count = doc.Table.JobLineCount();
-  return input;
+  return zeljob::RunInput::Of(doc);
 }
 
 int Posted(const std::string& job) {

@@ -153,14 +153,7 @@ void BatchDefinitionFrm::ExecuteJob_Click() {
 }
 
 void BatchDefinitionFrm::StartRun() {
-  RunInput input;
-  input.description = doc_.BatchDescription;
-  input.log_file = doc_.LogFile;
-  input.user_file = doc_.UserFile;
-  input.log_file_dir = doc_.LogFileDir;
-  input.table = doc_.Table;
-  input.row_count = doc_.Table.JobLineCount();
-  auto* run = new RunSession(std::move(input));
+  auto* run = new RunSession(RunInput::Of(doc_));
   runs_.push_back(run);
   auto* monitor = new RunMonitor(*run, this);
   monitors_.emplace_back(monitor);

@@ -93,6 +93,17 @@ class RunSession::Poster : public RunEvents {
   RunSession* session_;
 };
 
+RunInput RunInput::Of(const JobDocument& job) {
+  RunInput input;
+  input.description = job.BatchDescription;
+  input.log_file = job.LogFile;
+  input.user_file = job.UserFile;
+  input.log_file_dir = job.LogFileDir;
+  input.table = job.Table;
+  input.row_count = job.Table.JobLineCount();
+  return input;
+}
+
 RunSession::RunSession(RunInput input, QObject* parent)
     : QObject(parent), input_(std::move(input)) {
   progress_.Seed(input_.table, input_.row_count);

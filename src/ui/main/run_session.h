@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/stop_request.h"
+#include "model/job_document.h"
 #include "model/job_line_table.h"
 #include "ui/main/run_progress.h"
 
@@ -23,6 +24,9 @@ struct RunInput {
   std::string log_file_dir;
   JobLineTable table;
   std::int16_t row_count = 0;
+
+  // The job's header texts and its rows in use, copied.
+  static RunInput Of(const JobDocument& job);
 };
 
 class RunSession : public QObject {
