@@ -33,8 +33,12 @@ std::string MaskedOptions(const std::string& program_type, const std::string& op
   if (keyword.empty()) return options;
   const auto at = FindIgnoringCase(options, keyword);
   if (at == std::string::npos) return options;
-  // The keyword and the one character after it (normally the blank before the password).
-  return options.substr(0, at + keyword.size() + 1) + " ******";
+  // The keyword and the one character after it (normally the blank before the password): a
+  // whole UTF-8 character, never the first byte of one.
+  std::string::size_type end = at + keyword.size();
+  if (end < options.size()) ++end;
+  while (end < options.size() && (static_cast<unsigned char>(options[end]) & 0xC0) == 0x80) ++end;
+  return options.substr(0, end) + " ******";
 }
 
 bool OptionsAreMasked(const std::string& program_type, const std::string& options) {

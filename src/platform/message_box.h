@@ -29,8 +29,11 @@ struct FileRequest {
   std::string title;
   std::string filter;          // "Description (*.ext)|*.ext|..." pairs, as the dialogs list them
   std::string default_suffix;  // added to a typed name without one ("xml"), empty for none
-  std::string initial_path;    // the folder, or the file, the dialog starts at
+  std::string initial_path;    // the file the dialog starts at (Folder: the folder), if any
   bool confirm_overwrite = false;  // Save: the dialog asks before an existing file is chosen
+  // Without an initial_path, the folder the dialog starts in. Kept apart because a folder that
+  // does not exist cannot be told from a file name: it must never become the name to save as.
+  std::string initial_folder;
 };
 
 class MessagePresenter {

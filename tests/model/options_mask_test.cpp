@@ -24,6 +24,9 @@ TEST(OptionsMask, ShowsUpToTheKeywordAndOneCharacter) {
       {"Run Quillon script", "-pswd secret", "-pswd secret"},
       {"Run Quillon script", "", ""},
       {"User Batchfile", "-pwd secret", "-pwd secret"},
+      // The character after the keyword is a whole one, also when it takes several bytes.
+      {"Run Varo Job (UNIX)", "-pswd\xC3\xA9secret", "-pswd\xC3\xA9 ******"},
+      {"Run Quillon script", "-pwd\xE2\x82\xAC", "-pwd\xE2\x82\xAC ******"},
   };
   for (const MaskCase& c : cases) {
     EXPECT_EQ(MaskedOptions(c.type, c.options), c.shown) << c.type << " / " << c.options;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <filesystem>
 
 #include "model/job_line_types.h"
 #include "model/number_text.h"
@@ -112,19 +113,22 @@ BatchLineDialog::BatchLineDialog()
                         "Batch files (*.bat;*.exe)|*.bat;*.exe",
                         "",
                         "",
-                        false};
+                        false,
+                        ""};
   int_log_file_dialog_ = {FileDialogKind::Save,
                           "Save Intermediate Log File",
                           "Text files (*.txt)|*.txt",
                           "",
                           "",
-                          false};
+                          false,
+                          ""};
   int_err_file_dialog_ = {FileDialogKind::Save,
                           "Save Intermediate Error File",
                           "Text files (*.txt)|*.txt",
                           "",
                           "",
-                          false};
+                          false,
+                          ""};
   BuildControls();
   for (const JobLineType& t : JobLineTypes()) batch_line_combo_->addItem(Q(std::string(t.name)));
   batch_line_combo_->setCurrentIndex(-1);
@@ -469,7 +473,13 @@ bool BatchLineDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BatchLineDialog::RefocusLater(QWidget* field) {
-  QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+  // The control the focus went to on the way is not left by the user: it is not checked, or two
+  // fields that both fail would send the focus to each other for ever.
+  QTimer::singleShot(0, field, [this, field] {
+    checking_ = true;
+    field->setFocus(Qt::OtherFocusReason);
+    checking_ = false;
+  });
 }
 
 void BatchLineDialog::FocusLeft(QObject* field) {
@@ -571,16 +581,22 @@ void BatchLineDialog::PickFile(QLineEdit* field, FileRequest& picker, bool is_lo
       picker.filter = "Zel Log files (*.txt)|*.txt";
     else
       picker.filter = "Zel Error files (*.txt)|*.txt";
-    if (is_log_or_status) picker.initial_path = log_file_dir_ ? log_file_dir_() : std::string();
+    // The file name is emptied; the batch file picker keeps its folder.
+    picker.initial_path.clear();
+    if (is_log_or_status) picker.initial_folder = log_file_dir_ ? log_file_dir_() : std::string();
   } else {
     picker.initial_path = text;  // the file name; the start folder is the file's own
+    if (is_log_or_status) picker.initial_folder.clear();
   }
   checking_ = true;
   const std::optional<std::string> chosen = ChooseFile(picker);
   checking_ = false;
   if (chosen && !chosen->empty()) {
     field->setText(Q(*chosen));
-    if (!is_log_or_status) picker.initial_path = *chosen;  // the picker starts there next time
+    if (!is_log_or_status) {  // the picker starts there next time
+      picker.initial_path = *chosen;
+      picker.initial_folder = std::filesystem::path(*chosen).parent_path().string();
+    }
   }
   field->setFocus(Qt::OtherFocusReason);
 }

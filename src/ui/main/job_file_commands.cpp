@@ -56,7 +56,7 @@ void JobFileCommands::OpenBatch_Click() {
   request.title = "Open Extraction Job";
   request.filter = "Extraction Jobs (*.xml)|*.xml";
   request.default_suffix = "xml";
-  request.initial_path = "../Jobs";
+  request.initial_folder = "../Jobs";
   const std::optional<std::string> chosen = ChooseFile(request);
   if (!chosen || chosen->empty()) return;
   bool loaded = false;

@@ -82,6 +82,8 @@ std::optional<std::string> QtPresenter::ChooseHere(const FileRequest& request) {
       dialog.setDirectory(info.absolutePath());
       dialog.selectFile(info.fileName());
     }
+  } else if (!request.initial_folder.empty()) {
+    dialog.setDirectory(QString::fromStdString(request.initial_folder));
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();

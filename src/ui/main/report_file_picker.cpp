@@ -17,7 +17,7 @@ std::optional<std::string> ReportFilePicker::Pick(const std::string& field_text)
     request.initial_path = field_text;
   } else {
     filter_ = "Zel Report Files (*.htm)|*.htm";
-    request.initial_path = DefaultLogFolder();
+    request.initial_folder = DefaultLogFolder();
   }
   request.filter = filter_;
   std::optional<std::string> chosen = ChooseFile(request);

@@ -214,6 +214,24 @@ TEST(BatchLineDialog, FocusOutChecksAndResets) {
                       "Wait for JobLine(s): Job Line 99 does not exist !"}));
 }
 
+// Two lists that both fail when left (a line they name was deleted meanwhile): one message, and
+// the focus back in the list the user left, not sent back and forth between the two.
+TEST(BatchLineDialog, TwoFailingListsGiveOneMessage) {
+  const JobLineTable table = TableOf({"30", "40"});
+  DialogDriver driver(table);
+  JobLineTable::Row row = RowOf("40", "Stage Loader");
+  row[kColSkipOnError] = Cell("50");
+  row[kColSkipOnSuccess] = Cell("50");
+  driver.ShowRow(row);
+  testing::ScriptedPresenter presenter;
+  DialogDriver::FocusTo(Field("SkipOnError"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  for (int i = 0; i < 50; ++i) DialogDriver::Settle();
+  EXPECT_EQ(Texts(presenter.shown),
+            (Messages{"Skip JobLine(s) on error: Job Line 50 does not exist !"}));
+  EXPECT_EQ(DialogDriver::FocusName(), "SkipOnError");
+}
+
 TEST(BatchLineDialog, UserFileFieldsOnFocusOut) {
   test::TempDir dir;
   const JobLineTable table;
@@ -393,7 +411,7 @@ TEST(BatchLineDialog, FilePickers) {
   driver.ShowNew();
   Combo()->setCurrentIndex(8);
   testing::ScriptedPresenter presenter;
-  presenter.files = {dir / "run.sh", std::nullopt, dir / "log.txt", dir / "err.txt"};
+  presenter.files = {dir / "run.sh", std::nullopt, dir / "log.txt", dir / "err.txt", std::nullopt};
   QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);
   EXPECT_EQ(Field("Batchfile")->text().toStdString(), dir / "run.sh");
   QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);  // cancelled: the field stays
@@ -403,7 +421,10 @@ TEST(BatchLineDialog, FilePickers) {
   Field("IntErrFile")->setText("  old.txt ");
   QTest::mouseClick(Button("IntErrFileBut"), Qt::LeftButton);
   EXPECT_EQ(Field("IntErrFile")->text().toStdString(), dir / "err.txt");
-  ASSERT_EQ(presenter.requests.size(), 4u);
+  Combo()->setCurrentIndex(4);
+  Combo()->setCurrentIndex(8);  // the batch file field is emptied
+  QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);
+  ASSERT_EQ(presenter.requests.size(), 5u);
   const FileRequest& open = presenter.requests[0];
   EXPECT_EQ(open.kind, FileDialogKind::Open);
   EXPECT_EQ(open.title, "Open Batch File");
@@ -413,10 +434,15 @@ TEST(BatchLineDialog, FilePickers) {
   EXPECT_EQ(log.kind, FileDialogKind::Save);
   EXPECT_EQ(log.title, "Save Intermediate Log File");
   EXPECT_EQ(log.filter, "Zel Log files (*.txt)|*.txt");
-  EXPECT_EQ(log.initial_path, dir.path().string());  // the log file directory
+  EXPECT_EQ(log.initial_folder, dir.path().string());  // the log file directory
+  EXPECT_EQ(log.initial_path, "");
   const FileRequest& err = presenter.requests[3];
   EXPECT_EQ(err.title, "Save Intermediate Error File");
   EXPECT_EQ(err.initial_path, "old.txt");  // trimmed first
+  EXPECT_EQ(err.initial_folder, "");
+  // For an empty field the last file name is gone; the picker keeps its folder.
+  EXPECT_EQ(presenter.requests[4].initial_path, "");
+  EXPECT_EQ(presenter.requests[4].initial_folder, dir.path().string());
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
   presenter.files.push_back(path);
   other.OpenBatch_Click();
   EXPECT_EQ(presenter.requests.back().title, "Open Extraction Job");
-  EXPECT_EQ(presenter.requests.back().initial_path, "../Jobs");
+  EXPECT_EQ(presenter.requests.back().initial_folder, "../Jobs");
+  EXPECT_EQ(presenter.requests.back().initial_path, "");  // no file name, even without ../Jobs
   EXPECT_EQ(presenter.requests.back().kind, FileDialogKind::Open);
   EXPECT_EQ(other.windowTitle().toStdString(), "Tolvaran (" + path + ")");
   EXPECT_TRUE(other.Document().JobSaved);
@@ -211,7 +212,8 @@ TEST(JobFileCommands, PickersFillTheFieldsAndRememberTheFilter) {
   EXPECT_EQ(presenter.requests[0].title, "Log File (Administrators)");
   EXPECT_EQ(presenter.requests[0].filter, "Zel Report Files (*.htm)|*.htm");
   EXPECT_EQ(presenter.requests[0].default_suffix, "htm");
-  EXPECT_NE(presenter.requests[0].initial_path.find("/../log"), std::string::npos);
+  EXPECT_NE(presenter.requests[0].initial_folder.find("/../log"), std::string::npos);
+  EXPECT_EQ(presenter.requests[0].initial_path, "");  // the folder never becomes the name
   // A filled field starts the dialog at its file; the filter stays as it was.
   presenter.files.push_back(std::nullopt);
   w.window.LogFileBut_Click();

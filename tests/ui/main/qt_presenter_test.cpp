@@ -157,5 +157,51 @@ TEST(QtPresenter, FileAndFolderDialogs) {
   }
 }
 
+// A start folder is only ever the folder: one that does not exist (no ../Jobs, no log folder
+// yet) must not become the name in the file name field, to be saved as by pressing Enter.
+TEST(QtPresenter, StartFolderNeverBecomesTheFileName) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  QWidget owner;
+  owner.show();
+  QtPresenter presenter;
+  presenter.SetOwner(&owner);
+  struct Case {
+    std::string folder;
+    std::string file;
+    QString name_field;
+    QString directory;  // empty: not checked
+  } cases[] = {
+      {dir / "missing", "", "", ""},
+      {dir / "sub", "", "", QString::fromStdString(dir / "sub")},
+      {dir / "sub", dir / "report.htm", "report.htm", QString::fromStdString(dir.path())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " / " + c.file);
+    QString name_field = "unread";
+    QString directory;
+    AnswerNextModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog == nullptr) {
+        ADD_FAILURE() << "no file dialog";
+        w->close();
+        return;
+      }
+      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name_field = name->text();
+      directory = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    FileRequest request;
+    request.kind = FileDialogKind::Save;
+    request.initial_folder = c.folder;
+    request.initial_path = c.file;
+    EXPECT_FALSE(presenter.ChooseFile(request).has_value());
+    EXPECT_EQ(name_field, c.name_field);
+    if (!c.directory.isEmpty()) {
+      EXPECT_EQ(directory, c.directory);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zeljob
