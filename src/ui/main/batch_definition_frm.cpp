@@ -215,7 +215,7 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
   for (int c = 0; c < JobTableModel::kGridColumns; ++c)
     grid_view_->setColumnWidth(c, Px(JobTableModel::ColumnWidthTwips(c)));
   layout->addWidget(grid_view_);
-  connect(grid_view_, &QTableView::doubleClicked, this, [this] { ChangeBline_Click(); });
+  grid_view_->viewport()->installEventFilter(this);  // its double-click is Change Job Line
   Grid->setGeometry(Px(kGridLeft), Px(kGridTop - kToolBarTwips), Px(9630), Px(3870));
 }
 

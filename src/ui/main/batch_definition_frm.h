@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
+
 #include "model/job_document.h"
 #include "ui/dialog/job_line_commands.h"
 #include "ui/dialog/job_line_source.h"
@@ -107,6 +109,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Whether `key` is the shortcut of a menu command.
+  bool IsMenuShortcut(const QKeyEvent& key) const;
 
  private:
   // JobView

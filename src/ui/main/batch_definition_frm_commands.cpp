@@ -2,7 +2,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 
 #include "platform/message_box.h"
 #include "ui/main/batch_definition_frm.h"
@@ -34,7 +38,8 @@ void BatchDefinitionFrm::WireHeaderFields() {
   // Typing a folder does not mark the job unsaved.
   connect(LogFileDir, &QLineEdit::textChanged, this,
           [this, text_of](const QString& t) { doc_.LogFileDir = text_of(t); });
-  for (QLineEdit* edit : {LogFile, UserFile, LogFileDir}) edit->installEventFilter(this);
+  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir})
+    edit->installEventFilter(this);
   connect(findChild<QPushButton*>(QStringLiteral("LogFileBut")), &QPushButton::clicked, this,
           [this] { LogFileBut_Click(); });
   connect(findChild<QPushButton*>(QStringLiteral("UserFileBut")), &QPushButton::clicked, this,
@@ -44,6 +49,19 @@ void BatchDefinitionFrm::WireHeaderFields() {
 }
 
 bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride &&
+      IsMenuShortcut(*static_cast<QKeyEvent*>(event))) {
+    // The menus' keys are the window's also in a header field, which would otherwise take
+    // Shift+Ins, Ctrl+A, Shift+Del and Ctrl+E for pasting, selecting, cutting and moving.
+    event->ignore();
+    return true;
+  }
+  if (grid_view_ != nullptr && watched == grid_view_->viewport() &&
+      event->type() == QEvent::MouseButtonDblClick) {
+    // Anywhere in the grid, also below its rows: Change works on the current row.
+    ChangeBline_Click();
+    return true;
+  }
   if (event->type() == QEvent::FocusOut) {
     // Only the user leaving the field: not a menu opening or another window coming up.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -54,6 +72,16 @@ bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool BatchDefinitionFrm::IsMenuShortcut(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  for (const QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+    for (const QAction* action : menu->actions()) {
+      if (!action->shortcut().isEmpty() && action->shortcut() == pressed) return true;
+    }
+  }
+  return false;
 }
 
 void BatchDefinitionFrm::LogFile_LostFocus() {

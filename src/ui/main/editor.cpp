@@ -11,7 +11,7 @@ namespace zeljob {
 int RunEditor(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zeljob"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tolvaran"));
+  // No display name: the desktop would add it to every window and box title, which are exact.
   // Qt took the whole locale; job files and report inputs write C numbers.
   std::setlocale(LC_NUMERIC, "C");
   // Closing the window decides when the program ends (a run may still be writing its reports).

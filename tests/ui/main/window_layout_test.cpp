@@ -190,6 +190,50 @@ TEST(WindowLayout, ToolbarKeysTooltipsAndTheCommandsTheyRun) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(hooks.calls.last(), "Change");
+  // Below the last row too: Change works on the current row.
+  const int before = static_cast<int>(hooks.calls.size());
+  const QPoint below(cell.center().x(), cell.bottom() + 3 * cell.height());
+  ASSERT_TRUE(view->viewport()->rect().contains(below));
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, below);
+  EXPECT_EQ(hooks.calls.size(), before + 1);
+  EXPECT_EQ(hooks.calls.last(), "Change");
+}
+
+// The menus' keys run their commands wherever the focus is, also in a header field that would
+// take them for its own editing; the field keeps its text.
+TEST(WindowLayout, MenuKeysRunTheirCommandsInTheHeaderFields) {
+  BatchDefinitionFrm window;
+  RecordingHooks hooks;
+  window.SetJobLineCommandHooks(&hooks);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* command;
+  } cases[] = {
+      {Qt::Key_Insert, Qt::ShiftModifier, "Add"},
+      {Qt::Key_A, Qt::ControlModifier, "Change"},
+      {Qt::Key_Delete, Qt::ShiftModifier, "Delete"},
+      {Qt::Key_B, Qt::ControlModifier, "MakeBatch"},
+  };
+  testing::ScriptedPresenter presenter;  // leaving a field asks nothing
+  for (const char* name : {"BatchDescription", "LogFile", "UserFile", "LogFileDir"}) {
+    QLineEdit* field = Field(window, name);
+    field->setFocus(Qt::OtherFocusReason);
+    for (const Case& c : cases) {
+      field->setText("abc");
+      field->setCursorPosition(1);
+      hooks.calls.clear();
+      QTest::keyClick(field, c.key, c.modifiers);
+      EXPECT_EQ(hooks.calls, QStringList({c.command})) << name << " " << c.command;
+      EXPECT_EQ(field->text(), "abc") << name << " " << c.command;
+      EXPECT_EQ(QApplication::focusWidget(), field) << name << " " << c.command;
+    }
+    // Keys of no menu stay the field's own.
+    QTest::keyClick(field, Qt::Key_X);
+    EXPECT_EQ(field->text(), "axbc") << name;
+  }
 }
 
 TEST(GridResizeRule, OnlyTheGridFollowsTheWindow) {
