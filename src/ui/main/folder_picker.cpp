@@ -5,7 +5,8 @@
 namespace zeljob {
 
 std::string StripTrailingSlash(const std::string& path) {
-  if (!path.empty() && path.back() == '/') return path.substr(0, path.size() - 1);
+  // The root keeps its slash: without it, nothing would be left to name it.
+  if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
   return path;
 }
 
@@ -17,7 +18,6 @@ std::string BrowseForFolder(std::string& start_folder, const std::string& title)
   request.initial_path = start_folder;
   const std::optional<std::string> chosen = ChooseFile(request);
   if (!chosen || chosen->empty()) return {};
-  if (*chosen == "/") return *chosen;
   return StripTrailingSlash(*chosen);
 }
 

@@ -178,6 +178,7 @@ TEST(BrowseForFolder, TrailingSlashRules) {
       {"/tmp/x//", std::string("/var"), "/tmp/x/", "/var"},
       {"/tmp/x/", std::nullopt, "/tmp/x", ""},
       {"", std::string("/"), "", "/"},
+      {"/", std::nullopt, "/", ""},  // the root keeps its slash: the chooser opens there
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
