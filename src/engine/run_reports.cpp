@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -95,6 +96,17 @@ bool WriteIntoRunFolder(RunFolder& folder, const std::string& run_folder,
   }
   reason = "the run folder \"" + run_folder + "\" cannot take " + why;
   return false;
+}
+
+// Whether two report paths name one file (also one that does not exist yet).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ea, eb;
+  const std::filesystem::path pa =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+  const std::filesystem::path pb =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+  return !ea && !eb && pa == pb;
 }
 
 // One report to be made by the generator.
@@ -240,11 +252,16 @@ std::int16_t WriteRunReports(JobRun& run, const std::string& description,
     stop.wake_fd = run.stop_request->WakeDescriptor();
     stop.requested = [&run] { return run.StopRequested(); };
   }
-  const bool all_made =
-      RunGenerators(generator,
-                    {{"administrators'", inputs.admin_input, admin_template, admin_report},
-                     {"end users'", inputs.user_input, user_template, user_report}},
-                    run, stop);
+  const ReportCall admin{"administrators'", inputs.admin_input, admin_template, admin_report};
+  const ReportCall user{"end users'", inputs.user_input, user_template, user_report};
+  bool all_made;
+  if (SameFile(admin_report, user_report)) {
+    // One file for both: made one after the other, the end users' report is the one left.
+    all_made = RunGenerators(generator, {admin}, run, stop);
+    all_made = RunGenerators(generator, {user}, run, stop) && all_made;
+  } else {
+    all_made = RunGenerators(generator, {admin, user}, run, stop);
+  }
   run.Events().ReportsMade(inputs.admin_input, inputs.user_input, admin_report, user_report);
   if (!all_made && run_status == kRunWithoutErrors) run_status = kRunWithErrors;
   return run_status;

@@ -73,6 +73,29 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunResult) {
   }
 }
 
+// A job whose two report files are one file (a hand-written job file; the editor's checks do not
+// run for it): the end users' report is the one left, every time, as when the reports are made
+// one after the other.
+TEST_F(CommandLineTest, OneFileForBothReportsHoldsTheEndUsersReport) {
+  std::filesystem::create_directory(dir_ / "sub");
+  JobDocument doc;
+  doc.BatchDescription = "CLI job";
+  doc.LogFile = dir_ / "report.htm";
+  doc.UserFile = dir_ / "sub/../report.htm";  // the same file, spelled otherwise
+  doc.LogFileDir = dir_ / "log";
+  doc.Table = test::MakeTable({Step("10", "0", "ok")});
+  ASSERT_TRUE(Export(doc, dir_ / "job.xml", false));
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    Program p = StartZeljob({dir_ / "job.xml"}, dir_);
+    EXPECT_EQ(WaitExit(p), 0);
+    const std::string report = test::ReadFile(dir_ / "report.htm");
+    EXPECT_NE(report.find("CLI job"), std::string::npos);
+    EXPECT_EQ(report.find("Step 10"), std::string::npos);  // only the administrators' lists lines
+    log_.Drain();
+  }
+}
+
 TEST_F(CommandLineTest, MissingOrWrongJobFileExitsThree) {
   test::WriteFile(dir_ / "other.xml", "<SomethingElse/>");
   WriteJob("job.xml", {Step("10", "0", "ok")});
