@@ -12,6 +12,7 @@
 #include "jobfile/atomic_file.h"
 #include "jobfile/job_file_names.h"
 #include "jobfile/job_file_text.h"
+#include "jobfile/well_formed.h"
 #include "jobfile/xml_memory_budget.h"
 #include "jobfile/xml_text.h"
 #include "model/job_line_types.h"
@@ -110,6 +111,11 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
   std::string buffer;
   if (!ReadBoundedRegularFile(path, kMaxJobFileBytes, buffer, &why)) return LoadResult::NotLoadable;
 
+  // The parser rewrites the buffer in place, so the rules it lets pass are checked first; their
+  // verdict counts once the parse has succeeded (structure errors are the parser's to report).
+  std::string malformed;
+  const bool well_formed = CheckWellFormedness(buffer, malformed);
+
   pugi::xml_document xml;
   {
     XmlMemoryBudget budget(kMaxParserBytes);
@@ -126,6 +132,12 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
     if (!parsed) {
       why = std::string("it is no well-formed XML: ") + parsed.description() + " at byte " +
             std::to_string(parsed.offset);
+      return LoadResult::NotLoadable;
+    }
+    // The check reads the bytes as UTF-8: UTF-16 and UTF-32 files, and Latin-1 ones declared
+    // so, which the parser converts, go unchecked.
+    if (!well_formed && parsed.encoding == pugi::encoding_utf8) {
+      why = "it is no well-formed XML: " + malformed;
       return LoadResult::NotLoadable;
     }
   }

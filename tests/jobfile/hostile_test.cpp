@@ -169,5 +169,75 @@ TEST(Hostile, EntitiesAreNeverExpanded) {
   EXPECT_EQ(doc.LogFile, "&xxe;");
 }
 
+// Breaches of well-formedness that the parser itself lets pass. `refused` is a part of the reason
+// Import gives; a file that loads has `options` in its line's cell.
+TEST(Hostile, WellFormednessRulesTheParserLetsPass) {
+  const auto job = [](const std::string& line_attributes) {
+    return kRoot + "<BatchLines><BatchLine batch_line=\"1\" " + line_attributes +
+           "/></BatchLines>" + kEnd;
+  };
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string doctype =
+      "<!DOCTYPE DUZUVAZO_Job_specification [<!ENTITY foo \"x ]> y\"><!-- ] > -->]>";
+  std::string many;  // more attributes than a job line has, all different
+  for (int i = 0; i < 40; ++i) many += "x" + std::to_string(i) + "=\"\" ";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* refused;  // nullptr: the file loads
+    const char* options;
+  };
+  const Case cases[] = {
+      {"attribute twice", job("batch_line=\"2\""), "attribute \"batch_line\" twice on one element",
+       nullptr},
+      {"attribute twice among many", job(many + "batch_line=\"2\""),
+       "attribute \"batch_line\" twice on one element", nullptr},
+      {"bare & in a value", job("options=\"a & b\""), "a bare & at byte", nullptr},
+      {"bare & in single quotes", job("options='a & b'"), "a bare & at byte", nullptr},
+      {"bare & in text", kRoot + "<BatchLines>a & b</BatchLines>" + kEnd, "a bare & at byte",
+       nullptr},
+      {"undefined entity", job("options=\"a &nbsp; b\""), "an undefined entity reference", nullptr},
+      {"&foo; without a document type", job("options=\"&foo;\""), "an undefined entity reference",
+       nullptr},
+      {"< in a value", job("options=\"a<b\""), "\"<\" in an attribute value", nullptr},
+      {"control character in a value", job("options=\"a\x01\""), "a character XML does not allow",
+       nullptr},
+      {"control character in a comment", "<!-- \x1F -->" + job("options=\"x\""),
+       "a character XML does not allow", nullptr},
+      {"U+FFFF in a value", job("options=\"a\xEF\xBF\xBF\""), "a character XML does not allow",
+       nullptr},
+      {"reference to NUL", job("options=\"&#0;\""), "a reference to a character XML does not allow",
+       nullptr},
+      {"reference to a surrogate", job("options=\"&#xD800;\""),
+       "a reference to a character XML does not allow", nullptr},
+      {"declaration after a comment", "<!-- c -->" + declaration + job("options=\"x\""),
+       "an XML declaration not at the start", nullptr},
+      {"&foo; declared in the document type", doctype + job("options=\"&foo;\""), nullptr, "&foo;"},
+      {"many different attributes", job(many + "options=\"x\""), nullptr, "x"},
+      {"& and < in a comment", "<!-- a & b < c -->" + job("options=\"x\""), nullptr, "x"},
+      {"references", job("options=\"&amp; &lt; &#65; &#x41;\""), nullptr, "& < A A"},
+      {"single-quoted values", job("options='say \"hi\" &amp; go'"), nullptr, "say \"hi\" & go"},
+      {"declaration at the start", declaration + job("options=\"x\""), nullptr, "x"},
+      {"declaration after a byte order mark", "\xEF\xBB\xBF" + declaration + job("options=\"x\""),
+       nullptr, "x"},
+  };
+  ScratchDir dir;
+  const std::string path = dir.File("job.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, c.text);
+    if (c.refused != nullptr) {
+      ExpectRefused(path);
+      ScriptedPresenter presenter;
+      JobDocument doc;
+      std::string why;
+      Import(doc, path, true, &why);
+      EXPECT_NE(why.find(c.refused), std::string::npos) << why;
+    } else {
+      EXPECT_EQ(ExpectLoaded(path).Table.At(kColOptions, 0).Text(), c.options);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zeljob

@@ -1,0 +1,445 @@
+#include "jobfile/well_formed.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "jobfile/xml_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zeljob {
+namespace {
+
+// Byte classes: the delimiters a scan may stop at, and kCheck for the bytes that need a closer
+// look (C0 controls, and 0xEF, which leads U+FFFE and U+FFFF).
+enum : std::uint16_t {
+  kLt = 1 << 0,
+  kAmp = 1 << 1,
+  kQuot = 1 << 2,
+  kApos = 1 << 3,
+  kGt = 1 << 4,
+  kDash = 1 << 5,
+  kQuestion = 1 << 6,
+  kOpenBracket = 1 << 7,
+  kCloseBracket = 1 << 8,
+  kSpace = 1 << 9,
+  kEquals = 1 << 10,
+  kSlash = 1 << 11,
+  kCheck = 1 << 12,
+};
+
+constexpr std::array<std::uint16_t, 256> MakeClasses() {
+  std::array<std::uint16_t, 256> c{};
+  for (int b = 0; b < 0x20; ++b) c[b] = kCheck;
+  c[0xEF] = kCheck;
+  c['\t'] = c['\n'] = c['\r'] = c[' '] = kSpace;
+  c['<'] = kLt;
+  c['&'] = kAmp;
+  c['"'] = kQuot;
+  c['\''] = kApos;
+  c['>'] = kGt;
+  c['-'] = kDash;
+  c['?'] = kQuestion;
+  c['['] = kOpenBracket;
+  c[']'] = kCloseBracket;
+  c['='] = kEquals;
+  c['/'] = kSlash;
+  return c;
+}
+constexpr std::array<std::uint16_t, 256> kClass = MakeClasses();
+
+constexpr std::uint16_t kAttributeNameEnd = kSpace | kEquals | kSlash | kGt | kLt | kQuot | kApos;
+
+bool IsXmlChar(std::uint32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// Bytes of a name; any byte from 0x80 up, as the name's UTF-8 is not decoded here.
+bool IsNameStart(unsigned char b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
+}
+bool IsNameByte(unsigned char b) {
+  return IsNameStart(b) || (b >= '0' && b <= '9') || b == '-' || b == '.';
+}
+
+int DigitValue(unsigned char b, bool hex) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (!hex) return -1;
+  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+  return -1;
+}
+
+#if defined(__SSE2__)
+// The bytes above ' ' that have a class.
+constexpr std::array<unsigned char, 12> kDelimiters = {'<', '&', '"', '\'', '>', '-',
+                                                       '?', '[', ']', '=',  '/', 0xEF};
+
+// `hit` with the lanes of `v` that hold `kByte` added, if `kMask` asks for its class.
+template <std::uint16_t kMask, unsigned char kByte>
+__m128i WithDelimiter(__m128i hit, __m128i v) {
+  if constexpr ((kClass[kByte] & kMask) != 0) {
+    return _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kByte))));
+  } else {
+    return hit;
+  }
+}
+
+// Lanes of `v` that may be of a class in `kMask`: every control byte (TAB, LF and CR too, which
+// the caller then passes over), ' ' if asked for, and the delimiters asked for. Only the
+// comparisons that `kMask` needs are compiled in.
+template <std::uint16_t kMask, std::size_t... k>
+__m128i Candidates(__m128i v, std::index_sequence<k...>) {
+  const __m128i top = _mm_set1_epi8((kMask & kSpace) ? ' ' : 0x1F);
+  __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
+  ((hit = WithDelimiter<kMask, kDelimiters[k]>(hit, v)), ...);
+  return hit;
+}
+#endif
+
+class Scanner {
+ public:
+  Scanner(std::string_view text, std::string& why)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), why_(why) {
+    // A declaration may follow a UTF-8 byte order mark.
+    if (n_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) {
+      start_ = 3;
+      i_ = 3;
+    }
+  }
+
+  bool Run() {
+    for (;;) {
+      if (!SkipTo<kLt | kAmp>()) return false;
+      if (i_ >= n_) return true;
+      if (!(p_[i_] == '&' ? Reference() : Markup())) return false;
+    }
+  }
+
+ private:
+  bool Fail(std::string_view what, std::size_t at) {
+    why_ = std::string(what) + " at byte " + std::to_string(at);
+    return false;
+  }
+
+  bool At(std::string_view s) const {
+    return n_ - i_ >= s.size() && std::equal(s.begin(), s.end(), p_ + i_);
+  }
+
+  // A byte that XML does not allow: a C0 control other than TAB, LF and CR, or the first byte
+  // of U+FFFE or U+FFFF.
+  bool Disallowed(std::size_t i) const {
+    const unsigned char b = p_[i];
+    if (b == 0xEF) return n_ - i >= 3 && p_[i + 1] == 0xBF && (p_[i + 2] & 0xFE) == 0xBE;
+    return b < 0x20 && (kClass[b] & kSpace) == 0;
+  }
+
+  // The first byte from `i` on that may be of a class in `kMask`, or the end.
+  template <std::uint16_t kMask>
+  std::size_t Find(std::size_t i) const {
+#if defined(__SSE2__)
+    for (; n_ - i >= 16; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
+      const auto hits = static_cast<unsigned>(
+          _mm_movemask_epi8(Candidates<kMask>(v, std::make_index_sequence<kDelimiters.size()>())));
+      if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+#endif
+    while (i < n_ && (kClass[p_[i]] & kMask) == 0) ++i;
+    return i;
+  }
+
+  // Moves to the next byte of a class in `kStop` (or the end), refusing a disallowed character
+  // on the way. This is where the check spends its time, hence the mask as a constant.
+  template <std::uint16_t kStop>
+  bool SkipTo() {
+    std::size_t i = i_;
+    for (;;) {
+      i = Find<kStop | kCheck>(i);
+      i_ = i;
+      if (i >= n_ || (kClass[p_[i]] & kStop)) return true;
+      if (Disallowed(i)) return Fail("a character XML does not allow", i);
+      ++i;
+    }
+  }
+
+  void SkipSpace() {
+    while (i_ < n_ && (kClass[p_[i_]] & kSpace)) ++i_;
+  }
+
+  // Past the next `end`, whose first byte is of class `kFirst`. An unterminated construct runs
+  // to the end of the text; the parser refuses it.
+  template <std::uint16_t kFirst>
+  bool SkipPast(std::string_view end) {
+    for (;;) {
+      if (!SkipTo<kFirst>()) return false;
+      if (i_ >= n_) return true;
+      if (At(end)) {
+        i_ += end.size();
+        return true;
+      }
+      ++i_;
+    }
+  }
+
+  // At the opening quote of a literal in the document type.
+  bool SkipQuoted() {
+    const bool double_quoted = p_[i_++] == '"';
+    if (!(double_quoted ? SkipTo<kQuot>() : SkipTo<kApos>())) return false;
+    if (i_ < n_) ++i_;
+    return true;
+  }
+
+  // At "&": one of the five predefined entities, a character reference to a character XML
+  // allows, or, in a document with a document type (which may declare it), any other entity.
+  bool Reference() {
+    const std::size_t at = i_++;
+    if (i_ < n_ && p_[i_] == '#') {
+      ++i_;
+      const bool hex = i_ < n_ && p_[i_] == 'x';
+      if (hex) ++i_;
+      std::uint32_t cp = 0;
+      std::size_t digits = 0;
+      for (; i_ < n_; ++i_, ++digits) {
+        const int d = DigitValue(p_[i_], hex);
+        if (d < 0) break;
+        // Capped just above U+10FFFF, so that long digit strings cannot overflow.
+        cp =
+            std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
+      }
+      if (digits == 0 || i_ >= n_ || p_[i_] != ';') return Fail("a bare &", at);
+      ++i_;
+      if (!IsXmlChar(cp)) return Fail("a reference to a character XML does not allow", at);
+      return true;
+    }
+    const std::size_t name = i_;
+    if (i_ >= n_ || !IsNameStart(p_[i_])) return Fail("a bare &", at);
+    for (; i_ < n_ && IsNameByte(p_[i_]); ++i_) {
+      if (Disallowed(i_)) return Fail("a character XML does not allow", i_);
+    }
+    if (i_ >= n_ || p_[i_] != ';') return Fail("a bare &", at);
+    const std::string_view entity(reinterpret_cast<const char*>(p_ + name), i_ - name);
+    ++i_;
+    if (entity == "amp" || entity == "lt" || entity == "gt" || entity == "quot" ||
+        entity == "apos" || has_doctype_) {
+      return true;
+    }
+    return Fail("an undefined entity reference", at);
+  }
+
+  // At "<".
+  bool Markup() {
+    if (At("<!--")) {
+      i_ += 4;
+      return SkipPast<kDash>("-->");
+    }
+    if (At("<![CDATA[")) {
+      i_ += 9;
+      return SkipPast<kCloseBracket>("]]>");
+    }
+    if (At("<!DOCTYPE")) return Doctype();
+    if (At("<?")) return ProcessingInstruction();
+    if (At("</")) {
+      i_ += 2;
+      return SkipTo<kGt | kLt>();
+    }
+    if (At("<!")) {  // nothing well-formed; the parser refuses it
+      i_ += 2;
+      return true;
+    }
+    return StartTag();
+  }
+
+  bool ProcessingInstruction() {
+    const std::size_t at = i_;
+    i_ += 2;
+    const std::size_t target = i_;
+    while (i_ < n_ && IsNameByte(p_[i_]) && !Disallowed(i_)) ++i_;
+    if (i_ - target == 3) {
+      const auto lower = [&](std::size_t k) { return static_cast<char>(p_[target + k] | 0x20); };
+      if (lower(0) == 'x' && lower(1) == 'm' && lower(2) == 'l') {
+        if (p_[target] != 'x' || p_[target + 1] != 'm' || p_[target + 2] != 'l')
+          return Fail("a processing instruction with the reserved name \"xml\"", at);
+        if (at != start_) return Fail("an XML declaration not at the start", at);
+      }
+    }
+    return SkipPast<kQuestion>("?>");
+  }
+
+  // The document type with its internal subset, whose declarations are passed over: quoted
+  // literals, comments and processing instructions there may hold "]" and ">".
+  bool Doctype() {
+    has_doctype_ = true;
+    i_ += 9;
+    for (;;) {
+      if (!SkipTo<kQuot | kApos | kOpenBracket | kGt>()) return false;
+      if (i_ >= n_) return true;
+      const unsigned char b = p_[i_];
+      if (b == '>') {
+        ++i_;
+        return true;
+      }
+      if (b != '[') {
+        if (!SkipQuoted()) return false;
+        continue;
+      }
+      ++i_;
+      for (bool in_subset = true; in_subset;) {
+        if (!SkipTo<kQuot | kApos | kLt | kCloseBracket>()) return false;
+        if (i_ >= n_) return true;
+        if (p_[i_] == ']') {
+          ++i_;
+          in_subset = false;
+        } else if (p_[i_] != '<') {
+          if (!SkipQuoted()) return false;
+        } else if (At("<!--")) {
+          i_ += 4;
+          if (!SkipPast<kDash>("-->")) return false;
+        } else if (At("<?")) {
+          if (!ProcessingInstruction()) return false;
+        } else {
+          ++i_;
+        }
+      }
+    }
+  }
+
+  bool StartTag() {
+    ++i_;
+    if (!SkipTo<kAttributeNameEnd>()) return false;  // the element's name
+    names_ = 0;
+    many_.clear();
+    for (;;) {
+      SkipSpace();
+      if (i_ >= n_) break;
+      const unsigned char b = p_[i_];
+      if (b == '>') {
+        ++i_;
+        break;
+      }
+      if (b == '<') break;  // an unclosed tag; the parser refuses it
+      if (b == '/' || b == '=') {
+        ++i_;
+        continue;
+      }
+      if (b == '"' || b == '\'') {
+        if (!Value()) return false;
+        continue;
+      }
+      const std::size_t name = i_;
+      if (!SkipTo<kAttributeNameEnd>()) return false;
+      const std::size_t name_end = i_;
+      SkipSpace();
+      if (i_ >= n_ || p_[i_] != '=') continue;  // no attribute; the parser refuses it
+      ++i_;
+      if (!AddName(name, name_end - name)) return false;
+      SkipSpace();
+      if (i_ < n_ && (p_[i_] == '"' || p_[i_] == '\'') && !Value()) return false;
+    }
+    return names_ <= kFew || UniqueMany();
+  }
+
+  // At the opening quote of an attribute value.
+  bool Value() {
+    return p_[i_++] == '"' ? ValueTo<kQuot>() : ValueTo<kApos>();
+  }
+
+  template <std::uint16_t kQuote>
+  bool ValueTo() {
+    for (;;) {
+      if (!SkipTo<kQuote | kLt | kAmp>()) return false;
+      if (i_ >= n_) return true;
+      if (p_[i_] == '<') return Fail("\"<\" in an attribute value", i_);
+      if (p_[i_] != '&') {
+        ++i_;
+        return true;
+      }
+      if (!Reference()) return false;
+    }
+  }
+
+  // A job line has 14 attributes: the first few names are compared pair by pair as they come.
+  // Beyond those, each name's hash and offset are kept and sorted at the end of the tag, so that
+  // a hostile tag with very many attributes does not take quadratic time.
+  bool AddName(std::size_t at, std::size_t size) {
+    const std::string_view name(reinterpret_cast<const char*>(p_ + at), size);
+    if (names_ < kFew) {
+      for (std::size_t k = 0; k < names_; ++k) {
+        if (few_[k].first == name) return Twice(name, at);
+      }
+      few_[names_] = {name, at};
+    } else {
+      if (names_ == kFew) {
+        for (const auto& [first, first_at] : few_) many_.emplace_back(Hash(first), first_at);
+      }
+      many_.emplace_back(Hash(name), at);
+    }
+    ++names_;
+    return true;
+  }
+
+  static std::uint64_t Hash(std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325u;  // FNV-1a
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return h;
+  }
+
+  std::string_view NameAt(std::size_t at) const {
+    std::size_t end = at;
+    while (end < n_ && (kClass[p_[end]] & kAttributeNameEnd) == 0) ++end;
+    return {reinterpret_cast<const char*>(p_ + at), end - at};
+  }
+
+  bool UniqueMany() {
+    std::sort(many_.begin(), many_.end());
+    for (std::size_t k = 1; k < many_.size(); ++k) {
+      // Names of equal hash end up side by side; different names among them are collisions.
+      for (std::size_t j = k; j-- > 0 && many_[j].first == many_[k].first;) {
+        const std::string_view name = NameAt(many_[k].second);
+        if (NameAt(many_[j].second) == name) return Twice(name, many_[k].second);
+      }
+    }
+    return true;
+  }
+
+  // The name goes into a message: a long one is cut at a character boundary, one that is no
+  // UTF-8 is left out.
+  bool Twice(std::string_view name, std::size_t at) {
+    if (name.size() > 64) {
+      std::size_t cut = 64;
+      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+      name = name.substr(0, cut);
+    }
+    if (!IsValidUtf8(name)) return Fail("an attribute twice on one element", at);
+    return Fail("attribute \"" + std::string(name) + "\" twice on one element", at);
+  }
+
+  const unsigned char* p_;
+  std::size_t n_;
+  std::string& why_;
+  std::size_t i_ = 0;
+  std::size_t start_ = 0;  // where a declaration may stand
+  bool has_doctype_ = false;
+  // The current start tag's attribute names: how many, the first few with their offsets, and
+  // hashes and offsets of all of them once there are more.
+  static constexpr std::size_t kFew = 16;
+  std::size_t names_ = 0;
+  std::array<std::pair<std::string_view, std::size_t>, kFew> few_;
+  std::vector<std::pair<std::uint64_t, std::size_t>> many_;
+};
+
+}  // namespace
+
+bool CheckWellFormedness(std::string_view text, std::string& why) {
+  return Scanner(text, why).Run();
+}
+
+}  // namespace zeljob
