@@ -21,13 +21,19 @@ namespace zeljob {
 namespace {
 
 // Calls `answer` with the first modal widget that comes up.
-void AnswerNextModal(std::function<void(QWidget*)> answer) {
+template <class Dialog>
+void AnswerNextModal(std::function<void(Dialog*)> answer) {
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, answer] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       timer->stop();
       timer->deleteLater();
-      answer(modal);
+      if (auto* dialog = qobject_cast<Dialog*>(modal)) {
+        answer(dialog);
+      } else {
+        ADD_FAILURE() << "the modal window is no " << Dialog::staticMetaObject.className();
+        modal->close();
+      }
     }
   });
   timer->start(10);
@@ -43,13 +49,7 @@ TEST(QtPresenter, BoxFromAWorkerThreadIsShownOnTheWindowsThread) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   bool on_gui_thread = false;
-  AnswerNextModal([&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (box == nullptr) {
-      ADD_FAILURE() << "no message box";
-      w->close();
-      return;
-    }
+  AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
     on_gui_thread = QThread::currentThread() == qApp->thread();
     title = box->windowTitle();
     text = box->text();
@@ -106,13 +106,7 @@ TEST(QtPresenter, FileAndFolderDialogs) {
     QFileDialog::FileMode mode{};
     QFileDialog::AcceptMode accept{};
     bool dont_confirm = false;
-    AnswerNextModal([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      if (dialog == nullptr) {
-        ADD_FAILURE() << "no file dialog";
-        w->close();
-        return;
-      }
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
       title = dialog->windowTitle();
       mode = dialog->fileMode();
       accept = dialog->acceptMode();
@@ -180,13 +174,7 @@ TEST(QtPresenter, StartFolderNeverBecomesTheFileName) {
     SCOPED_TRACE(c.folder + " / " + c.file);
     QString name_field = "unread";
     QString directory;
-    AnswerNextModal([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      if (dialog == nullptr) {
-        ADD_FAILURE() << "no file dialog";
-        w->close();
-        return;
-      }
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
       if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name_field = name->text();
       directory = dialog->directory().absolutePath();
       dialog->reject();
