@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "jobfile/xml_text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace zeljob {
 namespace {
@@ -78,33 +73,6 @@ int DigitValue(unsigned char b, bool hex) {
   return -1;
 }
 
-#if defined(__SSE2__)
-// The bytes above ' ' that have a class.
-constexpr std::array<unsigned char, 12> kDelimiters = {'<', '&', '"', '\'', '>', '-',
-                                                       '?', '[', ']', '=',  '/', 0xEF};
-
-// `hit` with the lanes of `v` that hold `kByte` added, if `kMask` asks for its class.
-template <std::uint16_t kMask, unsigned char kByte>
-__m128i WithDelimiter(__m128i hit, __m128i v) {
-  if constexpr ((kClass[kByte] & kMask) != 0) {
-    return _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kByte))));
-  } else {
-    return hit;
-  }
-}
-
-// Lanes of `v` that may be of a class in `kMask`: every control byte (TAB, LF and CR too, which
-// the caller then passes over), ' ' if asked for, and the delimiters asked for. Only the
-// comparisons that `kMask` needs are compiled in.
-template <std::uint16_t kMask, std::size_t... k>
-__m128i Candidates(__m128i v, std::index_sequence<k...>) {
-  const __m128i top = _mm_set1_epi8((kMask & kSpace) ? ' ' : 0x1F);
-  __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
-  ((hit = WithDelimiter<kMask, kDelimiters[k]>(hit, v)), ...);
-  return hit;
-}
-#endif
-
 class Scanner {
  public:
   Scanner(std::string_view text, std::string& why)
@@ -145,14 +113,6 @@ class Scanner {
   // The first byte from `i` on that may be of a class in `kMask`, or the end.
   template <std::uint16_t kMask>
   std::size_t Find(std::size_t i) const {
-#if defined(__SSE2__)
-    for (; n_ - i >= 16; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
-      const auto hits = static_cast<unsigned>(
-          _mm_movemask_epi8(Candidates<kMask>(v, std::make_index_sequence<kDelimiters.size()>())));
-      if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
-    }
-#endif
     while (i < n_ && (kClass[p_[i]] & kMask) == 0) ++i;
     return i;
   }
@@ -315,8 +275,7 @@ class Scanner {
   bool StartTag() {
     ++i_;
     if (!SkipTo<kAttributeNameEnd>()) return false;  // the element's name
-    names_ = 0;
-    many_.clear();
+    names_.clear();
     for (;;) {
       SkipSpace();
       if (i_ >= n_) break;
@@ -340,17 +299,16 @@ class Scanner {
       SkipSpace();
       if (i_ >= n_ || p_[i_] != '=') continue;  // no attribute; the parser refuses it
       ++i_;
-      if (!AddName(name, name_end - name)) return false;
+      names_.emplace_back(
+          std::string_view(reinterpret_cast<const char*>(p_ + name), name_end - name), name);
       SkipSpace();
       if (i_ < n_ && (p_[i_] == '"' || p_[i_] == '\'') && !Value()) return false;
     }
-    return names_ <= kFew || UniqueMany();
+    return UniqueNames();
   }
 
   // At the opening quote of an attribute value.
-  bool Value() {
-    return p_[i_++] == '"' ? ValueTo<kQuot>() : ValueTo<kApos>();
-  }
+  bool Value() { return p_[i_++] == '"' ? ValueTo<kQuot>() : ValueTo<kApos>(); }
 
   template <std::uint16_t kQuote>
   bool ValueTo() {
@@ -366,46 +324,12 @@ class Scanner {
     }
   }
 
-  // A job line has 14 attributes: the first few names are compared pair by pair as they come.
-  // Beyond those, each name's hash and offset are kept and sorted at the end of the tag, so that
-  // a hostile tag with very many attributes does not take quadratic time.
-  bool AddName(std::size_t at, std::size_t size) {
-    const std::string_view name(reinterpret_cast<const char*>(p_ + at), size);
-    if (names_ < kFew) {
-      for (std::size_t k = 0; k < names_; ++k) {
-        if (few_[k].first == name) return Twice(name, at);
-      }
-      few_[names_] = {name, at};
-    } else {
-      if (names_ == kFew) {
-        for (const auto& [first, first_at] : few_) many_.emplace_back(Hash(first), first_at);
-      }
-      many_.emplace_back(Hash(name), at);
-    }
-    ++names_;
-    return true;
-  }
-
-  static std::uint64_t Hash(std::string_view name) {
-    std::uint64_t h = 0xcbf29ce484222325u;  // FNV-1a
-    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-    return h;
-  }
-
-  std::string_view NameAt(std::size_t at) const {
-    std::size_t end = at;
-    while (end < n_ && (kClass[p_[end]] & kAttributeNameEnd) == 0) ++end;
-    return {reinterpret_cast<const char*>(p_ + at), end - at};
-  }
-
-  bool UniqueMany() {
-    std::sort(many_.begin(), many_.end());
-    for (std::size_t k = 1; k < many_.size(); ++k) {
-      // Names of equal hash end up side by side; different names among them are collisions.
-      for (std::size_t j = k; j-- > 0 && many_[j].first == many_[k].first;) {
-        const std::string_view name = NameAt(many_[k].second);
-        if (NameAt(many_[j].second) == name) return Twice(name, many_[k].second);
-      }
+  // Sorted, a name given twice stands beside itself: no tag, however many attributes it has,
+  // takes quadratic time.
+  bool UniqueNames() {
+    std::sort(names_.begin(), names_.end());
+    for (std::size_t k = 1; k < names_.size(); ++k) {
+      if (names_[k].first == names_[k - 1].first) return Twice(names_[k].first, names_[k].second);
     }
     return true;
   }
@@ -428,12 +352,8 @@ class Scanner {
   std::size_t i_ = 0;
   std::size_t start_ = 0;  // where a declaration may stand
   bool has_doctype_ = false;
-  // The current start tag's attribute names: how many, the first few with their offsets, and
-  // hashes and offsets of all of them once there are more.
-  static constexpr std::size_t kFew = 16;
-  std::size_t names_ = 0;
-  std::array<std::pair<std::string_view, std::size_t>, kFew> few_;
-  std::vector<std::pair<std::uint64_t, std::size_t>> many_;
+  // The current start tag's attribute names with their offsets.
+  std::vector<std::pair<std::string_view, std::size_t>> names_;
 };
 
 }  // namespace
