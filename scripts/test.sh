@@ -8,7 +8,7 @@ cd "$root"
 "$root/scripts/setup.sh"
 
 echo "== normal build"
-"$root/scripts/build.sh" build
+"$root/scripts/build.sh" build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
 echo "== installation and packages"

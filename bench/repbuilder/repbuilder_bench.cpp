@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "jobfile/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "repbuilder/html_text.h"
 #include "repbuilder/report_input.h"
 

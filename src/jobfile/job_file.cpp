@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "jobfile/atomic_file.h"
 #include "jobfile/job_file_names.h"
 #include "jobfile/job_file_text.h"
 #include "jobfile/well_formed.h"
@@ -17,6 +16,7 @@
 #include "jobfile/xml_text.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
+#include "platform/atomic_file.h"
 #include "platform/bounded_file.h"
 #include "platform/message_box.h"
 

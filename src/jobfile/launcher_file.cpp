@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "jobfile/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace zeljob {
 

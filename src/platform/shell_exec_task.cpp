@@ -16,7 +16,6 @@
 #include "platform/spawn_setup.h"
 #include "platform/wait_hook.h"
 
-
 namespace zeljob {
 namespace {
 

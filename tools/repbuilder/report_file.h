@@ -2,7 +2,7 @@
 // names and locks as its own, so that the next run removes what a killed one left behind.
 #pragma once
 
-#include "jobfile/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace zeljob::repbuilder {
 

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Checks the house rules the build alone cannot show: no file below the windowed module includes
+# a Qt header, and no lower floor includes a header from a floor above it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root/src"
+status=0
+qt=$(grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*)[>"]' \
+  app editor engine jobfile model platform || true)
+if [ -n "$qt" ]; then
+  echo "check_layout: Qt header included outside src/windowed:"; echo "$qt"; status=1
+fi
+# Each floor may include only the floors below it.
+declare -A below=(
+  [model]="model"
+  [platform]="platform"
+  [jobfile]="jobfile model platform"
+  [engine]="engine jobfile model platform"
+  [app]="app engine jobfile model platform"
+  [editor]="editor engine jobfile model platform"
+  [windowed]="windowed app editor engine jobfile model platform"
+)
+for floor in "${!below[@]}"; do
+  while IFS= read -r line; do
+    target=${line#*\"}; target=${target%%/*}
+    ok=0
+    for b in ${below[$floor]}; do [ "$target" = "$b" ] && ok=1; done
+    if [ $ok -eq 0 ]; then echo "check_layout: $floor includes a floor above: $line"; status=1; fi
+  done < <(grep -rhE '^#include "[a-z]+/' "$floor" || true)
+done
+[ $status -eq 0 ] && echo "check_layout: ok"
+exit $status

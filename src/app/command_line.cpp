@@ -1,0 +1,88 @@
+#include "app/command_line.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+#include "app/console_run_events.h"
+#include "engine/run_job.h"
+#include "engine/run_status.h"
+#include "engine/text_rules.h"
+#include "jobfile/job_file.h"
+#include "model/job_document.h"
+#include "platform/descriptor_limit.h"
+
+namespace zeljob {
+namespace {
+
+// Lives for the program: a signal may come at any time after the handlers are installed.
+StopRequest g_stop;
+
+extern "C" void OnStopSignal(int signo) {
+  g_stop.RequestBySignal(signo);
+}
+
+// SIGINT, SIGTERM and SIGHUP (a closed terminal or session) without SA_RESTART, so that the
+// scheduler's wait returns at once and sees the request. A second request also ends the lines
+// still running (see RunScheduler).
+void InstallStopHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  // A reader of standard error that goes away must not end the run before its reports; the
+  // programs the run starts get every signal back at its default.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace
+
+std::string CommandLineText(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+std::optional<int> ProcessCommandLine(const std::string& command_text) {
+  if (TrimBlanks(command_text).empty()) return std::nullopt;
+  // Many parallel lines need many descriptors; the soft limit of a login shell is often 1024.
+  std::string why;
+  if (!RaiseDescriptorLimit(why))
+    PrintEventLine("the descriptor limit cannot be raised (" + why + "); the run goes on");
+  JobDocument doc;
+  if (!Import(doc, command_text, true, &why)) {
+    // Under the message: what really kept the file from loading.
+    PrintEventLine("the job file " + command_text + " cannot be loaded: " + why);
+    return kExitNoJob;
+  }
+  // Only now: a signal must still end a program that waits on a message box nobody closes.
+  InstallStopHandlers();
+  ConsoleRunEvents events;
+  RunControl control;
+  control.events = &events;
+  control.stop_request = &g_stop;
+  std::string run_folder = doc.LogFileDir;
+  const std::int16_t status = RunJob(doc.BatchDescription, doc.LogFile, doc.UserFile, run_folder,
+                                     doc.Table, doc.Table.JobLineCount(), true, control);
+  // A stop request ends the run as a fatal one, whenever it came.
+  if (g_stop.Requested()) return kExitFatal;
+  switch (status) {
+    case kRunWithoutErrors:
+      return kExitWithoutErrors;
+    case kRunWithErrors:
+      return kExitWithErrors;
+    default:
+      return kExitFatal;
+  }
+}
+
+}  // namespace zeljob

@@ -1,0 +1,120 @@
+#include "app/console_run_events.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace zeljob {
+namespace {
+
+std::string Nr(const clsJobLine& line) {
+  return "line " + std::to_string(line.JobLineNr());
+}
+
+std::string Title(const clsJobLine& line) {
+  if (line.OriginalJobLineNr() != 0)
+    return "retry of line " + std::to_string(line.OriginalJobLineNr());
+  return line.JobDescription() + " (" + line.ProgramType() + ")";
+}
+
+}  // namespace
+
+void PrintEventLine(const std::string& text) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t secs = system_clock::to_time_t(now);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&secs, &local);
+  char stamp[40];
+  std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(stamp + n, sizeof stamp - n, ".%03d ", static_cast<int>(ms));
+  std::string out = std::string(stamp) + text + "\n";
+  std::fflush(stderr);
+  const char* p = out.data();
+  std::size_t left = out.size();
+  while (left > 0) {
+    ssize_t w = ::write(STDERR_FILENO, p, left);
+    if (w <= 0) break;
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+}
+
+void ConsoleRunEvents::RunFolderMade(const std::string& run_folder, const std::string& run_id,
+                                     bool usable) {
+  PrintEventLine("run " + run_id + " in " + run_folder +
+                 (usable ? "" : " (the folder cannot be used)"));
+}
+
+void ConsoleRunEvents::JobRejected(const std::string& reason) {
+  PrintEventLine(reason);
+}
+
+void ConsoleRunEvents::ExecutorChosen(const std::string& executor,
+                                      const std::string& srun_arguments) {
+  if (executor == "local") {
+    PrintEventLine("executor local: job lines run on this machine");
+    return;
+  }
+  PrintEventLine("executor " + executor + ": every job line runs as one srun step" +
+                 (srun_arguments.empty() ? std::string() : " (srun " + srun_arguments + ")"));
+}
+
+void ConsoleRunEvents::LineStarted(const clsJobLine& line) {
+  PrintEventLine(Nr(line) + " started: " + Title(line));
+}
+
+void ConsoleRunEvents::LineFailedToStart(const clsJobLine& line, const std::string& why) {
+  PrintEventLine(Nr(line) + " FAILED to start (" + why + "): " + Title(line));
+}
+
+void ConsoleRunEvents::LineFinished(const clsJobLine& line, bool failed) {
+  PrintEventLine(Nr(line) + (failed ? " finished FAILED" : " finished OK"));
+}
+
+void ConsoleRunEvents::LineSkipped(const clsJobLine& line) {
+  PrintEventLine(Nr(line) + " SKIPPED: " + Title(line));
+}
+
+void ConsoleRunEvents::RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) {
+  PrintEventLine("retry copy line " + std::to_string(copy.JobLineNr()) + " of " + Nr(original) +
+                 " added");
+}
+
+void ConsoleRunEvents::RetryNotPossible(const clsJobLine& original) {
+  PrintEventLine("no retry copy of " + Nr(original) +
+                 ": its number would be above 32767, the line is not repeated");
+}
+
+void ConsoleRunEvents::RunStopped(const std::string& reason) {
+  PrintEventLine("run stopped: " + reason);
+}
+
+void ConsoleRunEvents::RunFinished(std::int16_t /*run_status*/, const std::string& status_text) {
+  PrintEventLine("run result: " + status_text);
+}
+
+void ConsoleRunEvents::ReportInputsMoved(const std::string& why, const std::string& where) {
+  PrintEventLine("report inputs not in the run folder: " + why +
+                 (where.empty() ? "" : "; written to " + where + " instead"));
+}
+
+void ConsoleRunEvents::ReportNotMade(const std::string& which, const std::string& report,
+                                     const std::string& why) {
+  not_made_.insert(which);
+  PrintEventLine(which + " report NOT made: " + report + ": " + why);
+}
+
+void ConsoleRunEvents::ReportsMade(const std::string& admin_input, const std::string& user_input,
+                                   const std::string& admin_report,
+                                   const std::string& user_report) {
+  if (!not_made_.count("administrators'"))
+    PrintEventLine("administrators' report: " + admin_report + " (from " + admin_input + ")");
+  if (!not_made_.count("end users'"))
+    PrintEventLine("end users' report: " + user_report + " (from " + user_input + ")");
+}
+
+}  // namespace zeljob

@@ -1,0 +1,121 @@
+#include "editor/job_file_commands.h"
+
+#include <optional>
+
+#include "editor/header_rules.h"
+#include "engine/text_rules.h"
+#include "jobfile/job_file.h"
+#include "platform/message_box.h"
+
+namespace zeljob {
+
+std::string CaptionFor(const std::string& current_job_file) {
+  if (current_job_file.empty()) return "Tolvaran";
+  return "Tolvaran (" + std::string(TrimBlanks(current_job_file)) + ")";
+}
+
+void SetHeaderTexts(JobDocument& doc, std::string description, std::string log_file,
+                    std::string user_file, std::string log_file_dir) {
+  if (description != doc.BatchDescription || log_file != doc.LogFile || user_file != doc.UserFile)
+    doc.JobSaved = false;
+  doc.BatchDescription = std::move(description);
+  doc.LogFile = std::move(log_file);
+  doc.UserFile = std::move(user_file);
+  doc.LogFileDir = std::move(log_file_dir);
+}
+
+std::int16_t JobFileCommands::check_save() {
+  if (doc_.Table.JobLineCount() < 1 || doc_.JobSaved) return kAnswerYes;
+  switch (ShowMessage("Do you want to save current job ?", "Save Job", MsgButtons::YesNoCancel,
+                      MsgIcon::None)) {
+    case MsgAnswer::Yes: {
+      const bool written = doc_.CurrentJobFile.empty() ? SaveAsBatch_Click() : SaveBatch_Click();
+      return written ? kAnswerYes : kAnswerCancel;
+    }
+    case MsgAnswer::No:
+      return kAnswerNo;
+    default:
+      return kAnswerCancel;
+  }
+}
+
+void JobFileCommands::NewBatch_Click() {
+  if (check_save() == kAnswerCancel) return;
+  doc_.CurrentJobFile.clear();
+  view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
+  SetHeaderTexts(doc_, "", "", "", "");
+  view_.ShowHeaderTexts();
+  view_.ResetTable([this] { doc_.Table.Reset(); });
+  view_.FocusDescription();
+}
+
+void JobFileCommands::OpenBatch_Click() {
+  if (check_save() == kAnswerCancel) return;
+  FileRequest request;
+  request.kind = FileDialogKind::Open;
+  request.title = "Open Extraction Job";
+  request.filter = "Extraction Jobs (*.xml)|*.xml";
+  request.default_suffix = "xml";
+  request.initial_folder = "../Jobs";
+  const std::optional<std::string> chosen = ChooseFile(request);
+  if (!chosen || chosen->empty()) return;
+  bool loaded = false;
+  view_.ResetTable([&] { loaded = Import(doc_, *chosen, false); });
+  if (!loaded) return;
+  view_.ShowHeaderTexts();
+  doc_.CurrentJobFile = *chosen;
+  view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
+}
+
+bool JobFileCommands::SaveBatch_Click() {
+  doc_.SaveFailed = false;
+  if (!ValidateJobHeader(doc_)) {
+    doc_.SaveFailed = true;
+    return false;
+  }
+  if (doc_.CurrentJobFile.empty()) return SaveAsBatch_Click();
+  return Export(doc_, doc_.CurrentJobFile, false);
+}
+
+bool JobFileCommands::SaveAsBatch_Click() {
+  doc_.SaveFailed = false;
+  if (!ValidateJobHeader(doc_)) {
+    doc_.SaveFailed = true;
+    return false;
+  }
+  FileRequest request;
+  request.kind = FileDialogKind::Save;
+  request.title = "Save Extraction Job";
+  request.filter = "Extraction Jobs (*.xml)|*.xml";
+  request.default_suffix = "xml";
+  const std::optional<std::string> chosen = ChooseFile(request);
+  if (!chosen || chosen->empty()) return false;
+  const bool same = TrimBlanks(*chosen) == TrimBlanks(doc_.CurrentJobFile);
+  const bool written = Export(doc_, *chosen, !same);
+  // A declined overwrite, or a failed write to another file, keeps the old binding.
+  if (!written && !same) return false;
+  doc_.CurrentJobFile = *chosen;
+  view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
+  return written;
+}
+
+bool JobFileCommands::MayClose() {
+  return check_save() != kAnswerCancel;
+}
+
+bool JobFileCommands::ExecuteJob_Click() {
+  const JobLineTable& table = doc_.Table;
+  bool any_active = false;
+  for (std::int32_t r = 0; r < table.JobLineCount() && !any_active; ++r)
+    any_active = table.At(kColActive, r).Text() == "true";
+  if (!any_active) {
+    ShowMessage("No batchlines to execute", "Execute", MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
+  }
+  // The save's outcome is not examined: a refused or cancelled save still leads to the question.
+  SaveBatch_Click();
+  return ShowMessage("Execute Job ?", "Execute", MsgButtons::OkCancel, MsgIcon::None) ==
+         MsgAnswer::Ok;
+}
+
+}  // namespace zeljob

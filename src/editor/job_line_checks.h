@@ -1,0 +1,49 @@
+// The checks of one job line in the job line dialog, without widgets: each shows its own
+// message through the message seam when it fails and returns false.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "editor/job_line_source.h"
+
+namespace zeljob {
+
+// Check names of the five job line lists: the title of their messages and their ordering rule.
+inline constexpr const char* kCheckWait = "Wait for JobLine(s)";
+inline constexpr const char* kCheckSkipOnError = "Skip JobLine(s) on error";
+inline constexpr const char* kCheckSkipOnSuccess = "Skip JobLine(s) on success";
+inline constexpr const char* kCheckRepeatOnError = "Repeat JobLine(s) on error";
+inline constexpr const char* kCheckRepeatOnSuccess = "Repeat JobLine(s) on success";
+
+// The job line number field as the dialog holds it while it is open.
+struct BatchLineField {
+  std::string text;                  // the text of BatchLine
+  std::int32_t OldBatchLineNr = -1;  // the number when the dialog was shown; -1 for a new line
+  std::string OldBatchLineText;      // the text when the dialog was shown; empty for a new line
+};
+
+// The number of a job line number text: decimal digits, blanks around them allowed.
+std::optional<std::uint64_t> JobLineNumberOfField(const std::string& text);
+
+// The field must hold a number from 1 to 999999 that no other line has; on a bad number the
+// field's text goes back to OldBatchLineText.
+bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines);
+bool Check_BatchLineType(const std::string& type_text);
+// A comma-separated list of existing job line numbers that keep the ordering rule of
+// `TypeOfCheck` against the current line's number; at most one message, for the first bad item.
+bool CheckStringWithLines(const std::string& Current_BatchLineNr,
+                          const std::string& StringWithLines, const std::string& TypeOfCheck,
+                          const JobLineSource& lines);
+// One item of such a list; `sBatchline_Nr` is trimmed in place.
+bool Batchline_Okay(const std::string& Current_BatchLineNr, std::string& sBatchline_Nr,
+                    const std::string& TypeOfCheck, const JobLineSource& lines);
+// A "User Batchfile" line needs an existing program file.
+bool Check_OwnBatchfile(const std::string& type_text, const std::string& batchfile);
+// True when a file (not a folder) of that name exists; relative to the current folder.
+bool File_exists(const std::string& file_name);
+// True when the file exists or could be created; the probe creates the file exclusively and
+// removes only the file it created.
+bool Check_WritableFile(const std::string& file_name, const std::string& label);
+
+}  // namespace zeljob

@@ -1,0 +1,169 @@
+#include "editor/job_line_commands.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/cell_text.h"
+#include "model/job_line_types.h"
+#include "model/number_text.h"
+#include "platform/message_box.h"
+
+namespace zeljob {
+namespace {
+
+constexpr int kPutOrder[] = {kColBatchLine,     kColDescription,    kColType,
+                             kColOptions,       kColWait,           kColStopOnError,
+                             kColActive,        kColSkipOnError,    kColSkipOnSuccess,
+                             kColRepeatOnError, kColRepeatOnSuccess};
+constexpr int kUserFileColumns[] = {kColOwnBatchFile, kColIntLogFile, kColIntErrFile};
+
+// The integer part of the dialog's job line number; 0 when it is none.
+std::int32_t WholePart(const std::string& text) {
+  const std::optional<double> v = ParseDecimalNumber(text);
+  if (!v) return 0;
+  const double f = std::floor(*v);
+  if (f < std::numeric_limits<std::int32_t>::min() || f > std::numeric_limits<std::int32_t>::max())
+    return 0;
+  return static_cast<std::int32_t>(f);
+}
+
+void SelectLine(JobLineWindow& window, const std::string& batch_line) {
+  window.SelectGridRow(window.Document().Table.FindJobLineRow(WholePart(batch_line)));
+}
+
+// The row Change and Delete act on: the grid's current row, or the last row when the grid says
+// row 0 while its current position is further down.
+std::int32_t CurrentRow(JobLineWindow& window) {
+  const JobLineTable& table = window.Document().Table;
+  std::int32_t row = table.IndexFromBookmark(window.CurrentRowBookmark(), false);
+  if (row == 0 && window.CurrentRowPosition() >= 2) row = table.JobLineCount() - 1;
+  return row;
+}
+
+void PutCell(const Cell& cell, int column, JobLineDialogPort& dialog) {
+  const std::string text = CellText(cell);  // null and nothing go in as empty texts
+  switch (column) {
+    case kColType:
+      dialog.PutTypeIndex(GetListIndex(text));
+      break;
+    case kColOptions:
+      dialog.set_options_value(text);
+      break;
+    case kColStopOnError:
+    case kColActive:
+      dialog.PutFlag(column, cell.IsText() && text == "true");
+      break;
+    default:
+      dialog.PutText(column, text);
+  }
+}
+
+}  // namespace
+
+JobLineTable::Row ReadDialogValues(const JobLineDialogPort& dialog) {
+  JobLineTable::Row row;
+  for (int c = 0; c < JobLineTable::TableColumnCount; ++c) row[c] = Cell(dialog.Value(c));
+  return row;
+}
+
+void PutRowIntoDialog(const JobLineTable::Row& row, JobLineDialogPort& dialog) {
+  for (int column : kPutOrder) PutCell(row[column], column, dialog);
+  if (CellText(row[kColOwnBatchFile]).empty()) return;
+  for (int column : kUserFileColumns) PutCell(row[column], column, dialog);
+}
+
+void AddBline_Click(JobLineWindow& window, JobLineDialogPort& dialog) {
+  if (window.ValidateJobHeader()) AddJobLine(window, dialog);
+}
+
+void AddJobLine(JobLineWindow& window, JobLineDialogPort& dialog) {
+  if (!window.ValidateJobHeader()) return;
+  JobDocument& doc = window.Document();
+  doc.JobSaved = false;
+  if (doc.Table.JobLineCount() == std::numeric_limits<std::int16_t>::max()) {
+    // The line count is 16-bit: a line the table cannot hold is not asked for.
+    ShowMessage("The job already holds 32767 job lines", "Add Job Line", MsgButtons::Ok,
+                MsgIcon::Exclamation);
+    return;
+  }
+  dialog.PutText(kColBatchLine, "");
+  dialog.PutText(kColDescription, "");
+  dialog.PutTypeIndex(-1);  // no type: the dialog proposes a number for a new line
+  dialog.set_options_value("");
+  for (int column :
+       {kColWait, kColSkipOnError, kColSkipOnSuccess, kColRepeatOnError, kColRepeatOnSuccess})
+    dialog.PutText(column, "");
+  dialog.PutFlag(kColActive, true);
+  dialog.PutFlag(kColStopOnError, false);
+  for (int column : kUserFileColumns) dialog.PutText(column, "");
+  if (!dialog.ShowModal()) return;
+  const JobLineTable::Row values = ReadDialogValues(dialog);
+  if (window.AppendRow(values) < 0) return;
+  window.SortRows();
+  window.ReadAllRowsAgain();
+  SelectLine(window, values[kColBatchLine].Text());
+}
+
+void ChangeBline_Click(JobLineWindow& window, JobLineDialogPort& dialog) {
+  if (!window.ValidateJobHeader()) return;
+  const JobLineTable& table = window.Document().Table;
+  if (table.JobLineCount() == 0) return;
+  const std::int32_t row = CurrentRow(window);
+  bool changed = false;
+  bool cancelled = false;
+  if (row < table.JobLineCount()) {
+    const bool last_row_rule = row != table.IndexFromBookmark(window.CurrentRowBookmark(), false);
+    changed = EditJobLineRow(
+        last_row_rule ? JobLineTable::MakeBookmark(row) : window.CurrentRowBookmark(), window,
+        dialog, &cancelled);
+  }
+  if (changed) window.SortRows();
+  window.ReadAllRowsAgain();
+  // After Cancel the line that was edited stays selected, also when a number had been typed
+  // over the one the dialog showed (that number may name another line, or none).
+  if (cancelled) {
+    window.SelectGridRow(row);
+    return;
+  }
+  const std::string number = dialog.Value(kColBatchLine);
+  if (!TrimBlanks(number).empty()) SelectLine(window, number);
+}
+
+bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDialogPort& dialog,
+                    bool* cancelled) {
+  JobDocument& doc = window.Document();
+  doc.JobSaved = false;
+  const std::int32_t row = doc.Table.IndexFromBookmark(bookmark, false);
+  if (row < 0 || row >= doc.Table.JobLineCount()) return false;
+  PutRowIntoDialog(doc.Table.RowAt(row), dialog);
+  const std::string old_number = dialog.BatchLineText();
+  if (!dialog.ShowModal()) {
+    if (cancelled != nullptr) *cancelled = true;
+    return false;
+  }
+  const JobLineTable::Row values = ReadDialogValues(dialog);
+  window.ReplaceRow(row, values);
+  return values[kColBatchLine].Text() != old_number;
+}
+
+void DeleteBline_Click(JobLineWindow& window) {
+  JobDocument& doc = window.Document();
+  doc.JobSaved = false;
+  if (doc.Table.JobLineCount() == 0) return;
+  Message question{"Delete Job Line ?", "Delete", MsgButtons::OkCancel, MsgIcon::None,
+                   MsgAnswer::Cancel};
+  if (ShowMessage(question) != MsgAnswer::Ok) return;
+  const std::int16_t count = doc.Table.JobLineCount();
+  const std::int32_t row = CurrentRow(window);
+  if (row >= 0 && row <= std::numeric_limits<std::int16_t>::max())
+    window.DeleteRow(static_cast<std::int16_t>(row));
+  const std::int16_t remaining = doc.Table.JobLineCount();
+  if (remaining == count) return;
+  if (remaining > 0) {
+    window.SelectGridRow(row < remaining ? row : remaining - 1);
+  } else {
+    window.ReadAllRowsAgain();
+  }
+}
+
+}  // namespace zeljob

@@ -1,0 +1,35 @@
+#include "editor/make_launcher.h"
+
+#include <string>
+
+#include "jobfile/launcher_file.h"
+#include "model/number_text.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+
+namespace zeljob {
+
+void MakeBatch_Click(const JobDocument& doc) {
+  if (doc.CurrentJobFile.empty()) {
+    ShowMessage("Please first save this job", "Make .bat file", MsgButtons::Ok,
+                MsgIcon::Exclamation);
+    return;
+  }
+  FileRequest request;
+  request.kind = FileDialogKind::Save;
+  request.title = "Create .bat file that executes this job";
+  request.filter = "Shell script (*.sh)|*.sh";
+  request.default_suffix = "sh";
+  request.confirm_overwrite = false;  // an existing launcher is replaced without a question
+  const std::optional<std::string> chosen = ChooseFile(request);
+  if (!chosen || chosen->empty()) return;
+  std::string error;
+  // The launcher starts the tools folder's copy, whichever copy wrote it.
+  if (!WriteLauncher(std::string(TrimBlanks(*chosen)), GetUtilsPath() + "zeljob",
+                     std::string(TrimBlanks(doc.CurrentJobFile)), error)) {
+    ShowMessage("Unable to create .bat file: " + *chosen, "Make .bat file", MsgButtons::Ok,
+                MsgIcon::Exclamation);
+  }
+}
+
+}  // namespace zeljob

@@ -1,0 +1,28 @@
+#include "editor/report_file_picker.h"
+
+#include "platform/message_box.h"
+#include "platform/program_paths.h"
+
+namespace zeljob {
+
+std::optional<std::string> ReportFilePicker::Pick(const std::string& field_text) {
+  FileRequest request;
+  // A report is written, not read: a name that does not exist yet must be choosable, and
+  // choosing an existing one is confirmed.
+  request.kind = FileDialogKind::Save;
+  request.confirm_overwrite = true;
+  request.title = title_;
+  request.default_suffix = "htm";
+  if (!field_text.empty()) {
+    request.initial_path = field_text;
+  } else {
+    filter_ = "Zel Report Files (*.htm)|*.htm";
+    request.initial_folder = DefaultLogFolder();
+  }
+  request.filter = filter_;
+  std::optional<std::string> chosen = ChooseFile(request);
+  if (chosen && chosen->empty()) chosen.reset();
+  return chosen;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,115 @@
+#include "editor/run_progress.h"
+
+namespace zeljob {
+
+const char* LineStateText(LineState state) {
+  switch (state) {
+    case LineState::Waiting:
+      return "waiting";
+    case LineState::Running:
+      return "running";
+    case LineState::Ok:
+      return "OK";
+    case LineState::Failed:
+      return "FAILED";
+    case LineState::Skipped:
+      return "SKIPPED";
+    case LineState::FailedToStart:
+      return "failed to start";
+  }
+  return "";
+}
+
+void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
+  lines_.clear();
+  for (std::int16_t r = 0; r < row_count; ++r) {
+    if (table.At(kColActive, r).Text() != "true") continue;
+    MonitorLine line;
+    line.number = table.Get_BatchLine_Number(r);
+    line.root = line.number;
+    line.description = table.At(kColDescription, r).Text();
+    line.type = table.At(kColType, r).Text();
+    lines_.push_back(std::move(line));
+  }
+}
+
+void RunProgress::ExecutorChosen(const std::string& executor, const std::string& srun_arguments) {
+  if (executor == "local") {
+    executor_text_ = "Executor: local (the job lines run on this machine)";
+    return;
+  }
+  executor_text_ = "Executor: " + executor + " (every job line runs as one srun step";
+  if (srun_arguments.find_first_not_of(" \t") != std::string::npos)
+    executor_text_ += ", srun " + srun_arguments;
+  executor_text_ += ")";
+}
+
+int RunProgress::Find(std::int32_t number) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].number == number) return static_cast<int>(i);
+  return -1;
+}
+
+MonitorLine& RunProgress::Entry(const clsJobLine& line) {
+  const int at = Find(line.JobLineNr());
+  if (at >= 0) return lines_[static_cast<std::size_t>(at)];
+  // A line the seed did not know (a row whose number the run reads differently): listed last.
+  MonitorLine added;
+  added.number = line.JobLineNr();
+  added.root = added.number;
+  added.description = line.JobDescription();
+  added.type = line.ProgramType();
+  lines_.push_back(std::move(added));
+  return lines_.back();
+}
+
+void RunProgress::LineStarted(const clsJobLine& line) {
+  MonitorLine& entry = Entry(line);
+  entry.state = LineState::Running;
+  entry.start_time = line.StartingTime();
+}
+
+void RunProgress::LineFailedToStart(const clsJobLine& line, const std::string& why) {
+  MonitorLine& entry = Entry(line);
+  entry.state = LineState::FailedToStart;
+  entry.note = why;
+  entry.start_time = line.StartingTime();
+  entry.end_time = line.StopTime();
+}
+
+void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
+  MonitorLine& entry = Entry(line);
+  entry.state = failed ? LineState::Failed : LineState::Ok;
+  entry.start_time = line.StartingTime();
+  entry.end_time = line.StopTime();
+}
+
+void RunProgress::LineSkipped(const clsJobLine& line) {
+  Entry(line).state = LineState::Skipped;
+}
+
+void RunProgress::RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) {
+  const int at = Find(original.JobLineNr());
+  MonitorLine entry;
+  entry.number = copy.JobLineNr();
+  entry.retry = true;
+  entry.root = at >= 0 ? lines_[static_cast<std::size_t>(at)].root : original.JobLineNr();
+  entry.description = copy.JobDescription();
+  entry.type = copy.ProgramType();
+  // Under its line: after the line and the copies made of it so far.
+  std::size_t pos = at >= 0 ? static_cast<std::size_t>(at) + 1 : lines_.size();
+  while (pos < lines_.size() && lines_[pos].retry && lines_[pos].root == entry.root) ++pos;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(entry));
+}
+
+void RunProgress::RunFinished(std::int16_t status, const std::string& status_text) {
+  status_ = status;
+  status_text_ = status_text;
+}
+
+void RunProgress::ReportsMade(const std::string& admin_report, const std::string& user_report) {
+  admin_report_ = admin_report;
+  user_report_ = user_report;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,187 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/stale_temp_files.h"
+
+namespace zeljob {
+namespace {
+
+constexpr std::size_t kBufferBytes = 1 << 18;
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Removes the temporaries of `prefix` that killed writers left, then makes one of its own and
+// holds it locked until it is renamed or removed: the lock tells other writers it is alive.
+int CreateLockedTemp(const std::filesystem::path& folder, const std::string& prefix, uid_t owner,
+                     std::string& name) {
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    RemoveStaleTempFiles(dir_fd, prefix, owner);
+    ::close(dir_fd);
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    name = (folder / (prefix + "XXXXXX")).string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    // Without locks on this file system no writer can remove another's temporary either.
+    if (locked != 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);  // another writer took it for stale before we locked it
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+  Discard();
+}
+
+void AtomicFile::Fail(int err) {
+  if (!failed_) error_ = std::strerror(err);
+  failed_ = true;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options) {
+  namespace fs = std::filesystem;
+  Discard();
+  options_ = options;
+  failed_ = false;
+  error_.clear();
+  buffer_.clear();
+  if (path.empty()) {
+    Fail(ENOENT);
+    return false;
+  }
+  fs::path target(path);
+  std::error_code ec;
+  // Replace the file a link points to, not the link.
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    if (ec) {
+      Fail(ec.value());
+      return false;
+    }
+    target = resolved;
+  }
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+  struct stat old_stat {};
+  const bool existed = ::stat(target.c_str(), &old_stat) == 0;
+  if (existed && S_ISDIR(old_stat.st_mode)) {
+    Fail(EISDIR);
+    return false;
+  }
+  // The rename would replace a write-protected file as well; a plain write would not.
+  if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    Fail(errno);
+    return false;
+  }
+  std::string name;
+  int fd;
+  if (options.owner_tag.empty()) {
+    name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+  } else {
+    fd = CreateLockedTemp(folder, TempNamePrefix(target.filename().string(), options.owner_tag),
+                          existed ? old_stat.st_uid : ::geteuid(), name);
+  }
+  if (fd < 0) {
+    Fail(errno);
+    return false;
+  }
+  fd_ = fd;
+  temp_ = name;
+  target_ = target.string();
+  folder_ = folder.string();
+  mode_ = static_cast<int>(existed ? (old_stat.st_mode & 07777) : (0666 & ~CurrentUmask()));
+  if (existed) {
+    // Keep the owner where the system lets us; a plain user cannot, and that is fine.
+    [[maybe_unused]] const int owner_kept = ::fchown(fd_, old_stat.st_uid, old_stat.st_gid);
+  }
+  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
+    Fail(errno);
+    Discard();
+    return false;
+  }
+  buffer_.reserve(kBufferBytes);
+  return true;
+}
+
+bool AtomicFile::Flush() {
+  std::string_view data = buffer_;
+  while (!failed_ && !data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno != EINTR) Fail(errno);
+      continue;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  buffer_.clear();
+  return !failed_;
+}
+
+void AtomicFile::Write(std::string_view data) {
+  if (failed_ || fd_ < 0) return;
+  if (buffer_.size() + data.size() > kBufferBytes && !Flush()) return;
+  if (data.size() >= kBufferBytes) {
+    buffer_.assign(data);
+    Flush();
+    return;
+  }
+  buffer_.append(data);
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0) {
+    if (!failed_) Fail(EBADF);
+    return false;
+  }
+  Flush();
+  if (!failed_ && options_.durable && ::fsync(fd_) != 0) Fail(errno);
+  // A locked temporary stays locked through the rename (the lock lives while one descriptor of
+  // it is open), or another writer could take it for stale in between.
+  const int lock_fd = options_.owner_tag.empty() ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (::close(fd_) != 0) Fail(errno);
+  fd_ = -1;
+  if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+  if (failed_) Discard();
+  if (lock_fd >= 0) ::close(lock_fd);
+  if (failed_) return false;
+  temp_.clear();
+  if (!options_.durable) return true;
+  // Make the rename itself durable; a failure here no longer endangers either file.
+  const int dir_fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return true;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,417 @@
+// Building the window: the fields, the grid, the menus and the toolbar from the design tables.
+#include "windowed/batch_definition_frm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "editor/header_rules.h"
+#include "editor/twips.h"
+#include "windowed/help_window.h"
+#include "windowed/run_monitor.h"
+#include "windowed/run_session.h"
+
+namespace zeljob {
+namespace {
+
+// The toolbar sits above the client area here; the design's tops include its 420 twips.
+constexpr int kToolBarTwips = 420;
+constexpr int kClientWidthTwips = 9915;
+constexpr int kClientHeightTwips = 6240;
+constexpr int kGridLeft = 150;
+constexpr int kGridTop = 2250;
+
+QIcon WindowIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(0x2e, 0x7d, 0x32));
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(1, 1, 30, 30, 6, 6);
+  p.setPen(Qt::white);
+  QFont font = p.font();
+  font.setBold(true);
+  font.setPixelSize(22);
+  p.setFont(font);
+  p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("Z"));
+  return QIcon(pixmap);
+}
+
+// The fallback of "list-add": no standard pixmap of the style says "add".
+QIcon PlusIcon() {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(12, 4, 12, 20);
+  p.drawLine(4, 12, 20, 12);
+  return QIcon(pixmap);
+}
+
+QIcon ThemedIcon(const char* theme_name, const QIcon& fallback) {
+  return QIcon::fromTheme(QString::fromLatin1(theme_name), fallback);
+}
+
+}  // namespace
+
+BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("BatchDefinitionFrm"));
+  setWindowIcon(WindowIcon());
+  setAccessibleName(QStringLiteral("Tolvaran"));
+  model_ = new JobTableModel(doc_.Table, this);
+  // The design's labels fit its small font; a larger desktop font scales the whole layout, so
+  // that no caption is cut off and the proportions stay.
+  const QFontMetrics metrics(font());
+  int widest = 0;
+  for (const char* caption : {"Job Description", "Log File (Administrator)", "Log File (End Users)",
+                              "Log File Directory"})
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(caption)));
+  const int room = TwipsToPixels(2310 - 180, Dpi()) - 6;
+  if (widest > room) scale_ = static_cast<double>(widest) / room;
+
+  BuildMenus();
+  BuildToolBar();
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client);
+  BuildFields(client);
+  BuildGrid(client);
+  WireHeaderFields();
+
+  // Tab order of the design (labels and the toolbar take no focus).
+  setTabOrder(BatchDescription, LogFile);
+  setTabOrder(LogFile, findChild<QPushButton*>(QStringLiteral("LogFileBut")));
+  setTabOrder(findChild<QPushButton*>(QStringLiteral("LogFileBut")), UserFile);
+  setTabOrder(UserFile, findChild<QPushButton*>(QStringLiteral("UserFileBut")));
+  setTabOrder(findChild<QPushButton*>(QStringLiteral("UserFileBut")), LogFileDir);
+  setTabOrder(LogFileDir, findChild<QPushButton*>(QStringLiteral("LogDirBut")));
+  setTabOrder(findChild<QPushButton*>(QStringLiteral("LogDirBut")), grid_view_);
+
+  ShowCaption(CaptionFor(doc_.CurrentJobFile));
+  // The design's client area below the toolbar, whatever height the toolbar and menu bar take.
+  const int bars = menuBar()->sizeHint().height() + tbToolBar->sizeHint().height();
+  resize(Px(kClientWidthTwips), Px(kClientHeightTwips - kToolBarTwips) + bars);
+  SelectGridRow(0);
+}
+
+BatchDefinitionFrm::~BatchDefinitionFrm() {
+  // Runs end before their monitors and the window go; each waits for its reports.
+  for (RunSession* run : runs_) delete run;
+  runs_.clear();
+}
+
+HelpWindow* BatchDefinitionFrm::Help() const {
+  return help_;
+}
+
+double BatchDefinitionFrm::Dpi() const {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->logicalDotsPerInch() : 96.0;
+}
+
+int BatchDefinitionFrm::Px(int twips) const {
+  return TwipsToPixels(twips, Dpi() * scale_);
+}
+
+void BatchDefinitionFrm::BuildFields(QWidget* client) {
+  struct Field {
+    const char* label_name;
+    const char* caption;
+    int label_left, label_top, label_width, label_height;
+    const char* edit_name;
+    int edit_top;
+    const char* tooltip;
+    const char* button_name;  // nullptr: none
+    QLineEdit** edit;
+  };
+  const Field fields[] = {
+      {"BatchDescLb", "Job De&scription", 180, 630, 2175, 300, "BatchDescription", 600,
+       "Description of the Extraction Job", nullptr, &BatchDescription},
+      {"LogFileLb", "Log File (&Administrator)", 180, 1020, 2055, 300, "LogFile", 990,
+       "Specify the name of the html file  that must be generated as a report with logging "
+       "information for administrators",
+       "LogFileBut", &LogFile},
+      {"UserFileLb", "Log File (End &Users)", 180, 1380, 2055, 300, "UserFile", 1380,
+       "Specify the name of the html file  that must be generated as a report with end user "
+       "infomation",
+       "UserFileBut", &UserFile},
+      {"TempDirLog", "Log File &Directory", 180, 1770, 2175, 315, "LogFileDir", 1770,
+       "Specify the name of the log file directory with intermediate log files", "LogDirBut",
+       &LogFileDir},
+  };
+  for (const Field& f : fields) {
+    auto* label = new QLabel(QString::fromLatin1(f.caption), client);
+    label->setObjectName(QString::fromLatin1(f.label_name));
+    label->setGeometry(Px(f.label_left), Px(f.label_top - kToolBarTwips), Px(f.label_width),
+                       Px(f.label_height));
+    auto* edit = new QLineEdit(client);
+    edit->setObjectName(QString::fromLatin1(f.edit_name));
+    edit->setGeometry(Px(2310), Px(f.edit_top - kToolBarTwips), Px(7000), Px(315));
+    edit->setToolTip(QString::fromLatin1(f.tooltip));
+    edit->setAccessibleDescription(QString::fromLatin1(f.tooltip));
+    edit->setAccessibleName(label->text().remove(QLatin1Char('&')));
+    label->setBuddy(edit);  // the access key moves the focus into the field
+    *f.edit = edit;
+    if (f.button_name != nullptr) {
+      auto* button = new QPushButton(QStringLiteral("..."), client);
+      button->setObjectName(QString::fromLatin1(f.button_name));
+      button->setGeometry(Px(9450), Px(f.edit_top - kToolBarTwips), Px(315), Px(315));
+      button->setAccessibleName(QStringLiteral("Choose ") + edit->accessibleName());
+    }
+  }
+}
+
+void BatchDefinitionFrm::BuildGrid(QWidget* client) {
+  Grid = new QWidget(client);
+  Grid->setObjectName(QStringLiteral("Grid"));
+  auto* layout = new QVBoxLayout(Grid);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* caption = new QLabel(QStringLiteral("Job Lines"), Grid);
+  caption->setObjectName(QStringLiteral("GridCaption"));
+  caption->setAlignment(Qt::AlignCenter);
+  caption->setAutoFillBackground(true);
+  caption->setBackgroundRole(QPalette::Button);
+  caption->setFrameShape(QFrame::Panel);
+  caption->setFrameShadow(QFrame::Raised);
+  layout->addWidget(caption);
+
+  grid_view_ = new QTableView(Grid);
+  grid_view_->setObjectName(QStringLiteral("GridView"));
+  grid_view_->setAccessibleName(QStringLiteral("Job Lines"));
+  grid_view_->setModel(model_);
+  grid_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_view_->verticalHeader()->hide();
+  grid_view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  grid_view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  grid_view_->setWordWrap(false);
+  grid_view_->setTabKeyNavigation(false);
+  // Uniform rows: a 32767-line job scrolls without measuring every row.
+  grid_view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_view_->verticalHeader()->setDefaultSectionSize(grid_view_->fontMetrics().height() + 6);
+  grid_view_->horizontalHeader()->setHighlightSections(false);
+  // Captions longer than their narrow columns wrap onto a second line.
+  grid_view_->horizontalHeader()->setDefaultAlignment(
+      Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+  grid_view_->horizontalHeader()->setFixedHeight(grid_view_->fontMetrics().height() * 2 + 8);
+  for (int c = 0; c < JobTableModel::kGridColumns; ++c)
+    grid_view_->setColumnWidth(c, Px(JobTableModel::ColumnWidthTwips(c)));
+  layout->addWidget(grid_view_);
+  grid_view_->viewport()->installEventFilter(this);  // its double-click is Change Job Line
+  Grid->setGeometry(Px(kGridLeft), Px(kGridTop - kToolBarTwips), Px(9630), Px(3870));
+}
+
+void BatchDefinitionFrm::BuildMenus() {
+  struct Item {
+    const char* name;
+    const char* caption;
+    QKeySequence shortcut;
+    void (BatchDefinitionFrm::*command)();
+  };
+  auto add_menu = [this](const char* name, const char* caption, std::initializer_list<Item> items) {
+    QMenu* menu = menuBar()->addMenu(QString::fromLatin1(caption));
+    menu->setObjectName(QString::fromLatin1(name));
+    for (const Item& item : items) {
+      if (item.command == nullptr) {
+        menu->addSeparator()->setObjectName(QString::fromLatin1(item.name));
+        continue;
+      }
+      QAction* action = menu->addAction(QString::fromLatin1(item.caption));
+      action->setObjectName(QString::fromLatin1(item.name));
+      action->setShortcut(item.shortcut);
+      action->setShortcutContext(Qt::WindowShortcut);
+      const auto command = item.command;
+      connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
+    }
+  };
+  add_menu("FileMenu", "&File",
+           {{"NewBatch", "&New Job ", QKeySequence(Qt::CTRL | Qt::Key_N),
+             &BatchDefinitionFrm::NewBatch_Click},
+            {"OpenBatch", "&Open Job ...", QKeySequence(Qt::CTRL | Qt::Key_O),
+             &BatchDefinitionFrm::OpenBatch_Click},
+            {"Separator", nullptr, {}, nullptr},
+            {"SaveBatch", "Sa&ve Job", QKeySequence(Qt::CTRL | Qt::Key_S),
+             &BatchDefinitionFrm::SaveBatch_Click},
+            {"SaveAsBatch", "Sav&e Job As ...", {}, &BatchDefinitionFrm::SaveAsBatch_Click},
+            {"Separator2", nullptr, {}, nullptr},
+            {"MakeBatch", "Make &Batch File ...", QKeySequence(Qt::CTRL | Qt::Key_B),
+             &BatchDefinitionFrm::MakeBatch_Click},
+            {"ExecuteJob", "&Execute Job", QKeySequence(Qt::CTRL | Qt::Key_E),
+             &BatchDefinitionFrm::ExecuteJob_Click},
+            {"Separator3", nullptr, {}, nullptr},
+            {"Exit", "E&xit", {}, &BatchDefinitionFrm::Exit_Click}});
+  add_menu("EditMenu", "&Edit",
+           {{"AddBline", "&Add Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+             &BatchDefinitionFrm::AddBline_Click},
+            {"ChangeBline", "&Change Job Line...", QKeySequence(Qt::CTRL | Qt::Key_A),
+             &BatchDefinitionFrm::ChangeBline_Click},
+            {"DeleteBline", "&Delete Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+             &BatchDefinitionFrm::DeleteBline_Click}});
+  add_menu("HelpMnu", "&Help", {{"Help", "Tolvaran &Help", {}, &BatchDefinitionFrm::Help_Click}});
+}
+
+void BatchDefinitionFrm::BuildToolBar() {
+  tbToolBar = addToolBar(QStringLiteral("Toolbar"));
+  tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+  tbToolBar->setMovable(false);
+  tbToolBar->setFloatable(false);
+  tbToolBar->toggleViewAction()->setVisible(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  QStyle* s = style();
+  struct Button {
+    const char* key;
+    const char* tooltip;
+    const char* theme;
+    QStyle::StandardPixmap fallback;
+  };
+  const Button buttons[] = {
+      {"New", "New Job", "document-new", QStyle::SP_FileIcon},
+      {"Open", "Open Job", "document-open", QStyle::SP_DialogOpenButton},
+      {"Save", "Save Job", "document-save", QStyle::SP_DialogSaveButton},
+      {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+      {"Add", "Add Job Line", "list-add", QStyle::SP_CustomBase},
+      {"Change", "Change Job Line", "document-properties", QStyle::SP_FileDialogDetailedView},
+      {"Delete", "Delete Job Line", "edit-delete", QStyle::SP_TrashIcon},
+  };
+  for (const Button& b : buttons) {
+    if (b.key == nullptr) {
+      tbToolBar->addSeparator();
+      continue;
+    }
+    const QIcon fallback =
+        b.fallback == QStyle::SP_CustomBase ? PlusIcon() : s->standardIcon(b.fallback);
+    QAction* action =
+        tbToolBar->addAction(ThemedIcon(b.theme, fallback), QString::fromLatin1(b.tooltip));
+    const QString key = QString::fromLatin1(b.key);
+    action->setObjectName(QStringLiteral("tb") + key);
+    action->setData(key);
+    action->setToolTip(QString::fromLatin1(b.tooltip));
+    connect(action, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
+  }
+}
+
+void BatchDefinitionFrm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  LayOutGrid();
+}
+
+void BatchDefinitionFrm::LayOutGrid() {
+  if (Grid == nullptr) return;
+  const double dpi = Dpi() * scale_;
+  // The design's client area: its toolbar of 420 twips and the area below it (the toolbar and
+  // the menu bar here take what the desktop's style gives them).
+  const int client_width = width();
+  const int below_toolbar = centralWidget() != nullptr ? centralWidget()->height() : height();
+  const GridSize size =
+      GridSizeForWindow(PixelsToTwips(client_width, dpi) + kDesignFrameWidth,
+                        PixelsToTwips(below_toolbar, dpi) + kToolBarTwips + kDesignFrameHeight,
+                        PixelsToTwips(Grid->width(), dpi));
+  Grid->resize(TwipsToPixels(static_cast<int>(size.width), dpi),
+               TwipsToPixels(static_cast<int>(size.height), dpi));
+}
+
+int BatchDefinitionFrm::CurrentGridRow() const {
+  const QModelIndex current = grid_view_->currentIndex();
+  return current.isValid() ? current.row() : 0;
+}
+
+void BatchDefinitionFrm::SelectGridRow(std::int32_t row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  const QModelIndex index = model_->index(row, 0);
+  grid_view_->setCurrentIndex(index);
+  grid_view_->scrollTo(index);
+}
+
+void BatchDefinitionFrm::ReadAllRowsAgain() {
+  model_->ReadAllRowsAgain();
+}
+
+void BatchDefinitionFrm::SetJobLineCommandHooks(JobLineCommandHooks* hooks) {
+  hooks_ = hooks != nullptr ? hooks : &dialog_hooks_;
+}
+
+bool BatchDefinitionFrm::ValidateJobHeader() {
+  return zeljob::ValidateJobHeader(doc_);
+}
+
+std::int32_t BatchDefinitionFrm::AppendRow(const JobLineTable::Row& row) {
+  return model_->AppendRow(row);
+}
+
+void BatchDefinitionFrm::ReplaceRow(std::int32_t row, const JobLineTable::Row& cells) {
+  model_->ReplaceRow(row, cells);
+}
+
+bool BatchDefinitionFrm::DeleteRow(std::int16_t row) {
+  return model_->RemoveRow(row);
+}
+
+void BatchDefinitionFrm::SortRows() {
+  model_->SortRows();
+}
+
+Bookmark BatchDefinitionFrm::CurrentRowBookmark() const {
+  const QModelIndex current = grid_view_->currentIndex();
+  if (!current.isValid()) return std::nullopt;
+  return JobLineTable::MakeBookmark(current.row());
+}
+
+int BatchDefinitionFrm::CurrentRowPosition() const {
+  const QModelIndex current = grid_view_->currentIndex();
+  const int top = grid_view_->rowAt(0);
+  return current.isValid() && top >= 0 ? current.row() - top : 0;
+}
+
+std::int16_t BatchDefinitionFrm::Get_BatchLine_Count() const {
+  return doc_.Table.Get_BatchLine_Count();
+}
+
+std::int32_t BatchDefinitionFrm::Get_BatchLine_Number(std::int16_t index) const {
+  return doc_.Table.Get_BatchLine_Number(index);
+}
+
+void BatchDefinitionFrm::ResetTable(const std::function<void()>& change) {
+  model_->ResetWith(change);
+  SelectGridRow(0);
+}
+
+void BatchDefinitionFrm::ShowHeaderTexts() {
+  const std::pair<QLineEdit*, const std::string*> fields[] = {
+      {BatchDescription, &doc_.BatchDescription},
+      {LogFile, &doc_.LogFile},
+      {UserFile, &doc_.UserFile},
+      {LogFileDir, &doc_.LogFileDir}};
+  // The document already holds the texts and its saved flag: the fields only show them.
+  for (const auto& [edit, text] : fields) {
+    const QSignalBlocker block(edit);
+    edit->setText(QString::fromStdString(*text));
+  }
+}
+
+void BatchDefinitionFrm::ShowCaption(const std::string& caption) {
+  setWindowTitle(QString::fromStdString(caption));
+}
+
+void BatchDefinitionFrm::FocusDescription() {
+  BatchDescription->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace zeljob

@@ -1,0 +1,242 @@
+// The window's handlers: header fields, job file commands, Execute and closing, help.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include "editor/folder_picker.h"
+#include "editor/header_rules.h"
+#include "platform/message_box.h"
+#include "windowed/batch_definition_frm.h"
+#include "windowed/help_window.h"
+#include "windowed/run_monitor.h"
+#include "windowed/run_session.h"
+
+#include "engine/text_rules.h"
+#include "platform/program_paths.h"
+
+namespace zeljob {
+
+void BatchDefinitionFrm::WireHeaderFields() {
+  auto text_of = [](const QString& text) { return text.toStdString(); };
+  connect(BatchDescription, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
+    doc_.BatchDescription = text_of(t);
+    doc_.JobSaved = false;
+  });
+  connect(LogFile, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
+    doc_.LogFile = text_of(t);
+    doc_.JobSaved = false;
+  });
+  connect(UserFile, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
+    doc_.UserFile = text_of(t);
+    doc_.JobSaved = false;
+  });
+  // Typing a folder does not mark the job unsaved.
+  connect(LogFileDir, &QLineEdit::textChanged, this,
+          [this, text_of](const QString& t) { doc_.LogFileDir = text_of(t); });
+  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir})
+    edit->installEventFilter(this);
+  connect(findChild<QPushButton*>(QStringLiteral("LogFileBut")), &QPushButton::clicked, this,
+          [this] { LogFileBut_Click(); });
+  connect(findChild<QPushButton*>(QStringLiteral("UserFileBut")), &QPushButton::clicked, this,
+          [this] { UserFileBut_Click(); });
+  connect(findChild<QPushButton*>(QStringLiteral("LogDirBut")), &QPushButton::clicked, this,
+          [this] { LogDirBut_Click(); });
+}
+
+bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride &&
+      IsMenuShortcut(*static_cast<QKeyEvent*>(event))) {
+    // The menus' keys are the window's also in a header field, which would otherwise take
+    // Shift+Ins, Ctrl+A, Shift+Del and Ctrl+E for pasting, selecting, cutting and moving.
+    event->ignore();
+    return true;
+  }
+  if (grid_view_ != nullptr && watched == grid_view_->viewport() &&
+      event->type() == QEvent::MouseButtonDblClick) {
+    // Anywhere in the grid, also below its rows: Change works on the current row.
+    ChangeBline_Click();
+    return true;
+  }
+  if (event->type() == QEvent::FocusOut) {
+    // Only the user leaving the field: not a menu opening or another window coming up.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+      if (watched == LogFile) LogFile_LostFocus();
+      if (watched == UserFile) UserFile_LostFocus();
+      if (watched == LogFileDir) LogFileDir_LostFocus();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool BatchDefinitionFrm::IsMenuShortcut(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  for (const QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+    for (const QAction* action : menu->actions()) {
+      if (!action->shortcut().isEmpty() && action->shortcut() == pressed) return true;
+    }
+  }
+  return false;
+}
+
+void BatchDefinitionFrm::LogFile_LostFocus() {
+  if (!TrimBlanks(doc_.LogFile).empty()) CheckReportFileName(doc_.LogFile);
+}
+
+void BatchDefinitionFrm::UserFile_LostFocus() {
+  if (!TrimBlanks(doc_.UserFile).empty()) CheckReportFileName(doc_.UserFile);
+}
+
+void BatchDefinitionFrm::LogFileDir_LostFocus() {
+  CheckLogDirectoryOnLeave(doc_.LogFileDir);
+}
+
+void BatchDefinitionFrm::LogFileBut_Click() {
+  if (const auto chosen = log_file_picker_.Pick(doc_.LogFile))
+    LogFile->setText(QString::fromStdString(*chosen));
+  doc_.JobSaved = false;
+  LogFile->setFocus(Qt::OtherFocusReason);
+}
+
+void BatchDefinitionFrm::UserFileBut_Click() {
+  if (const auto chosen = user_file_picker_.Pick(doc_.UserFile))
+    UserFile->setText(QString::fromStdString(*chosen));
+  doc_.JobSaved = false;
+  UserFile->setFocus(Qt::OtherFocusReason);
+}
+
+void BatchDefinitionFrm::LogDirBut_Click() {
+  std::string start = doc_.LogFileDir;
+  if (TrimBlanks(start).empty()) start = DefaultLogFolder();
+  const std::string chosen = BrowseForFolder(start, "Log file directory");
+  // The start folder stays in the field (without its trailing '/') even when cancelled.
+  LogFileDir->setText(QString::fromStdString(TrimBlanks(chosen).empty() ? start : chosen));
+  doc_.JobSaved = false;
+  LogFileDir->setFocus(Qt::OtherFocusReason);
+}
+
+void BatchDefinitionFrm::NewBatch_Click() {
+  commands_.NewBatch_Click();
+}
+
+void BatchDefinitionFrm::OpenBatch_Click() {
+  commands_.OpenBatch_Click();
+}
+
+void BatchDefinitionFrm::SaveBatch_Click() {
+  commands_.SaveBatch_Click();
+}
+
+void BatchDefinitionFrm::SaveAsBatch_Click() {
+  commands_.SaveAsBatch_Click();
+}
+
+void BatchDefinitionFrm::MakeBatch_Click() {
+  hooks_->MakeBatch(*this);
+}
+
+void BatchDefinitionFrm::AddBline_Click() {
+  hooks_->AddBline(*this);
+}
+
+void BatchDefinitionFrm::ChangeBline_Click() {
+  hooks_->ChangeBline(*this);
+}
+
+void BatchDefinitionFrm::DeleteBline_Click() {
+  hooks_->DeleteBline(*this);
+}
+
+void BatchDefinitionFrm::tbToolBar_ButtonClick(const QString& key) {
+  // Compared exactly and in this order; any other key does nothing.
+  if (key == QLatin1String("New")) {
+    NewBatch_Click();
+  } else if (key == QLatin1String("Open")) {
+    OpenBatch_Click();
+  } else if (key == QLatin1String("Save")) {
+    SaveBatch_Click();
+  } else if (key == QLatin1String("Delete")) {
+    DeleteBline_Click();
+  } else if (key == QLatin1String("Add")) {
+    AddBline_Click();
+  } else if (key == QLatin1String("Change")) {
+    ChangeBline_Click();
+  }
+}
+
+void BatchDefinitionFrm::Help_Click() {
+  if (!help_) {
+    help_ = new HelpWindow(this);
+  }
+  help_->ShowContext(150);
+}
+
+void BatchDefinitionFrm::ExecuteJob_Click() {
+  if (commands_.ExecuteJob_Click()) StartRun();
+}
+
+void BatchDefinitionFrm::StartRun() {
+  auto* run = new RunSession(RunInput::Of(doc_));
+  runs_.push_back(run);
+  auto* monitor = new RunMonitor(*run, this);
+  monitors_.emplace_back(monitor);
+  connect(run, &RunSession::Ended, this, [this] { RunEnded(); });
+  monitor->show();
+  run->Start();
+}
+
+RunMonitor* BatchDefinitionFrm::MonitorOf(const RunSession* run) const {
+  for (const QPointer<RunMonitor>& m : monitors_)
+    if (m && &m->Session() == run) return m;
+  return nullptr;
+}
+
+bool BatchDefinitionFrm::AnyRunGoingOn() const {
+  for (const RunSession* run : runs_)
+    if (run->Running()) return true;
+  return false;
+}
+
+void BatchDefinitionFrm::RunEnded() {
+  if (exit_when_runs_end_ && !AnyRunGoingOn()) {
+    exit_when_runs_end_ = false;
+    for (const QPointer<RunMonitor>& m : monitors_)
+      if (m) m->close();
+    if (help_) help_->close();
+    hide();
+    emit EditorClosed();
+  }
+}
+
+void BatchDefinitionFrm::Exit_Click() {
+  close();
+}
+
+void BatchDefinitionFrm::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (exit_when_runs_end_) return;  // already waiting for the runs' reports
+  if (!commands_.MayClose()) return;
+  if (AnyRunGoingOn()) {
+    if (ShowMessage("A job is still running. Stop it and exit ?", "Exit", MsgButtons::YesNo,
+                    MsgIcon::Exclamation) != MsgAnswer::Yes)
+      return;
+    // Every run stops as on SIGTERM and still writes its reports and log entry; the program
+    // ends once the last one has.
+    exit_when_runs_end_ = true;
+    setEnabled(false);
+    for (RunSession* run : runs_) run->Stop();
+    return;
+  }
+  for (const QPointer<RunMonitor>& m : monitors_)
+    if (m) m->close();
+  if (help_) help_->close();
+  event->accept();
+  emit EditorClosed();
+}
+
+}  // namespace zeljob

@@ -1,0 +1,79 @@
+#include "windowed/qt_message_box.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+namespace zeljob {
+namespace {
+
+QMessageBox::Icon ToIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Critical:
+      return QMessageBox::Critical;
+    case MsgIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToButtons(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok:
+      return QMessageBox::Ok;
+    case MsgButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton ToButton(MsgAnswer answer) {
+  switch (answer) {
+    case MsgAnswer::Ok:
+      return QMessageBox::Ok;
+    case MsgAnswer::Cancel:
+      return QMessageBox::Cancel;
+    case MsgAnswer::Yes:
+      return QMessageBox::Yes;
+    case MsgAnswer::No:
+      return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
+}
+
+}  // namespace
+
+MsgAnswer ExecMessageBox(const Message& message, QWidget* parent) {
+  QMessageBox box(ToIcon(message.icon), QString::fromStdString(message.title),
+                  QString::fromStdString(message.prompt), ToButtons(message.buttons), parent);
+  if (parent != nullptr) box.setWindowModality(Qt::WindowModal);
+  // Without one the toolkit makes the first button (OK, Yes) the one Enter presses.
+  if (message.default_answer) {
+    if (QAbstractButton* button = box.button(ToButton(*message.default_answer)))
+      box.setDefaultButton(static_cast<QPushButton*>(button));
+  }
+  switch (box.exec()) {
+    case QMessageBox::Ok:
+      return MsgAnswer::Ok;
+    case QMessageBox::Yes:
+      return MsgAnswer::Yes;
+    case QMessageBox::No:
+      return MsgAnswer::No;
+    default:
+      return message.buttons == MsgButtons::Ok      ? MsgAnswer::Ok
+             : message.buttons == MsgButtons::YesNo ? MsgAnswer::No
+                                                    : MsgAnswer::Cancel;
+  }
+}
+
+}  // namespace zeljob

@@ -1,0 +1,94 @@
+#include "windowed/qt_presenter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+#include <QThread>
+
+#include "windowed/qt_message_box.h"
+
+namespace zeljob {
+namespace {
+
+bool OnGuiThread() {
+  return QThread::currentThread() == qApp->thread();
+}
+
+}  // namespace
+
+QString QtPresenter::QtFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  QStringList names;
+  for (qsizetype i = 0; i < parts.size(); i += 2) names << parts.at(i);
+  return names.join(QStringLiteral(";;"));
+}
+
+MsgAnswer QtPresenter::Show(const Message& message) {
+  if (OnGuiThread()) return ShowHere(message);
+  MsgAnswer answer = MsgAnswer::Cancel;
+  QMetaObject::invokeMethod(
+      qApp, [&] { answer = ShowHere(message); }, Qt::BlockingQueuedConnection);
+  return answer;
+}
+
+std::optional<std::string> QtPresenter::ChooseFile(const FileRequest& request) {
+  if (OnGuiThread()) return ChooseHere(request);
+  std::optional<std::string> chosen;
+  QMetaObject::invokeMethod(
+      qApp, [&] { chosen = ChooseHere(request); }, Qt::BlockingQueuedConnection);
+  return chosen;
+}
+
+MsgAnswer QtPresenter::ShowHere(const Message& message) {
+  return ExecMessageBox(message, Parent());
+}
+
+QWidget* QtPresenter::Parent() const {
+  // A modal dialog that asks (the job line dialog's checks and pickers) owns its boxes, so they
+  // come up over it and not over the window it blocks.
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return owner_;
+}
+
+std::optional<std::string> QtPresenter::ChooseHere(const FileRequest& request) {
+  QFileDialog dialog(Parent(), QString::fromStdString(request.title));
+  dialog.setWindowModality(Qt::WindowModal);
+  const QString initial = QString::fromStdString(request.initial_path);
+  switch (request.kind) {
+    case FileDialogKind::Open:
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+      break;
+    case FileDialogKind::Save:
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      // The job file's own question asks before an existing file is replaced.
+      dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
+      break;
+    case FileDialogKind::Folder:
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly, true);
+      break;
+  }
+  if (!request.filter.empty()) dialog.setNameFilter(QtFilter(request.filter));
+  if (!request.default_suffix.empty())
+    dialog.setDefaultSuffix(QString::fromStdString(request.default_suffix));
+  if (!initial.isEmpty()) {
+    const QFileInfo info(initial);
+    if (request.kind == FileDialogKind::Folder || info.isDir()) {
+      dialog.setDirectory(initial);
+    } else {
+      dialog.setDirectory(info.absolutePath());
+      dialog.selectFile(info.fileName());
+    }
+  } else if (!request.initial_folder.empty()) {
+    dialog.setDirectory(QString::fromStdString(request.initial_folder));
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.first().toStdString();
+}
+
+}  // namespace zeljob

@@ -1,0 +1,282 @@
+#include "windowed/run_monitor.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "windowed/run_session.h"
+
+namespace zeljob {
+namespace {
+
+std::function<bool(const QUrl&)>& UrlOpener() {
+  static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+  };
+  return opener;
+}
+
+// The reports' colours: green without errors, amber with errors, red when fatal.
+QColor ResultColour(std::int16_t status) {
+  switch (status) {
+    case 0:
+      return QColor(0x2e, 0x7d, 0x32);
+    case 1:
+      return QColor(0xf2, 0xa9, 0x00);
+    default:
+      return QColor(0xc6, 0x28, 0x28);
+  }
+}
+
+QColor StateColour(LineState state) {
+  switch (state) {
+    case LineState::Ok:
+      return QColor(0x2e, 0x7d, 0x32);
+    case LineState::Failed:
+    case LineState::FailedToStart:
+      return QColor(0xc6, 0x28, 0x28);
+    case LineState::Skipped:
+      return QColor(0x75, 0x75, 0x75);
+    default:
+      return {};
+  }
+}
+
+constexpr const char* kCaptions[] = {"Job Line", "Description", "Type", "State", "Start", "End"};
+constexpr int kColumns = 6;
+
+}  // namespace
+
+RunProgressModel::RunProgressModel(const RunSession& session, QObject* parent)
+    : QAbstractTableModel(parent),
+      session_(session),
+      rows_(static_cast<int>(session.Progress().Lines().size())) {}
+
+int RunProgressModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
+
+int RunProgressModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
+  const auto& lines = session_.Progress().Lines();
+  if (!index.isValid() || index.row() >= static_cast<int>(lines.size())) return {};
+  const MonitorLine& line = lines[static_cast<std::size_t>(index.row())];
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+    switch (index.column()) {
+      case 0:
+        return line.retry ? QStringLiteral("   retry %1").arg(line.number)
+                          : QString::number(line.number);
+      case 1:
+        return QString::fromStdString(line.description);
+      case 2:
+        return QString::fromStdString(line.type);
+      case 3:
+        return QString::fromLatin1(LineStateText(line.state));
+      case 4:
+        return QString::fromStdString(line.start_time);
+      case 5:
+        return QString::fromStdString(line.end_time);
+    }
+  }
+  if (role == Qt::ForegroundRole && index.column() == 3) {
+    const QColor c = StateColour(line.state);
+    if (c.isValid()) return c;
+  }
+  if (role == Qt::ToolTipRole && !line.note.empty()) return QString::fromStdString(line.note);
+  return {};
+}
+
+QVariant RunProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+      section < kColumns)
+    return QString::fromLatin1(kCaptions[section]);
+  return {};
+}
+
+void RunProgressModel::LineChanged(int index) {
+  if (index < 0) return;
+  if (index >= rows_) {  // a line the run listed beyond the seeded ones
+    beginInsertRows({}, rows_, index);
+    rows_ = index + 1;
+    endInsertRows();
+    return;
+  }
+  emit dataChanged(this->index(index, 0), this->index(index, kColumns - 1));
+}
+
+void RunProgressModel::LineInserted(int index) {
+  if (index < 0 || index > rows_) return;
+  beginInsertRows({}, index, index);
+  ++rows_;
+  endInsertRows();
+}
+
+RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
+    : QWidget(owner, Qt::Window), session_(session) {
+  setObjectName(QStringLiteral("RunMonitor"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  const QString description = QString::fromStdString(session.Description());
+  setWindowTitle(QStringLiteral("Run: ") + description);
+  if (owner != nullptr) setWindowIcon(owner->windowIcon());
+
+  auto* layout = new QVBoxLayout(this);
+  auto* heading = new QLabel(description, this);
+  QFont bold = heading->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.2);
+  heading->setFont(bold);
+  layout->addWidget(heading);
+  executor_ = new QLabel(this);
+  executor_->setObjectName(QStringLiteral("Executor"));
+  executor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(executor_);
+
+  model_ = new RunProgressModel(session, this);
+  lines_ = new QTableView(this);
+  lines_->setObjectName(QStringLiteral("RunLines"));
+  lines_->setAccessibleName(QStringLiteral("Job lines of the run"));
+  lines_->setModel(model_);
+  lines_->verticalHeader()->hide();
+  lines_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lines_->horizontalHeader()->setStretchLastSection(true);
+  lines_->setWordWrap(false);
+  lines_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  lines_->verticalHeader()->setDefaultSectionSize(lines_->fontMetrics().height() + 6);
+  // Widths from the font, not from the contents: a long run does not measure every row.
+  const QFontMetrics m = lines_->fontMetrics();
+  const int pad = 16;
+  lines_->setColumnWidth(0, m.horizontalAdvance(QStringLiteral("   retry 32767")) + pad);
+  lines_->setColumnWidth(1, m.horizontalAdvance(QLatin1Char('x')) * 36);
+  lines_->setColumnWidth(2,
+                         m.horizontalAdvance(QStringLiteral("Halvex 2.1 User Extraction")) + pad);
+  lines_->setColumnWidth(3, m.horizontalAdvance(QStringLiteral("failed to start")) + pad);
+  lines_->setColumnWidth(4, m.horizontalAdvance(QStringLiteral("2026 Sep 30 23:59:59")) + pad);
+  layout->addWidget(lines_, 1);
+
+  elapsed_ = new QLabel(this);
+  elapsed_->setObjectName(QStringLiteral("Elapsed"));
+  layout->addWidget(elapsed_);
+  notes_ = new QLabel(this);
+  notes_->setObjectName(QStringLiteral("Notes"));
+  notes_->setWordWrap(true);
+  notes_->hide();
+  layout->addWidget(notes_);
+  result_ = new QLabel(this);
+  result_->setObjectName(QStringLiteral("Result"));
+  result_->setAlignment(Qt::AlignCenter);
+  result_->setMargin(8);
+  QFont big = result_->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.4);
+  result_->setFont(big);
+  result_->hide();
+  layout->addWidget(result_);
+
+  auto* buttons = new QHBoxLayout;
+  stop_ = new QPushButton(QStringLiteral("&Stop"), this);
+  stop_->setObjectName(QStringLiteral("Stop"));
+  stop_->setToolTip(QStringLiteral("Start no further job line; the reports are still made"));
+  admin_report_ = new QPushButton(QStringLiteral("&Administrators' report"), this);
+  admin_report_->setObjectName(QStringLiteral("OpenAdminReport"));
+  user_report_ = new QPushButton(QStringLiteral("&End users' report"), this);
+  user_report_->setObjectName(QStringLiteral("OpenUserReport"));
+  run_folder_ = new QPushButton(QStringLiteral("Run &folder"), this);
+  run_folder_->setObjectName(QStringLiteral("OpenRunFolder"));
+  for (QPushButton* b : {admin_report_, user_report_, run_folder_}) b->setEnabled(false);
+  buttons->addWidget(stop_);
+  buttons->addStretch(1);
+  buttons->addWidget(admin_report_);
+  buttons->addWidget(user_report_);
+  buttons->addWidget(run_folder_);
+  layout->addLayout(buttons);
+
+  auto open = [](const std::string& path) {
+    if (!path.empty()) UrlOpener()(QUrl::fromLocalFile(QString::fromStdString(path)));
+  };
+  connect(stop_, &QPushButton::clicked, this, [this] {
+    session_.Stop();
+    stop_->setEnabled(false);
+    stop_->setText(QStringLiteral("Stopping..."));
+  });
+  connect(admin_report_, &QPushButton::clicked, this,
+          [this, open] { open(session_.Progress().AdminReport()); });
+  connect(user_report_, &QPushButton::clicked, this,
+          [this, open] { open(session_.Progress().UserReport()); });
+  connect(run_folder_, &QPushButton::clicked, this,
+          [this, open] { open(session_.Progress().RunFolder()); });
+
+  connect(&session, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
+  connect(&session, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
+  connect(&session, &RunSession::Changed, this, [this] { Refresh(); });
+  connect(&session, &RunSession::Ended, this, [this] { ShowEnd(); });
+  connect(&tick_, &QTimer::timeout, this, [this] { elapsed_->setText(ElapsedText()); });
+  tick_.start(250);
+  elapsed_->setText(ElapsedText());
+  int width = 0;
+  for (int c = 0; c < 5; ++c) width += lines_->columnWidth(c);
+  resize(width + lines_->columnWidth(4) + 3 * pad, 460);
+}
+
+void RunMonitor::SetUrlOpener(std::function<bool(const QUrl&)> opener) {
+  UrlOpener() = std::move(opener);
+}
+
+QString RunMonitor::ElapsedText() const {
+  const long long total = session_.Elapsed().count() / 1000;
+  return QStringLiteral("Elapsed %1:%2:%3")
+      .arg(total / 3600, 2, 10, QLatin1Char('0'))
+      .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString RunMonitor::ResultText() const {
+  return result_->text();
+}
+
+QString RunMonitor::ExecutorText() const {
+  return executor_->text();
+}
+
+void RunMonitor::Refresh() {
+  executor_->setText(QString::fromStdString(session_.Progress().ExecutorText()));
+  const auto& notes = session_.Progress().Notes();
+  if (!notes.empty()) {
+    QStringList lines;
+    for (const std::string& n : notes) lines << QString::fromStdString(n);
+    notes_->setText(lines.join(QLatin1Char('\n')));
+    notes_->show();
+  }
+  const auto status = session_.Progress().Status();
+  if (status) {
+    result_->setText(QString::fromStdString(session_.Progress().StatusText()));
+    QPalette palette = result_->palette();
+    palette.setColor(QPalette::Window, ResultColour(*status));
+    palette.setColor(QPalette::WindowText, *status == 1 ? QColor(0x1f, 0x1f, 0x1f) : Qt::white);
+    result_->setPalette(palette);
+    result_->setAutoFillBackground(true);
+    result_->show();
+  }
+}
+
+void RunMonitor::ShowEnd() {
+  Refresh();
+  tick_.stop();
+  elapsed_->setText(ElapsedText());
+  stop_->setEnabled(false);
+  stop_->setText(QStringLiteral("&Stop"));
+  const RunProgress& p = session_.Progress();
+  admin_report_->setEnabled(!p.AdminReport().empty());
+  user_report_->setEnabled(!p.UserReport().empty());
+  run_folder_->setEnabled(!p.RunFolder().empty());
+}
+
+}  // namespace zeljob

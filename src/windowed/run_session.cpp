@@ -1,0 +1,154 @@
+#include "windowed/run_session.h"
+
+#include <QMetaObject>
+#include <utility>
+
+#include "engine/run_events.h"
+#include "engine/run_job.h"
+
+namespace zeljob {
+
+// Runs on the worker thread: every event is copied and handed to the window's thread.
+class RunSession::Poster : public RunEvents {
+ public:
+  explicit Poster(RunSession* session) : session_(session) {}
+
+  void RunFolderMade(const std::string& run_folder, const std::string&, bool usable) override {
+    Post([run_folder, usable](RunSession& s) {
+      s.progress_.RunFolderMade(run_folder);
+      if (!usable) s.progress_.Note("The run folder " + run_folder + " could not be made");
+      emit s.Changed();
+    });
+  }
+  void JobRejected(const std::string& reason) override { PostNote(reason); }
+  void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override {
+    Post([executor, srun_arguments](RunSession& s) {
+      s.progress_.ExecutorChosen(executor, srun_arguments);
+      emit s.Changed();
+    });
+  }
+  void LineStarted(const clsJobLine& line) override {
+    Post([line](RunSession& s) {
+      s.progress_.LineStarted(line);
+      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
+  void LineFailedToStart(const clsJobLine& line, const std::string& why) override {
+    Post([line, why](RunSession& s) {
+      s.progress_.LineFailedToStart(line, why);
+      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
+  void LineFinished(const clsJobLine& line, bool failed) override {
+    Post([line, failed](RunSession& s) {
+      s.progress_.LineFinished(line, failed);
+      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
+  void LineSkipped(const clsJobLine& line) override {
+    Post([line](RunSession& s) {
+      s.progress_.LineSkipped(line);
+      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
+  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override {
+    Post([copy, original](RunSession& s) {
+      s.progress_.RetryCopyAdded(copy, original);
+      emit s.LineInserted(s.progress_.Find(copy.JobLineNr()));
+    });
+  }
+  void RetryNotPossible(const clsJobLine& original) override {
+    PostNote("Job line " + std::to_string(original.JobLineNr()) + " could not be repeated");
+  }
+  void RunStopped(const std::string& reason) override { PostNote("The run was " + reason); }
+  void RunFinished(std::int16_t status, const std::string& status_text) override {
+    Post([status, status_text](RunSession& s) {
+      s.progress_.RunFinished(status, status_text);
+      emit s.Changed();
+    });
+  }
+  void ReportsMade(const std::string&, const std::string&, const std::string& admin_report,
+                   const std::string& user_report) override {
+    Post([admin_report, user_report](RunSession& s) {
+      s.progress_.ReportsMade(admin_report, user_report);
+      emit s.Changed();
+    });
+  }
+
+  template <typename F>
+  void Post(F&& f) {
+    RunSession* s = session_;
+    QMetaObject::invokeMethod(
+        s, [s, f = std::forward<F>(f)]() mutable { f(*s); }, Qt::QueuedConnection);
+  }
+
+ private:
+  void PostNote(const std::string& text) {
+    Post([text](RunSession& s) {
+      s.progress_.Note(text);
+      emit s.Changed();
+    });
+  }
+
+  RunSession* session_;
+};
+
+RunInput RunInput::Of(const JobDocument& job) {
+  RunInput input;
+  input.description = job.BatchDescription;
+  input.log_file = job.LogFile;
+  input.user_file = job.UserFile;
+  input.log_file_dir = job.LogFileDir;
+  input.table = job.Table;
+  input.row_count = job.Table.JobLineCount();
+  return input;
+}
+
+RunSession::RunSession(RunInput input, QObject* parent)
+    : QObject(parent), input_(std::move(input)) {
+  progress_.Seed(input_.table, input_.row_count);
+}
+
+RunSession::~RunSession() {
+  if (worker_.joinable()) {
+    stop_.RequestByUser();
+    worker_.join();
+  }
+}
+
+void RunSession::Start() {
+  if (started_) return;
+  started_ = true;
+  start_ = std::chrono::steady_clock::now();
+  worker_ = std::thread([this] {
+    Poster poster(this);
+    RunControl control;
+    control.events = &poster;
+    control.stop_request = &stop_;
+    // RunJob sets its copy to the run folder; the editor's field is never touched.
+    std::string run_folder = input_.log_file_dir;
+    RunJob(input_.description, input_.log_file, input_.user_file, run_folder, input_.table,
+           input_.row_count, false, control);
+    poster.Post([](RunSession& s) { s.Finish(); });
+  });
+}
+
+void RunSession::Stop() {
+  if (Running()) stop_.RequestByUser();
+}
+
+void RunSession::Finish() {
+  // The worker's last act was posting this call: it ends at once.
+  if (worker_.joinable()) worker_.join();
+  end_ = std::chrono::steady_clock::now();
+  progress_.Ended();
+  emit Ended();
+}
+
+std::chrono::milliseconds RunSession::Elapsed() const {
+  if (!started_) return std::chrono::milliseconds(0);
+  const auto until = progress_.HasEnded() ? end_ : std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(until - start_);
+}
+
+}  // namespace zeljob

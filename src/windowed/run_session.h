@@ -1,0 +1,69 @@
+// One run started from the editor: RunJob on a worker thread of its own, with copies of the
+// header texts and the table and its own stop request; the run's events come back to the
+// window's thread as queued calls and update the run's progress there.
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "editor/run_progress.h"
+#include "engine/stop_request.h"
+#include "model/job_document.h"
+#include "model/job_line_table.h"
+
+namespace zeljob {
+
+// What a run is given: copies, so that editing the job during the run changes nothing of it.
+struct RunInput {
+  std::string description;
+  std::string log_file;
+  std::string user_file;
+  std::string log_file_dir;
+  JobLineTable table;
+  std::int16_t row_count = 0;
+
+  // The job's header texts and its rows in use, copied.
+  static RunInput Of(const JobDocument& job);
+};
+
+class RunSession : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit RunSession(RunInput input, QObject* parent = nullptr);
+  // Stops a run that still goes on and waits for its end.
+  ~RunSession() override;
+
+  void Start();
+  // As SIGTERM does in command-line mode: no new line starts, the reports are still made.
+  void Stop();
+  bool Running() const { return started_ && !progress_.HasEnded(); }
+  bool StopRequested() const { return stop_.Requested(); }
+  const RunProgress& Progress() const { return progress_; }
+  const std::string& Description() const { return input_.description; }
+  // Since the start; frozen at the end.
+  std::chrono::milliseconds Elapsed() const;
+
+ signals:
+  void LineChanged(int index);
+  void LineInserted(int index);
+  void Changed();  // anything else: run folder, notes, result, reports
+  void Ended();
+
+ private:
+  class Poster;
+  void Finish();
+
+  RunInput input_;
+  RunProgress progress_;
+  StopRequest stop_;
+  std::thread worker_;
+  bool started_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point end_;
+};
+
+}  // namespace zeljob

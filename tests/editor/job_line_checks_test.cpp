@@ -1,0 +1,196 @@
+#include "editor/job_line_checks.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "editor/dialog_test_support.h"
+#include "support/scripted_presenter.h"
+#include "support/test_files.h"
+
+namespace zeljob {
+namespace {
+
+using test::TableOf;
+using test::Texts;
+using Messages = std::vector<std::string>;
+
+TEST(CheckStringWithLines, OrderingExistenceAndForm) {
+  const JobLineTable table = TableOf({"20", "30", "40", "50"});
+  const TableJobLineSource lines(table);
+  struct Case {
+    const char* current;
+    const char* list;
+    const char* check;
+    bool ok;
+    const char* message;  // "" for none
+  } cases[] = {
+      {"40", "", kCheckWait, true, ""},
+      {"40", " , ,", kCheckWait, true, ""},
+      {"40", "20,, 30", kCheckWait, true, ""},
+      {"40", "20 30", kCheckWait, false, "Job Line Numbers must be separated with commas !"},
+      {"40", "40", kCheckWait, false, "Job Line cannot wait for itself !"},
+      {"45", "45", kCheckWait, false, "Job Line cannot wait for itself !"},  // no line 45
+      {"40", "25", kCheckWait, false, "Job Line 25 does not exist !"},
+      {"10", "25", kCheckWait, false, "Job Line 25 does not exist !"},  // existence first
+      {"40", "50", kCheckWait, false, "Job Line can only wait for lower job line numbers !"},
+      {"40", "50", kCheckSkipOnError, true, ""},
+      {"40", "30", kCheckSkipOnError, false,
+       "Only job lines with a higher number can be skipped !"},
+      {"40", "40", kCheckSkipOnSuccess, false,
+       "Only job lines with a higher number can be skipped !"},
+      {"40", "30,40", kCheckRepeatOnError, true, ""},
+      {"40", "50", kCheckRepeatOnSuccess, false,
+       "Only this job line or job lines with a lower number can be repeated !"},
+      {"40", "50", "Any other check", true, ""},
+      {"40", "99", "Any other check", false, "Job Line 99 does not exist !"},
+      {"40", "020", kCheckWait, true, ""},  // the item's value counts
+      {"40", "007", kCheckWait, false, "Job Line 7 does not exist !"},
+      // Items that are no whole 32-bit number name no job line, written as typed.
+      {"40", "99999999999", kCheckWait, false, "Job Line 99999999999 does not exist !"},
+      {"40", "2147483648", kCheckWait, false, "Job Line 2147483648 does not exist !"},
+      {"40", "2x", kCheckWait, false, "Job Line 2x does not exist !"},
+      {"40", "-20", kCheckWait, false, "Job Line -20 does not exist !"},
+      // Only the first bad item is reported.
+      {"40", "20,25,26", kCheckWait, false, "Job Line 25 does not exist !"},
+      // No rule while the job line has no number.
+      {"", "25", kCheckWait, true, ""},
+      {"  ", "20 30", kCheckWait, true, ""},
+  };
+  for (const Case& c : cases) {
+    testing::ScriptedPresenter presenter;
+    EXPECT_EQ(CheckStringWithLines(c.current, c.list, c.check, lines), c.ok)
+        << c.current << " / " << c.list << " / " << c.check;
+    const Messages expected =
+        *c.message ? Messages{std::string(c.check) + ": " + c.message} : Messages{};
+    EXPECT_EQ(Texts(presenter.shown), expected) << c.list;
+    for (const Message& m : presenter.shown) {
+      EXPECT_EQ(m.buttons, MsgButtons::Ok);
+      EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    }
+  }
+}
+
+TEST(CheckStringWithLines, NewLineAgainstChangedLine) {
+  // The table holds the lines before the change; a new line 40 is not in it yet.
+  const JobLineTable without_40 = TableOf({"30"});
+  const JobLineTable with_40 = TableOf({"30", "40"});
+  testing::ScriptedPresenter presenter;
+  EXPECT_FALSE(
+      CheckStringWithLines("40", "40", kCheckRepeatOnError, TableJobLineSource(without_40)));
+  EXPECT_TRUE(CheckStringWithLines("40", "40", kCheckRepeatOnError, TableJobLineSource(with_40)));
+  EXPECT_EQ(Texts(presenter.shown),
+            Messages{"Repeat JobLine(s) on error: Job Line 40 does not exist !"});
+}
+
+TEST(Batchline_Okay, TrimsTheItemInPlace) {
+  const JobLineTable table = TableOf({"20"});
+  std::string item = "  20  ";
+  EXPECT_TRUE(Batchline_Okay("40", item, kCheckWait, TableJobLineSource(table)));
+  EXPECT_EQ(item, "20");
+}
+
+TEST(Check_BatchLineNr, MessagesAndResets) {
+  const JobLineTable table = TableOf({"30", "42"});
+  const TableJobLineSource lines(table);
+  struct Case {
+    const char* text;
+    std::int32_t old_nr;
+    const char* old_text;
+    bool ok;
+    const char* after;  // the field's text afterwards
+    const char* message;
+  } cases[] = {
+      {"", -1, "", false, "", "Please fill Job Line"},
+      {"   ", 42, "42", false, "   ", "Please fill Job Line"},
+      {"50", -1, "", true, "50", ""},
+      {" 50 ", -1, "", true, " 50 ", ""},
+      {"042", 42, "42", true, "042", ""},  // a changed line keeps its own number
+      {"42", -1, "", false, "", "This Job Line number already exists"},
+      {"30", 42, "42", false, "42", "This Job Line number already exists"},
+      {"0", 42, "42", false, "42", "Only numeric Job Line numbers between 1 and 999999 allowed "},
+      {"1000000", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
+      {"999999", -1, "", true, "999999", ""},
+      {"99999999999999999999999", -1, "", false, "",
+       "Only numeric Job Line numbers between 1 and 999999 allowed "},
+      // Pasted text that is not plain digits is no number.
+      {"1e3", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
+      {"+5", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
+      {"12.5", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
+      {"1 2", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
+  };
+  for (const Case& c : cases) {
+    testing::ScriptedPresenter presenter;
+    BatchLineField field{c.text, c.old_nr, c.old_text};
+    EXPECT_EQ(Check_BatchLineNr(field, lines), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(field.text, c.after) << '"' << c.text << '"';
+    EXPECT_EQ(Texts(presenter.shown),
+              *c.message ? Messages{std::string("Job Line: ") + c.message} : Messages{})
+        << '"' << c.text << '"';
+  }
+}
+
+TEST(Check_BatchLineType, EmptyTypeIsRefused) {
+  testing::ScriptedPresenter presenter;
+  EXPECT_TRUE(Check_BatchLineType("Stage Loader"));
+  EXPECT_FALSE(Check_BatchLineType(""));
+  EXPECT_EQ(Texts(presenter.shown), Messages{"Job Line Type: Please fill Job Line type"});
+}
+
+TEST(Check_OwnBatchfile, UserBatchfileNeedsAnExistingFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "run.sh", "#!/bin/sh\n", true);
+  struct Case {
+    std::string type;
+    std::string file;
+    bool ok;
+    std::string message;
+  } cases[] = {
+      {"Stage Loader", "", true, ""},
+      {"User Batchfile", dir / "run.sh", true, ""},
+      {"User Batchfile", "  ", false, "Please specify user defined batch file"},
+      {"User Batchfile", dir / "missing.sh", false,
+       "File " + (dir / "missing.sh") + " does not exist"},
+      {"User Batchfile", dir.path().string(), false,
+       "File " + dir.path().string() + " does not exist"},  // a folder is no file
+  };
+  for (const Case& c : cases) {
+    testing::ScriptedPresenter presenter;
+    EXPECT_EQ(Check_OwnBatchfile(c.type, c.file), c.ok) << c.file;
+    EXPECT_EQ(Texts(presenter.shown),
+              c.message.empty() ? Messages{} : Messages{"User Defined Batch File: " + c.message});
+  }
+}
+
+TEST(Check_WritableFile, ProbesWithoutLeavingOrTouchingFiles) {
+  test::TempDir dir;
+  test::WriteFile(dir / "existing.txt", "keep me");
+  const std::string fresh = dir / "fresh.txt";
+  const std::string nowhere = dir / "no such folder/status.txt";
+  testing::ScriptedPresenter presenter;
+  EXPECT_TRUE(Check_WritableFile(dir / "existing.txt", "Status file"));
+  EXPECT_EQ(test::ReadFile(dir / "existing.txt"), "keep me");
+  EXPECT_TRUE(Check_WritableFile("  " + fresh + "  ", "Log file"));
+  EXPECT_FALSE(test::FileExists(fresh));  // the probe left nothing behind
+  EXPECT_FALSE(Check_WritableFile(" " + nowhere, "Status file"));
+  EXPECT_FALSE(Check_WritableFile(dir.path().string(), "Log file"));  // a folder
+  EXPECT_EQ(Texts(presenter.shown),
+            (Messages{"Status file: Unable to write to file ' " + nowhere + "'",
+                      "Log file: Unable to write to file '" + dir.path().string() + "'"}));
+}
+
+TEST(File_exists, FilesOnlyRelativeToTheCurrentFolder) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.sh", "");
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  EXPECT_TRUE(File_exists("a.sh"));
+  EXPECT_FALSE(File_exists("b.sh"));
+  EXPECT_FALSE(File_exists("."));
+  EXPECT_FALSE(File_exists(""));
+  std::filesystem::current_path(old);
+}
+
+}  // namespace
+}  // namespace zeljob

@@ -1,0 +1,449 @@
+#include "windowed/batch_line_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLabel>
+#include <QTimer>
+
+#include "support/scripted_presenter.h"
+#include "support/test_files.h"
+#include "windowed/dialog_driver.h"
+
+namespace zeljob {
+namespace {
+
+using test::DialogDriver;
+using test::TableOf;
+using test::Texts;
+using Messages = std::vector<std::string>;
+
+QLineEdit* Field(const char* name) {
+  return DialogDriver::Find<QLineEdit>(name);
+}
+QComboBox* Combo() {
+  return DialogDriver::Find<QComboBox>("BatchLineCombo");
+}
+QPushButton* Button(const char* name) {
+  return DialogDriver::Find<QPushButton>(name);
+}
+QPlainTextEdit* Options() {
+  return DialogDriver::Find<QPlainTextEdit>("Options");
+}
+
+// Types `text` into `field` as a user who entered it, then moves on to `next`.
+void EnterAndLeave(QLineEdit* field, const std::string& text, QWidget* next) {
+  DialogDriver::FocusTo(field);
+  field->setText(QString::fromStdString(text));
+  DialogDriver::FocusTo(next);
+}
+
+JobLineTable::Row RowOf(const char* number, const char* type, const char* options = "") {
+  JobLineTable::Row row;
+  row[kColBatchLine] = Cell(number);
+  row[kColType] = Cell(type);
+  row[kColOptions] = Cell(options);
+  row[kColStopOnError] = Cell("false");
+  row[kColActive] = Cell("true");
+  return row;
+}
+
+TEST(BatchLineDialog, CaptionsTooltipsAndAccessKeys) {
+  const JobLineTable table;
+  DialogDriver driver(table);
+  BatchLineDialog& d = DialogDriver::dialog();
+  EXPECT_EQ(d.windowTitle(), "Job Line Details");
+  EXPECT_EQ(d.minimumSize(), d.maximumSize());  // fixed
+  EXPECT_GT(d.width(), d.height());
+  EXPECT_EQ(&d, &BatchLineDialog::Instance());  // one instance
+  struct Label {
+    const char* label;
+    const char* caption;
+    const char* buddy;
+  } labels[] = {
+      {"BatchLineLb", "&Job Line", "BatchLine"},
+      {"DescriptionLb", "&Description", "Description"},
+      {"TypeLb", "Job Line &Type", "BatchLineCombo"},
+      {"OptionsLb", "O&ptions", "Options"},
+      {"WaitLb", "&Wait for Job Line(s)", "WaitFor"},
+      {"LbSkipOnError", "Skip Job Line(s) on error", "SkipOnError"},
+      {"LbSkipOnSuccess", "Skip Job Line(s) on success", "SkipOnSuccess"},
+      {"LbRepeatOnError", "Repeat Job Line(s) on error", "RepeatOnError"},
+      {"LbRepeatOnSuccess", "Repeat Job Line(s) on success", "RepeatOnSuccess"},
+      {"BatchFileLb", "&User Defined Batch File", "Batchfile"},
+      {"IntLogFileLb", "&Log File", "IntLogFile"},
+      {"IntErrFileLb", "&Status File", "IntErrFile"},
+  };
+  for (const Label& l : labels) {
+    QLabel* label = DialogDriver::Find<QLabel>(l.label);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), l.caption);
+    ASSERT_NE(label->buddy(), nullptr) << l.label;
+    EXPECT_EQ(label->buddy()->objectName(), l.buddy);
+    // A screen reader names the field by its label.
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(label->buddy());
+    ASSERT_NE(field, nullptr) << l.buddy;
+    EXPECT_EQ(field->text(QAccessible::Name), QString(l.caption).remove('&')) << l.buddy;
+  }
+  struct Tip {
+    const char* control;
+    const char* tip;
+  } tips[] = {
+      {"BatchLine", "Specify a number, e.g. : 20. "},
+      {"Description", "Description of the job line "},
+      {"BatchLineCombo", "Specify the right job line type"},
+      {"Options", "Specify the right options for this job line"},
+      {"OptionsBut", "Press this button, to specify the options for this job line"},
+      {"WaitFor",
+       "Specify the job lines (comma separated)  that must run before this one; e.g.  10,20,30  "},
+      {"SkipOnError",
+       "Specify the job lines (comma separated)  that must be skipped when this "
+       "step fails; e.g.  60,70  "},
+      {"RepeatOnSuccess",
+       "Specify the job lines (comma separated)  that must be repeated when "
+       "this step succeeds; e.g.  10,20"},
+      {"Batchfile", "Specify a .bat file or a .exe file"},
+      {"IntErrFile", "If applicable, then specify the name of the status file"},
+  };
+  for (const Tip& t : tips) {
+    QWidget* w = d.findChild<QWidget*>(t.control);
+    ASSERT_NE(w, nullptr) << t.control;
+    EXPECT_EQ(w->toolTip(), t.tip) << t.control;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description), t.tip);
+  }
+  EXPECT_EQ(Button("OptionsBut")->text(), "&Options ...");
+  EXPECT_EQ(DialogDriver::Find<QCheckBox>("StopOnError")->text(), "Stop on &error");
+  EXPECT_EQ(DialogDriver::Find<QCheckBox>("ChActive")->text(), "&Active");
+  QStringList types;
+  for (int i = 0; i < Combo()->count(); ++i) types << Combo()->itemText(i);
+  EXPECT_EQ(types,
+            (QStringList{"Run Varo Job (UNIX)", "Run Varo Job (NT)", "Halvex 2.1 User Extraction",
+                         "Run Quillon script", "Stage Loader", "Refresh Aggregates",
+                         "Verify Quality", "Hierarchy Purge", "User Batchfile"}));
+}
+
+TEST(BatchLineDialog, TabOrderAndAccessKeys) {
+  const JobLineTable table;
+  DialogDriver driver(table);
+  driver.ShowNew();
+  Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
+  Field("BatchLine")->setFocus(Qt::OtherFocusReason);
+  QStringList order;
+  for (int i = 0; i < 17; ++i) {
+    order << DialogDriver::FocusName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    DialogDriver::Settle();
+  }
+  EXPECT_EQ(order, (QStringList{"BatchLine", "Description", "BatchLineCombo", "Options", "WaitFor",
+                                "StopOnError", "ChActive", "SkipOnError", "SkipOnSuccess",
+                                "RepeatOnError", "RepeatOnSuccess", "BatchFileBut", "IntLogFileBut",
+                                "IntErrFileBut", "OKButton", "CancelButton", "Batchfile"}));
+  struct Key {
+    Qt::Key key;
+    const char* focus;
+  } keys[] = {{Qt::Key_W, "WaitFor"},    {Qt::Key_D, "Description"}, {Qt::Key_T, "BatchLineCombo"},
+              {Qt::Key_S, "IntErrFile"}, {Qt::Key_L, "IntLogFile"},  {Qt::Key_J, "BatchLine"}};
+  for (const Key& k : keys) {
+    QTest::keyClick(&DialogDriver::dialog(), k.key, Qt::AltModifier);
+    DialogDriver::Settle();
+    EXPECT_EQ(DialogDriver::FocusName(), k.focus);
+  }
+}
+
+TEST(BatchLineDialog, TypingFilters) {
+  const JobLineTable table;
+  DialogDriver driver(table);
+  driver.ShowNew();
+  QLineEdit* number = Field("BatchLine");
+  number->clear();
+  QTest::keyClicks(number, "12a3");
+  EXPECT_EQ(number->text(), "123");
+  QTest::keyClick(number, Qt::Key_Backspace);
+  EXPECT_EQ(number->text(), "12");
+  for (const char* list :
+       {"WaitFor", "SkipOnError", "SkipOnSuccess", "RepeatOnError", "RepeatOnSuccess"}) {
+    QTest::keyClicks(Field(list), "5;6, 7x");
+    EXPECT_EQ(Field(list)->text(), "56, 7") << list;
+  }
+  const int index = Combo()->currentIndex();
+  QTest::keyClicks(Combo(), "User");  // no entry is chosen by typing
+  EXPECT_EQ(Combo()->currentIndex(), index);
+  QTest::keyClick(Combo(), Qt::Key_Down);  // arrow keys still do
+  EXPECT_EQ(Combo()->currentIndex(), index + 1);
+}
+
+TEST(BatchLineDialog, NumberProposal) {
+  struct Case {
+    std::vector<const char*> rows;
+    const char* proposed;
+  } cases[] = {{{}, "10"}, {{"10", "40"}, "50"}, {{"999989"}, "999999"}, {{"999990"}, ""}};
+  for (const Case& c : cases) {
+    JobLineTable table;
+    for (const char* n : c.rows) table.At(kColBatchLine, table.AppendRow()) = Cell(n);
+    DialogDriver driver(table);
+    driver.ShowNew();
+    EXPECT_EQ(Field("BatchLine")->text(), c.proposed);
+    EXPECT_EQ(DialogDriver::FocusName(), "BatchLine");
+  }
+}
+
+TEST(BatchLineDialog, FocusOutChecksAndResets) {
+  const JobLineTable table = TableOf({"30", "42"});
+  DialogDriver driver(table);
+  driver.ShowRow(RowOf("42", "Stage Loader"));
+  testing::ScriptedPresenter presenter;
+  QLineEdit* number = Field("BatchLine");
+  QLineEdit* description = Field("Description");
+  EnterAndLeave(number, "042", description);
+  EXPECT_EQ(number->text(), "42");  // its own number, without the leading zero
+  EnterAndLeave(number, "0", description);
+  EXPECT_EQ(number->text(), "42");
+  EXPECT_EQ(DialogDriver::FocusName(), "BatchLine");
+  EnterAndLeave(number, "30", description);
+  EXPECT_EQ(number->text(), "42");
+  QLineEdit* wait = Field("WaitFor");
+  EnterAndLeave(wait, "30", description);
+  EXPECT_EQ(wait->text(), "30");
+  EnterAndLeave(wait, "30,99", description);
+  EXPECT_EQ(wait->text(), "30");  // back to its text on entry
+  EXPECT_EQ(DialogDriver::FocusName(), "WaitFor");
+  DialogDriver::FocusTo(Field("Description"));  // leaving it again passes
+  EXPECT_EQ(Texts(presenter.shown),
+            (Messages{"Job Line: Only numeric Job Line numbers between 1 and 999999 allowed ",
+                      "Job Line: This Job Line number already exists",
+                      "Wait for JobLine(s): Job Line 99 does not exist !"}));
+}
+
+// Two lists that both fail when left (a line they name was deleted meanwhile): one message, and
+// the focus back in the list the user left, not sent back and forth between the two.
+TEST(BatchLineDialog, TwoFailingListsGiveOneMessage) {
+  const JobLineTable table = TableOf({"30", "40"});
+  DialogDriver driver(table);
+  JobLineTable::Row row = RowOf("40", "Stage Loader");
+  row[kColSkipOnError] = Cell("50");
+  row[kColSkipOnSuccess] = Cell("50");
+  driver.ShowRow(row);
+  testing::ScriptedPresenter presenter;
+  DialogDriver::FocusTo(Field("SkipOnError"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  for (int i = 0; i < 50; ++i) DialogDriver::Settle();
+  EXPECT_EQ(Texts(presenter.shown),
+            (Messages{"Skip JobLine(s) on error: Job Line 50 does not exist !"}));
+  EXPECT_EQ(DialogDriver::FocusName(), "SkipOnError");
+}
+
+TEST(BatchLineDialog, UserFileFieldsOnFocusOut) {
+  test::TempDir dir;
+  const JobLineTable table;
+  DialogDriver driver(table);
+  driver.ShowNew();
+  Combo()->setCurrentIndex(8);
+  testing::ScriptedPresenter presenter;
+  const std::string missing = dir / "missing.sh";
+  EnterAndLeave(Field("Batchfile"), missing, Field("IntLogFile"));
+  EXPECT_EQ(Field("Batchfile")->text().toStdString(), missing);  // a warning only
+  const std::string nowhere = dir / "no folder/status.txt";
+  EnterAndLeave(Field("IntErrFile"), nowhere, Field("Description"));
+  EXPECT_EQ(Field("IntErrFile")->text(), "");
+  EXPECT_EQ(DialogDriver::FocusName(), "IntErrFile");
+  EnterAndLeave(Field("IntLogFile"), dir / "log.txt", Field("Description"));
+  EXPECT_EQ(Field("IntLogFile")->text().toStdString(), dir / "log.txt");
+  EXPECT_FALSE(test::FileExists(dir / "log.txt"));
+  EXPECT_EQ(Texts(presenter.shown),
+            (Messages{"User Defined Batch File: File " + missing + " does not exist",
+                      "Status file: Unable to write to file '" + nowhere + "'"}));
+}
+
+TEST(BatchLineDialog, FieldRulesPerType) {
+  const JobLineTable table;
+  DialogDriver driver(table);
+  driver.ShowRow(RowOf("10", "Run Varo Job (NT)", "-full"));
+  BatchLineDialog& d = DialogDriver::dialog();
+  const QColor base = QApplication::palette().color(QPalette::Base);
+  const QColor button = QApplication::palette().color(QPalette::Button);
+  EXPECT_TRUE(Options()->isReadOnly());
+  EXPECT_EQ(Options()->palette().color(QPalette::Base), button);
+  EXPECT_TRUE(Button("OptionsBut")->isEnabled());
+  EXPECT_FALSE(Field("Batchfile")->isEnabled());
+  EXPECT_EQ(Field("Batchfile")->palette().color(QPalette::Base), button);
+  EXPECT_EQ(d.options_value(), "-full");
+  Combo()->setCurrentIndex(1);  // the same type keeps the options
+  EXPECT_EQ(d.options_value(), "-full");
+  Combo()->setCurrentIndex(8);
+  EXPECT_EQ(d.options_value(), "");
+  EXPECT_EQ(Options()->toPlainText(), "");
+  EXPECT_FALSE(Options()->isReadOnly());
+  EXPECT_EQ(Options()->palette().color(QPalette::Base), base);
+  EXPECT_FALSE(Button("OptionsBut")->isEnabled());
+  for (const char* f : {"Batchfile", "IntLogFile", "IntErrFile"}) {
+    EXPECT_TRUE(Field(f)->isEnabled()) << f;
+    EXPECT_EQ(Field(f)->palette().color(QPalette::Base), base);
+    EXPECT_EQ(Field(f)->text(), "") << f;
+    Field(f)->setText("/tmp/x");
+  }
+  for (const char* b : {"BatchFileBut", "IntLogFileBut", "IntErrFileBut"})
+    EXPECT_TRUE(Button(b)->isEnabled()) << b;
+  // Typed line breaks stay in the options of a "User Batchfile" line.
+  DialogDriver::FocusTo(Options());
+  QTest::keyClicks(Options(), "-a");
+  QTest::keyClick(Options(), Qt::Key_Return);
+  QTest::keyClicks(Options(), "-b");
+  DialogDriver::FocusTo(Field("Description"));
+  EXPECT_EQ(d.options_value(), "-a\n-b");
+  EXPECT_TRUE(d.isVisible());  // Enter in the options pressed no button
+  Combo()->setCurrentIndex(4);
+  for (const char* f : {"Batchfile", "IntLogFile", "IntErrFile"}) {
+    EXPECT_FALSE(Field(f)->isEnabled()) << f;
+    EXPECT_EQ(Field(f)->text(), "") << f;
+  }
+}
+
+TEST(BatchLineDialog, MaskedOptionsNeverReplaceTheRealOnes) {
+  struct Case {
+    const char* type;
+    const char* options;
+    const char* shown;
+  } cases[] = {
+      {"Run Varo Job (UNIX)", "-full -PSWD secret -x", "-full -PSWD  ******"},
+      {"Run Varo Job (NT)", "-full -PSWD secret", "-full -PSWD secret"},
+      {"Run Quillon script", "-pwd secret", "-pwd  ******"},
+      {"Run Quillon script", "-pswd secret", "-pswd secret"},
+      {"Stage Loader", "-plain", "-plain"},
+  };
+  const JobLineTable table;
+  for (const Case& c : cases) {
+    DialogDriver driver(table);
+    driver.ShowRow(RowOf("10", c.type, c.options));
+    BatchLineDialog& d = DialogDriver::dialog();
+    EXPECT_EQ(Options()->toPlainText().toStdString(), c.shown) << c.type;
+    DialogDriver::FocusTo(Options());
+    DialogDriver::FocusTo(Field("WaitFor"));
+    EXPECT_EQ(d.options_value(), c.options) << c.type;
+    EXPECT_EQ(d.Value(kColOptions), c.options);
+  }
+}
+
+TEST(BatchLineDialog, OkChecksInOrderAndCarriesTheDefaultType) {
+  const JobLineTable table = TableOf({"10", "20"});
+  DialogDriver driver(table);
+  driver.ShowNew();
+  BatchLineDialog& d = DialogDriver::dialog();
+  EXPECT_EQ(Combo()->currentText(), "Run Varo Job (UNIX)");
+  EXPECT_EQ(Field("BatchLine")->text(), "30");
+  Combo()->setCurrentIndex(4);
+  Field("WaitFor")->setText("25");
+  Field("SkipOnSuccess")->setText("10");
+  testing::ScriptedPresenter presenter;
+  QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
+  DialogDriver::Settle();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_FALSE(d.BatchLineChanged());
+  EXPECT_EQ(Texts(presenter.shown),
+            (Messages{"Wait for JobLine(s): Job Line 25 does not exist !",
+                      "Skip JobLine(s) on success: Only job lines with a higher number can be "
+                      "skipped !"}));
+  QTest::mouseClick(Button("CancelButton"), Qt::LeftButton);
+  EXPECT_FALSE(d.isVisible());
+  // The next new line gets the type of the failed OK.
+  driver.ShowNew();
+  EXPECT_EQ(Combo()->currentText(), "Stage Loader");
+  EXPECT_EQ(d.options_value(), "");
+  Field("WaitFor")->setText("10, 20");
+  QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_TRUE(d.BatchLineChanged());
+  EXPECT_EQ(d.Value(kColBatchLine), "30");
+  EXPECT_EQ(d.Value(kColType), "Stage Loader");
+  EXPECT_EQ(d.Value(kColActive), "true");
+  EXPECT_EQ(d.Value(kColStopOnError), "false");
+  EXPECT_EQ(presenter.shown.size(), 2u);
+}
+
+TEST(BatchLineDialog, OkStopsAtTheNumberAndChecksTheUserFile) {
+  const JobLineTable table;
+  DialogDriver driver(table);
+  driver.ShowNew();
+  Combo()->setCurrentIndex(8);
+  Field("BatchLine")->setText("");
+  testing::ScriptedPresenter presenter;
+  QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
+  Field("BatchLine")->setText("10");
+  QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
+  EXPECT_TRUE(DialogDriver::dialog().isVisible());
+  EXPECT_EQ(Texts(presenter.shown),
+            (Messages{"Job Line: Please fill Job Line",
+                      "User Defined Batch File: Please specify user defined batch file"}));
+}
+
+TEST(BatchLineDialog, EnterEscapeAndTheCloseBox) {
+  const JobLineTable table;
+  DialogDriver driver(table);
+  driver.ShowNew();
+  BatchLineDialog& d = DialogDriver::dialog();
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    QTest::keyClick(Field("Description"), key);
+    QTest::keyClick(&d, key);
+    DialogDriver::Settle();
+    EXPECT_TRUE(d.isVisible()) << key;
+  }
+  d.SetBatchLineChanged(true);
+  d.close();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_FALSE(d.BatchLineChanged());
+}
+
+TEST(BatchLineDialog, ShowModalReturnsBatchLineChanged) {
+  const JobLineTable table = TableOf({"10"});
+  DialogDriver driver(table);
+  BatchLineDialog& d = DialogDriver::dialog();
+  PutRowIntoDialog(RowOf("10", "Stage Loader", "-x"), d);
+  QTimer::singleShot(50, [] { QTest::mouseClick(Button("OKButton"), Qt::LeftButton); });
+  EXPECT_TRUE(d.ShowModal());
+  QTimer::singleShot(50, [] { QTest::mouseClick(Button("CancelButton"), Qt::LeftButton); });
+  EXPECT_FALSE(d.ShowModal());
+}
+
+TEST(BatchLineDialog, FilePickers) {
+  test::TempDir dir;
+  const JobLineTable table;
+  DialogDriver driver(table);
+  driver.SetLogFileDir(dir.path().string());
+  driver.ShowNew();
+  Combo()->setCurrentIndex(8);
+  testing::ScriptedPresenter presenter;
+  presenter.files = {dir / "run.sh", std::nullopt, dir / "log.txt", dir / "err.txt", std::nullopt};
+  QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);
+  EXPECT_EQ(Field("Batchfile")->text().toStdString(), dir / "run.sh");
+  QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);  // cancelled: the field stays
+  EXPECT_EQ(Field("Batchfile")->text().toStdString(), dir / "run.sh");
+  EXPECT_EQ(DialogDriver::FocusName(), "Batchfile");
+  QTest::mouseClick(Button("IntLogFileBut"), Qt::LeftButton);
+  Field("IntErrFile")->setText("  old.txt ");
+  QTest::mouseClick(Button("IntErrFileBut"), Qt::LeftButton);
+  EXPECT_EQ(Field("IntErrFile")->text().toStdString(), dir / "err.txt");
+  Combo()->setCurrentIndex(4);
+  Combo()->setCurrentIndex(8);  // the batch file field is emptied
+  QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);
+  ASSERT_EQ(presenter.requests.size(), 5u);
+  const FileRequest& open = presenter.requests[0];
+  EXPECT_EQ(open.kind, FileDialogKind::Open);
+  EXPECT_EQ(open.title, "Open Batch File");
+  EXPECT_EQ(open.filter, "Batch Program(*.bat)|*.bat|Executables (*.exe;*.com)|*.exe;*.com");
+  EXPECT_EQ(presenter.requests[1].initial_path, dir / "run.sh");
+  const FileRequest& log = presenter.requests[2];
+  EXPECT_EQ(log.kind, FileDialogKind::Save);
+  EXPECT_EQ(log.title, "Save Intermediate Log File");
+  EXPECT_EQ(log.filter, "Zel Log files (*.txt)|*.txt");
+  EXPECT_EQ(log.initial_folder, dir.path().string());  // the log file directory
+  EXPECT_EQ(log.initial_path, "");
+  const FileRequest& err = presenter.requests[3];
+  EXPECT_EQ(err.title, "Save Intermediate Error File");
+  EXPECT_EQ(err.initial_path, "old.txt");  // trimmed first
+  EXPECT_EQ(err.initial_folder, "");
+  // For an empty field the last file name is gone; the picker keeps its folder.
+  EXPECT_EQ(presenter.requests[4].initial_path, "");
+  EXPECT_EQ(presenter.requests[4].initial_folder, dir.path().string());
+}
+
+}  // namespace
+}  // namespace zeljob

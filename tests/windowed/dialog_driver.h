@@ -1,0 +1,87 @@
+// Drives the one "Job Line Details" instance in the widget tests: fills it as the commands do,
+// shows it without blocking, finds its controls and moves the focus as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "editor/dialog_test_support.h"
+#include "windowed/batch_line_dialog.h"
+
+namespace zeljob::test {
+
+class DialogDriver {
+ public:
+  explicit DialogDriver(const JobLineTable& table) : lines_(table) {
+    dialog().SetJobLines(&lines_);
+  }
+  ~DialogDriver() {
+    if (dialog().isVisible()) dialog().hide();
+    dialog().SetJobLines(nullptr);
+    dialog().SetLogFileDirSource({});
+  }
+
+  void SetLogFileDir(const std::string& folder) {
+    dialog().SetLogFileDirSource([folder] { return folder; });
+  }
+
+  static BatchLineDialog& dialog() { return BatchLineDialog::Instance(); }
+  template <typename W = QLineEdit>
+  static W* Find(const char* name) {
+    W* w = dialog().findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  // Shows the dialog for a new line, as Add fills it, and waits until it has the focus.
+  void ShowNew() {
+    BatchLineDialog& d = dialog();
+    for (int c :
+         {kColBatchLine, kColDescription, kColWait, kColSkipOnError, kColSkipOnSuccess,
+          kColRepeatOnError, kColRepeatOnSuccess, kColOwnBatchFile, kColIntLogFile, kColIntErrFile})
+      d.PutText(c, "");
+    d.PutTypeIndex(-1);
+    d.set_options_value("");
+    d.PutFlag(kColActive, true);
+    d.PutFlag(kColStopOnError, false);
+    Show();
+  }
+  // Shows the dialog for an existing row, as Change fills it.
+  void ShowRow(const JobLineTable::Row& row) {
+    PutRowIntoDialog(row, dialog());
+    Show();
+  }
+  void Show() {
+    dialog().show();
+    dialog().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog()));
+    // The offscreen platform does not activate a window shown again; a window manager would.
+    if (QApplication::activeWindow() != &dialog()) QApplication::setActiveWindow(&dialog());
+    Settle();
+    ASSERT_EQ(QApplication::activeWindow(), &dialog());
+  }
+  // Moves the focus to `to` as the Tab key would, and lets the handlers run.
+  static void FocusTo(QWidget* to) {
+    to->setFocus(Qt::TabFocusReason);
+    Settle();
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  static QString FocusName() {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QString();
+  }
+
+ private:
+  TableJobLineSource lines_;
+};
+
+}  // namespace zeljob::test

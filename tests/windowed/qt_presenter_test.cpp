@@ -1,0 +1,195 @@
+// The editor's presenter with real Qt boxes and dialogs, answered as a user would: the exact
+// texts, buttons and icon, a request from a run's worker thread shown on the window's thread,
+// and the file and folder dialogs' modes.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "support/test_files.h"
+#include "window_support.h"
+#include "windowed/qt_presenter.h"
+
+namespace zeljob {
+namespace {
+
+// Calls `answer` with the first modal widget that comes up.
+template <class Dialog>
+void AnswerNextModal(std::function<void(Dialog*)> answer) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      if (auto* dialog = qobject_cast<Dialog*>(modal)) {
+        answer(dialog);
+      } else {
+        ADD_FAILURE() << "the modal window is no " << Dialog::staticMetaObject.className();
+        modal->close();
+      }
+    }
+  });
+  timer->start(10);
+}
+
+TEST(QtPresenter, BoxFromAWorkerThreadIsShownOnTheWindowsThread) {
+  QWidget owner;
+  owner.show();
+  QtPresenter presenter;
+  presenter.SetOwner(&owner);
+  SetMessagePresenter(&presenter);
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  bool on_gui_thread = false;
+  AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+    on_gui_thread = QThread::currentThread() == qApp->thread();
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->standardButtons();
+    box->button(QMessageBox::No)->click();
+  });
+  std::atomic<bool> done{false};
+  MsgAnswer answer = MsgAnswer::Ok;
+  std::thread worker([&] {
+    answer = ShowMessage("A job is still running. Stop it and exit ?", "Exit", MsgButtons::YesNo,
+                         MsgIcon::Exclamation);
+    done = true;
+  });
+  EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }, 10000));
+  worker.join();
+  SetMessagePresenter(nullptr);
+  EXPECT_TRUE(on_gui_thread);
+  EXPECT_EQ(answer, MsgAnswer::No);
+  EXPECT_EQ(title, "Exit");
+  EXPECT_EQ(text, "A job is still running. Stop it and exit ?");
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
+TEST(QtPresenter, FileAndFolderDialogs) {
+  test::TempDir dir;
+  test::WriteFile(dir / "job.xml", "x");
+  std::filesystem::create_directory(dir / "sub");
+  QWidget owner;
+  owner.show();
+  QtPresenter presenter;
+  presenter.SetOwner(&owner);
+  EXPECT_EQ(QtPresenter::QtFilter("Extraction Jobs (*.xml)|*.xml"), "Extraction Jobs (*.xml)");
+  EXPECT_EQ(QtPresenter::QtFilter("A (*.a)|*.a|B (*.b)|*.b"), "A (*.a);;B (*.b)");
+  struct Case {
+    FileDialogKind kind;
+    std::string choose;  // empty: cancel
+    QFileDialog::FileMode mode;
+    QFileDialog::AcceptMode accept;
+    bool confirm_overwrite;
+  } cases[] = {
+      {FileDialogKind::Open, dir / "job.xml", QFileDialog::ExistingFile, QFileDialog::AcceptOpen,
+       false},
+      {FileDialogKind::Save, dir / "job.xml", QFileDialog::AnyFile, QFileDialog::AcceptSave, false},
+      {FileDialogKind::Save, dir / "report.htm", QFileDialog::AnyFile, QFileDialog::AcceptSave,
+       true},
+      {FileDialogKind::Folder, dir / "sub", QFileDialog::Directory, QFileDialog::AcceptOpen, false},
+      {FileDialogKind::Open, "", QFileDialog::ExistingFile, QFileDialog::AcceptOpen, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choose);
+    QString title;
+    QFileDialog::FileMode mode{};
+    QFileDialog::AcceptMode accept{};
+    bool dont_confirm = false;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+      title = dialog->windowTitle();
+      mode = dialog->fileMode();
+      accept = dialog->acceptMode();
+      dont_confirm = dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      if (c.choose.empty()) {
+        dialog->reject();
+        return;
+      }
+      // As a user types it: the name into the dialog's file name field.
+      const QFileInfo info(QString::fromStdString(c.choose));
+      {
+        dialog->setDirectory(info.absolutePath());
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr) {
+          ADD_FAILURE() << "no file name field";
+          dialog->reject();
+          return;
+        }
+        name->setText(info.fileName());
+      }
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    FileRequest request;
+    request.kind = c.kind;
+    request.title = "Pick";
+    request.filter = "Any (*)|*";
+    request.initial_path = dir.path().string();
+    request.confirm_overwrite = c.confirm_overwrite;
+    const std::optional<std::string> chosen = presenter.ChooseFile(request);
+    EXPECT_EQ(title, "Pick");
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(accept, c.accept);
+    if (c.kind == FileDialogKind::Save) {
+      EXPECT_EQ(dont_confirm, !c.confirm_overwrite);
+    }
+    if (c.choose.empty()) {
+      EXPECT_FALSE(chosen.has_value());
+    } else {
+      ASSERT_TRUE(chosen.has_value());
+      EXPECT_EQ(*chosen, c.choose);
+    }
+  }
+}
+
+// A start folder is only ever the folder: one that does not exist (no ../Jobs, no log folder
+// yet) must not become the name in the file name field, to be saved as by pressing Enter.
+TEST(QtPresenter, StartFolderNeverBecomesTheFileName) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  QWidget owner;
+  owner.show();
+  QtPresenter presenter;
+  presenter.SetOwner(&owner);
+  struct Case {
+    std::string folder;
+    std::string file;
+    QString name_field;
+    QString directory;  // empty: not checked
+  } cases[] = {
+      {dir / "missing", "", "", ""},
+      {dir / "sub", "", "", QString::fromStdString(dir / "sub")},
+      {dir / "sub", dir / "report.htm", "report.htm", QString::fromStdString(dir.path())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " / " + c.file);
+    QString name_field = "unread";
+    QString directory;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name_field = name->text();
+      directory = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    FileRequest request;
+    request.kind = FileDialogKind::Save;
+    request.initial_folder = c.folder;
+    request.initial_path = c.file;
+    EXPECT_FALSE(presenter.ChooseFile(request).has_value());
+    EXPECT_EQ(name_field, c.name_field);
+    if (!c.directory.isEmpty()) {
+      EXPECT_EQ(directory, c.directory);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeljob

@@ -1,0 +1,251 @@
+// Runs started from the real window with the reference tools: the monitor's final states with
+// a retry copy, the reports and the log entry, Stop, a second run during a first, and closing
+// the editor while a run goes on.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+
+#include "engine/engine_test_support.h"
+#include "window_support.h"
+#include "windowed/run_monitor.h"
+#include "windowed/run_session.h"
+
+namespace zeljob {
+namespace {
+
+using test::Field;
+using test::Line;
+using test::MakeRow;
+using testing::ScriptedPresenter;
+
+class RunFromWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
+    log_ = std::make_unique<test::LogSocket>(dir_ / "log.sock");
+    test::FillValidHeader(window_, dir_);
+    window_.show();
+  }
+  void TearDown() override { log_.reset(); }
+
+  void AddLines(const std::vector<Line>& lines) {
+    for (const Line& l : lines) window_.TableModel().AppendRow(MakeRow(l));
+  }
+  // Execute on a job bound to a file: saved without a dialog, then confirmed.
+  RunSession* Execute() {
+    if (window_.Document().CurrentJobFile.empty()) {
+      presenter_.files.push_back(dir_ / "job.xml");
+      window_.SaveAsBatch_Click();
+    }
+    presenter_.answers.push_back(MsgAnswer::Ok);
+    const std::size_t before = window_.Runs().size();
+    window_.findChild<QAction*>("ExecuteJob")->trigger();
+    if (window_.Runs().size() != before + 1) return nullptr;
+    return window_.Runs().back();
+  }
+  // A tool that a stop left running has ended once its status file holds its result.
+  static void WaitForTool(const RunSession& run, const std::string& status_suffix) {
+    const std::string status = test::FindInFolder(run.Progress().RunFolder(), status_suffix);
+    ASSERT_FALSE(status.empty());
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return test::ReadFile(status).rfind("running", 0) != 0; }, 15000));
+    QTest::qWait(100);
+  }
+  static std::vector<std::string> States(const RunSession& run) {
+    std::vector<std::string> out;
+    for (const MonitorLine& l : run.Progress().Lines())
+      out.push_back((l.retry ? "retry " : "") + std::to_string(l.number) + " " +
+                    LineStateText(l.state));
+    return out;
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<test::LogSocket> log_;
+  ScriptedPresenter presenter_;
+  BatchDefinitionFrm window_;
+};
+
+TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
+  const std::string counter = dir_ / "counter.txt";
+  AddLines({
+      {"10", "Stage Loader", "-sleep 100"},
+      {"20", "Hierarchy Purge", "-sleep 50 -outcome failure", "10"},
+      {"30", "Refresh Aggregates", "-sleep 50", "20"},
+      {"40", "Stage Loader", "-sleep 50", "", "false"},
+      {"50", "Verify Quality", "-sleep 50 -failuntil 2 -counter " + counter, "30", "true", "false",
+       "quality", "50"},
+  });
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  RunMonitor* monitor = window_.MonitorOf(run);
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->isVisible());
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  ASSERT_EQ(run->Progress().Lines().size(), 5u);
+  const std::string copy = std::to_string(run->Progress().Lines()[4].number);
+  EXPECT_EQ(States(*run), (std::vector<std::string>{"10 OK", "20 FAILED", "30 OK", "50 FAILED",
+                                                    "retry " + copy + " OK"}));
+  EXPECT_EQ(run->Progress().StatusText(), "Finished with error(s)");
+  EXPECT_EQ(monitor->ResultText(), "Finished with error(s)");
+  for (const MonitorLine& l : run->Progress().Lines()) {
+    EXPECT_FALSE(l.start_time.empty()) << l.number;
+    EXPECT_FALSE(l.end_time.empty()) << l.number;
+  }
+  EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
+  EXPECT_TRUE(test::FileExists(dir_ / "user.htm"));
+  // The field keeps the folder the user entered, not the run folder.
+  EXPECT_EQ(Field(window_, "LogFileDir")->text().toStdString(), dir_ / "log");
+  EXPECT_EQ(run->Progress().RunFolder().rfind(dir_ / "log/", 0), 0u);
+  const auto entries = log_->Drain();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(entries[0].find("Finished with error(s)"), std::string::npos);
+
+  // The monitor's buttons open the reports and the run folder.
+  QStringList opened;
+  RunMonitor::SetUrlOpener([&](const QUrl& url) {
+    opened << url.toLocalFile();
+    return true;
+  });
+  for (const char* name : {"OpenAdminReport", "OpenUserReport", "OpenRunFolder"}) {
+    auto* button = monitor->findChild<QPushButton*>(name);
+    ASSERT_TRUE(button->isEnabled()) << name;
+    button->click();
+  }
+  RunMonitor::SetUrlOpener([](const QUrl&) { return true; });
+  ASSERT_EQ(opened.size(), 3);
+  EXPECT_EQ(opened[0].toStdString(), dir_ / "admin.htm");
+  EXPECT_EQ(opened[1].toStdString(), dir_ / "user.htm");
+  EXPECT_EQ(opened[2].toStdString(), run->Progress().RunFolder());
+  EXPECT_FALSE(monitor->findChild<QPushButton*>("Stop")->isEnabled());
+}
+
+TEST_F(RunFromWindow, StopEndsARunWhoseToolHangsAndStillMakesTheReports) {
+  // The stopped run leaves its tool running, as command-line mode does: a hang of a few
+  // seconds that the test waits out, so that it ends every process it started.
+  AddLines({{"10", "Stage Loader", "-sleep 4000"}, {"20", "Stage Loader", "-sleep 10", "10"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return !run->Progress().Lines().empty() &&
+           run->Progress().Lines()[0].state == LineState::Running;
+  }));
+  window_.MonitorOf(run)->findChild<QPushButton*>("Stop")->click();
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 20000));
+  EXPECT_EQ(run->Progress().StatusText(), "Finished with fatal error");
+  EXPECT_EQ(States(*run)[1], "20 waiting");  // no new line started
+  bool noted = false;
+  for (const std::string& n : run->Progress().Notes())
+    noted = noted || n.find("stopped by the user") != std::string::npos;
+  EXPECT_TRUE(noted);
+  EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
+  EXPECT_EQ(log_->Drain().size(), 1u);
+  WaitForTool(*run, "_10StageLoad_Stat.txt");
+}
+
+TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
+  AddLines({{"10", "Stage Loader", "-sleep 2500"}});
+  RunSession* first = Execute();
+  ASSERT_NE(first, nullptr);
+  // Editing the job during the run changes nothing of it.
+  window_.TableModel().ReplaceRow(0, MakeRow({"10", "Stage Loader", "-sleep 10"}));
+  Field(window_, "LogFile")->setText(QString::fromStdString(dir_ / "admin2.htm"));
+  Field(window_, "UserFile")->setText(QString::fromStdString(dir_ / "user2.htm"));
+  presenter_.files.clear();
+  window_.SaveBatch_Click();
+  RunSession* second = Execute();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return !second->Running(); }));
+  EXPECT_TRUE(first->Running());  // the short second run did not wait for the first
+  ASSERT_TRUE(test::WaitUntil([&] { return !first->Running(); }));
+  EXPECT_EQ(first->Progress().StatusText(), "Finished without errors");
+  EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
+  EXPECT_GE(first->Elapsed().count(), 2500);
+  EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
+  EXPECT_TRUE(test::FileExists(dir_ / "admin2.htm"));
+  EXPECT_EQ(log_->Drain().size(), 2u);
+}
+
+TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
+  AddLines({{"10", "Stage Loader", "-sleep 4000"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(window_.Document().JobSaved);  // no save question comes first
+  QSignalSpy closed(&window_, &BatchDefinitionFrm::EditorClosed);
+  presenter_.answers.push_back(MsgAnswer::No);
+  window_.findChild<QAction*>("Exit")->trigger();
+  ASSERT_FALSE(presenter_.shown.empty());
+  const Message& asked = presenter_.shown.back();
+  EXPECT_EQ(asked.prompt, "A job is still running. Stop it and exit ?");
+  EXPECT_EQ(asked.title, "Exit");
+  EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
+  EXPECT_EQ(asked.icon, MsgIcon::Exclamation);
+  QTest::qWait(200);
+  EXPECT_TRUE(run->Running());
+  EXPECT_TRUE(window_.isVisible());
+
+  presenter_.answers.push_back(MsgAnswer::Yes);
+  window_.close();
+  EXPECT_TRUE(window_.isVisible());  // until the run has written its reports
+  EXPECT_EQ(closed.count(), 0);
+  ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 20000));
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(run->Running());
+  EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
+  EXPECT_EQ(log_->Drain().size(), 1u);
+  WaitForTool(*run, "_10StageLoad_Stat.txt");
+}
+
+// A fake srun first on PATH: records its arguments, then runs what follows "--", as a cluster
+// would on a node.
+TEST_F(RunFromWindow, TheMonitorSaysWhichExecutorRunsTheJob) {
+  std::filesystem::create_directory(dir_.path() / "bin");
+  test::WriteFile(dir_ / "bin/srun",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir_ / "srun_args.txt") +
+                      "\"\nwhile [ \"$1\" != -- ]; do shift; done\nshift\nexec \"$@\"\n",
+                  true);
+  const std::string registry = dir_ / "registry.reg";
+  test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
+                                "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster]\n"
+                                "\"SrunArguments\"=\"--partition=etl --time=04:00:00\"\n");
+  test::ScopedEnv registry_env("ZELJOB_REGISTRY", registry);
+  test::ScopedEnv path("PATH", dir_.path().string() + "/bin:" + std::getenv("PATH"));
+  test::ScopedEnv executor("ZELJOB_EXECUTOR", "local");
+  AddLines({{"10", "Stage Loader", "-sleep 10"}});
+  struct Case {
+    const char* executor;
+    const char* shown;
+    const char* result;
+  } cases[] = {
+      {"local", "Executor: local (the job lines run on this machine)", "Finished without errors"},
+      {"slurm",
+       "Executor: slurm (every job line runs as one srun step, srun --partition=etl "
+       "--time=04:00:00)",
+       "Finished without errors"},
+      {"cloud", "", "Finished with fatal error"},  // rejected before any line starts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executor);
+    ::setenv("ZELJOB_EXECUTOR", c.executor, 1);
+    std::filesystem::remove(dir_ / "srun_args.txt");
+    RunSession* run = Execute();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+    EXPECT_EQ(window_.MonitorOf(run)->ExecutorText().toStdString(), c.shown);
+    EXPECT_EQ(run->Progress().StatusText(), c.result);
+    // Only the slurm run went through srun, with the setting's arguments.
+    const std::string srun_args = test::ReadFile(dir_ / "srun_args.txt");
+    EXPECT_EQ(srun_args.find("--partition=etl\n--time=04:00:00\n--\n") != std::string::npos,
+              std::string(c.executor) == "slurm")
+        << srun_args;
+  }
+  EXPECT_EQ(log_->Drain().size(), 3u);
+}
+
+}  // namespace
+}  // namespace zeljob

@@ -1,0 +1,193 @@
+// Screenshots of the real window on a real X display (run under xvfb-run): the empty window, a
+// loaded example job, a job built through the job line dialog and that dialog opened from the
+// window, the run monitor during and after a run, and the help. Writes PNGs into
+// the folder given as the first argument; fails when a window does not come up.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+
+#include "job_line_dialog_driver.h"
+#include "jobfile/job_file.h"
+#include "platform/message_box.h"
+#include "windowed/batch_definition_frm.h"
+#include "windowed/help_window.h"
+#include "windowed/run_monitor.h"
+#include "windowed/run_session.h"
+
+namespace {
+
+// Answers every box with its first button and every file request from a queue.
+class AutoPresenter : public zeljob::MessagePresenter {
+ public:
+  zeljob::MsgAnswer Show(const zeljob::Message& m) override {
+    std::fprintf(stderr, "message: %s: %s\n", m.title.c_str(), m.prompt.c_str());
+    return m.buttons == zeljob::MsgButtons::YesNo || m.buttons == zeljob::MsgButtons::YesNoCancel
+               ? zeljob::MsgAnswer::Yes
+               : zeljob::MsgAnswer::Ok;
+  }
+  std::optional<std::string> ChooseFile(const zeljob::FileRequest&) override {
+    if (files.empty()) return std::nullopt;
+    std::string f = files.front();
+    files.pop_front();
+    return f;
+  }
+  std::deque<std::string> files;
+};
+
+bool Shoot(QWidget& w, const QString& path) {
+  w.raise();
+  w.activateWindow();
+  QTest::qWait(300);
+  const QPixmap shot =
+      w.screen()->grabWindow(0, w.frameGeometry().x(), w.frameGeometry().y(),
+                             w.frameGeometry().width(), w.frameGeometry().height());
+  const bool ok = !shot.isNull() && shot.save(path);
+  std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+  return ok;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QTest::qWait(20);
+  return done();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: ui_screenshots OUTPUT_FOLDER EXAMPLE_JOB\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  std::setlocale(LC_NUMERIC, "C");
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+  const std::string scratch = (out + "/scratch").toStdString();
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch + "/log");
+
+  // A private socket for the run's log entry.
+  const std::string sock = scratch + "/log.sock";
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  sock.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::setenv("ZELJOB_EVENTLOG_SOCKET", sock.c_str(), 1);
+
+  AutoPresenter presenter;
+  zeljob::SetMessagePresenter(&presenter);
+  bool ok = true;
+  {
+    zeljob::BatchDefinitionFrm window;
+    window.show();
+    ok = QTest::qWaitForWindowExposed(&window) && Shoot(window, out + "/empty_window.png") && ok;
+
+    presenter.files.push_back(argv[2]);
+    window.OpenBatch_Click();
+    window.SelectGridRow(3);
+    ok = window.TableModel().rowCount() > 0 && ok;
+    ok = Shoot(window, out + "/example_job.png") && ok;
+
+    // A run of the reference tools with a failure and a retry.
+    window.NewBatch_Click();
+    zeljob::JobDocument& doc = window.Document();
+    window.findChild<QLineEdit*>("BatchDescription")->setText("Nightly warehouse load");
+    window.findChild<QLineEdit*>("LogFile")->setText(
+        QString::fromStdString(scratch + "/admin.htm"));
+    window.findChild<QLineEdit*>("UserFile")
+        ->setText(QString::fromStdString(scratch + "/user.htm"));
+    window.findChild<QLineEdit*>("LogFileDir")->setText(QString::fromStdString(scratch + "/log"));
+    // Built as a user builds it: each line through "Job Line Details", its options from the
+    // tool's own editor (the reference tool answers from the environment).
+    auto add = [&](const char* desc, const char* type, const std::string& options,
+                   const char* wait) {
+      ::setenv("ZELJOB_REFTOOL_CONFIG_ANSWER", options.c_str(), 1);
+      zeljob::test::WhenDialogShows steps([&](zeljob::BatchLineDialog&) {
+        zeljob::test::TypeInto("Description", QString::fromLatin1(desc));
+        zeljob::test::ChooseType(QString::fromLatin1(type));
+        zeljob::test::Press("OptionsBut");
+        zeljob::test::TypeInto("WaitFor", QString::fromLatin1(wait));
+        zeljob::test::Press("OKButton");
+      });
+      window.AddBline_Click();
+      if (!steps.Ran()) std::fprintf(stderr, "FAILED: the dialog did not take \"%s\"\n", desc);
+      ok = steps.Ran() && ok;
+    };
+    add("Load customer staging tables", "Stage Loader", "-sleep 900", "");
+    add("Load order staging tables", "Stage Loader", "-sleep 1500", "");
+    add("Refresh sales aggregates", "Refresh Aggregates", "-sleep 600", "10,20");
+    add("Verify warehouse quality", "Verify Quality",
+        "-sleep 400 -failuntil 2 -counter " + scratch + "/counter.txt", "30");
+    add("Export to UNIX", "Run Varo Job (UNIX)", "-cube FIN -pswd secret -sleep 300", "30");
+    add("Purge old hierarchy versions", "Hierarchy Purge", "-sleep 300", "40,50");
+    ::unsetenv("ZELJOB_REFTOOL_CONFIG_ANSWER");
+    // A line can repeat itself once it exists: line 40 gets its repeat list by Change.
+    window.SelectGridRow(3);
+    zeljob::test::WhenDialogShows repeat([&](zeljob::BatchLineDialog&) {
+      zeljob::test::TypeInto("RepeatOnError", QStringLiteral("40"));
+      zeljob::test::Press("OKButton");
+    });
+    window.ChangeBline_Click();
+    ok = repeat.Ran() && ok;
+    // The dialog opened from the window on the tool line with a password.
+    window.SelectGridRow(4);
+    zeljob::test::WhenDialogShows shoot([&](zeljob::BatchLineDialog& dialog) {
+      ok = Shoot(dialog, out + "/job_line_dialog_from_window.png") && ok;
+      zeljob::test::Press("CancelButton");
+    });
+    window.ChangeBline_Click();
+    ok = shoot.Ran() && ok;
+    presenter.files.push_back(scratch + "/nightly.xml");
+    window.SaveAsBatch_Click();
+    ok = doc.JobSaved && ok;
+    ok = Shoot(window, out + "/job_with_masked_password.png") && ok;
+    window.ExecuteJob_Click();
+    if (window.Runs().empty()) {
+      std::fprintf(stderr, "FAILED: no run started\n");
+      return 1;
+    }
+    zeljob::RunSession* run = window.Runs().back();
+    zeljob::RunMonitor* monitor = window.MonitorOf(run);
+    ok = QTest::qWaitForWindowExposed(monitor) && ok;
+    WaitUntil(
+        [&] {
+          return run->Progress().Lines().size() > 1 &&
+                 run->Progress().Lines()[1].state == zeljob::LineState::Running;
+        },
+        5000);
+    QTest::qWait(1000);
+    ok = Shoot(*monitor, out + "/run_monitor_during.png") && ok;
+    ok = WaitUntil([&] { return !run->Running(); }, 30000) && ok;
+    ok = Shoot(*monitor, out + "/run_monitor_after.png") && ok;
+    monitor->close();
+
+    window.Help_Click();
+    ok = window.Help() != nullptr && QTest::qWaitForWindowExposed(window.Help()) && ok;
+    ok = Shoot(*window.Help(), out + "/help.png") && ok;
+    window.Help()->close();
+    window.Document().JobSaved = true;
+  }
+  zeljob::SetMessagePresenter(nullptr);
+  zeljob::BatchLineDialog::DestroyInstance();
+  ::close(fd);
+  std::filesystem::remove_all(scratch);
+  return ok ? 0 : 1;
+}

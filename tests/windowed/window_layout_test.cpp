@@ -1,0 +1,431 @@
+// The real window: captions, tooltips, menus, toolbar, access keys, tab order, the resize rule,
+// the grid's presentation and its masking of passwords.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+
+#include <QAccessible>
+#include <QFocusEvent>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+
+#include "editor/twips.h"
+#include "window_support.h"
+#include "windowed/help_window.h"
+
+namespace zeljob {
+namespace {
+
+using test::Field;
+
+TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
+  BatchDefinitionFrm window;
+  EXPECT_EQ(window.windowTitle(), "Tolvaran");
+  EXPECT_FALSE(window.windowIcon().isNull());
+  struct Case {
+    const char* label;
+    const char* caption;
+    const char* field;
+    const char* tooltip;
+  } cases[] = {
+      {"BatchDescLb", "Job De&scription", "BatchDescription", "Description of the Extraction Job"},
+      {"LogFileLb", "Log File (&Administrator)", "LogFile",
+       "Specify the name of the html file  that must be generated as a report with logging "
+       "information for administrators"},
+      {"UserFileLb", "Log File (End &Users)", "UserFile",
+       "Specify the name of the html file  that must be generated as a report with end user "
+       "infomation"},
+      {"TempDirLog", "Log File &Directory", "LogFileDir",
+       "Specify the name of the log file directory with intermediate log files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto* label = window.findChild<QLabel*>(c.label);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), c.caption);
+    QLineEdit* edit = Field(window, c.field);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(label->buddy(), edit);
+    EXPECT_EQ(edit->toolTip(), c.tooltip);
+    EXPECT_EQ(edit->accessibleDescription(), c.tooltip);
+    EXPECT_EQ(edit->accessibleName(), label->text().remove('&'));
+    EXPECT_TRUE(edit->text().isEmpty());
+    // Whatever the desktop's font, no caption is cut off.
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_LE(label->x() + label->sizeHint().width(), edit->x());
+  }
+  for (const char* name : {"LogFileBut", "UserFileBut", "LogDirBut"}) {
+    auto* button = window.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_EQ(button->text(), "...");
+    EXPECT_FALSE(button->accessibleName().isEmpty());
+  }
+  // 15 twips per pixel at 96 dpi (scaled to the screen and the font): the description field at
+  // 2310 twips from the left, 7000 wide.
+  const double dpi = window.screen()->logicalDotsPerInch() * window.DesignScale();
+  EXPECT_GE(window.DesignScale(), 1.0);
+  EXPECT_EQ(Field(window, "BatchDescription")->x(), TwipsToPixels(2310, dpi));
+  EXPECT_EQ(Field(window, "BatchDescription")->width(), TwipsToPixels(7000, dpi));
+  EXPECT_EQ(TwipsToPixels(2310, 96), 154);
+  EXPECT_EQ(TwipsToPixels(2310, 192), 308);
+}
+
+TEST(WindowLayout, TabOrderFollowsTheDesign) {
+  BatchDefinitionFrm window;
+  const char* order[] = {"BatchDescription", "LogFile",    "LogFileBut", "UserFile",
+                         "UserFileBut",      "LogFileDir", "LogDirBut",  "GridView"};
+  QWidget* w = Field(window, "BatchDescription");
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    w = w->nextInFocusChain();
+    while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
+    EXPECT_EQ(w->objectName(), order[i]);
+  }
+}
+
+TEST(WindowLayout, AccessKeysMoveTheFocusIntoTheirField) {
+  BatchDefinitionFrm window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const std::pair<char, const char*> keys[] = {
+      {'D', "LogFileDir"}, {'S', "BatchDescription"}, {'A', "LogFile"}, {'U', "UserFile"}};
+  testing::ScriptedPresenter presenter;  // leaving an empty field asks nothing
+  for (const auto& [key, field] : keys) {
+    QTest::keyClick(&window, static_cast<Qt::Key>(Qt::Key_A + (key - 'A')), Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Field(window, field)) << key;
+  }
+}
+
+TEST(WindowLayout, MenusWithTheirShortcuts) {
+  BatchDefinitionFrm window;
+  struct Case {
+    const char* name;
+    const char* text;
+    QKeySequence shortcut;
+  } cases[] = {
+      {"NewBatch", "&New Job ", QKeySequence("Ctrl+N")},
+      {"OpenBatch", "&Open Job ...", QKeySequence("Ctrl+O")},
+      {"SaveBatch", "Sa&ve Job", QKeySequence("Ctrl+S")},
+      {"SaveAsBatch", "Sav&e Job As ...", QKeySequence()},
+      {"MakeBatch", "Make &Batch File ...", QKeySequence("Ctrl+B")},
+      {"ExecuteJob", "&Execute Job", QKeySequence("Ctrl+E")},
+      {"Exit", "E&xit", QKeySequence()},
+      {"AddBline", "&Add Job Line ...", QKeySequence("Shift+Ins")},
+      {"ChangeBline", "&Change Job Line...", QKeySequence("Ctrl+A")},
+      {"DeleteBline", "&Delete Job Line ...", QKeySequence("Shift+Del")},
+      {"Help", "Tolvaran &Help", QKeySequence()},
+  };
+  for (const Case& c : cases) {
+    auto* action = window.findChild<QAction*>(c.name);
+    ASSERT_NE(action, nullptr) << c.name;
+    EXPECT_EQ(action->text(), c.text);
+    EXPECT_EQ(action->shortcut(), c.shortcut) << c.name;
+    EXPECT_TRUE(action->isEnabled());
+  }
+  QStringList menus;
+  for (QAction* a : window.menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Help"}));
+  QStringList file_items;
+  for (QAction* a : window.findChild<QMenu*>("FileMenu")->actions())
+    file_items << (a->isSeparator() ? QString("-") : a->objectName());
+  EXPECT_EQ(file_items, QStringList({"NewBatch", "OpenBatch", "-", "SaveBatch", "SaveAsBatch", "-",
+                                     "MakeBatch", "ExecuteJob", "-", "Exit"}));
+}
+
+// Records which job line command ran.
+struct RecordingHooks : JobLineCommandHooks {
+  QStringList calls;
+  void AddBline(BatchDefinitionFrm&) override { calls << "Add"; }
+  void ChangeBline(BatchDefinitionFrm&) override { calls << "Change"; }
+  void DeleteBline(BatchDefinitionFrm&) override { calls << "Delete"; }
+  void MakeBatch(BatchDefinitionFrm&) override { calls << "MakeBatch"; }
+};
+
+TEST(WindowLayout, ToolbarKeysTooltipsAndTheCommandsTheyRun) {
+  BatchDefinitionFrm window;
+  RecordingHooks hooks;
+  window.SetJobLineCommandHooks(&hooks);
+  auto* bar = window.findChild<QToolBar*>("tbToolBar");
+  ASSERT_NE(bar, nullptr);
+  QStringList keys, tips;
+  for (QAction* a : bar->actions()) {
+    keys << (a->isSeparator() ? QString("|") : a->data().toString());
+    if (!a->isSeparator()) {
+      tips << a->toolTip();
+      EXPECT_FALSE(a->icon().isNull()) << a->data().toString().toStdString();
+    }
+  }
+  EXPECT_EQ(keys, QStringList({"New", "Open", "Save", "|", "Add", "Change", "Delete"}));
+  EXPECT_EQ(tips, QStringList({"New Job", "Open Job", "Save Job", "Add Job Line", "Change Job Line",
+                               "Delete Job Line"}));
+  for (const char* name : {"tbAdd", "tbChange", "tbDelete"})
+    window.findChild<QAction*>(name)->trigger();
+  window.tbToolBar_ButtonClick("Separator");  // an unknown key does nothing
+  window.tbToolBar_ButtonClick("new");
+  window.findChild<QAction*>("AddBline")->trigger();
+  window.findChild<QAction*>("ChangeBline")->trigger();
+  window.findChild<QAction*>("DeleteBline")->trigger();
+  window.findChild<QAction*>("MakeBatch")->trigger();
+  EXPECT_EQ(hooks.calls,
+            QStringList({"Add", "Change", "Delete", "Add", "Change", "Delete", "MakeBatch"}));
+  // The grid's double-click is Change Job Line.
+  window.TableModel().AppendRow(test::MakeRow({"10"}));
+  auto* view = window.findChild<QTableView*>("GridView");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(20);
+  const QRect cell = view->visualRect(window.TableModel().index(0, 1));
+  ASSERT_TRUE(view->viewport()->rect().contains(cell.center()));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(hooks.calls.last(), "Change");
+  // Below the last row too: Change works on the current row.
+  const int before = static_cast<int>(hooks.calls.size());
+  const QPoint below(cell.center().x(), cell.bottom() + 3 * cell.height());
+  ASSERT_TRUE(view->viewport()->rect().contains(below));
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, below);
+  EXPECT_EQ(hooks.calls.size(), before + 1);
+  EXPECT_EQ(hooks.calls.last(), "Change");
+}
+
+// The menus' keys run their commands wherever the focus is, also in a header field that would
+// take them for its own editing; the field keeps its text.
+TEST(WindowLayout, MenuKeysRunTheirCommandsInTheHeaderFields) {
+  BatchDefinitionFrm window;
+  RecordingHooks hooks;
+  window.SetJobLineCommandHooks(&hooks);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* command;
+  } cases[] = {
+      {Qt::Key_Insert, Qt::ShiftModifier, "Add"},
+      {Qt::Key_A, Qt::ControlModifier, "Change"},
+      {Qt::Key_Delete, Qt::ShiftModifier, "Delete"},
+      {Qt::Key_B, Qt::ControlModifier, "MakeBatch"},
+  };
+  testing::ScriptedPresenter presenter;  // leaving a field asks nothing
+  for (const char* name : {"BatchDescription", "LogFile", "UserFile", "LogFileDir"}) {
+    QLineEdit* field = Field(window, name);
+    field->setFocus(Qt::OtherFocusReason);
+    for (const Case& c : cases) {
+      field->setText("abc");
+      field->setCursorPosition(1);
+      hooks.calls.clear();
+      QTest::keyClick(field, c.key, c.modifiers);
+      EXPECT_EQ(hooks.calls, QStringList({c.command})) << name << " " << c.command;
+      EXPECT_EQ(field->text(), "abc") << name << " " << c.command;
+      EXPECT_EQ(QApplication::focusWidget(), field) << name << " " << c.command;
+    }
+    // Keys of no menu stay the field's own.
+    QTest::keyClick(field, Qt::Key_X);
+    EXPECT_EQ(field->text(), "axbc") << name;
+  }
+}
+
+TEST(GridResizeRule, OnlyTheGridFollowsTheWindow) {
+  struct Case {
+    double outer_w, outer_h, current_w;
+    double want_w, want_h;
+  } cases[] = {
+      {10055, 6970, 100, 9630, 3870},  // the design size
+      {10055, 3100, 100, 9630, 1},     // 3100 high or lower: height 1
+      {10055, 3101, 100, 9630, 1},    {10055, 2000, 100, 9630, 1},
+      {750, 6970, 777, 777, 3870},  // 750 wide or narrower: width unchanged
+      {751, 6970, 777, 326, 3870},    {20000, 12000, 100, 19575, 8900},
+  };
+  for (const Case& c : cases) {
+    const GridSize s = GridSizeForWindow(c.outer_w, c.outer_h, c.current_w);
+    EXPECT_DOUBLE_EQ(s.width, c.want_w) << c.outer_w << "x" << c.outer_h;
+    EXPECT_DOUBLE_EQ(s.height, c.want_h) << c.outer_w << "x" << c.outer_h;
+  }
+  BatchDefinitionFrm window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* grid = window.findChild<QWidget*>("Grid");
+  const QRect before = Field(window, "LogFileDir")->geometry();
+  const QPoint grid_at = grid->pos();
+  window.resize(window.width() + 200, window.height() + 150);
+  QTest::qWait(20);
+  const int grown = grid->height();
+  EXPECT_EQ(Field(window, "LogFileDir")->geometry(), before);
+  EXPECT_EQ(grid->pos(), grid_at);
+  window.resize(window.width(), 120);
+  QTest::qWait(20);
+  EXPECT_LE(grid->height(), 1);
+  window.resize(window.width(), 700);
+  QTest::qWait(20);
+  EXPECT_GT(grid->height(), grown);
+}
+
+TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {
+  BatchDefinitionFrm window;
+  JobTableModel& model = window.TableModel();
+  model.AppendRow(test::MakeRow(
+      {"10", "Run Varo Job (UNIX)", "-cube X -PSWD secret1", "", "true", "false", "export"}));
+  model.AppendRow(test::MakeRow(
+      {"20", "Run Quillon script", "-pwd=secret2 -x", "10", "false", "true", "quillon"}));
+  model.AppendRow(test::MakeRow({"30", "Stage Loader", "-pswd visible", "", "True", "", "load"}));
+  ASSERT_EQ(model.rowCount(), 3);
+  ASSERT_EQ(model.columnCount(), 8);
+  QStringList headers;
+  for (int c = 0; c < 8; ++c) headers << model.headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(headers,
+            QStringList({"Job Line", "Description", "Type", "Options", "Wait for job line(s)",
+                         "Stop on error", "Active", "User defined batch file"}));
+  auto text = [&](int r, int c, int role = Qt::DisplayRole) {
+    return model.data(model.index(r, c), role).toString();
+  };
+  EXPECT_EQ(text(0, 3), "-cube X -PSWD  ******");
+  EXPECT_EQ(text(1, 3), "-pwd= ******");
+  EXPECT_EQ(text(2, 3), "-pswd visible");  // not a type with a password
+  EXPECT_EQ(text(0, 6), "Yes");
+  EXPECT_EQ(text(0, 5), "No");
+  EXPECT_EQ(text(2, 6), "True");  // only the exact flag texts are shown as Yes/No
+  for (int role :
+       {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::AccessibleTextRole), int(Qt::ToolTipRole),
+        int(Qt::StatusTipRole), int(Qt::WhatsThisRole), int(Qt::AccessibleDescriptionRole)}) {
+    EXPECT_FALSE(text(0, 3, role).contains("secret1")) << role;
+    EXPECT_FALSE(text(1, 3, role).contains("secret2")) << role;
+  }
+  EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+  auto* view = window.findChild<QTableView*>("GridView");
+  EXPECT_FALSE(view->verticalHeader()->isVisible());
+  EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+  // The arrow keys move the current cell; SelectGridRow moves the current row.
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.SelectGridRow(0);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(window.CurrentGridRow(), 1);
+  QTest::keyClick(view, Qt::Key_Right);
+  EXPECT_EQ(view->currentIndex().column(), 1);
+  window.SelectGridRow(2);
+  EXPECT_EQ(window.CurrentGridRow(), 2);
+  // Model mutations are announced: removing and sorting change what the view shows.
+  model.AppendRow(test::MakeRow({"5"}));
+  model.SortRows();
+  EXPECT_EQ(text(0, 0), "5");
+  EXPECT_TRUE(model.RemoveRow(0));
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(view->model()->rowCount(), 3);
+}
+
+}  // namespace
+}  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+TEST(Help, OpensTheShippedPagesAtTheTopicForContext150) {
+  BatchDefinitionFrm window;
+  window.findChild<QAction*>("Help")->trigger();
+  HelpWindow* help = window.Help();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->Browser()->source().fileName(), HelpPageFor(150));
+  EXPECT_EQ(help->Browser()->documentTitle(), "Tolvaran Help");
+  // Every topic page the contents page links to is shipped.
+  const QString html = help->Browser()->toHtml();
+  for (const char* page : {"header.html", "joblines.html", "types.html", "rules.html",
+                           "running.html", "scheduler.html", "reports.html", "options.html"}) {
+    EXPECT_TRUE(html.contains(page)) << page;
+    help->Browser()->setSource(QUrl(page));
+    EXPECT_FALSE(help->Browser()->toPlainText().isEmpty()) << page;
+    EXPECT_NE(help->Browser()->documentTitle(), "") << page;
+  }
+}
+
+}  // namespace
+}  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+// Leaving a field by Tab runs its check; a menu or another window taking the focus does not.
+TEST(HeaderFields, LeavingAFieldRunsItsCheck) {
+  test::TempDir dir;
+  BatchDefinitionFrm window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  testing::ScriptedPresenter presenter;
+  QLineEdit* log_file = test::Field(window, "LogFile");
+  log_file->setFocus(Qt::TabFocusReason);
+  log_file->setText("report.html");
+  QTest::keyClick(log_file, Qt::Key_Tab);
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0].prompt, "File extension must be 'htm'");
+  EXPECT_NE(QApplication::focusWidget(), log_file);  // the focus goes where the user sent it
+
+  const std::string missing = dir / "not/yet";
+  QLineEdit* log_dir = test::Field(window, "LogFileDir");
+  log_dir->setFocus(Qt::TabFocusReason);
+  log_dir->setText(QString::fromStdString(missing));
+  presenter.answers.push_back(MsgAnswer::Yes);
+  QTest::keyClick(log_dir, Qt::Key_Tab);
+  ASSERT_EQ(presenter.shown.size(), 2u);
+  EXPECT_EQ(presenter.shown[1].title, "Log file directory");
+  EXPECT_TRUE(std::filesystem::is_directory(missing));
+  EXPECT_EQ(log_dir->text().toStdString(), missing);
+
+  // A focus change for a popup (a menu opening) is no leaving of the field.
+  log_file->setFocus(Qt::TabFocusReason);
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(log_file, &popup);
+  EXPECT_EQ(presenter.shown.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+// A screen reader finds a name for every control that takes the focus or a click, and reads
+// the grid's cells.
+TEST(Accessibility, EveryControlHasANameAndTheGridIsReadable) {
+  BatchDefinitionFrm window;
+  window.TableModel().AppendRow(test::MakeRow({"10", "Run Varo Job (UNIX)", "-pswd secret"}));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QStringList unnamed;
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisible() || (w->focusPolicy() == Qt::NoFocus && !qobject_cast<QToolButton*>(w)))
+      continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    if (a == nullptr || a->text(QAccessible::Name).isEmpty())
+      unnamed << w->metaObject()->className() + QString(" ") + w->objectName();
+  }
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+
+  auto* view = window.findChild<QTableView*>("GridView");
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->text(QAccessible::Name), "Job Lines");
+  QAccessibleTableInterface* table = grid->tableInterface();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 1);
+  QAccessibleInterface* cell = table->cellAt(0, 3);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text(QAccessible::Name), "-pswd  ******");
+  EXPECT_EQ(table->columnDescription(3), "Options");
+}
+
+}  // namespace
+}  // namespace zeljob

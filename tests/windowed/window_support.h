@@ -1,0 +1,65 @@
+// Shared pieces of the editor window tests: the window with a scripted presenter, job lines
+// added through the grid's model, waiting while the event loop runs, a job of reference tools.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/job_line_table.h"
+#include "support/scripted_presenter.h"
+#include "support/test_files.h"
+#include "windowed/batch_definition_frm.h"
+
+namespace zeljob::test {
+
+struct Line {
+  Line(std::string nr_, std::string type_ = "Stage Loader", std::string options_ = "-sleep 50",
+       std::string wait_ = "", std::string active_ = "true", std::string stop_on_error_ = "false",
+       std::string description_ = "step", std::string repeat_on_error_ = "")
+      : nr(std::move(nr_)),
+        type(std::move(type_)),
+        options(std::move(options_)),
+        wait(std::move(wait_)),
+        active(std::move(active_)),
+        stop_on_error(std::move(stop_on_error_)),
+        description(std::move(description_)),
+        repeat_on_error(std::move(repeat_on_error_)) {}
+  std::string nr;
+  std::string type;
+  std::string options;
+  std::string wait;
+  std::string active;
+  std::string stop_on_error;
+  std::string description;
+  std::string repeat_on_error;
+};
+JobLineTable::Row MakeRow(const Line& line);
+
+// An environment variable set for one scope, its old value (or its absence) restored after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Runs the event loop until `done` holds or `timeout_ms` passes; the result of `done`.
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 30000);
+
+// A header that passes every check, with reports and log folder in `dir`.
+void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir);
+
+// The field of that name (BatchDescription, LogFile, UserFile, LogFileDir).
+QLineEdit* Field(BatchDefinitionFrm& window, const char* name);
+
+}  // namespace zeljob::test
