@@ -1,6 +1,7 @@
 #include "platform/shell_exec_task.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,8 +17,8 @@
 #include <thread>
 
 #include "platform/activity_waiter.h"
-#include "platform/spawn_internal.h"
-#include "platform/wait_hook.h"
+#include "platform/process_table.h"
+#include "platform/program_resolution.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -154,9 +155,9 @@ TEST(StartProcess, ExecFormatErrorWithoutAShellGivesZero) {
   const std::string script = dir.File("noshebang");
   test::WriteFile(script, "exit 0\n");
   chmod(script.c_str(), 0755);
-  spawn_internal::SetFallbackShell(dir.File("no-shell-here"));
+  SetFallbackShell(dir.File("no-shell-here"));
   EXPECT_EQ(StartProcess(script, ""), 0);
-  spawn_internal::SetFallbackShell("");
+  SetFallbackShell("");
   ProcessHandle handle = StartProcess(script, "");
   EXPECT_NE(handle, 0);
   WaitUntilEnded(handle);
@@ -255,23 +256,45 @@ TEST(StartProcess, HandlesAreNeverReused) {
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
+// The children of this process that `before` did not have.
+std::vector<int> NewChildren(const std::vector<int>& before) {
+  std::vector<int> now = test::UnreapedChildren();
+  std::erase_if(
+      now, [&](int pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
+  return now;
+}
+
 TEST(StartProcess, ManyShortChildrenLeaveNoZombies) {
-  // Nobody polls these: the table reaps them on its own as later work comes in.
+  // Nobody polls these: the table reaps them on its own as later work comes in. On a busy
+  // machine their ends come spread out, so the test waits for all of them to be gone.
+  const std::vector<int> before = test::UnreapedChildren();
   for (int i = 0; i < 300; ++i) ASSERT_NE(StartProcess("/bin/true", ""), 0);
   ActivityWaiter waiter;
-  for (int i = 0; i < 50 && !test::ZombieChildren().empty(); ++i) waiter.Wait(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!NewChildren(before).empty() && std::chrono::steady_clock::now() < deadline)
+    waiter.Wait(100);
+  EXPECT_TRUE(NewChildren(before).empty());
   EXPECT_TRUE(test::ZombieChildren().empty());
 }
 
 TEST(StartProcess, ReapsEndedChildrenNobodyPollsAnyMore) {
   // Started, never polled, ended: the next start takes it in even without any wait.
+  const std::vector<int> before = test::UnreapedChildren();
   ASSERT_NE(StartProcess("/bin/true", ""), 0);
-  for (int i = 0; i < 2000 && test::ZombieChildren().empty(); ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<int> ended;
+  while (ended.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_FALSE(test::ZombieChildren().empty());
-  ProcessHandle next = StartProcess("/bin/sleep", "0.2");
+    for (int pid : test::ZombieChildren())
+      if (std::find(before.begin(), before.end(), pid) == before.end()) ended.push_back(pid);
+  }
+  ASSERT_EQ(ended.size(), 1u);
+  // A child that cannot end while it is looked at.
+  ProcessHandle next = StartProcess("/bin/sleep", "600");
   ASSERT_NE(next, 0);
-  EXPECT_TRUE(test::ZombieChildren().empty());
+  const std::vector<int> zombies = test::ZombieChildren();
+  EXPECT_EQ(std::find(zombies.begin(), zombies.end(), ended[0]), zombies.end());
+  ASSERT_TRUE(SignalProcess(next, SIGKILL));
   WaitUntilEnded(next);
 }
 
@@ -288,33 +311,39 @@ TEST(StartProcess, LeavesChildrenOfOthersAlone) {
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
-TEST(RunProcessAndWait, CallsTheWaitHookWhileTheProgramRuns) {
-  int calls = 0;
-  SetWaitHook([&calls] { ++calls; });
-  RunProcessAndWait("/bin/sleep", "0.35");
-  SetWaitHook({});
-  EXPECT_GE(calls, 2);
-}
-
-TEST(RunProcessAndWait, AnotherChildEndingMeanwhileDoesNotMakeTheWaitSpin) {
+TEST(RunProcessAndWait, ReturnsAtItsOwnProgramsEndWhileAnotherChildEndsFirst) {
   // A job line that ends while an options tool or the report generator is waited for.
+  TempDir dir;
   ProcessHandle other = StartProcess("/bin/sleep", "0.05");
   ASSERT_NE(other, 0);
-  int calls = 0;
-  SetWaitHook([&calls] { ++calls; });
-  RunProcessAndWait("/bin/sleep", "0.6");
-  SetWaitHook({});
-  // About one step per 100 ms; a wait that spins on the other end calls it thousands of times.
-  EXPECT_LT(calls, 60);
+  RunProcessAndWait("/bin/sh", "-c \"sleep 0.3; echo done > '" + dir.File("o") + "'\"");
+  EXPECT_EQ(test::ReadFile(dir.File("o")), "done\n");
   WaitUntilEnded(other);
 }
 
 TEST(RunProcessAndWait, ReturnsAtOnceWhenTheProgramCannotStart) {
-  int calls = 0;
-  SetWaitHook([&calls] { ++calls; });
   RunProcessAndWait("/nonexistent/zeljob-tool", "-x");
-  SetWaitHook({});
-  EXPECT_EQ(calls, 0);
+}
+
+// The copy handed to an outside event loop tells the end even after a wait reaped the child,
+// and the reaped child no longer wakes the program's own wait (its descriptor left the set,
+// though the copy keeps it open).
+TEST(EndDescriptor, ReadableAtTheEndAndTheWaitDoesNotSpinOnIt) {
+  constexpr int kLongWaitMs = 60000;
+  ActivityWaiter waiter;
+  ProcessHandle handle = StartProcess("/bin/sleep", "0.2");
+  ASSERT_NE(handle, 0);
+  const int fd = process_table::EndDescriptor(handle);
+  ASSERT_GE(fd, 0);
+  pollfd p{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  ProcessHandle copy = handle;
+  while (ProcessStillRunning(copy)) waiter.Wait(kLongWaitMs);
+  EXPECT_EQ(poll(&p, 1, 0), 1);
+  pollfd set{process_table::ActivityDescriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&set, 1, 0), 0);
+  close(fd);
+  EXPECT_EQ(process_table::EndDescriptor(handle), -1);  // released
 }
 
 }  // namespace
