@@ -8,18 +8,22 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "editor/job_line_commands.h"
 #include "editor/job_line_dialog_memory.h"
 #include "editor/job_line_fields.h"
 #include "editor/job_line_source.h"
+#include "editor/options_tool.h"
 #include "editor/options_value.h"
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSocketNotifier;
+class QTimer;
 
 namespace zeljob {
 
@@ -47,6 +51,8 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   bool BatchLineChanged() const { return changed_; }
   void SetBatchLineChanged(bool changed) { changed_ = changed; }
   std::string options_value() const { return options_.RealOptions(); }
+  // While a tool edits the options: the dialog is disabled until it ends.
+  bool OptionsToolRunning() const { return options_edit_ != nullptr; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -64,6 +70,7 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   void OKButton_Click();
   void CancelButton_Click();
   void OptionsBut_Click();
+  void OptionsToolEnded();
   void PickFile(const JobLineField& field);
   std::string TypeText() const;
   QLineEdit* LineEdit(int column) const;
@@ -82,7 +89,10 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   std::array<std::string, JobLineTable::TableColumnCount> entry_texts_;
   OptionsValue options_;
   bool checking_ = false;  // a check's message is up: its focus changes are not the user's
-  bool running_tool_ = false;
+  // The options tool while it runs, and what tells its end.
+  std::unique_ptr<OptionsEdit> options_edit_;
+  QSocketNotifier* options_end_ = nullptr;
+  QTimer* options_poll_ = nullptr;
 
   std::array<QWidget*, JobLineTable::TableColumnCount> fields_{};       // by column
   std::array<QPushButton*, JobLineTable::TableColumnCount> pickers_{};  // File fields only
