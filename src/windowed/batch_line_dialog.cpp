@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
 
@@ -20,7 +21,6 @@
 #include "editor/options_tool.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
-#include "platform/wait_hook.h"
 #include "windowed/dialog_layout.h"
 
 namespace zeljob {
@@ -396,7 +396,7 @@ void BatchLineDialog::Activate() {
 }
 
 void BatchLineDialog::closeEvent(QCloseEvent* event) {
-  if (running_tool_) {
+  if (OptionsToolRunning()) {
     event->ignore();  // the tool answers first
     return;
   }
@@ -560,13 +560,31 @@ void BatchLineDialog::CancelButton_Click() {
 }
 
 void BatchLineDialog::OptionsBut_Click() {
-  running_tool_ = true;
+  if (options_edit_) return;
+  options_edit_ = OptionsEdit::Start(TypeText(), options_.RealOptions());
+  if (!options_edit_) return;
   // The windows repaint while the tool runs; the disabled dialog takes no input.
-  SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
-  const std::optional<std::string> answer = EditOptionsWithTool(
-      TypeText(), options_.RealOptions(), [this](bool enabled) { setEnabled(enabled); });
-  SetWaitHook({});
-  running_tool_ = false;
+  setEnabled(false);
+  if (const int fd = options_edit_->EndDescriptor(); fd >= 0) {
+    options_end_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(options_end_, &QSocketNotifier::activated, this, [this] { OptionsToolEnded(); });
+  } else {
+    // No descriptor tells the end here: look now and then.
+    options_poll_ = new QTimer(this);
+    connect(options_poll_, &QTimer::timeout, this, [this] { OptionsToolEnded(); });
+    options_poll_->start(50);
+  }
+}
+
+void BatchLineDialog::OptionsToolEnded() {
+  if (!options_edit_ || !options_edit_->Ended()) return;
+  delete options_end_;
+  options_end_ = nullptr;
+  delete options_poll_;
+  options_poll_ = nullptr;
+  const std::optional<std::string> answer = options_edit_->Answer();
+  options_edit_.reset();
+  setEnabled(true);
   if (answer) set_options_value(*answer);
 }
 

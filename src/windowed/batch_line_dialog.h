@@ -6,10 +6,12 @@
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "editor/job_line_commands.h"
 #include "editor/job_line_source.h"
+#include "editor/options_tool.h"
 #include "editor/options_value.h"
 #include "platform/message_box.h"
 
@@ -19,6 +21,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSocketNotifier;
+class QTimer;
 
 namespace zeljob {
 
@@ -49,6 +53,8 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   void SetBatchLineChanged(bool changed) { changed_ = changed; }
   std::string options_value() const { return options_.RealOptions(); }
   std::int16_t DefaultTypeIndex() const { return default_type_index_; }
+  // While a tool edits the options: the dialog is disabled until it ends.
+  bool OptionsToolRunning() const { return options_edit_ != nullptr; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -67,6 +73,7 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   void OKButton_Click();
   void CancelButton_Click();
   void OptionsBut_Click();
+  void OptionsToolEnded();
   void PickFile(QLineEdit* field, FileRequest& picker, bool is_log_or_status, bool trim_first);
   std::string TypeText() const;
   QLineEdit* ListField(int column) const;
@@ -83,7 +90,10 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   std::string entry_texts_[JobLineTable::TableColumnCount];
   OptionsValue options_;
   bool checking_ = false;  // a check's message is up: its focus changes are not the user's
-  bool running_tool_ = false;
+  // The options tool while it runs, and what tells its end.
+  std::unique_ptr<OptionsEdit> options_edit_;
+  QSocketNotifier* options_end_ = nullptr;
+  QTimer* options_poll_ = nullptr;
 
   FileRequest batch_file_dialog_;
   FileRequest int_log_file_dialog_;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 #include "windowed/batch_line_dialog.h"
@@ -47,9 +48,14 @@ inline bool ChooseType(const QString& type) {
   return combo->currentText() == type;
 }
 
+// Presses the button; for Options, also waits until the tool has answered.
 inline void Press(const char* button) {
   QTest::mouseClick(DialogControl<QPushButton>(button), Qt::LeftButton);
   Settle();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (BatchLineDialog::Instance().OptionsToolRunning() &&
+         std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
 // Runs `steps` on the dialog once it is shown and active. A dialog that the steps leave open
