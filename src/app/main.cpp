@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/deferred_display_presenter.h"
 #include "app/display_probe.h"
@@ -41,7 +42,11 @@ int main(int argc, char** argv) {
   // otherwise; either way no widget exists unless a message is shown.
   zeljob::DeferredDisplayPresenter display_messages;
   if (zeljob::DisplayReachable()) zeljob::SetMessagePresenter(&display_messages);
-  const int status = zeljob::ProcessCommandLine(command_text).value_or(zeljob::kExitWithoutErrors);
+  int status = 0;
+  if (auto checked = zeljob::HandleCheckArgument(command_text))
+    status = *checked;
+  else
+    status = zeljob::ProcessCommandLine(command_text).value_or(zeljob::kExitWithoutErrors);
   zeljob::SetMessagePresenter(nullptr);
   return status;
 }
