@@ -43,6 +43,10 @@ void InstallStopHandlers() {
 
 }  // namespace
 
+StopRequest& CommandLineStopRequest() {
+  return g_stop;
+}
+
 std::string CommandLineText(int argc, char** argv) {
   std::string text;
   for (int i = 1; i < argc; ++i) {
