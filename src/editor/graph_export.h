@@ -16,8 +16,7 @@ enum class GraphExportFormat { kSvg, kPng };
 FileRequest GraphExportRequest(GraphExportFormat format, const std::string& job_file);
 
 // Asks for the file; nothing when the user cancels.
-std::optional<std::string> ChooseGraphExport(GraphExportFormat format,
-                                             const std::string& job_file);
+std::optional<std::string> ChooseGraphExport(GraphExportFormat format, const std::string& job_file);
 
 // Writes `svg` to `path`; false with the system's reason in `why`.
 bool WriteGraphSvg(const std::string& path, const std::string& svg, std::string& why);

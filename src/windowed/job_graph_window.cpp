@@ -56,12 +56,10 @@ class BoxItem : public QGraphicsItem {
         cycle_(node.in_cycle) {
     setData(kRowKey, node.row);
     setFlag(ItemIsSelectable);
-    QString tip = QString::fromStdString(CleanGraphText(node.number_text + ": " +
-                                                        node.description + " [" + node.type +
-                                                        "]"));
+    QString tip = QString::fromStdString(
+        CleanGraphText(node.number_text + ": " + node.description + " [" + node.type + "]"));
     if (!node.active) tip += QStringLiteral("\ninactive: a run leaves it out");
-    if (node.in_cycle)
-      tip += QStringLiteral("\nin a cycle of waits: a run can never start it");
+    if (node.in_cycle) tip += QStringLiteral("\nin a cycle of waits: a run can never start it");
     setToolTip(tip);
   }
   QRectF boundingRect() const override { return rect_.adjusted(-2, -2, 2, 2); }
@@ -143,9 +141,8 @@ void AddLegend(QGraphicsScene* scene, double top) {
   font.setPixelSize(12);
   for (const GraphStroke& s : kLegendStrokes) {
     scene->addItem(new ArrowItem({{x, y}, {x + 12, y}, {x + 24, y}, {x + 34, y}}, s));
-    auto* text = scene->addSimpleText(QString::fromLatin1(s.name.data(),
-                                                          static_cast<int>(s.name.size())),
-                                      font);
+    auto* text = scene->addSimpleText(
+        QString::fromLatin1(s.name.data(), static_cast<int>(s.name.size())), font);
     text->setPos(x + 42, y - 8);
     x += 52 + text->boundingRect().width();
   }
@@ -232,8 +229,9 @@ void JobGraphWindow::ShowJob(const JobLineTable& table, std::int16_t row_count,
                               ? QStringLiteral("Graphviz (dot)")
                               : QStringLiteral("the layered layout"));
   if (graph_.has_cycle)
-    text += QStringLiteral(" The lines framed in red wait for each other in a cycle: a run can "
-                           "never start them.");
+    text += QStringLiteral(
+        " The lines framed in red wait for each other in a cycle: a run can "
+        "never start them.");
   summary_->setText(text);
   // A small job is seen whole; a large one opens readable at its first wave.
   view_->resetTransform();
