@@ -12,6 +12,7 @@
 #include "engine/text_rules.h"
 #include "model/job_line_types.h"
 #include "platform/message_box.h"
+#include "platform/process_table.h"
 #include "platform/registry.h"
 #include "platform/shell_exec_task.h"
 
@@ -24,29 +25,15 @@ void Fail(const std::string& prompt) {
   ShowMessage(prompt, "Options", MsgButtons::Ok, MsgIcon::Critical);
 }
 
-// The answer file, removed when the edit ends whichever way it ends.
-class TempAnswerFile {
- public:
-  TempAnswerFile() = default;
-  ~TempAnswerFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempAnswerFile(const TempAnswerFile&) = delete;
-  TempAnswerFile& operator=(const TempAnswerFile&) = delete;
-
-  // Creates an empty file with a unique name, readable and writable by the user only.
-  bool Create() {
-    std::string name = OptionsTempFolder() + "/ZelOptions.XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    path_ = name;
-    return ::close(fd) == 0;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// Creates an empty file with a unique name, readable and writable by the user only; `path`
+// stays empty when no file could be made.
+bool CreateAnswerFile(std::string& path) {
+  std::string name = OptionsTempFolder() + "/ZelOptions.XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  path = name;
+  return ::close(fd) == 0;
+}
 
 // The first line of the file, ended by CR or LF; empty when it cannot be read.
 std::string FirstLine(const std::string& path) {
@@ -71,29 +58,42 @@ std::string OptionsTempFolder() {
   return folder;
 }
 
-std::optional<std::string> EditOptionsWithTool(const std::string& type,
-                                               const std::string& real_options,
-                                               const std::function<void(bool)>& set_enabled) {
-  TempAnswerFile answer;
-  if (!answer.Create()) {
+std::unique_ptr<OptionsEdit> OptionsEdit::Start(const std::string& type,
+                                                const std::string& real_options) {
+  std::unique_ptr<OptionsEdit> edit(new OptionsEdit);
+  if (!CreateAnswerFile(edit->answer_path_)) {
     // The job and the line stay as they are: the user can go on and save them.
-    Fail(answer.path().empty() ? "Unable to create temporary file "
-                               : "Unable to write to file " + answer.path());
-    return std::nullopt;
+    Fail(edit->answer_path_.empty() ? "Unable to create temporary file "
+                                    : "Unable to write to file " + edit->answer_path_);
+    return nullptr;
   }
   const JobLineType* line_type = FindJobLineType(type);
-  if (line_type == nullptr || !line_type->has_options_editor) return std::nullopt;
+  if (line_type == nullptr || !line_type->has_options_editor) return nullptr;
   const std::string tool = GetUtilsPath() + std::string(line_type->tool);
   if (!File_exists(tool)) {
     Fail("Executable " + tool + " not found !");
-    return std::nullopt;
+    return nullptr;
   }
-  set_enabled(false);
-  RunProcessAndWait(
+  edit->handle_ = StartProcess(
       "\"" + tool + "\"",
-      "-config " + answer.path() + std::string(line_type->config_extra) + " " + real_options);
-  set_enabled(true);
-  const std::string line = FirstLine(answer.path());
+      "-config " + edit->answer_path_ + std::string(line_type->config_extra) + " " + real_options);
+  // A tool that cannot start answers nothing, as before: no wait, no message of its own.
+  if (edit->handle_ == 0) return nullptr;
+  edit->end_fd_ = process_table::EndDescriptor(edit->handle_);
+  return edit;
+}
+
+OptionsEdit::~OptionsEdit() {
+  if (end_fd_ >= 0) ::close(end_fd_);
+  if (!answer_path_.empty()) ::unlink(answer_path_.c_str());
+}
+
+bool OptionsEdit::Ended() {
+  return !ProcessStillRunning(handle_);
+}
+
+std::optional<std::string> OptionsEdit::Answer() const {
+  const std::string line = FirstLine(answer_path_);
   if (line.empty() || EqualsLoosely(line, "canceled")) return std::nullopt;
   return line;
 }

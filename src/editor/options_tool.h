@@ -2,9 +2,11 @@
 // through a private temporary file.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/shell_exec_task.h"
 
 namespace zeljob {
 
@@ -12,12 +14,32 @@ namespace zeljob {
 // quotes (the path goes to the tool unquoted), else /tmp.
 std::string OptionsTempFolder();
 
-// Runs the tool of `type` as "<tool> -config <temp file><extra> <real_options>" and waits for
-// it, calling `set_enabled(false)` before and `set_enabled(true)` after; the wait hook runs
-// while it waits. Gives the tool's new options, or nothing when it answered "canceled", nothing
-// or could not run (its message then shown). The temporary file is always removed.
-std::optional<std::string> EditOptionsWithTool(const std::string& type,
-                                               const std::string& real_options,
-                                               const std::function<void(bool)>& set_enabled);
+// One run of a tool's own options editor, as "<tool> -config <temp file><extra> <real_options>",
+// started without waiting for it: the caller watches EndDescriptor (or asks Ended now and
+// then) and takes the Answer once the tool has ended. The temporary file is always removed.
+class OptionsEdit {
+ public:
+  // Starts the tool of `type`; nullptr when there is nothing to wait for (the tool is missing,
+  // the temporary file cannot be made, or the tool cannot start: its message is shown then).
+  static std::unique_ptr<OptionsEdit> Start(const std::string& type,
+                                            const std::string& real_options);
+  ~OptionsEdit();
+  OptionsEdit(const OptionsEdit&) = delete;
+  OptionsEdit& operator=(const OptionsEdit&) = delete;
+
+  // Readable once the tool has ended; -1 when the system gives none (ask Ended now and then).
+  // Owned by this object.
+  int EndDescriptor() const { return end_fd_; }
+  // True once the tool's process has ended.
+  bool Ended();
+  // After the end: the tool's new options, or nothing when it answered "canceled" or nothing.
+  std::optional<std::string> Answer() const;
+
+ private:
+  OptionsEdit() = default;
+  std::string answer_path_;
+  ProcessHandle handle_ = 0;
+  int end_fd_ = -1;
+};
 
 }  // namespace zeljob

@@ -1,8 +1,5 @@
 #include "engine/executor.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/spawn_argv.h"
+#include "platform/program_resolution.h"
 
 namespace zeljob {
 namespace {
@@ -31,27 +28,13 @@ bool ParseKind(const std::string& text, ExecutorKind& kind) {
   return false;
 }
 
-bool FoundOnPath(const std::string& name) {
-  const char* path_env = std::getenv("PATH");
-  std::istringstream dirs(path_env ? path_env : "/usr/local/bin:/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// The program's part of the step's argv, found the way a local start finds it: enclosing
-// quotes off, a bare name along PATH and then in the current folder, and a script without its
-// run bit handed to /bin/sh.
-std::vector<std::string> ProgramHead(std::string program) {
-  if (program.size() >= 2 && program.front() == '"' && program.back() == '"')
-    program = program.substr(1, program.size() - 2);
-  if (program.find('/') == std::string::npos && !FoundOnPath(program)) program = "./" + program;
-  struct stat st {};
-  if (stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) != 0)
-    return {"/bin/sh", program};
-  return {program};
+// The program's part of the step's argv, found the way a local start finds it; a script
+// without its run bit is handed to the fallback shell (the node cannot be asked whether the
+// start failed).
+std::vector<std::string> ProgramHead(const std::string& program) {
+  const std::string path = ResolveProgram(program);
+  if (LacksRunBit(path)) return ShellArgv({path});
+  return {path};
 }
 
 // "<node>: task <n>: ..." after "srun: error: " reports how the program ended, which a local

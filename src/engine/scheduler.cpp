@@ -11,7 +11,6 @@
 #include "engine/skip_repeat.h"
 #include "platform/activity_waiter.h"
 #include "platform/shell_exec_task.h"
-#include "platform/wait_hook.h"
 
 namespace zeljob {
 namespace {
@@ -327,10 +326,7 @@ void RunScheduler(JobRun& run) {
       if (!CompleteLine(line, run, all_done)) stop = true;
     }
     if (all_done || stop) continue;
-    if (run.progress) {
-      CallWaitHook();  // no pause follows, but a window still gets its turn once per pass
-      continue;
-    }
+    if (run.progress) continue;
     if (run.running == 0) {
       FailDeadlockedLines(run);
       continue;

@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -11,12 +12,12 @@
 #include <set>
 
 #include "platform/process_table.h"
-#include "platform/wait_hook.h"
 
 namespace zeljob {
 namespace {
 
-constexpr int kWaitStepMs = 100;
+// How often a wait looks at children whose end nothing announces (no descriptor was left).
+constexpr int kPollChildrenMs = 25;
 constexpr std::uint32_t kWatchMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_ONLYDIR;
 
@@ -24,7 +25,7 @@ constexpr std::uint32_t kWatchMask =
 
 struct ActivityWaiter::Impl {
   int inotify_fd = -1;
-  int extra_fd = -1;
+  std::vector<int> extra_fds;
   std::map<std::string, int> folder_watch;        // folder -> watch descriptor
   std::set<std::pair<int, std::string>> watched;  // (watch descriptor, file name)
   std::uint64_t children_ended = 0;
@@ -57,13 +58,21 @@ ActivityWaiter::~ActivityWaiter() {
   delete impl_;
 }
 
-bool ActivityWaiter::WatchFile(const std::string& path) {
-  if (path.empty()) return true;  // nothing to look at
-  if (impl_->inotify_fd < 0) return false;
+namespace {
+
+std::pair<std::string, std::string> FolderAndName(const std::string& path) {
   const std::filesystem::path file(path);
   std::string folder = file.parent_path().string();
   if (folder.empty()) folder.assign(1, '.');
-  const std::string name = file.filename().string();
+  return {folder, file.filename().string()};
+}
+
+}  // namespace
+
+bool ActivityWaiter::WatchFile(const std::string& path) {
+  if (path.empty()) return true;  // nothing to look at
+  if (impl_->inotify_fd < 0) return false;
+  const auto [folder, name] = FolderAndName(path);
   if (name.empty()) return false;
   auto it = impl_->folder_watch.find(folder);
   if (it == impl_->folder_watch.end()) {
@@ -75,6 +84,13 @@ bool ActivityWaiter::WatchFile(const std::string& path) {
   return true;
 }
 
+void ActivityWaiter::UnwatchFile(const std::string& path) {
+  if (path.empty()) return;
+  const auto [folder, name] = FolderAndName(path);
+  auto it = impl_->folder_watch.find(folder);
+  if (it != impl_->folder_watch.end()) impl_->watched.erase({it->second, name});
+}
+
 void ActivityWaiter::UnwatchAll() {
   if (impl_->inotify_fd < 0) return;
   for (const auto& [folder, wd] : impl_->folder_watch) inotify_rm_watch(impl_->inotify_fd, wd);
@@ -83,7 +99,12 @@ void ActivityWaiter::UnwatchAll() {
 }
 
 void ActivityWaiter::AlsoWakeOn(int fd) {
-  impl_->extra_fd = fd;
+  if (fd >= 0) impl_->extra_fds.push_back(fd);
+}
+
+void ActivityWaiter::StopWakingOn(int fd) {
+  auto& fds = impl_->extra_fds;
+  fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
 }
 
 bool ActivityWaiter::Wait(int timeout_ms) {
@@ -91,6 +112,7 @@ bool ActivityWaiter::Wait(int timeout_ms) {
   const bool forever = timeout_ms < 0;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(forever ? 0 : timeout_ms);
+  std::vector<pollfd> fds;
   bool woken = false;
   for (bool first = true;; first = false) {
     const std::uint64_t ended = process_table::ReapEnded();
@@ -98,43 +120,48 @@ bool ActivityWaiter::Wait(int timeout_ms) {
       woken = true;
       break;
     }
-    int step = process_table::NeedsPolling() ? kWaitStepMs / 4 : kWaitStepMs;
+    const int children_fd = process_table::ActivityDescriptor();
+    // Asleep until something happens; only children that nothing announces are looked at
+    // now and then.
+    int step = children_fd < 0 || process_table::NeedsPolling() ? kPollChildrenMs : -1;
     if (!forever) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0 && !first) break;  // Wait(0) still looks once
-      if (left < step) step = left > 0 ? static_cast<int>(left) : 0;
+      const int bounded = left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
+      if (step < 0 || bounded < step) step = bounded;
     }
-    CallWaitHook();
-    pollfd fds[3];
-    nfds_t count = 0;
-    const int children_fd = process_table::ActivityDescriptor();
-    if (children_fd >= 0) fds[count++] = {children_fd, POLLIN, 0};
-    if (impl_->inotify_fd >= 0) fds[count++] = {impl_->inotify_fd, POLLIN, 0};
-    const nfds_t extra_at = count;
-    if (impl_->extra_fd >= 0) fds[count++] = {impl_->extra_fd, POLLIN, 0};
-    const int r = poll(fds, count, step);
+    fds.clear();
+    if (children_fd >= 0) fds.push_back({children_fd, POLLIN, 0});
+    const std::size_t inotify_at = fds.size();
+    if (impl_->inotify_fd >= 0) fds.push_back({impl_->inotify_fd, POLLIN, 0});
+    const std::size_t extra_at = fds.size();
+    for (int fd : impl_->extra_fds) fds.push_back({fd, POLLIN, 0});
+    const int r = poll(fds.data(), fds.size(), step);
     if (r < 0 && errno == EINTR) {
       woken = true;  // a signal: the caller may have a flag to look at
       break;
     }
     if (r < 0) {
-      usleep(static_cast<useconds_t>(step) * 1000);  // poll itself failed: keep the pace
-    } else if (r > 0) {
-      if (impl_->extra_fd >= 0 && (fds[extra_at].revents & POLLIN)) {
-        woken = true;
-        break;
-      }
-      if (impl_->inotify_fd >= 0 && impl_->DrainEvents()) {
-        woken = true;
-        break;
-      }
-      // A child descriptor that stays readable without an end to reap (a foreign child's
-      // SIGCHLD is drained by the reap) must not make this loop spin.
-      if (children_fd >= 0 && (fds[0].revents & POLLIN) &&
-          process_table::ReapEnded() == impl_->children_ended)
-        usleep(10 * 1000);
+      usleep(static_cast<useconds_t>(step < 0 ? kPollChildrenMs : step) * 1000);
+      continue;  // poll itself failed: keep a pace
     }
+    if (r == 0) continue;
+    bool extra = false;
+    for (std::size_t i = extra_at; i < fds.size(); ++i) extra = extra || fds[i].revents != 0;
+    if (extra) {
+      woken = true;
+      break;
+    }
+    if (impl_->inotify_fd >= 0 && fds[inotify_at].revents != 0 && impl_->DrainEvents()) {
+      woken = true;
+      break;
+    }
+    // A child descriptor that stays readable without an end to reap (a foreign child's
+    // SIGCHLD is drained by the reap) must not make this loop spin.
+    if (children_fd >= 0 && (fds[0].revents & POLLIN) &&
+        process_table::ReapEnded() == impl_->children_ended)
+      usleep(10 * 1000);
   }
   // Whatever woke us, the caller looks at every line now: ends seen so far are taken in.
   impl_->children_ended = process_table::ReapEnded();
@@ -146,7 +173,7 @@ std::vector<int> ActivityWaiter::Descriptors() const {
   const int children_fd = process_table::ActivityDescriptor();
   if (children_fd >= 0) fds.push_back(children_fd);
   if (impl_->inotify_fd >= 0) fds.push_back(impl_->inotify_fd);
-  if (impl_->extra_fd >= 0) fds.push_back(impl_->extra_fd);
+  fds.insert(fds.end(), impl_->extra_fds.begin(), impl_->extra_fds.end());
   return fds;
 }
 

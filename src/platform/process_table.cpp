@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <limits>
-#include <map>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/pidfd.h"
 
@@ -19,15 +21,22 @@ namespace {
 
 enum class Notifier { Unset, Pidfd, SignalPipe, None };
 
+constexpr int kNoPidfd = -1;      // polled: nothing wakes a wait at its end
+constexpr int kSignalWakes = -2;  // the SIGCHLD pipe wakes a wait at its end
+
 struct Child {
   pid_t pid = 0;
-  int pidfd = -1;  // -1 when the child cannot wake the activity descriptor
+  int pidfd = kNoPidfd;
   bool ended = false;
+  int wait_status = 0;
 };
 
 struct Table {
   std::mutex mutex;
-  std::map<ProcessHandle, Child> children;
+  std::unordered_map<ProcessHandle, Child> children;
+  // Running children whose end no pidfd tells: looked at by every reap.
+  std::unordered_set<ProcessHandle> looked_at;
+  std::int32_t unwatched = 0;  // running children that nothing wakes a wait for
   ProcessHandle next = 1;
   std::uint64_t ended = 0;
   Notifier notifier = Notifier::Unset;
@@ -106,30 +115,53 @@ void EnsureNotifier(Table& t) {
 }
 
 // Called with the mutex held.
-void ReapOneLocked(Table& t, Child& child) {
+void ReapOneLocked(Table& t, ProcessHandle handle, Child& child) {
   if (child.ended) return;
   int status = 0;
   const pid_t r = waitpid(child.pid, &status, WNOHANG);
   // ECHILD: reaped behind our back (SIGCHLD ignored, or a waitpid(-1) elsewhere): it ended.
-  if (r == child.pid || (r < 0 && errno == ECHILD)) {
-    child.ended = true;
-    ++t.ended;
-    if (child.pidfd >= 0) {
-      close(child.pidfd);  // also leaves the epoll set
-      child.pidfd = -1;
-      --t.pidfds;
-    }
+  if (r != child.pid && !(r < 0 && errno == ECHILD)) return;
+  child.ended = true;
+  child.wait_status = r == child.pid ? status : -1;
+  ++t.ended;
+  if (child.pidfd >= 0) {
+    // Taken out of the set first: a copy handed to an outside loop keeps the file open.
+    epoll_ctl(t.activity_fd, EPOLL_CTL_DEL, child.pidfd, nullptr);
+    close(child.pidfd);
+    --t.pidfds;
+  } else {
+    t.looked_at.erase(handle);
+    if (child.pidfd == kNoPidfd) --t.unwatched;
   }
+  child.pidfd = kNoPidfd;
 }
 
-// Called with the mutex held.
+void ReapHandleLocked(Table& t, ProcessHandle handle) {
+  auto it = t.children.find(handle);
+  if (it != t.children.end()) ReapOneLocked(t, handle, it->second);
+}
+
+// Called with the mutex held. The children that ended are those whose pidfds are ready; only
+// children without one are looked at one by one.
 void ReapLocked(Table& t) {
   if (t.notifier == Notifier::SignalPipe) {
     char buffer[64];
     while (read(t.activity_fd, buffer, sizeof buffer) > 0) {
     }
+  } else if (t.notifier == Notifier::Pidfd && t.pidfds > 0) {
+    constexpr int kBatch = 256;
+    epoll_event events[kBatch];
+    for (;;) {
+      const int n = epoll_wait(t.activity_fd, events, kBatch, 0);
+      for (int i = 0; i < n; ++i)
+        ReapHandleLocked(t, static_cast<ProcessHandle>(events[i].data.u32));
+      if (n < kBatch) break;
+    }
   }
-  for (auto& [handle, child] : t.children) ReapOneLocked(t, child);
+  if (t.looked_at.empty()) return;
+  // Copied: a reap erases from the set.
+  const std::vector<ProcessHandle> handles(t.looked_at.begin(), t.looked_at.end());
+  for (ProcessHandle handle : handles) ReapHandleLocked(t, handle);
 }
 
 }  // namespace
@@ -153,16 +185,18 @@ ProcessHandle Add(pid_t pid) {
       event.data.u32 = static_cast<std::uint32_t>(handle);
       if (epoll_ctl(t.activity_fd, EPOLL_CTL_ADD, child.pidfd, &event) != 0) {
         close(child.pidfd);
-        child.pidfd = -1;
+        child.pidfd = kNoPidfd;
       } else {
         ++t.pidfds;
       }
     }
   } else if (t.notifier == Notifier::SignalPipe) {
-    child.pidfd = -2;  // the signal wakes the pipe; no descriptor of its own
+    child.pidfd = kSignalWakes;
   }
-  // Not reaped here, not even the others: an end must stay visible on the activity
-  // descriptor until a wait or a poll takes it in.
+  if (child.pidfd < 0) t.looked_at.insert(handle);
+  if (child.pidfd == kNoPidfd) ++t.unwatched;
+  // Not reaped here: an end must stay visible on the activity descriptor until a wait or a
+  // poll takes it in.
   t.children.emplace(handle, child);
   return handle;
 }
@@ -172,7 +206,7 @@ bool Signal(ProcessHandle handle, int signo) {
   std::lock_guard lock(t.mutex);
   auto it = t.children.find(handle);
   if (it == t.children.end()) return false;
-  ReapOneLocked(t, it->second);
+  ReapOneLocked(t, handle, it->second);
   if (it->second.ended) return false;
   return kill(it->second.pid, signo) == 0;
 }
@@ -183,15 +217,16 @@ bool HandlesLeft() {
   return t.next > 0;
 }
 
-bool StillRunning(ProcessHandle& handle) {
+bool StillRunning(ProcessHandle& handle, int* wait_status) {
   if (handle == 0) return false;
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   auto it = t.children.find(handle);
   if (it == t.children.end()) return true;  // a failed wait counts as still running
   // Only the child asked about: a pass over N running lines stays N system calls.
-  ReapOneLocked(t, it->second);
+  ReapOneLocked(t, handle, it->second);
   if (!it->second.ended) return true;
+  if (wait_status != nullptr) *wait_status = it->second.wait_status;
   t.children.erase(it);
   handle = 0;
   return false;
@@ -214,10 +249,19 @@ int ActivityDescriptor() {
 bool NeedsPolling() {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
-  for (const auto& [handle, child] : t.children) {
-    if (!child.ended && child.pidfd == -1) return true;
-  }
-  return false;
+  return t.unwatched > 0;
+}
+
+int EndDescriptor(ProcessHandle handle) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  auto it = t.children.find(handle);
+  if (it == t.children.end()) return -1;
+  // A pidfd stays readable after its child is reaped, so a copy answers either way.
+  if (it->second.pidfd >= 0) return fcntl(it->second.pidfd, F_DUPFD_CLOEXEC, 0);
+  if (it->second.ended) return -1;
+  const int fd = OpenPidfd(it->second.pid);  // not reaped: the pid is still the child's
+  return fd;
 }
 
 void UseSignalPipe() {

@@ -1,12 +1,15 @@
-// The table of the children that StartProcess started: never-reused handles, reaping of the
-// ones that ended, and one descriptor that becomes readable when a child ends.
+// The one table of the program's children: never-reused handles, reaping of the ones that
+// ended (found from their own descriptors, so each end costs the same however many run), and
+// one descriptor that becomes readable when a child ends.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 
-#include "platform/shell_exec_task.h"
+namespace zeljob {
+using ProcessHandle = std::int32_t;
+}
 
 namespace zeljob::process_table {
 
@@ -14,22 +17,26 @@ namespace zeljob::process_table {
 // then left running, unwatched, and the caller should treat the start as failed).
 ProcessHandle Add(pid_t pid);
 // True while the child runs (and for handles the table does not know); an ended child's
-// entry is released and the handle set to 0.
-bool StillRunning(ProcessHandle& handle);
+// entry is released and the handle set to 0, its wait status stored in `wait_status` if given
+// (-1 when it was reaped elsewhere).
+bool StillRunning(ProcessHandle& handle, int* wait_status = nullptr);
 // Sends `signo` to the child while it has not been reaped (so its pid is still its own); false
 // when it has ended or the table does not know the handle.
 bool Signal(ProcessHandle handle, int signo);
 // False once the handles of this program run are used up; check before starting a child.
 bool HandlesLeft();
 
-// Reaps every child of the table that has ended; returns how many children have ended so far
-// in this program run (a counter that only grows).
+// Reaps the children that have ended; returns how many children have ended so far in this
+// program run (a counter that only grows).
 std::uint64_t ReapEnded();
 // Readable while an ended child has not been reaped yet (a pidfd epoll set, or a SIGCHLD
 // self-pipe where pidfds are not available); -1 when neither could be set up.
 int ActivityDescriptor();
 // True when some running child cannot wake ActivityDescriptor, so waits must poll.
 bool NeedsPolling();
+// A descriptor of the caller's own (close it) that becomes readable when the child has ended,
+// for an outside event loop; -1 when the child has none (then ask StillRunning now and then).
+int EndDescriptor(ProcessHandle handle);
 
 // Switches to the SIGCHLD self-pipe before the first child starts (for tests of that path).
 void UseSignalPipe();

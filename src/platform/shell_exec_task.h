@@ -1,22 +1,16 @@
-// Starting outside programs without a shell and telling whether they still run. A handle is an
-// opaque non-zero number that is never reused within one program run; 0 means "no process".
+// Starting outside programs without a shell and telling whether they still run: the one start
+// path of every child of the program (job lines, srun steps, report generators, the options
+// editor). A handle is an opaque non-zero number that is never reused within one program run;
+// 0 means "no process".
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/process_table.h"
+
 namespace zeljob {
-
-using ProcessHandle = std::int32_t;
-
-// Starts `program` (an executable path used as is, blanks allowed; enclosing double quotes
-// are taken off; a bare name is looked for along PATH, then in the current folder) with
-// `arguments` split into argv by the Microsoft C runtime rules, without any shell. A file that
-// exists but cannot be executed itself (a script without its run bit) is run by /bin/sh.
-// Standard input is /dev/null; output, error, environment and current folder are the
-// caller's. Returns 0 when the process cannot be started.
-ProcessHandle StartProcess(const std::string& program, const std::string& arguments);
 
 // Why a start failed: the errno (0 when no system call failed) and a text for people, the
 // system's text of the errno, with a process limit named as such.
@@ -24,8 +18,27 @@ struct StartFailure {
   int error = 0;
   std::string text;
 };
+
+// Where a child's standard error goes: the caller's own (the default), a file (created or
+// truncated, never through a link), or an open descriptor of this program.
+struct ErrorOutput {
+  std::string file;
+  int fd = -1;
+};
+
+// Starts `program` (found by ResolveProgram) with `arguments` split into argv by the Microsoft
+// C runtime rules, without any shell. A file that exists but cannot be executed itself (a
+// script without its run bit) is run by the fallback shell. Standard input is /dev/null;
+// output, environment and current folder are the caller's. Returns 0 when the process cannot
+// be started.
+ProcessHandle StartProcess(const std::string& program, const std::string& arguments);
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments,
-                           StartFailure& failure);
+                           StartFailure& failure, const ErrorOutput& error = {});
+
+// Starts argv[0] (found by ResolveProgram) with exactly `argv`, for callers that build the argv
+// themselves (a job line handed to a cluster launcher). Returns 0 when the process cannot be
+// started (errno says why).
+ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::string& error_file);
 
 // Sends `signo` to a started process that has not ended; false when it has ended (or the handle
 // is not known). The handle stays as it is.
@@ -35,8 +48,7 @@ bool SignalProcess(ProcessHandle handle, int signo);
 // while it runs, and for a handle that the table does not know (a failed wait).
 bool ProcessStillRunning(ProcessHandle& handle);
 
-// Starts the program and returns when it has ended (at once when it cannot start), calling the
-// wait hook once per wait step.
+// Starts the program and returns when it has ended (at once when it cannot start).
 void RunProcessAndWait(const std::string& program, const std::string& arguments);
 
 // The argv that the Microsoft C runtime would make of an argument text.

@@ -11,33 +11,16 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pidfd.h"
+#include "platform/activity_waiter.h"
+#include "platform/process_table.h"
 #include "platform/shell_exec_task.h"
-#include "platform/spawn_setup.h"
-#include "platform/wait_hook.h"
 
 namespace zeljob {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kWaitStepMs = 100;
 constexpr std::size_t kKeptOutput = 4096;
 constexpr std::chrono::seconds kKillAfterTerm{1};
-
-// Starts the child with its standard error on `err_fd`; 0 or the error number.
-int Spawn(const std::string& program, const std::string& arguments, int err_fd, pid_t& pid) {
-  std::string path = program;
-  if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-    path = path.substr(1, path.size() - 2);
-  std::vector<std::string> args{path};
-  if (arguments.find_first_not_of(" \t") != std::string::npos) {
-    for (std::string& a : SplitCommandLineArguments(arguments)) args.push_back(std::move(a));
-  }
-  SpawnSetup setup;
-  setup.ErrorOnto(err_fd);
-  const int rc = setup.Spawn(pid, path, args);
-  return rc;
-}
 
 // Takes what the child wrote; false at its end (or an error).
 bool TakeOutput(int fd, std::string& kept) {
@@ -54,43 +37,40 @@ bool TakeOutput(int fd, std::string& kept) {
 
 // One started program while the step waits for it.
 struct Child {
-  pid_t pid = 0;
-  bool running = false;
-  int out_fd = -1;  // its standard error, until that ends
-  int pidfd = -1;   // readable at its end; -1 where the system has none
+  ProcessHandle handle = 0;  // 0 once it has ended
+  int out_fd = -1;           // its standard error, until that ends
   bool termed = false;
-  Clock::time_point term_at{}, output_end{};
+  Clock::time_point term_at{};
 };
 
-void Start(const ProgramCall& call, Child& child, StoppableRunResult& result) {
+void Start(const ProgramCall& call, Child& child, StoppableRunResult& result,
+           ActivityWaiter& waiter) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     result.start_error = std::strerror(errno);
     return;
   }
-  const int rc = Spawn(call.program, call.arguments, pipe_fds[1], child.pid);
+  StartFailure failure;
+  ErrorOutput error;
+  error.fd = pipe_fds[1];
+  child.handle = StartProcess(call.program, call.arguments, failure, error);
   close(pipe_fds[1]);
-  if (rc != 0) {
+  if (child.handle == 0) {
     close(pipe_fds[0]);
-    result.start_error = std::strerror(rc);
+    result.start_error = failure.text;
     return;
   }
   result.started = true;
-  child.running = true;
   child.out_fd = pipe_fds[0];
-  child.pidfd = OpenPidfd(child.pid);
+  waiter.AlsoWakeOn(child.out_fd);
 }
 
 // False while the child still runs; otherwise how it ended is in `result`.
 bool Reap(Child& child, StoppableRunResult& result) {
   int status = 0;
-  const pid_t r = waitpid(child.pid, &status, WNOHANG);
-  if (r == 0 || (r < 0 && errno == EINTR)) return false;
-  if (r == child.pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (r == child.pid && WIFSIGNALED(status)) result.end_signal = WTERMSIG(status);
-  child.running = false;
-  if (child.pidfd >= 0) close(child.pidfd);
-  child.pidfd = -1;
+  if (process_table::StillRunning(child.handle, &status)) return false;
+  if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (status != -1 && WIFSIGNALED(status)) result.end_signal = WTERMSIG(status);
   return true;
 }
 
@@ -98,25 +78,30 @@ bool Reap(Child& child, StoppableRunResult& result) {
 Clock::time_point EndAfterDeadline(Child& child, StoppableRunResult& result,
                                    Clock::time_point deadline, Clock::time_point now) {
   if (!child.termed && now >= deadline) {
-    kill(child.pid, SIGTERM);
+    SignalProcess(child.handle, SIGTERM);
     child.termed = true;
     result.ended_by_us = true;
     child.term_at = now;
   } else if (child.termed && now >= child.term_at + kKillAfterTerm) {
-    kill(child.pid, SIGKILL);
+    SignalProcess(child.handle, SIGKILL);
   }
   return child.termed ? child.term_at + kKillAfterTerm : deadline;
 }
 
+void CloseOutput(Child& child, ActivityWaiter& waiter) {
+  waiter.StopWakingOn(child.out_fd);
+  close(child.out_fd);
+  child.out_fd = -1;
+}
+
 // What is left of the output of an ended child (or of a child of its own that holds it).
-void TakeRest(Child& child, StoppableRunResult& result) {
+void TakeRest(Child& child, StoppableRunResult& result, ActivityWaiter& waiter) {
   if (child.out_fd < 0) return;
   while (TakeOutput(child.out_fd, result.error_output) && !result.ended_by_us) {
     pollfd p{child.out_fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) break;
   }
-  close(child.out_fd);
-  child.out_fd = -1;
+  CloseOutput(child, waiter);
 }
 
 }  // namespace
@@ -145,66 +130,42 @@ StoppableRunResult RunStoppable(const std::string& program, const std::string& a
 
 std::vector<StoppableRunResult> RunStoppableTogether(const std::vector<ProgramCall>& calls,
                                                      StopWatch& stop) {
+  ActivityWaiter waiter;
   std::vector<StoppableRunResult> results(calls.size());
   std::vector<Child> children(calls.size());
-  for (std::size_t i = 0; i < calls.size(); ++i) Start(calls[i], children[i], results[i]);
-  std::vector<pollfd> fds;
-  std::vector<Child*> output_of;  // per entry of fds: the child whose output it is, or null
+  for (std::size_t i = 0; i < calls.size(); ++i) Start(calls[i], children[i], results[i], waiter);
+  bool watching_stop = stop.wake_fd >= 0 && !stop.deadline;
+  if (watching_stop) waiter.AlsoWakeOn(stop.wake_fd);
   for (;;) {
     bool any_running = false;
     for (std::size_t i = 0; i < children.size(); ++i) {
-      if (children[i].running && !Reap(children[i], results[i])) any_running = true;
+      if (children[i].handle != 0 && !Reap(children[i], results[i])) any_running = true;
     }
     if (!any_running) break;
     if (!stop.deadline && stop.requested && stop.requested())
       stop.deadline = Clock::now() + stop.grace;
+    // Once the request is seen its descriptor stays readable: no more waking on it.
+    if (watching_stop && stop.deadline) {
+      waiter.StopWakingOn(stop.wake_fd);
+      watching_stop = false;
+    }
     const Clock::time_point now = Clock::now();
-    int step = kWaitStepMs;
-    fds.clear();
-    output_of.clear();
+    int timeout = -1;  // the end of a child, its output or a stop request wakes the wait
+    for (std::size_t i = 0; i < children.size() && stop.deadline; ++i) {
+      if (children[i].handle == 0) continue;
+      const Clock::time_point next = EndAfterDeadline(children[i], results[i], *stop.deadline, now);
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+      const int ms = left > 0 ? static_cast<int>(left) : 10;
+      if (timeout < 0 || ms < timeout) timeout = ms;
+    }
+    waiter.Wait(timeout);
     for (std::size_t i = 0; i < children.size(); ++i) {
       Child& child = children[i];
-      if (!child.running) continue;
-      // Its output ends as it exits, a moment before it can be reaped: without a pidfd to
-      // tell that moment, look again soon.
-      if (child.out_fd < 0 && child.pidfd < 0 &&
-          now - child.output_end < std::chrono::milliseconds(200))
-        step = std::min(step, 5);
-      if (stop.deadline) {
-        const Clock::time_point next = EndAfterDeadline(child, results[i], *stop.deadline, now);
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
-        if (left < step) step = left > 0 ? static_cast<int>(left) : 10;
-      }
-      if (child.out_fd >= 0) {
-        fds.push_back({child.out_fd, POLLIN, 0});
-        output_of.push_back(&child);
-      }
-      if (child.pidfd >= 0) {
-        fds.push_back({child.pidfd, POLLIN, 0});
-        output_of.push_back(nullptr);
-      }
-    }
-    CallWaitHook();
-    // Once the request is seen its descriptor stays readable: no more waking on it.
-    if (stop.wake_fd >= 0 && !stop.deadline) {
-      fds.push_back({stop.wake_fd, POLLIN, 0});
-      output_of.push_back(nullptr);
-    }
-    // The end of its output or its pidfd is the usual sign of its end; a child that handed its
-    // standard error on to one of its own and has no pidfd is still polled every step.
-    if (poll(fds.data(), fds.size(), step) <= 0) continue;
-    for (std::size_t k = 0; k < fds.size(); ++k) {
-      Child* child = output_of[k];
-      if (child == nullptr || (fds[k].revents & (POLLIN | POLLHUP)) == 0) continue;
-      const std::size_t i = static_cast<std::size_t>(child - children.data());
-      if (!TakeOutput(child->out_fd, results[i].error_output)) {
-        close(child->out_fd);
-        child->out_fd = -1;
-        child->output_end = Clock::now();
-      }
+      if (child.out_fd >= 0 && !TakeOutput(child.out_fd, results[i].error_output))
+        CloseOutput(child, waiter);
     }
   }
-  for (std::size_t i = 0; i < children.size(); ++i) TakeRest(children[i], results[i]);
+  for (std::size_t i = 0; i < children.size(); ++i) TakeRest(children[i], results[i], waiter);
   return results;
 }
 

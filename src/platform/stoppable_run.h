@@ -35,9 +35,9 @@ struct StopWatch {
   std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
-// Starts `program` (a path, used as is) with `arguments` split by the Microsoft C runtime
-// rules, standard input from /dev/null, and waits for its end, calling the wait hook once per
-// step. After the deadline it gets SIGTERM, one second later SIGKILL.
+// Starts `program` as StartProcess does, standard error into a pipe of ours, and waits for its
+// end, asleep until it ends, writes, or a stop request or deadline comes. After the deadline it
+// gets SIGTERM, one second later SIGKILL.
 StoppableRunResult RunStoppable(const std::string& program, const std::string& arguments,
                                 StopWatch& stop);
 

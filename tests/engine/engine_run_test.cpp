@@ -14,7 +14,6 @@
 
 #include "engine/run_job.h"
 #include "engine_test_support.h"
-#include "platform/wait_hook.h"
 
 namespace zeljob {
 namespace {
@@ -115,27 +114,6 @@ TEST_F(RunTest, ParallelStartsAndWaitList) {
   EXPECT_NE(entries[0].find("8103"), std::string::npos);
   EXPECT_NE(entries[0].find("ZelJob : Finished without errors\r\nJob Description\t: Nightly"),
             std::string::npos);
-}
-
-TEST_F(RunTest, WaitHookIsCalledWhileTheRunWaitsAndBetweenPasses) {
-  int calls = 0;
-  SetWaitHook([&] { ++calls; });
-  EXPECT_EQ(Run({Step("10", "0.3", "ok")}), 0);
-  SetWaitHook({});
-  EXPECT_GT(calls, 0);
-}
-
-// The editor sets a hook that handles the window's events while its options tool runs; a run
-// going on at the same time on a worker thread must never call it from there.
-TEST_F(RunTest, ARunOnAnotherThreadDoesNotCallThisThreadsWaitHook) {
-  std::atomic<int> calls{0};
-  SetWaitHook([&] { ++calls; });
-  std::int16_t status = -1;
-  std::thread worker([&] { status = Run({Step("10", "0.3", "ok")}); });
-  worker.join();
-  SetWaitHook({});
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(calls.load(), 0);
 }
 
 TEST_F(RunTest, SkipOnSuccessAndOnError) {

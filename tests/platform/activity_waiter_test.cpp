@@ -1,5 +1,6 @@
 #include "platform/activity_waiter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
@@ -10,8 +11,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/process_table.h"
 #include "platform/shell_exec_task.h"
-#include "platform/wait_hook.h"
 #include "test_support.h"
 
 namespace zeljob {
@@ -104,14 +105,19 @@ TEST(ActivityWaiter, TimesOutWhenNothingHappensAndPassesOverMissingFolders) {
   EXPECT_FALSE(waiter.Wait(0));
 }
 
-TEST(ActivityWaiter, CallsTheWaitHookOncePerStep) {
-  std::atomic<int> calls = 0;
-  SetWaitHook([&calls] { ++calls; });
+TEST(ActivityWaiter, WakesOnAnAddedDescriptorUntilItIsTakenAway) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
   ActivityWaiter waiter;
-  waiter.Wait(450);
-  SetWaitHook({});
-  EXPECT_GE(calls, 3);
-  EXPECT_LE(calls, 6);
+  waiter.AlsoWakeOn(fds[0]);
+  waiter.AlsoWakeOn(-1);  // passed over
+  EXPECT_FALSE(waiter.Wait(0));
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+  waiter.StopWakingOn(fds[0]);
+  EXPECT_FALSE(waiter.Wait(50));  // still readable, no longer watched
+  close(fds[0]);
+  close(fds[1]);
 }
 
 void NoteSignal(int) {}

@@ -1,6 +1,7 @@
 #include "platform/shell_exec_task.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,8 +17,8 @@
 #include <thread>
 
 #include "platform/activity_waiter.h"
-#include "platform/spawn_internal.h"
-#include "platform/wait_hook.h"
+#include "platform/process_table.h"
+#include "platform/program_resolution.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -154,9 +155,9 @@ TEST(StartProcess, ExecFormatErrorWithoutAShellGivesZero) {
   const std::string script = dir.File("noshebang");
   test::WriteFile(script, "exit 0\n");
   chmod(script.c_str(), 0755);
-  spawn_internal::SetFallbackShell(dir.File("no-shell-here"));
+  SetFallbackShell(dir.File("no-shell-here"));
   EXPECT_EQ(StartProcess(script, ""), 0);
-  spawn_internal::SetFallbackShell("");
+  SetFallbackShell("");
   ProcessHandle handle = StartProcess(script, "");
   EXPECT_NE(handle, 0);
   WaitUntilEnded(handle);
@@ -288,33 +289,39 @@ TEST(StartProcess, LeavesChildrenOfOthersAlone) {
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
-TEST(RunProcessAndWait, CallsTheWaitHookWhileTheProgramRuns) {
-  int calls = 0;
-  SetWaitHook([&calls] { ++calls; });
-  RunProcessAndWait("/bin/sleep", "0.35");
-  SetWaitHook({});
-  EXPECT_GE(calls, 2);
-}
-
-TEST(RunProcessAndWait, AnotherChildEndingMeanwhileDoesNotMakeTheWaitSpin) {
+TEST(RunProcessAndWait, ReturnsAtItsOwnProgramsEndWhileAnotherChildEndsFirst) {
   // A job line that ends while an options tool or the report generator is waited for.
+  TempDir dir;
   ProcessHandle other = StartProcess("/bin/sleep", "0.05");
   ASSERT_NE(other, 0);
-  int calls = 0;
-  SetWaitHook([&calls] { ++calls; });
-  RunProcessAndWait("/bin/sleep", "0.6");
-  SetWaitHook({});
-  // About one step per 100 ms; a wait that spins on the other end calls it thousands of times.
-  EXPECT_LT(calls, 60);
+  RunProcessAndWait("/bin/sh", "-c \"sleep 0.3; echo done > '" + dir.File("o") + "'\"");
+  EXPECT_EQ(test::ReadFile(dir.File("o")), "done\n");
   WaitUntilEnded(other);
 }
 
 TEST(RunProcessAndWait, ReturnsAtOnceWhenTheProgramCannotStart) {
-  int calls = 0;
-  SetWaitHook([&calls] { ++calls; });
   RunProcessAndWait("/nonexistent/zeljob-tool", "-x");
-  SetWaitHook({});
-  EXPECT_EQ(calls, 0);
+}
+
+// The copy handed to an outside event loop tells the end even after a wait reaped the child,
+// and the reaped child no longer wakes the program's own wait (its descriptor left the set,
+// though the copy keeps it open).
+TEST(EndDescriptor, ReadableAtTheEndAndTheWaitDoesNotSpinOnIt) {
+  constexpr int kLongWaitMs = 60000;
+  ActivityWaiter waiter;
+  ProcessHandle handle = StartProcess("/bin/sleep", "0.2");
+  ASSERT_NE(handle, 0);
+  const int fd = process_table::EndDescriptor(handle);
+  ASSERT_GE(fd, 0);
+  pollfd p{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  ProcessHandle copy = handle;
+  while (ProcessStillRunning(copy)) waiter.Wait(kLongWaitMs);
+  EXPECT_EQ(poll(&p, 1, 0), 1);
+  pollfd set{process_table::ActivityDescriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&set, 1, 0), 0);
+  close(fd);
+  EXPECT_EQ(process_table::EndDescriptor(handle), -1);  // released
 }
 
 }  // namespace

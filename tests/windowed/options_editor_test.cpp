@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 
 #include "editor/fake_job_line_window.h"
@@ -69,6 +70,15 @@ JobLineTable::Row ToolRow(const char* type, const char* options) {
 QPushButton* OptionsButton() {
   return DialogDriver::Find<QPushButton>("OptionsBut");
 }
+// Clicks Options and handles events until the tool has answered (the dialog waits for it
+// without blocking the window).
+void ClickOptions() {
+  QTest::mouseClick(OptionsButton(), Qt::LeftButton);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (DialogDriver::dialog().OptionsToolRunning() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  EXPECT_FALSE(DialogDriver::dialog().OptionsToolRunning());
+}
 std::string Shown() {
   return DialogDriver::Find<QPlainTextEdit>("Options")->toPlainText().toStdString();
 }
@@ -93,7 +103,7 @@ TEST(OptionsEditor, TheToolsAnswer) {
     DialogDriver driver(table);
     driver.ShowRow(ToolRow("Run Varo Job (UNIX)", "-old -pswd secret"));
     testing::ScriptedPresenter presenter;
-    QTest::mouseClick(OptionsButton(), Qt::LeftButton);
+    ClickOptions();
     EXPECT_EQ(DialogDriver::dialog().options_value(), c.real) << c.answer;
     EXPECT_EQ(Shown(), c.shown) << c.answer;
     EXPECT_TRUE(presenter.shown.empty());
@@ -120,7 +130,7 @@ TEST(OptionsEditor, DialogDisabledWhileTheToolRunsAndWindowsStillServed) {
   QObject::connect(&probe, &QTimer::timeout,
                    [&] { enabled_while_running.push_back(DialogDriver::dialog().isEnabled()); });
   probe.start(100);
-  QTest::mouseClick(OptionsButton(), Qt::LeftButton);
+  ClickOptions();
   probe.stop();
   ASSERT_GE(enabled_while_running.size(), 2u);  // events went on being handled
   for (bool e : enabled_while_running) EXPECT_FALSE(e);
@@ -137,7 +147,7 @@ TEST(OptionsEditor, MissingToolAndUnwritableTempFolder) {
   {
     driver.ShowRow(ToolRow("Run Quillon script", "-pwd secret"));
     testing::ScriptedPresenter presenter;
-    QTest::mouseClick(OptionsButton(), Qt::LeftButton);
+    ClickOptions();
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].prompt,
               "Executable " + tool.dir.path().string() + "/tools/RunQuillon.exe not found !");
@@ -151,7 +161,7 @@ TEST(OptionsEditor, MissingToolAndUnwritableTempFolder) {
     ScopedEnv tmpdir("TMPDIR", "/proc");
     driver.ShowRow(ToolRow("Run Varo Job (UNIX)", "-pswd secret"));
     testing::ScriptedPresenter presenter;
-    QTest::mouseClick(OptionsButton(), Qt::LeftButton);
+    ClickOptions();
     EXPECT_EQ(Texts(presenter.shown), Messages{"Options: Unable to create temporary file "});
     EXPECT_TRUE(DialogDriver::dialog().isVisible());  // back in the dialog, the line intact
     EXPECT_TRUE(DialogDriver::dialog().isEnabled());
@@ -189,7 +199,7 @@ TEST(OptionsEditor, ReferenceToolThroughAddIntoTheSavedJob) {
   testing::ScriptedPresenter presenter;
   QTimer::singleShot(0, [&] {
     DialogDriver::Find<QComboBox>("BatchLineCombo")->setCurrentIndex(0);
-    QTest::mouseClick(OptionsButton(), Qt::LeftButton);
+    ClickOptions();
     EXPECT_EQ(Shown(), "-full -pswd  ******");
     QTest::mouseClick(DialogDriver::Find<QPushButton>("OKButton"), Qt::LeftButton);
   });

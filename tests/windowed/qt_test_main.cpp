@@ -8,8 +8,6 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "windowed/batch_line_dialog.h"
-
 namespace {
 
 class FreshSettings : public ::testing::EmptyTestEventListener {
@@ -38,6 +36,5 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
-  zeljob::BatchLineDialog::DestroyInstance();
   return result;
 }
