@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "editor/job_line_form_rules.h"
 #include "editor/job_line_fields.h"
+#include "editor/job_line_form_rules.h"
 #include "engine/cell_text.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
