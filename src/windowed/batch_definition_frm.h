@@ -35,6 +35,7 @@ class RunSession;
 class RunMonitor;
 class HelpWindow;
 class JobFilterModel;
+class JobGraphWindow;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
 // against; both go through the grid's model.
@@ -92,6 +93,9 @@ class BatchDefinitionFrm : public QMainWindow,
   void OpenRecentJob(int index);
   // Opens a job file without the Open dialog, as a drop does: the save question first.
   bool OpenDroppedFile(const std::string& path);
+  // View menu (batch_definition_frm_view.cpp): the picture of the job.
+  void JobGraph_Click();
+  JobGraphWindow* JobGraph() const;
   // The toolbar's button handler: the clicked button's key.
   void tbToolBar_ButtonClick(const QString& key);
 
@@ -145,6 +149,7 @@ class BatchDefinitionFrm : public QMainWindow,
   void BuildFields(QWidget* client);
   void BuildGrid(QWidget* client);
   void BuildMenus();
+  void BuildViewMenu();
   void BuildToolBar();
   void WireHeaderFields();
   void StartRun();
@@ -196,6 +201,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<RunSession*> runs_;
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
+  QPointer<JobGraphWindow> graph_window_;
   bool exit_when_runs_end_ = false;
   double scale_ = 1.0;
 };

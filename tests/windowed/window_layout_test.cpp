@@ -128,6 +128,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"Help", "Tolvaran &Help", QKeySequence("F1")},
       {"DuplicateBline", "D&uplicate Job Line", QKeySequence("Ctrl+D")},
       {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence("Ctrl+F")},
+      {"JobGraph", "Job &Graph", QKeySequence("Ctrl+G")},
   };
   for (const Case& c : cases) {
     auto* action = window.findChild<QAction*>(c.name);
@@ -138,7 +139,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
   }
   QStringList menus;
   for (QAction* a : window.menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Help"}));
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Help"}));
   QStringList file_items;
   for (QAction* a : window.findChild<QMenu*>("FileMenu")->actions())
     file_items << (a->isSeparator() ? QString("-") : a->objectName());
