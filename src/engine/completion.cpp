@@ -1,5 +1,6 @@
 #include "engine/completion.h"
 
+#include "engine/line_list.h"
 #include "engine/skip_repeat.h"
 #include "engine/status_file.h"
 #include "engine/text_rules.h"
@@ -54,7 +55,7 @@ bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines
   }
   run.Events().LineFinished(line, true);
   if (text != "failure" && text != "running") {
-    RepeatJobLines(run, text);
+    RepeatJobLines(run, ReadJobLineList(text));  // the status text names them as it ends
     status_named_lines = true;
   }
   return true;
