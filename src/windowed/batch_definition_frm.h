@@ -32,6 +32,7 @@ class RunSession;
 class RunMonitor;
 class HelpWindow;
 class JobGraphWindow;
+class RunHistoryWindow;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
 // against; both go through the grid's model.
@@ -81,9 +82,11 @@ class BatchDefinitionFrm : public QMainWindow,
   void ChangeBline_Click();
   void DeleteBline_Click();
   void Help_Click();
-  // View menu (batch_definition_frm_view.cpp): the picture of the job.
+  // View menu (batch_definition_frm_view.cpp): the picture of the job and its runs.
   void JobGraph_Click();
+  void RunHistory_Click();
   JobGraphWindow* JobGraph() const;
+  RunHistoryWindow* RunHistory() const;
   // The toolbar's button handler: the clicked button's key.
   void tbToolBar_ButtonClick(const QString& key);
 
@@ -154,6 +157,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   QPointer<JobGraphWindow> graph_window_;
+  QPointer<RunHistoryWindow> history_window_;
   bool exit_when_runs_end_ = false;
   double scale_ = 1.0;
 };

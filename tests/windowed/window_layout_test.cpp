@@ -126,6 +126,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"DeleteBline", "&Delete Job Line ...", QKeySequence("Shift+Del")},
       {"Help", "Tolvaran &Help", QKeySequence()},
       {"JobGraph", "Job &Graph", QKeySequence("Ctrl+G")},
+      {"RunHistory", "Run &History", QKeySequence("Ctrl+H")},
   };
   for (const Case& c : cases) {
     auto* action = window.findChild<QAction*>(c.name);
