@@ -9,7 +9,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "editor/record_json.h"
+#include "engine/json_reader.h"
 
 namespace zeljob {
 namespace {
@@ -125,51 +125,51 @@ std::string DurationText(const std::optional<double>& seconds) {
 }
 
 std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& why) {
-  std::optional<RecordJson> json = ParseRecordJson(text, why);
+  std::optional<JsonValue> json = ParseJson(text, why);
   if (!json) return std::nullopt;
-  if (json->type != RecordJson::Type::kObject || json->Text("format") != "zeljob-run") {
+  if (json->type != JsonValue::Type::kObject || json->StringAt("format") != "zeljob-run") {
     why = "no ZelJob run record";
     return std::nullopt;
   }
-  if (json->Int("version") != 1) {
+  if (json->IntAt("version") != 1) {
     why = "a run record of a version this program does not read";
     return std::nullopt;
   }
   HistoryRun run;
-  run.run_id = json->Text("run_id");
-  run.job_file = json->Text("job_file");
-  run.job_description = json->Text("job_description");
-  run.start = json->Text("start");
-  run.end = json->Text("end");
+  run.run_id = json->StringAt("run_id");
+  run.job_file = json->StringAt("job_file");
+  run.job_description = json->StringAt("job_description");
+  run.start = json->StringAt("start");
+  run.end = json->StringAt("end");
   run.start_ms = ParseIsoInstant(run.start);
   run.seconds = Seconds(run.start, run.end);
-  run.state = json->Text("state");
-  run.result = json->Text("result");
-  run.exit_status = json->Int("exit_status");
-  if (const RecordJson* reports = json->Find("reports")) {
-    if (const RecordJson* admin = reports->Find("admin")) {
-      run.admin_report = admin->Text("path");
-      const RecordJson* made = admin->Find("made");
+  run.state = json->StringAt("state");
+  run.result = json->StringAt("result");
+  run.exit_status = json->IntAt("exit_status");
+  if (const JsonValue* reports = json->Find("reports")) {
+    if (const JsonValue* admin = reports->Find("admin")) {
+      run.admin_report = admin->StringAt("path");
+      const JsonValue* made = admin->Find("made");
       run.admin_made = made != nullptr && made->boolean;
     }
-    if (const RecordJson* user = reports->Find("user")) {
-      run.user_report = user->Text("path");
-      const RecordJson* made = user->Find("made");
+    if (const JsonValue* user = reports->Find("user")) {
+      run.user_report = user->StringAt("path");
+      const JsonValue* made = user->Find("made");
       run.user_made = made != nullptr && made->boolean;
     }
   }
-  if (const RecordJson* lines = json->Find("lines");
-      lines != nullptr && lines->type == RecordJson::Type::kArray) {
+  if (const JsonValue* lines = json->Find("lines");
+      lines != nullptr && lines->type == JsonValue::Type::kArray) {
     run.lines.reserve(lines->items.size());
-    for (const RecordJson& l : lines->items) {
+    for (const JsonValue& l : lines->items) {
       HistoryLine line;
-      line.number = static_cast<std::int32_t>(l.Int("number").value_or(0));
-      line.original_number = static_cast<std::int32_t>(l.Int("original_number").value_or(0));
-      line.description = l.Text("description");
-      line.type = l.Text("type");
-      line.state = l.Text("state");
-      line.reason = l.Text("reason");
-      line.seconds = Seconds(l.Text("start"), l.Text("end"));
+      line.number = static_cast<std::int32_t>(l.IntAt("number").value_or(0));
+      line.original_number = static_cast<std::int32_t>(l.IntAt("original_number").value_or(0));
+      line.description = l.StringAt("description");
+      line.type = l.StringAt("type");
+      line.state = l.StringAt("state");
+      line.reason = l.StringAt("reason");
+      line.seconds = Seconds(l.StringAt("start"), l.StringAt("end"));
       if (line.state == "ok" || line.state == "reused") ++run.lines_ok;
       if (line.state == "failed" || line.state == "failed to start" || line.state == "ended")
         ++run.lines_failed;

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/record_json.h"
 #include "editor/run_history.h"
+#include "engine/engine_test_support.h"
+#include "engine/zeljob_process.h"
+#include "jobfile/job_file.h"
+#include "model/job_document.h"
 #include "support/run_record_fixture.h"
 #include "support/test_files.h"
 
@@ -45,11 +48,12 @@ TEST(RunHistory, ListsTheRunsOfThisJobNewestFirst) {
               {20, 0, "ok", "2026-12-20T02:10:01.000+01:00", "2026-12-20T02:30:00.000+01:00"}}));
   h.Place(
       "20261221_013000", "TarkJob~2",
-      Record(h.job, "2026-12-21T01:30:00.000Z", "2026-12-21T01:31:00.000Z", "finished",
+      Record(h.job, "2026-12-21T01:30:00.000+00:00", "2026-12-21T01:31:00.000+00:00", "finished",
              "Finished with error(s)",
-             {{10, 0, "ok", "2026-12-21T01:30:00.000Z", "2026-12-21T01:30:30.000Z"},
-              {20, 0, "failed", "2026-12-21T01:30:30.000Z", "2026-12-21T01:30:40.000Z"},
-              {30, 20, "failed to start", "2026-12-21T01:30:40.000Z", "2026-12-21T01:30:40.000Z"},
+             {{10, 0, "ok", "2026-12-21T01:30:00.000+00:00", "2026-12-21T01:30:30.000+00:00"},
+              {20, 0, "failed", "2026-12-21T01:30:30.000+00:00", "2026-12-21T01:30:40.000+00:00"},
+              {30, 20, "failed to start", "2026-12-21T01:30:40.000+00:00",
+               "2026-12-21T01:30:40.000+00:00"},
               {40, 0, "skipped", nullptr, nullptr}}));
   h.Place("20261221_020000", "TarkJob~3",
           Record(h.dir.path().string() + "/jobs/../jobs/nightly.xml",
@@ -58,13 +62,13 @@ TEST(RunHistory, ListsTheRunsOfThisJobNewestFirst) {
   // Another job's run in the same log folder, a broken record, a record of a later version,
   // a folder without a record and a stray file.
   h.Place("20261221_030000", "TarkJob~4",
-          Record(h.dir / "jobs/other.xml", "2026-12-21T03:00:00+01:00", nullptr, "running", nullptr,
-                 {}));
+          Record(h.dir / "jobs/other.xml", "2026-12-21T03:00:00.000+01:00", nullptr, "running",
+                 nullptr, {}));
   const std::string broken =
       h.Place("20261221_040000", "TarkJob~5", "{\"format\": \"zeljob-run\",");
   const std::string later =
       h.Place("20261221_050000", "TarkJob~6",
-              Record(h.job, "2026-12-21T05:00:00+01:00", nullptr, "running", nullptr, {}, 2));
+              Record(h.job, "2026-12-21T05:00:00.000+01:00", nullptr, "running", nullptr, {}, 2));
   std::filesystem::create_directories(h.log + "/20261219_010000");
   WriteFile(h.log + "/notes_Run.json", "{}");
 
@@ -102,6 +106,10 @@ TEST(RunHistory, ListsTheRunsOfThisJobNewestFirst) {
   // Without a bound job file: every run of the folder.
   EXPECT_EQ(ListRunHistory(h.log, "").runs.size(), 4u);
   EXPECT_TRUE(ListRunHistory(h.dir / "missing", h.job).runs.empty());
+  // The records made to be refused would fail the check of every record a test leaves.
+  std::filesystem::remove(broken);
+  std::filesystem::remove(later);
+  std::filesystem::remove(h.log + "/notes_Run.json");
 }
 
 TEST(RunHistory, LineDurationsAgainstThePreviousRun) {
@@ -140,20 +148,49 @@ TEST(RunHistory, InstantsAndDurationTexts) {
   EXPECT_EQ(DurationText(3725), "1 h 02 min");
 }
 
-TEST(RecordJson, ReadsWhatTheRecordsHoldAndRefusesTheRest) {
-  std::string error;
-  auto v = ParseRecordJson(
-      R"({"a": [1, -2.5e1, true, false, null], "s": "\u00e4\ud83d\ude80\ud800x\n\/", "o": {}})",
-      error);
-  ASSERT_TRUE(v) << error;
-  EXPECT_EQ(v->Find("a")->items.size(), 5u);
-  EXPECT_EQ(v->Find("a")->items[1].number, -25);
-  EXPECT_EQ(v->Text("s"), "\xc3\xa4\xf0\x9f\x9a\x80\xef\xbf\xbdx\n/");
-  EXPECT_EQ(v->Int("missing"), std::nullopt);
-  for (const char* bad :
-       {"", "{", "{\"a\" 1}", "[1,]", "\"x", "{\"a\": tru}", "[1] 2", "\"a\tb\"", "{\"a\": 1,}"})
-    EXPECT_FALSE(ParseRecordJson(bad, error)) << bad;
-  EXPECT_FALSE(ParseRecordJson(std::string(100, '[') + std::string(100, ']'), error));
+// Two real runs of a job with a line that fails: their own records, listed newest first.
+TEST(RunHistory, ListsRealRunsFromTheirRecords) {
+  TempDir dir;
+  test::LogSocket log(dir / "log.sock");
+  JobDocument doc;
+  doc.BatchDescription = "History job";
+  doc.LogFile = dir / "admin.htm";
+  doc.UserFile = dir / "user.htm";
+  doc.LogFileDir = dir / "log";
+  std::filesystem::create_directories(doc.LogFileDir);
+  const char* lines[][3] = {{"10", "-sleep 10", ""}, {"20", "-sleep 10 -outcome failure", "10"}};
+  for (const auto& l : lines) {
+    JobLineTable::Row& row = doc.Table.RowAt(doc.Table.AppendRow());
+    row[kColBatchLine] = Cell(l[0]);
+    row[kColDescription] = Cell("step");
+    row[kColType] = Cell("Stage Loader");
+    row[kColOptions] = Cell(l[1]);
+    row[kColWait] = Cell(l[2]);
+    row[kColStopOnError] = Cell("false");
+    row[kColActive] = Cell("true");
+  }
+  const std::string job = dir / "history job.xml";
+  ASSERT_TRUE(Export(doc, job, false));
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(test::WaitExit(test::StartZeljob({job}, dir)), 1);
+
+  const RunHistoryListing listing = ListRunHistory(doc.LogFileDir, job);
+  EXPECT_TRUE(listing.unreadable.empty());
+  ASSERT_EQ(listing.runs.size(), 2u);
+  EXPECT_GE(*listing.runs[0].start_ms, *listing.runs[1].start_ms);
+  for (const HistoryRun& run : listing.runs) {
+    EXPECT_EQ(run.state, "finished");
+    EXPECT_EQ(run.result, "Finished with error(s)");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.lines_ok, 1);
+    EXPECT_EQ(run.lines_failed, 1);
+    EXPECT_TRUE(run.admin_made);
+    EXPECT_EQ(run.admin_report, doc.LogFile);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_TRUE(run.lines[1].seconds);
+  }
+  const std::vector<LineComparison> c = CompareWithPrevious(listing.runs[0], &listing.runs[1]);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_TRUE(c[0].change_seconds);
 }
 
 }  // namespace
