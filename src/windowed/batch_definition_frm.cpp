@@ -257,6 +257,7 @@ void BatchDefinitionFrm::BuildMenus() {
              &BatchDefinitionFrm::MakeBatch_Click},
             {"ExecuteJob", "&Execute Job", QKeySequence(Qt::CTRL | Qt::Key_E),
              &BatchDefinitionFrm::ExecuteJob_Click},
+            {"ResumeRun", "&Resume Run ...", {}, &BatchDefinitionFrm::ResumeRun_Click},
             {"Separator3", nullptr, {}, nullptr},
             {"Exit", "E&xit", {}, &BatchDefinitionFrm::Exit_Click}});
   add_menu("EditMenu", "&Edit",

@@ -52,6 +52,10 @@ class RunMonitor : public QWidget {
   QString ResultText() const;
   QString ExecutorText() const;
 
+ signals:
+  // "Run Failed Lines Again": resume the run of this record.
+  void RunFailedLinesAgain(const QString& record);
+
  private:
   void Refresh();
   void ShowEnd();
@@ -67,6 +71,7 @@ class RunMonitor : public QWidget {
   QPushButton* admin_report_;
   QPushButton* user_report_;
   QPushButton* run_folder_;
+  QPushButton* run_again_;
   QTimer tick_;
 };
 
