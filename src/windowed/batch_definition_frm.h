@@ -37,6 +37,7 @@ class RunMonitor;
 class HelpWindow;
 class JobFilterModel;
 class JobGraphWindow;
+class RunHistoryWindow;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
 // against; both go through the grid's model.
@@ -98,9 +99,11 @@ class BatchDefinitionFrm : public QMainWindow,
   void OpenRecentJob(int index);
   // Opens a job file without the Open dialog, as a drop does: the save question first.
   bool OpenDroppedFile(const std::string& path);
-  // View menu (batch_definition_frm_view.cpp): the picture of the job.
+  // View menu (batch_definition_frm_view.cpp): the picture of the job and its runs.
   void JobGraph_Click();
+  void RunHistory_Click();
   JobGraphWindow* JobGraph() const;
+  RunHistoryWindow* RunHistory() const;
   // The toolbar's button handler: the clicked button's key.
   void tbToolBar_ButtonClick(const QString& key);
 
@@ -208,6 +211,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   QPointer<JobGraphWindow> graph_window_;
+  QPointer<RunHistoryWindow> history_window_;
   bool exit_when_runs_end_ = false;
   double scale_ = 1.0;
 };
