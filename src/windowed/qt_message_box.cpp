@@ -85,12 +85,14 @@ MsgAnswer ExecMessageBox(const Message& message, QWidget* parent, const BoxClose
   bool closed = false;
   if (closer.fd >= 0 && closer.now) {
     auto* notifier = new QSocketNotifier(closer.fd, QSocketNotifier::Read, &box);
-    QObject::connect(notifier, &QSocketNotifier::activated, &box, [&] {
-      if (!closer.now()) return;
-      notifier->setEnabled(false);  // the descriptor stays readable until its owner drains it
-      closed = true;
-      box.done(QMessageBox::NoButton);
-    });
+    // The notifier by value: its variable ends with this block, long before the box is done.
+    QObject::connect(
+        notifier, &QSocketNotifier::activated, &box, [&closed, &box, &closer, notifier] {
+          if (!closer.now()) return;
+          notifier->setEnabled(false);  // the descriptor stays readable until its owner drains it
+          closed = true;
+          box.done(QMessageBox::NoButton);
+        });
   }
   const int result = box.exec();
   if (closed) return SafeAnswer(message.buttons);
