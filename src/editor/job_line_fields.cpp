@@ -139,7 +139,9 @@ bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context) {
   for (const JobLineField& f : kFields) {
     if (f.on_ok != nullptr) all_ok = f.on_ok(f, values[f.column], checked) && all_ok;
   }
-  return all_ok;
+  // Asked last, once every field passed: the question is about a line that is otherwise fine.
+  return all_ok && ConfirmSelfRepeat(values[kColBatchLine], values[kColRepeatOnError],
+                                     values[kColRepeatOnSuccess]);
 }
 
 }  // namespace zeljob

@@ -65,12 +65,14 @@ MonitorLine& RunProgress::Entry(const clsJobLine& line) {
 
 void RunProgress::LineStarted(const clsJobLine& line) {
   MonitorLine& entry = Entry(line);
+  entry.log_file = line.LogFileName();
   entry.state = LineState::Running;
   entry.start_time = line.StartingTime();
 }
 
 void RunProgress::LineFailedToStart(const clsJobLine& line, const std::string& why) {
   MonitorLine& entry = Entry(line);
+  entry.log_file = line.LogFileName();
   entry.state = LineState::FailedToStart;
   entry.note = why;
   entry.start_time = line.StartingTime();
@@ -79,6 +81,7 @@ void RunProgress::LineFailedToStart(const clsJobLine& line, const std::string& w
 
 void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
   MonitorLine& entry = Entry(line);
+  entry.log_file = line.LogFileName();
   entry.state = failed ? LineState::Failed : LineState::Ok;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();

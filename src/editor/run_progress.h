@@ -26,7 +26,8 @@ struct MonitorLine {
   LineState state = LineState::Waiting;
   std::string start_time;
   std::string end_time;
-  std::string note;  // why it failed to start
+  std::string note;      // why it failed to start
+  std::string log_file;  // the log file the line's program writes, once it was started
 };
 
 class RunProgress {

@@ -1,14 +1,21 @@
 #include "windowed/run_monitor.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "platform/message_box.h"
+#include "windowed/log_viewer.h"
+#include "windowed/palette_colours.h"
 #include "windowed/run_session.h"
 
 namespace zeljob {
@@ -22,29 +29,41 @@ std::function<bool(const QUrl&)>& UrlOpener() {
 }
 
 // The reports' colours: green without errors, amber with errors, red when fatal.
-QColor ResultColour(std::int16_t status) {
+Signal ResultSignal(std::int16_t status) {
   switch (status) {
     case 0:
-      return QColor(0x2e, 0x7d, 0x32);
+      return Signal::Ok;
     case 1:
-      return QColor(0xf2, 0xa9, 0x00);
+      return Signal::Warning;
     default:
-      return QColor(0xc6, 0x28, 0x28);
+      return Signal::Error;
   }
 }
 
-QColor StateColour(LineState state) {
+// As light or deep as the palette's base needs, so a dark desktop keeps the states readable.
+QColor StateColour(LineState state, const QPalette& palette) {
   switch (state) {
     case LineState::Ok:
-      return QColor(0x2e, 0x7d, 0x32);
+      return SignalText(Signal::Ok, palette);
     case LineState::Failed:
     case LineState::FailedToStart:
-      return QColor(0xc6, 0x28, 0x28);
+      return SignalText(Signal::Error, palette);
     case LineState::Skipped:
-      return QColor(0x75, 0x75, 0x75);
+      return SignalText(Signal::Muted, palette);
     default:
       return {};
   }
+}
+
+// Opens a report or the run folder; when the desktop cannot, says so with the path to copy.
+void OpenPath(const std::string& path, const char* what) {
+  if (path.empty()) return;
+  if (UrlOpener()(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
+  Message message{std::string("The ") + what + " could not be opened", "Open", MsgButtons::Ok,
+                  MsgIcon::Exclamation, std::nullopt};
+  message.detail = path + "\nNo application to open it was found; open it by hand.";
+  message.copy_text = path;
+  ShowMessage(message);
 }
 
 constexpr const char* kCaptions[] = {"Job Line", "Description", "Type", "State", "Start", "End"};
@@ -87,7 +106,7 @@ QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
     }
   }
   if (role == Qt::ForegroundRole && index.column() == 3) {
-    const QColor c = StateColour(line.state);
+    const QColor c = StateColour(line.state, QGuiApplication::palette());
     if (c.isValid()) return c;
   }
   if (role == Qt::ToolTipRole && !line.note.empty()) return QString::fromStdString(line.note);
@@ -138,6 +157,11 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   executor_->setObjectName(QStringLiteral("Executor"));
   executor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(executor_);
+  run_folder_path_ = new QLabel(this);
+  run_folder_path_->setObjectName(QStringLiteral("RunFolderPath"));
+  run_folder_path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  run_folder_path_->setWordWrap(true);
+  layout->addWidget(run_folder_path_);
 
   model_ = new RunProgressModel(session, this);
   lines_ = new QTableView(this);
@@ -199,20 +223,31 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   buttons->addWidget(run_folder_);
   layout->addLayout(buttons);
 
-  auto open = [](const std::string& path) {
-    if (!path.empty()) UrlOpener()(QUrl::fromLocalFile(QString::fromStdString(path)));
-  };
   connect(stop_, &QPushButton::clicked, this, [this] {
     session_.Stop();
     stop_->setEnabled(false);
     stop_->setText(QStringLiteral("Stopping..."));
   });
   connect(admin_report_, &QPushButton::clicked, this,
-          [this, open] { open(session_.Progress().AdminReport()); });
+          [this] { OpenPath(session_.Progress().AdminReport(), "administrators' report"); });
   connect(user_report_, &QPushButton::clicked, this,
-          [this, open] { open(session_.Progress().UserReport()); });
+          [this] { OpenPath(session_.Progress().UserReport(), "end users' report"); });
   connect(run_folder_, &QPushButton::clicked, this,
-          [this, open] { open(session_.Progress().RunFolder()); });
+          [this] { OpenPath(session_.Progress().RunFolder(), "run folder"); });
+  admin_report_->setToolTip(QStringLiteral("Open the administrators' report in the browser"));
+  user_report_->setToolTip(QStringLiteral("Open the end users' report in the browser"));
+  run_folder_->setToolTip(QStringLiteral("Open the run folder in the file manager"));
+  // A double-click on a line shows its log file.
+  connect(lines_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    const auto& all = session_.Progress().Lines();
+    if (!index.isValid() || index.row() >= static_cast<int>(all.size())) return;
+    ShowLineLog(all[static_cast<std::size_t>(index.row())]);
+  });
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* close_key = new QShortcut(keys, this);
+    connect(close_key, &QShortcut::activated, this, &QWidget::close);
+  }
 
   connect(&session, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
   connect(&session, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
@@ -224,6 +259,28 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   int width = 0;
   for (int c = 0; c < 5; ++c) width += lines_->columnWidth(c);
   resize(width + lines_->columnWidth(4) + 3 * pad, 460);
+  // Within the screen it opens on, whatever its scale: a wide table scrolls instead.
+  if (const QScreen* s = owner != nullptr && owner->screen() ? owner->screen()
+                                                             : QGuiApplication::primaryScreen()) {
+    const QRect room = s->availableGeometry();
+    resize(std::min(this->width(), room.width() * 9 / 10),
+           std::min(this->height(), room.height() * 9 / 10));
+  }
+}
+
+void RunMonitor::ShowLineLog(const MonitorLine& line) {
+  if (line.log_file.empty()) {
+    ShowMessage(Message{"Job line " + std::to_string(line.number) + " has no log file yet",
+                        "Log File", MsgButtons::Ok, MsgIcon::Information, std::nullopt});
+    return;
+  }
+  auto* viewer = new LogViewer(QString::fromStdString(line.log_file),
+                               QStringLiteral("Log of job line %1").arg(line.number), this);
+  viewer->show();
+}
+
+QString RunMonitor::RunFolderText() const {
+  return run_folder_path_->text();
 }
 
 void RunMonitor::SetUrlOpener(std::function<bool(const QUrl&)> opener) {
@@ -248,6 +305,9 @@ QString RunMonitor::ExecutorText() const {
 
 void RunMonitor::Refresh() {
   executor_->setText(QString::fromStdString(session_.Progress().ExecutorText()));
+  if (!session_.Progress().RunFolder().empty())
+    run_folder_path_->setText(QStringLiteral("Run folder: ") +
+                              QString::fromStdString(session_.Progress().RunFolder()));
   const auto& notes = session_.Progress().Notes();
   if (!notes.empty()) {
     QStringList lines;
@@ -259,8 +319,8 @@ void RunMonitor::Refresh() {
   if (status) {
     result_->setText(QString::fromStdString(session_.Progress().StatusText()));
     QPalette palette = result_->palette();
-    palette.setColor(QPalette::Window, ResultColour(*status));
-    palette.setColor(QPalette::WindowText, *status == 1 ? QColor(0x1f, 0x1f, 0x1f) : Qt::white);
+    palette.setColor(QPalette::Window, SignalBackground(ResultSignal(*status)));
+    palette.setColor(QPalette::WindowText, TextOnSignal(ResultSignal(*status)));
     result_->setPalette(palette);
     result_->setAutoFillBackground(true);
     result_->show();

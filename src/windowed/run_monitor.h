@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "editor/run_progress.h"
+
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -51,15 +53,20 @@ class RunMonitor : public QWidget {
   QString ElapsedText() const;
   QString ResultText() const;
   QString ExecutorText() const;
+  // "Run folder: /..." once the run has its folder.
+  QString RunFolderText() const;
 
  private:
   void Refresh();
   void ShowEnd();
+  // The line's log file in a read-only window of its own.
+  void ShowLineLog(const MonitorLine& line);
 
   RunSession& session_;
   RunProgressModel* model_;
   QTableView* lines_;
   QLabel* executor_;
+  QLabel* run_folder_path_;
   QLabel* elapsed_;
   QLabel* result_;
   QLabel* notes_;

@@ -21,6 +21,11 @@ class RunSession::Poster : public RunEvents {
     });
   }
   void JobRejected(const std::string& reason) override { PostNote(reason); }
+  // Said in the monitor as in the report: where the run's files went instead, and why.
+  void ReportInputsMoved(const std::string& why, const std::string& where) override {
+    PostNote("The report inputs are not in the run folder: " + why +
+             (where.empty() ? std::string() : " (they are in " + where + ")"));
+  }
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override {
     Post([executor, srun_arguments](RunSession& s) {
       s.progress_.ExecutorChosen(executor, srun_arguments);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -13,6 +16,7 @@
 
 #include "engine/engine_test_support.h"
 #include "window_support.h"
+#include "windowed/log_viewer.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -70,6 +74,59 @@ class RunFromWindow : public ::testing::Test {
   ScriptedPresenter presenter_;
   BatchDefinitionFrm window_;
 };
+
+TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) {
+  AddLines({{"10", "Stage Loader", "-sleep 10"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  RunMonitor* monitor = window_.MonitorOf(run);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  EXPECT_EQ(monitor->RunFolderText().toStdString(), "Run folder: " + run->Progress().RunFolder());
+  // No browser, no file manager: the box says so, with the path and a Copy Path button.
+  RunMonitor::SetUrlOpener([](const QUrl&) { return false; });
+  struct Case {
+    const char* button;
+    std::string path;
+  } cases[] = {{"OpenAdminReport", dir_ / "admin.htm"},
+               {"OpenUserReport", dir_ / "user.htm"},
+               {"OpenRunFolder", run->Progress().RunFolder()}};
+  for (const Case& c : cases) {
+    auto* button = monitor->findChild<QPushButton*>(c.button);
+    EXPECT_FALSE(button->toolTip().isEmpty()) << c.button;
+    const std::size_t before = presenter_.shown.size();
+    button->click();
+    ASSERT_EQ(presenter_.shown.size(), before + 1) << c.button;
+    const Message& m = presenter_.shown.back();
+    EXPECT_EQ(m.copy_text, c.path);
+    EXPECT_EQ(m.detail.rfind(c.path, 0), 0u) << m.detail;
+  }
+  RunMonitor::SetUrlOpener([](const QUrl&) { return true; });
+  // A double-click on the line shows its log file, read-only.
+  auto* lines = monitor->findChild<QTableView*>("RunLines");
+  const QString log = QString::fromStdString(run->Progress().Lines()[0].log_file);
+  ASSERT_FALSE(log.isEmpty());
+  emit lines->doubleClicked(lines->model()->index(0, 0));
+  auto* viewer = monitor->findChild<LogViewer*>("LogViewer");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->findChild<QPlainTextEdit*>("LogText")->isReadOnly());
+  std::string want = test::ReadFile(log.toStdString());
+  std::erase(want, '\r');  // the viewer shows lines, not their CR LF ends
+  EXPECT_EQ(viewer->Text().toStdString(), want);
+  viewer->close();
+  // Escape and Ctrl+W close the monitor.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    monitor->show();
+    QApplication::setActiveWindow(monitor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(monitor));
+    QTest::keySequence(monitor, keys);
+    EXPECT_FALSE(monitor->isVisible()) << keys.toString().toStdString();
+  }
+  // Within the screen it opened on.
+  const QRect room = monitor->screen()->availableGeometry();
+  EXPECT_LE(monitor->width(), room.width());
+  EXPECT_LE(monitor->height(), room.height());
+}
 
 TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
   const std::string counter = dir_ / "counter.txt";
