@@ -3,13 +3,13 @@
 // that open the two reports and the run folder.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
 #include "editor/run_progress.h"
 
+class QCloseEvent;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -17,26 +17,8 @@ class QUrl;
 
 namespace zeljob {
 
+class RunProgressModel;
 class RunSession;
-
-// The run's lines for a view; rows follow the session's progress.
-class RunProgressModel : public QAbstractTableModel {
-  Q_OBJECT
-
- public:
-  explicit RunProgressModel(const RunSession& session, QObject* parent = nullptr);
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation,
-                      int role = Qt::DisplayRole) const override;
-  void LineChanged(int index);
-  void LineInserted(int index);
-
- private:
-  const RunSession& session_;
-  int rows_ = 0;
-};
 
 class RunMonitor : public QWidget {
   Q_OBJECT
@@ -55,6 +37,12 @@ class RunMonitor : public QWidget {
   QString ExecutorText() const;
   // "Run folder: /..." once the run has its folder.
   QString RunFolderText() const;
+
+ signals:
+  void Closed();  // the user or the program closed the window; the run may still go on
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Refresh();
