@@ -26,6 +26,8 @@ class RunEvents {
   virtual void LineSkipped(const clsJobLine& /*line*/) {}
   virtual void RetryCopyAdded(const clsJobLine& /*copy*/, const clsJobLine& /*original*/) {}
   virtual void RetryNotPossible(const clsJobLine& /*original*/) {}
+  // A resumed run takes the line over, done and OK, from the run named in `from`.
+  virtual void LineReused(const clsJobLine& /*line*/, const std::string& /*from*/) {}
   virtual void RunStopped(const std::string& /*reason*/) {}
   virtual void RunFinished(std::int16_t /*run_status*/, const std::string& /*status_text*/) {}
   // The run folder could not take the report inputs (`why`); they are in the private folder
