@@ -1,6 +1,7 @@
 // Command-line mode's view of a run: one time-stamped line per event on standard error.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -15,12 +16,16 @@ class ConsoleRunEvents : public RunEvents {
   void JobRejected(const std::string& reason) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const clsJobLine& line) override;
+  void LineWaitsForPlace(const clsJobLine& line) override;
+  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override;
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
   void LineFinished(const clsJobLine& line, bool failed) override;
   void LineSkipped(const clsJobLine& line) override;
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;
   void RunStopped(const std::string& reason) override;
+  void LeftLineEnded(std::int16_t number, const std::string& description,
+                     const std::string& how) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
   void ReportInputsMoved(const std::string& why, const std::string& where) override;
   void ReportNotMade(const std::string& which, const std::string& report,
@@ -29,7 +34,8 @@ class ConsoleRunEvents : public RunEvents {
                    const std::string& admin_report, const std::string& user_report) override;
 
  private:
-  std::set<std::string> not_made_;  // "administrators'", "end users'"
+  std::set<std::string> not_made_;                     // "administrators'", "end users'"
+  std::map<std::int16_t, std::string> limit_reached_;  // by job line number: the reason
 };
 
 // "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix.

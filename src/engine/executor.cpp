@@ -97,9 +97,13 @@ std::string Executor::SrunOutputFile(const clsJobLine& line) const {
   return run_folder_ + run_id_ + "_" + std::to_string(line.JobLineNr()) + "_srun.txt";
 }
 
+// Every job line leads a process group of its own (for Slurm the srun process, which hands
+// signals on to its step): a terminal's Ctrl+C reaches only the run, and ending a line ends
+// its program's children too.
 ProcessHandle Executor::Start(const clsJobLine& line, StartFailure& failure) const {
   if (setting_.kind == ExecutorKind::kLocal)
-    return StartProcess(line.ProgramExecuter(), line.ProgramOptions(), failure);
+    return StartProcess(line.ProgramExecuter(), line.ProgramOptions(), failure, {},
+                        ProcessGroup::kOwn);
   std::vector<std::string> program = ProgramHead(line.ProgramExecuter());
   if (!IsBlank(line.ProgramOptions())) {
     for (std::string& a : SplitCommandLineArguments(line.ProgramOptions()))
@@ -109,8 +113,9 @@ ProcessHandle Executor::Start(const clsJobLine& line, StartFailure& failure) con
   // Without a run folder srun's messages stay on our standard error, as a local tool's do.
   std::error_code error;
   const bool keep = std::filesystem::is_directory(run_folder_, error);
-  const ProcessHandle handle = StartProcessArgv(
-      SrunArgv(job_name, current_folder_, srun_extra_, program), keep ? SrunOutputFile(line) : "");
+  const ProcessHandle handle =
+      StartProcessArgv(SrunArgv(job_name, current_folder_, srun_extra_, program),
+                       keep ? SrunOutputFile(line) : "", ProcessGroup::kOwn);
   if (handle == 0) {
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";

@@ -35,6 +35,7 @@ clsJobLines::LinePtr CreateRetryLine(JobRun& run, const clsJobLine& line) {
   copy->SetSkipOnSuccess(line.SkipOnSuccess());
   copy->SetRepeatOnError(line.RepeatOnError());
   copy->SetRepeatOnSuccess(line.RepeatOnSuccess());
+  copy->SetTimeLimit(line.TimeLimit());  // the copy has the whole limit again
 
   const JobLineType* type = FindJobLineType(line.ProgramType());
   if (type != nullptr && type->name != kUserBatchfile) {

@@ -12,6 +12,7 @@
 #include "engine/run_status.h"
 #include "engine/scheduler.h"
 #include "model/report_time.h"
+#include "model/run_limits.h"
 
 namespace zeljob {
 
@@ -73,7 +74,14 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
     rejected = true;
     run.fatal_notes.push_back("The job cannot be run: " + executor_problem);
     run.Events().JobRejected(run.fatal_notes.back());
+  } else if (const auto cap = ReadMaxParallelLines(control.max_parallel_lines); !cap) {
+    rejected = true;
+    run.fatal_notes.push_back("The job cannot be run: MaxParallelLines \"" +
+                              control.max_parallel_lines +
+                              "\" is not a whole number from 1 to 32767");
+    run.Events().JobRejected(run.fatal_notes.back());
   } else {
+    run.max_parallel = *cap;
     run.executor = Executor(executor, run_id, run_folder);
     run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
     if (!PrepareJobLines(table, row_count, run_folder, run_id, run.registry.UtilsPath(), run)) {
@@ -83,6 +91,12 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   }
   const std::string start_time = ReportTimeNow();
   if (!rejected) RunScheduler(run);
+  if (control.left_running != nullptr && run.StopRequested()) {
+    for (const clsJobLines::LinePtr& line : run.lines) {
+      if (line->IsRunning())
+        control.left_running->Add({line->JobLineNr(), line->JobDescription(), line->ProcessId()});
+    }
+  }
   std::int16_t status = WriteRunReports(run, description, admin_report, user_report, folder,
                                         run_folder, run_id, start_time);
   // However far the run got, a stopped run ends as a fatal one.

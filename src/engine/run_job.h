@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/left_running.h"
 #include "engine/run_events.h"
 #include "engine/run_folder.h"
 #include "engine/stop_request.h"
@@ -17,6 +18,12 @@ namespace zeljob {
 struct RunControl {
   RunEvents* events = nullptr;          // not owned
   StopRequest* stop_request = nullptr;  // not owned; a request stops the run
+  // The job's MaxParallelLines text (empty: no cap); a text that is no valid cap rejects the
+  // run.
+  std::string max_parallel_lines;
+  // Where a stopped run leaves the lines still running after its reports, for a later stop
+  // request to end; not owned, may be null (they are then left to themselves).
+  LeftRunningLines* left_running = nullptr;
 };
 
 // Runs the job of rows 0..row_count-1 of `table` (only read) and returns the run status
