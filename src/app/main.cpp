@@ -10,12 +10,14 @@
 #include "app/command_line.h"
 #include "app/deferred_display_presenter.h"
 #include "app/display_probe.h"
+#include "app/graph_command.h"
 #include "app/program_info.h"
 #include "app/windowed_loader.h"
 #include "engine/text_rules.h"
 
 int main(int argc, char** argv) {
   if (auto info = zeljob::HandleInfoArguments(zeljob::CommandLineText(argc, argv))) return *info;
+  if (auto graph = zeljob::HandleGraphCommand(zeljob::CommandLineText(argc, argv))) return *graph;
   // Month names of the report times follow the user's locale; numbers keep the C form that job
   // files use.
   std::setlocale(LC_TIME, "");

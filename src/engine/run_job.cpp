@@ -99,6 +99,8 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   }
   std::int16_t status = WriteRunReports(run, description, admin_report, user_report, folder,
                                         run_folder, run_id, start_time);
+  // srun processes that outlived their lines have had the report step to end in.
+  run.executor.RemoveEmptyFilesOfEndedSteps();
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
   run.lines.Clear();

@@ -48,18 +48,16 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done, bool by_limit) 
   run.MarkDone(line);
   line.SetStopTime();
   bool named = false;
-  std::string not_run;
   bool failed = false;
   if (by_limit) {
     run.finished_status.erase(&line);
     run.process_ended.erase(&line);
-    run.Events().LineFinished(line, true);
-    failed = run.executor.LineEnded(line, true, not_run);
-    not_run.clear();  // the limit is the reason
+    std::string not_run;  // the limit is the reason, whatever srun says
+    failed = run.executor.LineEnded(line, true, true, not_run);
+    run.Events().LineFinished(line, failed);
   } else {
-    failed = run.executor.LineEnded(line, JobLineFailed(line, run, named), not_run);
+    failed = JobLineFailed(line, run, named);
   }
-  if (!not_run.empty()) run.failure_notes[&line] = not_run;
   const std::string* repeat_list = &line.RepeatOnSuccess();
   if (!failed) {
     SkipJobLines(line.SkipOnSuccess(), run);
