@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libgraphviz-dev
   clang libclang-rt-14-dev clang-format
   hyperfine time xvfb xauth rsyslog chromium
-  python3 locales
+  python3 python3-jsonschema locales
   dpkg-dev lintian desktop-file-utils appstream man-db systemd
 )
 missing=()

@@ -73,11 +73,13 @@ void LeftRunningLines::EndAll(RunEvents& events) {
   }
 }
 
-void LeftRunningLines::AwaitEndsOrRequest(StopRequest& stop, int requests_seen, RunEvents& events) {
+void LeftRunningLines::AwaitEndsOrRequest(StopRequest& stop, int requests_seen, RunEvents& events,
+                                          const std::atomic<bool>* abandon) {
   ActivityWaiter waiter;
   waiter.AlsoWakeOn(stop.WakeDescriptor());
   for (;;) {
     stop.Drain();
+    if (abandon != nullptr && abandon->load()) return;
     if (stop.Count() > requests_seen) {
       EndAll(events);
       return;

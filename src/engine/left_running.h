@@ -3,6 +3,7 @@
 // get SIGTERM, and SIGKILL after kEndLineGraceMs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,8 +32,10 @@ class LeftRunningLines {
   void EndAll(RunEvents& events);
 
   // Returns when every line has ended by itself, or, once `stop` counts more than
-  // `requests_seen` requests, after ending them (EndAll).
-  void AwaitEndsOrRequest(StopRequest& stop, int requests_seen, RunEvents& events);
+  // `requests_seen` requests, after ending them (EndAll); also, ending nothing, when `abandon`
+  // is set at a request (an editor that closes leaves the lines to themselves).
+  void AwaitEndsOrRequest(StopRequest& stop, int requests_seen, RunEvents& events,
+                          const std::atomic<bool>* abandon = nullptr);
 
  private:
   std::mutex mutex_;

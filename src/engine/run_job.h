@@ -15,6 +15,7 @@
 namespace zeljob {
 
 // How the caller follows and controls a run; everything may be left empty.
+struct ResumePlan;
 struct RunControl {
   RunEvents* events = nullptr;          // not owned
   StopRequest* stop_request = nullptr;  // not owned; a request stops the run
@@ -24,6 +25,8 @@ struct RunControl {
   // Where a stopped run leaves the lines still running after its reports, for a later stop
   // request to end; not owned, may be null (they are then left to themselves).
   LeftRunningLines* left_running = nullptr;
+  std::string job_file;                // the job file's absolute path, for the run record
+  const ResumePlan* resume = nullptr;  // not owned; the run resumes that run's record
 };
 
 // Runs the job of rows 0..row_count-1 of `table` (only read) and returns the run status

@@ -32,6 +32,7 @@ class RunSession;
 class RunMonitor;
 class HelpWindow;
 class JobGraphWindow;
+class CheckJobWindow;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
 // against; both go through the grid's model.
@@ -84,6 +85,8 @@ class BatchDefinitionFrm : public QMainWindow,
   // View menu (batch_definition_frm_view.cpp): the picture of the job.
   void JobGraph_Click();
   JobGraphWindow* JobGraph() const;
+  void CheckJob_Click();
+  CheckJobWindow* CheckJob() const;
   // The toolbar's button handler: the clicked button's key.
   void tbToolBar_ButtonClick(const QString& key);
 
@@ -146,6 +149,7 @@ class BatchDefinitionFrm : public QMainWindow,
   QLineEdit* LogFile = nullptr;
   QLineEdit* UserFile = nullptr;
   QLineEdit* LogFileDir = nullptr;
+  QLineEdit* MaxParallelLines = nullptr;
   QWidget* Grid = nullptr;  // the caption and the table view
   QTableView* grid_view_ = nullptr;
   QToolBar* tbToolBar = nullptr;
@@ -154,6 +158,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   QPointer<JobGraphWindow> graph_window_;
+  QPointer<CheckJobWindow> check_window_;
   bool exit_when_runs_end_ = false;
   double scale_ = 1.0;
 };

@@ -55,6 +55,7 @@ class RunMonitor : public QWidget {
  private:
   void Refresh();
   void ShowEnd();
+  void UpdateStopButton();
 
   RunSession& session_;
   RunProgressModel* model_;
@@ -63,6 +64,7 @@ class RunMonitor : public QWidget {
   QLabel* elapsed_;
   QLabel* result_;
   QLabel* notes_;
+  bool ending_ = false;  // "End Running Lines" was pressed
   QPushButton* stop_;
   QPushButton* admin_report_;
   QPushButton* user_report_;
