@@ -113,7 +113,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void UserFileBut_Click();
   void LogDirBut_Click();
 
-  // The runs started from this window, oldest first (ended ones included until exit).
+  // The runs started from this window, oldest first; one that has ended goes once its monitor
+  // is closed.
   const std::vector<RunSession*>& Runs() const { return runs_; }
   RunMonitor* MonitorOf(const RunSession* run) const;
   bool AnyRunGoingOn() const;
@@ -160,6 +161,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void WireHeaderFields();
   void StartRun();
   void RunEnded();
+  void ReleaseRunsLater();
+  void ReleaseEndedRuns();
   void LayOutClient();
   double Dpi() const;
   void BuildStatusBar();
