@@ -103,6 +103,10 @@ void ConsoleRunEvents::RetryNotPossible(const clsJobLine& original) {
                  ": its number would be above 32767, the line is not repeated");
 }
 
+void ConsoleRunEvents::LineReused(const clsJobLine& line, const std::string& from) {
+  PrintEventLine(Nr(line) + " ended OK in " + from + ", not started again: " + Title(line));
+}
+
 void ConsoleRunEvents::RunStopped(const std::string& reason) {
   PrintEventLine("run stopped: " + reason);
 }

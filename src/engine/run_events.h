@@ -32,6 +32,8 @@ class RunEvents {
   virtual void LineSkipped(const clsJobLine& /*line*/) {}
   virtual void RetryCopyAdded(const clsJobLine& /*copy*/, const clsJobLine& /*original*/) {}
   virtual void RetryNotPossible(const clsJobLine& /*original*/) {}
+  // A resumed run takes the line over, done and OK, from the run named in `from`.
+  virtual void LineReused(const clsJobLine& /*line*/, const std::string& /*from*/) {}
   virtual void RunStopped(const std::string& /*reason*/) {}
   // A line that a stopped run left running was ended after the run's reports, by a further
   // stop request: `how` says which signal ended it.

@@ -289,6 +289,10 @@ void RunRecorder::RetryNotPossible(const clsJobLine& original) {
   if (inner_) inner_->RetryNotPossible(original);
 }
 
+void RunRecorder::LineReused(const clsJobLine& line, const std::string& from) {
+  if (inner_) inner_->LineReused(line, from);
+}
+
 void RunRecorder::RunStopped(const std::string& reason) {
   if (inner_) inner_->RunStopped(reason);
 }

@@ -68,6 +68,7 @@ class RunRecorder : public RunEvents {
   void LineSkipped(const clsJobLine& line) override;
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;
+  void LineReused(const clsJobLine& line, const std::string& from) override;
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
   void ReportInputsMoved(const std::string& why, const std::string& where) override;

@@ -323,6 +323,7 @@ void BatchDefinitionFrm::BuildMenus() {
         &BatchDefinitionFrm::ExecuteJob_Click},
        {"CheckJob", "Chec&k Job", QKeySequence(Qt::CTRL | Qt::Key_K),
         &BatchDefinitionFrm::CheckJob_Click},
+       {"ResumeRun", "&Resume Run ...", {}, &BatchDefinitionFrm::ResumeRun_Click},
        {"Separator3", nullptr, {}, nullptr},
        {"Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), &BatchDefinitionFrm::Exit_Click}});
   recent_menu_ = new QMenu(QStringLiteral("Recent &Jobs"), file_menu);

@@ -5,6 +5,7 @@
 
 #include "engine/run_events.h"
 #include "engine/run_job.h"
+#include "engine/run_record.h"
 
 namespace zeljob {
 
@@ -13,9 +14,11 @@ class RunSession::Poster : public RunEvents {
  public:
   explicit Poster(RunSession* session) : session_(session) {}
 
-  void RunFolderMade(const std::string& run_folder, const std::string&, bool usable) override {
-    Post([run_folder, usable](RunSession& s) {
+  void RunFolderMade(const std::string& run_folder, const std::string& run_id,
+                     bool usable) override {
+    Post([run_folder, run_id, usable](RunSession& s) {
       s.progress_.RunFolderMade(run_folder);
+      if (usable) s.record_path_ = run_folder + run_id + kRunRecordSuffix;
       if (!usable) s.progress_.Note("The run folder " + run_folder + " could not be made");
       emit s.Changed();
     });
@@ -83,6 +86,12 @@ class RunSession::Poster : public RunEvents {
   void RetryNotPossible(const clsJobLine& original) override {
     PostNote("Job line " + std::to_string(original.JobLineNr()) + " could not be repeated");
   }
+  void LineReused(const clsJobLine& line, const std::string& from) override {
+    Post([line, from](RunSession& s) {
+      s.progress_.LineReused(line, from);
+      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
   void RunStopped(const std::string& reason) override { PostNote("The run was " + reason); }
   void RunFinished(std::int16_t status, const std::string& status_text) override {
     Post([status, status_text](RunSession& s) {
@@ -125,6 +134,7 @@ RunInput RunInput::Of(const JobDocument& job) {
   input.max_parallel_lines = job.MaxParallelLines;
   input.table = job.Table;
   input.row_count = job.Table.JobLineCount();
+  input.job_file = job.CurrentJobFile;
   return input;
 }
 
@@ -152,6 +162,20 @@ void RunSession::Start() {
     control.stop_request = &stop_;
     control.max_parallel_lines = input_.max_parallel_lines;
     control.left_running = &left_running_;
+    control.job_file = input_.job_file;
+    if (input_.resume) {
+      // As --resume does: a tool the resumed run left running is waited for first.
+      control.resume = input_.resume.get();
+      FindLeftoverTools(*input_.resume);
+      AwaitLeftoverTools(*input_.resume, &stop_, [&poster](const LeftoverTool& tool) {
+        poster.Post([tool](RunSession& s) {
+          s.progress_.Note("Job line " + std::to_string(tool.number) +
+                           ": its tool from the resumed run still runs (pid " +
+                           std::to_string(tool.pid) + "); waiting for it to end");
+          emit s.Changed();
+        });
+      });
+    }
     // RunJob sets its copy to the run folder; the editor's field is never touched.
     std::string run_folder = input_.log_file_dir;
     RunJob(input_.description, input_.log_file, input_.user_file, run_folder, input_.table,

@@ -123,6 +123,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"MakeBatch", "Make &Batch File ...", QKeySequence("Ctrl+B")},
       {"ExecuteJob", "&Execute Job", QKeySequence("Ctrl+E")},
       {"CheckJob", "Chec&k Job", QKeySequence("Ctrl+K")},
+      {"ResumeRun", "&Resume Run ...", QKeySequence()},
       {"Exit", "E&xit", QKeySequence("Ctrl+Q")},
       {"AddBline", "&Add Job Line ...", QKeySequence("Shift+Ins")},
       {"ChangeBline", "&Change Job Line...", QKeySequence("Ctrl+A")},
@@ -148,7 +149,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
     file_items << (a->isSeparator() ? QString("-") : a->objectName());
   EXPECT_EQ(file_items,
             QStringList({"NewBatch", "OpenBatch", "-", "SaveBatch", "SaveAsBatch", "RecentJobs",
-                         "-", "MakeBatch", "ExecuteJob", "CheckJob", "-", "Exit"}));
+                         "-", "MakeBatch", "ExecuteJob", "CheckJob", "ResumeRun", "-", "Exit"}));
   QStringList edit_items;
   for (QAction* a : window.findChild<QMenu*>("EditMenu")->actions())
     edit_items << (a->isSeparator() ? QString("-") : a->objectName());
