@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/run_events.h"
 
@@ -34,13 +35,22 @@ class ConsoleRunEvents : public RunEvents {
                      const std::string& why) override;
   void ReportsMade(const std::string& admin_input, const std::string& user_input,
                    const std::string& admin_report, const std::string& user_report) override;
+  // The message of the log entry's failure: a box with a display, a line on standard error.
+  void EventLogNotWritten(const std::string& why) override;
 
  private:
   std::set<std::string> not_made_;                     // "administrators'", "end users'"
   std::map<std::int16_t, std::string> limit_reached_;  // by job line number: the reason
 };
 
-// "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix.
+// "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix. The
+// text is one line whatever it holds (see OneLineText).
 void PrintEventLine(const std::string& text);
+
+// `text` with its control characters shown as escapes, so that a description, a status text or
+// a path cannot break a progress line or make up one of its own: LF as \n, CR as \r, tab as
+// \t, other C0 controls and DEL as \xNN (ESC is \x1b), C1 controls as \u0080..\u009f.
+// Everything else, backslashes and text beyond ASCII included, stays as it is.
+std::string OneLineText(std::string_view text);
 
 }  // namespace zeljob

@@ -52,6 +52,9 @@ class RunEvents {
   virtual void ReportsMade(const std::string& /*admin_input*/, const std::string& /*user_input*/,
                            const std::string& /*admin_report*/,
                            const std::string& /*user_report*/) {}
+  // The run's system log entry could not be sent, for `why` (what failed, the system's reason
+  // and its number). Told after the reports, so that showing it can hold nothing up.
+  virtual void EventLogNotWritten(const std::string& /*why*/) {}
 };
 
 }  // namespace zeljob

@@ -329,6 +329,10 @@ void RunRecorder::ReportsMade(const std::string& admin_input, const std::string&
   if (inner_) inner_->ReportsMade(admin_input, user_input, admin_report, user_report);
 }
 
+void RunRecorder::EventLogNotWritten(const std::string& why) {
+  if (inner_) inner_->EventLogNotWritten(why);
+}
+
 RecordPlace::RecordPlace() = default;
 
 RecordPlace::~RecordPlace() {

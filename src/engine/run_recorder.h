@@ -77,6 +77,7 @@ class RunRecorder : public RunEvents {
   void MonitoringFileNotWritten(const std::string& why) override;
   void ReportsMade(const std::string& admin_input, const std::string& user_input,
                    const std::string& admin_report, const std::string& user_report) override;
+  void EventLogNotWritten(const std::string& why) override;
 
  private:
   RecordLine* Entry(const clsJobLine& line);  // under the lock

@@ -1,6 +1,7 @@
 #include "windowed/run_session.h"
 
 #include <QMetaObject>
+#include <cctype>
 #include <utility>
 
 #include "engine/run_events.h"
@@ -105,6 +106,14 @@ class RunSession::Poster : public RunEvents {
       s.progress_.ReportsMade(admin_report, user_report);
       emit s.Changed();
     });
+  }
+
+  // On the worker thread: never a box from here, which would wait on the window's thread.
+  void EventLogNotWritten(const std::string& why) override {
+    std::string note = why;
+    if (!note.empty())
+      note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+    PostNote(note);
   }
 
   template <typename F>
