@@ -188,7 +188,7 @@ void RunSession::Start() {
     // RunJob sets its copy to the run folder; the editor's field is never touched.
     std::string run_folder = input_.log_file_dir;
     RunJob(input_.description, input_.log_file, input_.user_file, run_folder, input_.table,
-           input_.row_count, false, control);
+           input_.row_count, control);
     const std::vector<std::int16_t> left = left_running_.StillRunning();
     if (!left.empty()) {
       // The run has ended; the lines it left running can still be ended from the monitor.
