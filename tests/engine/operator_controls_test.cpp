@@ -98,7 +98,7 @@ class ControlsTest : public ::testing::Test {
     control.max_parallel_lines = cap;
     control.left_running = left;
     const std::int16_t status = RunJob("Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder,
-                                       table, table.JobLineCount(), false, control);
+                                       table, table.JobLineCount(), control);
     admin_ = test::ReadReportInput(test::FindInFolder(run_folder, "_RepDef.txt"));
     trace_ = test::ReadTrace(trace());
     return status;
