@@ -73,6 +73,12 @@ run_demo() {
   grep -qE 'sev=info fac=user tag=ZelJob\[[0-9]+\]:.*\[EventID 8103\]' "$syslog/messages" ||
     fail "$name: no log entry: $(cat "$syslog/messages")"
   ok "$name: demo job ran from $program: exit 0, both reports, log entry, no Qt library"
+  # The run's record holds against the schema that the installation ships beside the examples.
+  local schema="${examples%/examples}/run-record.schema.json"
+  [ -f "$schema" ] || fail "$name: no run record schema at $schema"
+  python3 "$root/tests/support/check_run_records.py" "$schema" \
+    "$scratch"/out/demo/log/*/*_Run.json || fail "$name: the demo's run record against the schema"
+  ok "$name: run record valid against $schema"
 }
 
 # check_editor NAME PROGRAM: the editor comes up through PROGRAM (the tools folder's link, as a

@@ -6,10 +6,10 @@ packages=(
   slurm-wlm slurmctld slurmd slurm-client munge
   build-essential cmake ninja-build make git pkg-config
   qt6-base-dev libgl-dev libpugixml-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libgraphviz-dev
   clang libclang-rt-14-dev clang-format
   hyperfine time xvfb xauth rsyslog chromium
-  python3 locales
+  python3 python3-jsonschema locales
   dpkg-dev lintian desktop-file-utils appstream man-db systemd
 )
 missing=()

@@ -3,8 +3,10 @@
 #include <signal.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "app/console_run_events.h"
+#include "app/resume_command.h"
 #include "engine/run_job.h"
 #include "engine/run_status.h"
 #include "engine/text_rules.h"
@@ -41,6 +43,13 @@ void InstallStopHandlers() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+// The record names the job file so that a resume finds it from any folder.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
 }  // namespace
 
 std::string CommandLineText(int argc, char** argv) {
@@ -58,18 +67,28 @@ std::optional<int> ProcessCommandLine(const std::string& command_text) {
   std::string why;
   if (!RaiseDescriptorLimit(why))
     PrintEventLine("the descriptor limit cannot be raised (" + why + "); the run goes on");
+  // "--resume <record>": the job file that the record names, as it is now.
+  ResumePlan plan;
+  const bool resume = IsResumeCommand(command_text);
+  if (resume) {
+    if (std::optional<int> refused = LoadResumeCommand(command_text, plan)) return *refused;
+  }
+  const std::string job_path = resume ? plan.job_file : command_text;
   JobDocument doc;
-  if (!Import(doc, command_text, true, &why)) {
+  if (!Import(doc, job_path, true, &why)) {
     // Under the message: what really kept the file from loading.
-    PrintEventLine("the job file " + command_text + " cannot be loaded: " + why);
+    PrintEventLine("the job file " + job_path + " cannot be loaded: " + why);
     return kExitNoJob;
   }
   // Only now: a signal must still end a program that waits on a message box nobody closes.
   InstallStopHandlers();
+  if (resume && !AwaitLeftoverToolsOnConsole(plan, g_stop)) return kExitFatal;
   ConsoleRunEvents events;
   RunControl control;
   control.events = &events;
   control.stop_request = &g_stop;
+  control.job_file = AbsolutePath(job_path);
+  control.resume = resume ? &plan : nullptr;
   std::string run_folder = doc.LogFileDir;
   const std::int16_t status = RunJob(doc.BatchDescription, doc.LogFile, doc.UserFile, run_folder,
                                      doc.Table, doc.Table.JobLineCount(), true, control);

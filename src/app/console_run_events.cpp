@@ -102,6 +102,10 @@ void ConsoleRunEvents::ReportInputsMoved(const std::string& why, const std::stri
                  (where.empty() ? "" : "; written to " + where + " instead"));
 }
 
+void ConsoleRunEvents::MonitoringFileNotWritten(const std::string& why) {
+  PrintEventLine(why + " (the run goes on)");
+}
+
 void ConsoleRunEvents::ReportNotMade(const std::string& which, const std::string& report,
                                      const std::string& why) {
   not_made_.insert(which);

@@ -23,6 +23,7 @@ class ConsoleRunEvents : public RunEvents {
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
   void ReportInputsMoved(const std::string& why, const std::string& where) override;
+  void MonitoringFileNotWritten(const std::string& why) override;
   void ReportNotMade(const std::string& which, const std::string& report,
                      const std::string& why) override;
   void ReportsMade(const std::string& admin_input, const std::string& user_input,

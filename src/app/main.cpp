@@ -6,15 +6,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/deferred_display_presenter.h"
 #include "app/display_probe.h"
+#include "app/graph_command.h"
 #include "app/program_info.h"
 #include "app/windowed_loader.h"
 #include "engine/text_rules.h"
 
 int main(int argc, char** argv) {
   if (auto info = zeljob::HandleInfoArguments(zeljob::CommandLineText(argc, argv))) return *info;
+  if (auto graph = zeljob::HandleGraphCommand(zeljob::CommandLineText(argc, argv))) return *graph;
   // Month names of the report times follow the user's locale; numbers keep the C form that job
   // files use.
   std::setlocale(LC_TIME, "");
@@ -39,7 +42,11 @@ int main(int argc, char** argv) {
   // otherwise; either way no widget exists unless a message is shown.
   zeljob::DeferredDisplayPresenter display_messages;
   if (zeljob::DisplayReachable()) zeljob::SetMessagePresenter(&display_messages);
-  const int status = zeljob::ProcessCommandLine(command_text).value_or(zeljob::kExitWithoutErrors);
+  int status = 0;
+  if (auto checked = zeljob::HandleCheckArgument(command_text))
+    status = *checked;
+  else
+    status = zeljob::ProcessCommandLine(command_text).value_or(zeljob::kExitWithoutErrors);
   zeljob::SetMessagePresenter(nullptr);
   return status;
 }

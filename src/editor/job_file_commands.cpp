@@ -44,6 +44,7 @@ void JobFileCommands::NewBatch_Click() {
   doc_.CurrentJobFile.clear();
   view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
   SetHeaderTexts(doc_, "", "", "", "");
+  doc_.MaxParallelLines.clear();
   view_.ShowHeaderTexts();
   view_.ResetTable([this] { doc_.Table.Reset(); });
   view_.FocusDescription();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "editor/job_line_fields.h"
 #include "engine/cell_text.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
@@ -10,12 +11,6 @@
 
 namespace zeljob {
 namespace {
-
-constexpr int kPutOrder[] = {kColBatchLine,     kColDescription,    kColType,
-                             kColOptions,       kColWait,           kColStopOnError,
-                             kColActive,        kColSkipOnError,    kColSkipOnSuccess,
-                             kColRepeatOnError, kColRepeatOnSuccess};
-constexpr int kUserFileColumns[] = {kColOwnBatchFile, kColIntLogFile, kColIntErrFile};
 
 // The integer part of the dialog's job line number; 0 when it is none.
 std::int32_t WholePart(const std::string& text) {
@@ -40,21 +35,42 @@ std::int32_t CurrentRow(JobLineWindow& window) {
   return row;
 }
 
-void PutCell(const Cell& cell, int column, JobLineDialogPort& dialog) {
+void PutCell(const Cell& cell, const JobLineField& field, JobLineDialogPort& dialog) {
   const std::string text = CellText(cell);  // null and nothing go in as empty texts
-  switch (column) {
-    case kColType:
+  switch (field.kind) {
+    case FieldKind::TypeList:
       dialog.PutTypeIndex(GetListIndex(text));
       break;
-    case kColOptions:
+    case FieldKind::Options:
       dialog.set_options_value(text);
       break;
-    case kColStopOnError:
-    case kColActive:
-      dialog.PutFlag(column, cell.IsText() && text == "true");
+    case FieldKind::Flag:
+      dialog.PutFlag(field.column, cell.IsText() && text == "true");
       break;
-    default:
-      dialog.PutText(column, text);
+    case FieldKind::Text:
+    case FieldKind::File:
+      dialog.PutText(field.column, text);
+  }
+}
+
+// Every field as a new line starts: empty texts, no type (the dialog's sign of a new line, for
+// which it proposes a number), no options, the flags as the table says.
+void PutNewLineIntoDialog(JobLineDialogPort& dialog) {
+  for (const JobLineField& f : JobLineFields()) {
+    switch (f.kind) {
+      case FieldKind::TypeList:
+        dialog.PutTypeIndex(-1);
+        break;
+      case FieldKind::Options:
+        dialog.set_options_value("");
+        break;
+      case FieldKind::Flag:
+        dialog.PutFlag(f.column, f.new_line_flag);
+        break;
+      case FieldKind::Text:
+      case FieldKind::File:
+        dialog.PutText(f.column, "");
+    }
   }
 }
 
@@ -67,9 +83,11 @@ JobLineTable::Row ReadDialogValues(const JobLineDialogPort& dialog) {
 }
 
 void PutRowIntoDialog(const JobLineTable::Row& row, JobLineDialogPort& dialog) {
-  for (int column : kPutOrder) PutCell(row[column], column, dialog);
-  if (CellText(row[kColOwnBatchFile]).empty()) return;
-  for (int column : kUserFileColumns) PutCell(row[column], column, dialog);
+  // The user files go in only with a batch file of their own.
+  const bool user_files = !CellText(row[kColOwnBatchFile]).empty();
+  for (const JobLineField& f : JobLineFields()) {
+    if (f.kind != FieldKind::File || user_files) PutCell(row[f.column], f, dialog);
+  }
 }
 
 void AddBline_Click(JobLineWindow& window, JobLineDialogPort& dialog) {
@@ -86,16 +104,7 @@ void AddJobLine(JobLineWindow& window, JobLineDialogPort& dialog) {
                 MsgIcon::Exclamation);
     return;
   }
-  dialog.PutText(kColBatchLine, "");
-  dialog.PutText(kColDescription, "");
-  dialog.PutTypeIndex(-1);  // no type: the dialog proposes a number for a new line
-  dialog.set_options_value("");
-  for (int column :
-       {kColWait, kColSkipOnError, kColSkipOnSuccess, kColRepeatOnError, kColRepeatOnSuccess})
-    dialog.PutText(column, "");
-  dialog.PutFlag(kColActive, true);
-  dialog.PutFlag(kColStopOnError, false);
-  for (int column : kUserFileColumns) dialog.PutText(column, "");
+  PutNewLineIntoDialog(dialog);
   if (!dialog.ShowModal()) return;
   const JobLineTable::Row values = ReadDialogValues(dialog);
   if (window.AppendRow(values) < 0) return;

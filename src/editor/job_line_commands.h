@@ -46,7 +46,7 @@ class JobLineDialogPort {
   virtual std::string Value(int column) const = 0;
 };
 
-// The dialog's values as a table row, the fourteen cells in column order.
+// The dialog's values as a table row, the fifteen cells in column order.
 JobLineTable::Row ReadDialogValues(const JobLineDialogPort& dialog);
 // Puts a row into the dialog in the order that lets the type go in before what it empties.
 void PutRowIntoDialog(const JobLineTable::Row& row, JobLineDialogPort& dialog);

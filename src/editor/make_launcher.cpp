@@ -24,9 +24,10 @@ void MakeBatch_Click(const JobDocument& doc) {
   const std::optional<std::string> chosen = ChooseFile(request);
   if (!chosen || chosen->empty()) return;
   std::string error;
-  // The launcher starts the tools folder's copy, whichever copy wrote it.
+  // The launcher starts the tools folder's copy, whichever copy wrote it, with the job file
+  // exactly as it was saved: blanks at its ends are part of the name.
   if (!WriteLauncher(std::string(TrimBlanks(*chosen)), GetUtilsPath() + "zeljob",
-                     std::string(TrimBlanks(doc.CurrentJobFile)), error)) {
+                     doc.CurrentJobFile, error)) {
     ShowMessage("Unable to create .bat file: " + *chosen, "Make .bat file", MsgButtons::Ok,
                 MsgIcon::Exclamation);
   }

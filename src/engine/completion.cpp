@@ -43,21 +43,26 @@ bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines
   } else {
     text = ReadStatusLine(line.StatusFileName());
   }
-  run.process_ended.erase(&line);
-  if (TrimBlanks(line.StatusFileName()).empty()) {
-    run.Events().LineFinished(line, false);
-    return false;
+  const bool reaped = run.process_ended.erase(&line) > 0;
+  bool failed;
+  bool names_lines = false;
+  if (TrimBlanks(line.StatusFileName()).empty() || (!text.empty() && EqualsLoosely(text, "ok"))) {
+    failed = false;
+  } else {
+    failed = true;
+    names_lines = text != "failure" && text != "running";
   }
-  if (!text.empty() && EqualsLoosely(text, "ok")) {
-    run.Events().LineFinished(line, false);
-    return false;
-  }
-  run.Events().LineFinished(line, true);
-  if (text != "failure" && text != "running") {
+  // Where the line ran has the last word (srun may not have run its program at all), and the
+  // line's end is told once, with that word.
+  std::string not_run;
+  failed = run.executor.LineEnded(line, failed, reaped, not_run);
+  if (!not_run.empty()) run.failure_notes[&line] = not_run;
+  run.Events().LineFinished(line, failed);
+  if (names_lines) {
     RepeatJobLines(run, text);
     status_named_lines = true;
   }
-  return true;
+  return failed;
 }
 
 }  // namespace zeljob

@@ -12,9 +12,10 @@ namespace zeljob {
 // descriptors leaves the line running, to be looked at again soon (run.look_again_soon).
 bool JobLineFinished(const clsJobLine& line, JobRun& run);
 
-// True for failure, from the status text that JobLineFinished found. `status_named_lines` is
-// set when the status text was taken as a list of lines to repeat (their copies are made here,
-// before the line's own lists are applied).
+// True for failure, from the status text that JobLineFinished found and the executor's word on
+// where the line ran (see Executor::LineEnded); the line's end goes out as one event, after
+// both. `status_named_lines` is set when the status text was taken as a list of lines to repeat
+// (their copies are made here, after that event and before the line's own lists are applied).
 bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines);
 
 }  // namespace zeljob

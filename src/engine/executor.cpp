@@ -1,5 +1,9 @@
 #include "engine/executor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/new_file.h"
+#include "engine/run_folder.h"
 #include "platform/program_resolution.h"
 
 namespace zeljob {
@@ -74,14 +80,26 @@ bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& sett
 }
 
 std::vector<std::string> SrunArgv(const std::string& job_name, const std::string& folder,
+                                  const std::string& error_file,
                                   const std::vector<std::string>& srun_extra,
                                   const std::vector<std::string>& program_argv) {
   std::vector<std::string> argv = {"srun", "--job-name=" + job_name, "--chdir=" + folder,
                                    "--input=none", "--quiet"};
+  if (!error_file.empty()) argv.push_back("--error=" + SrunFilePattern(error_file));
   argv.insert(argv.end(), srun_extra.begin(), srun_extra.end());
   argv.push_back("--");
   argv.insert(argv.end(), program_argv.begin(), program_argv.end());
   return argv;
+}
+
+std::string SrunFilePattern(const std::string& path) {
+  if (path.find('\\') != std::string::npos) return path;
+  std::string pattern;
+  for (char c : path) {
+    if (c == '%') pattern += '%';
+    pattern += c;
+  }
+  return pattern;
 }
 
 Executor::Executor(ExecutorSetting setting, std::string run_id, std::string run_folder)
@@ -97,6 +115,10 @@ std::string Executor::SrunOutputFile(const clsJobLine& line) const {
   return run_folder_ + run_id_ + "_" + std::to_string(line.JobLineNr()) + "_srun.txt";
 }
 
+std::string Executor::StepErrorFile(const clsJobLine& line) const {
+  return run_folder_ + run_id_ + "_" + std::to_string(line.JobLineNr()) + "_stderr.txt";
+}
+
 ProcessHandle Executor::Start(const clsJobLine& line, StartFailure& failure) const {
   if (setting_.kind == ExecutorKind::kLocal)
     return StartProcess(line.ProgramExecuter(), line.ProgramOptions(), failure);
@@ -106,11 +128,18 @@ ProcessHandle Executor::Start(const clsJobLine& line, StartFailure& failure) con
       program.push_back(std::move(a));
   }
   const std::string job_name = run_id_ + "_" + std::to_string(line.JobLineNr());
-  // Without a run folder srun's messages stay on our standard error, as a local tool's do.
+  // Without a run folder srun's messages and the step's standard error stay on our standard
+  // error, as a local tool's do. The step's file is opened on the node, from the step's folder.
   std::error_code error;
   const bool keep = std::filesystem::is_directory(run_folder_, error);
-  const ProcessHandle handle = StartProcessArgv(
-      SrunArgv(job_name, current_folder_, srun_extra_, program), keep ? SrunOutputFile(line) : "");
+  std::string step_error;
+  if (keep) {
+    step_error = StepErrorFile(line);
+    if (step_error.front() != '/') step_error = current_folder_ + "/" + step_error;
+  }
+  const ProcessHandle handle =
+      StartProcessArgv(SrunArgv(job_name, current_folder_, step_error, srun_extra_, program),
+                       keep ? SrunOutputFile(line) : "");
   if (handle == 0) {
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";
@@ -131,32 +160,87 @@ bool SrunDidNotRunProgram(const std::string& srun_output) {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.starts_with("srun: fatal: ")) return true;
-    if (line.starts_with("slurmstepd") && line.find(": error: execve(): ") != std::string::npos)
-      return true;
     if (line.starts_with("srun: error: ") && !IsTaskReport(line.substr(13))) return true;
   }
   return false;
 }
 
-bool Executor::LineEnded(const clsJobLine& line, bool failed, std::string& why) const {
-  if (setting_.kind != ExecutorKind::kSlurm) return failed;
-  const std::string srun_output = SrunOutputFile(line);
+bool StepDidNotRunProgram(const std::string& step_error) {
+  const std::string first = FirstLine(step_error);
+  return first.starts_with("slurmstepd") && first.find(": error: execve(): ") != std::string::npos;
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
   std::ostringstream said;
-  if (std::ifstream in{srun_output, std::ios::binary}) said << in.rdbuf();
-  std::error_code error;
-  if (said.str().empty()) std::filesystem::remove(srun_output, error);  // nothing to keep
+  if (std::ifstream in{path, std::ios::binary}) said << in.rdbuf();
+  return std::move(said).str();
+}
+
+// A file of srun's that nothing was written to is not kept; one that is no file or has been
+// written meanwhile stays.
+void RemoveIfEmpty(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+    ::unlink(path.c_str());
+}
+
+// Creates `path` with `text` when there is no file of that name, never through a link; on any
+// failure it is left as it is.
+void WriteNewLog(const std::string& path, const std::string& text) {
+  const std::filesystem::path log(path);
+  const std::string folder = log.has_parent_path() ? log.parent_path().string() : ".";
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  std::string reason;
+  WriteNewFileAt(dir_fd, log.filename().string(), text, kRunFileMode, reason);
+  ::close(dir_fd);
+}
+
+}  // namespace
+
+bool Executor::LineEnded(const clsJobLine& line, bool failed, bool process_reaped,
+                         std::string& why) {
+  if (setting_.kind != ExecutorKind::kSlurm) return failed;
+  RemoveEmptyFilesOfEndedSteps();
+  const std::string srun_output = SrunOutputFile(line);
+  const std::string step_error = StepErrorFile(line);
+  const std::string said = ReadAll(srun_output);
+  const std::string step_said = ReadAll(step_error);
+  // srun may still be at work when the line ended through its status file: its files are
+  // looked at again once it is reaped.
+  ProcessHandle handle = line.ProcessId();  // a copy: the stored value stays as it was
+  if (process_reaped || !ProcessStillRunning(handle)) {
+    RemoveIfEmpty(srun_output);
+    RemoveIfEmpty(step_error);
+  } else {
+    leftovers_.push_back({line.ProcessId(), {srun_output, step_error}});
+  }
   // A line without a status file is decided by its process, and srun's end is no success when
   // the program never ran.
-  if (SrunDidNotRunProgram(said.str())) {
+  if (SrunDidNotRunProgram(said)) {
     failed = true;
-    why = "srun did not run its program: " + FirstLine(said.str());
+    why = "srun did not run its program: " + FirstLine(said);
+  } else if (StepDidNotRunProgram(step_said)) {
+    failed = true;
+    why = "srun did not run its program: " + FirstLine(step_said);
   }
   if (!failed || line.LogFileName().empty()) return failed;
-  if (std::filesystem::exists(line.LogFileName(), error) || error) return failed;
-  std::ofstream out(line.LogFileName(), std::ios::binary | std::ios::trunc);
-  out << "The job line ended without a log file of its own; srun said:\r\n";
-  out << (said.str().empty() ? std::string("(nothing)\r\n") : said.str());
+  std::string log = "The job line ended without a log file of its own; srun said:\r\n";
+  log += said.empty() ? std::string("(nothing)\r\n") : said;
+  if (!step_said.empty()) log += "Its standard error:\r\n" + step_said;
+  WriteNewLog(line.LogFileName(), log);
   return failed;
+}
+
+void Executor::RemoveEmptyFilesOfEndedSteps() {
+  std::erase_if(leftovers_, [](Leftover& left) {
+    ProcessHandle handle = left.handle;
+    if (ProcessStillRunning(handle)) return false;
+    for (const std::string& file : left.files) RemoveIfEmpty(file);
+    return true;
+  });
 }
 
 }  // namespace zeljob

@@ -31,14 +31,24 @@ bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& sett
                          std::string& reason);
 
 // The argv that starts one job line as an srun step: job name, current folder, no input, the
-// extra arguments, then "--" and the program with its own argv untouched.
+// step's standard error into `error_file` (when not empty), the extra arguments, then "--" and
+// the program with its own argv untouched.
 std::vector<std::string> SrunArgv(const std::string& job_name, const std::string& folder,
+                                  const std::string& error_file,
                                   const std::vector<std::string>& srun_extra,
                                   const std::vector<std::string>& program_argv);
 
-// True when srun's standard error shows that the program did not run: srun could not submit
-// or launch the step, or the node could not execute the program.
+// True when srun's own messages show that the program did not run: srun could not submit or
+// launch the step. The step's standard error is not looked at here: a program may write
+// anything there, "srun: error: ..." included.
 bool SrunDidNotRunProgram(const std::string& srun_output);
+// True when the step's standard error begins with slurmstepd's report that it could not
+// execute the program on the node: nothing of the program can come before it.
+bool StepDidNotRunProgram(const std::string& step_error);
+
+// `path` as a file name pattern of srun's --error: '%' written as "%%" so that no part of a
+// folder's name is taken as a replacement symbol (a pattern with a backslash has none).
+std::string SrunFilePattern(const std::string& path);
 
 // Starts the job lines of one run by its setting.
 class Executor {
@@ -51,11 +61,17 @@ class Executor {
   ProcessHandle Start(const clsJobLine& line, StartFailure& failure) const;
   // Called when a started line has ended; returns whether it failed. An srun step whose
   // program never ran (no controller, bad partition, no such program) has failed, and a failed
-  // step whose program left no log file gets srun's reason as its log, for its report block.
-  // `why` is set when srun says that the program never ran.
-  bool LineEnded(const clsJobLine& line, bool failed, std::string& why) const;
-  // Where srun's own messages and the step's standard error go for `line`.
+  // step whose program left no log file gets srun's reason as its log (created new, never
+  // through a link), for its report block. `why` is set when srun says that the program never
+  // ran. `process_reaped`: the line's process is known to have ended and been reaped; srun's
+  // files are removed when empty only after that, as srun may still write to them.
+  bool LineEnded(const clsJobLine& line, bool failed, bool process_reaped, std::string& why);
+  // Removes the empty files of the srun processes that have ended since their lines did.
+  void RemoveEmptyFilesOfEndedSteps();
+  // Where srun's own messages go for `line`.
   std::string SrunOutputFile(const clsJobLine& line) const;
+  // Where the standard error of `line`'s step goes.
+  std::string StepErrorFile(const clsJobLine& line) const;
 
  private:
   ExecutorSetting setting_;
@@ -63,6 +79,12 @@ class Executor {
   std::string run_id_;
   std::string run_folder_;
   std::string current_folder_;
+  // The srun processes of ended lines that may still write, with their files.
+  struct Leftover {
+    ProcessHandle handle;
+    std::vector<std::string> files;
+  };
+  std::vector<Leftover> leftovers_;
 };
 
 }  // namespace zeljob

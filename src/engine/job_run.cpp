@@ -37,6 +37,11 @@ const std::string& JobRun::FailureNote(const clsJobLine& line) const {
   return it == failure_notes.end() ? none : it->second;
 }
 
+const JobRun::EarlierRun* JobRun::Earlier(const clsJobLine& line) const {
+  auto it = earlier.find(&line);
+  return it == earlier.end() ? nullptr : &it->second;
+}
+
 std::int32_t JobRun::CopiesNotDone(std::int16_t original) const {
   auto it = copies.find(original);
   return it == copies.end() ? 0 : it->second.not_done;

@@ -51,6 +51,13 @@ struct JobRun {
   // text its report block gives.
   std::unordered_map<const clsJobLine*, std::string> failure_notes;
 
+  // Lines taken over from the run that this one resumes (done and OK without starting): the
+  // files their report blocks include, and where they come from.
+  struct EarlierRun {
+    std::string log_file, summary_file, note;
+  };
+  std::unordered_map<const clsJobLine*, EarlierRun> earlier;
+
   std::int32_t running = 0;  // lines with IsRunning set
   // A status file could not be read for want of descriptors: the next pause is short, so that
   // the run polls instead of waiting for a wake-up.
@@ -81,6 +88,8 @@ struct JobRun {
   bool IsRetryCopy(const clsJobLine& line) const { return original_of.count(&line) != 0; }
   // The failure note of the line; empty when it has none.
   const std::string& FailureNote(const clsJobLine& line) const;
+  // What the line was taken over from, or nullptr for a line of this run.
+  const EarlierRun* Earlier(const clsJobLine& line) const;
 };
 
 }  // namespace zeljob

@@ -1,5 +1,6 @@
 // What a job run reports while it goes: the engine calls these hooks, command-line mode prints
-// them on standard error and the editor can show them in its own way.
+// them on standard error and the editor can show them in its own way. The run recorder
+// (run_recorder.h) passes every hook on: a new hook is added there too.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ class RunEvents {
   // `which` is "administrators'" or "end users'": that report could not be made, for `why`.
   virtual void ReportNotMade(const std::string& /*which*/, const std::string& /*report*/,
                              const std::string& /*why*/) {}
+  // The run record or the metrics file could not be written, for `why`; the run goes on.
+  virtual void MonitoringFileNotWritten(const std::string& /*why*/) {}
   // The report step is over; the reports not named by ReportNotMade were made.
   virtual void ReportsMade(const std::string& /*admin_input*/, const std::string& /*user_input*/,
                            const std::string& /*admin_report*/,

@@ -7,7 +7,9 @@
 
 #include "engine/job_run.h"
 #include "engine/prepare_job_lines.h"
+#include "engine/resume_plan.h"
 #include "engine/run_folder.h"
+#include "engine/run_record_start.h"
 #include "engine/run_reports.h"
 #include "engine/run_status.h"
 #include "engine/scheduler.h"
@@ -81,12 +83,21 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
       run.Events().JobRejected(run.fatal_notes.back());
     }
   }
+  if (!rejected && control.resume != nullptr) ApplyResumePlan(*control.resume, run);
+  RunRecorder recorder(run, run.events, control.resume);
+  RecordPlace record_place;
+  StartRunRecord(recorder, record_place, folder, run_folder, run_id,
+                 {description, admin_report, user_report, control.job_file, executor.Name()});
+  run.events = &recorder;
   const std::string start_time = ReportTimeNow();
   if (!rejected) RunScheduler(run);
   std::int16_t status = WriteRunReports(run, description, admin_report, user_report, folder,
                                         run_folder, run_id, start_time);
+  // srun processes that outlived their lines have had the report step to end in.
+  run.executor.RemoveEmptyFilesOfEndedSteps();
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
+  FinishRunRecord(recorder, record_place, run, status);
   run.lines.Clear();
   return status;
 }

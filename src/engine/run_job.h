@@ -14,9 +14,12 @@
 namespace zeljob {
 
 // How the caller follows and controls a run; everything may be left empty.
+struct ResumePlan;
 struct RunControl {
   RunEvents* events = nullptr;          // not owned
   StopRequest* stop_request = nullptr;  // not owned; a request stops the run
+  std::string job_file;                 // the job file's absolute path, for the run record
+  const ResumePlan* resume = nullptr;   // not owned; the run resumes that run's record
 };
 
 // Runs the job of rows 0..row_count-1 of `table` (only read) and returns the run status

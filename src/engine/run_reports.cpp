@@ -47,7 +47,7 @@ std::string AdminText(const std::string& description, JobRun& run, const std::st
   Put(out, "</ReportInfo>");
   for (const clsJobLines::LinePtr& line : run.lines) {
     if (!run.IsRetryCopy(*line) && line->AlreadyRun())
-      WriteJobLineReport(out, *line, false, run_status, run.FailureNote(*line));
+      WriteJobLineReport(out, *line, false, run_status, run.FailureNote(*line), run.Earlier(*line));
     if (!line->Repeated()) continue;
     auto copies = run.copies.find(line->JobLineNr());
     if (copies == run.copies.end()) continue;
@@ -152,7 +152,8 @@ std::string AdminInputName(const std::string& run_id) {
 }
 
 void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_copy,
-                        std::int16_t& run_status, const std::string& reason) {
+                        std::int16_t& run_status, const std::string& reason,
+                        const JobRun::EarlierRun* earlier) {
   Put(out, "<Heading>");
   std::string heading =
       retry_copy ? std::string("Retry ") : line.JobDescription() + " (" + line.ProgramType() + ")";
@@ -171,16 +172,18 @@ void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_co
     PutField(out, "Start Time", line.StartingTime());
     PutField(out, "End Time  ", line.StopTime());
     if (!reason.empty()) PutField(out, "Reason", reason);
+    if (earlier != nullptr) PutField(out, "Taken From", earlier->note);
   }
   Put(out, "</FileSummary>");
   if (line.IsSkipped()) return;
   Put(out, "<FileInclude>");
+  const std::string& log_file = earlier != nullptr ? earlier->log_file : line.LogFileName();
   if (line.ProgramType() == kRunQuillonScript) {
-    Put(out, line.SummayFileName());
+    Put(out, earlier != nullptr ? earlier->summary_file : line.SummayFileName());
     Put(out, "<FileLink Name=\"Detailed Logfile info can be found here\">");
-    Put(out, "\"" + line.LogFileName() + "\"");
+    Put(out, "\"" + log_file + "\"");
   } else {
-    Put(out, line.LogFileName());
+    Put(out, log_file);
   }
 }
 

@@ -46,9 +46,7 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
   run.MarkDone(line);
   line.SetStopTime();
   bool named = false;
-  std::string not_run;
-  const bool failed = run.executor.LineEnded(line, JobLineFailed(line, run, named), not_run);
-  if (!not_run.empty()) run.failure_notes[&line] = not_run;
+  const bool failed = JobLineFailed(line, run, named);
   const std::string* repeat_list = &line.RepeatOnSuccess();
   if (!failed) {
     SkipJobLines(line.SkipOnSuccess(), run);

@@ -73,7 +73,7 @@ std::optional<std::string> ReadHeaderText(pugi::xml_node root, const char* name)
 }
 
 struct LoadedJob {
-  std::string description, log_file, user_file, log_file_dir;
+  std::string description, log_file, user_file, log_file_dir, max_parallel_lines;
   std::vector<JobLineTable::Row> rows;
 };
 
@@ -172,7 +172,8 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
   auto log_file = ReadHeaderText(root, "LogFile");
   auto user_file = ReadHeaderText(root, "UserFile");
   auto log_file_dir = ReadHeaderText(root, "TempLogDir");
-  if (!description || !log_file || !user_file || !log_file_dir) {
+  auto max_parallel_lines = ReadHeaderText(root, kMaxParallelLinesName);
+  if (!description || !log_file || !user_file || !log_file_dir || !max_parallel_lines) {
     why = "a job header attribute is no valid UTF-8 text";
     return LoadResult::NotLoadable;
   }
@@ -180,6 +181,7 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
   job.log_file = std::move(*log_file);
   job.user_file = std::move(*user_file);
   job.log_file_dir = std::move(*log_file_dir);
+  job.max_parallel_lines = std::move(*max_parallel_lines);
 
   // The root's first element is the line list whatever its name; a root without one is an
   // empty job.
@@ -242,6 +244,7 @@ bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommand
   doc.LogFile = std::move(job.log_file);
   doc.UserFile = std::move(job.user_file);
   doc.LogFileDir = std::move(job.log_file_dir);
+  doc.MaxParallelLines = std::move(job.max_parallel_lines);
   JobLineTable& table = doc.Table;
   const auto count = static_cast<std::int32_t>(job.rows.size());
   // The table grows to the number of lines and never shrinks; rows beyond the new count keep

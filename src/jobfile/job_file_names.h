@@ -10,6 +10,8 @@ namespace zeljob {
 inline constexpr const char* kRootName = "DUZUVAZO_Job_specification";
 inline constexpr const char* kLinesName = "BatchLines";
 inline constexpr const char* kLineName = "BatchLine";
+// Written only when set, so that a job without it saves as before.
+inline constexpr const char* kMaxParallelLinesName = "MaxParallelLines";
 
 // The line attributes, indexed by table column (the writer's order apart from 7 to 9).
 inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumnAttributes = {
@@ -27,6 +29,7 @@ inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumn
     "skip_on_success",
     "repeat_on_error",
     "repeat_on_success",
+    "time_limit",
 };
 
 }  // namespace zeljob

@@ -47,6 +47,7 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
   SetText(root, "LogFile", doc.LogFile);
   SetText(root, "UserFile", doc.UserFile);
   SetText(root, "TempLogDir", doc.LogFileDir);
+  if (!doc.MaxParallelLines.empty()) SetText(root, kMaxParallelLinesName, doc.MaxParallelLines);
   SetText(root, "Exportdate", ExportDate());
   pugi::xml_node lines = root.append_child(kLinesName);
   const JobLineTable& table = doc.Table;
@@ -65,6 +66,9 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
       for (int c = kColOwnBatchFile; c <= kColIntErrFile; ++c) SetCell(line, c, row[c]);
     }
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) SetCell(line, c, row[c]);
+    // Only a limit that is set: the dialog gives every line it touches an empty text here.
+    const Cell& limit = row[kColTimeLimit];
+    if (limit.IsText() && !limit.Text().empty()) SetCell(line, kColTimeLimit, limit);
   }
   xml.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }

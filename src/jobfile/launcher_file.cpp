@@ -1,8 +1,5 @@
 #include "jobfile/launcher_file.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/atomic_file.h"
 
 namespace zeljob {
@@ -25,20 +22,14 @@ std::string LauncherText(const std::string& program, const std::string& job_path
 
 bool WriteLauncher(const std::string& path, const std::string& program, const std::string& job_path,
                    std::string& error) {
+  // Runnable by cron and systemd; set on the temporary, so that the mode never lands on a file
+  // that the path names after the rename.
+  AtomicFileOptions options;
+  options.mode = 0755;
   AtomicFile file;
-  if (file.Open(path)) file.Write(LauncherText(program, job_path));
+  if (file.Open(path, options)) file.Write(LauncherText(program, job_path));
   if (!file.Commit()) {
     error = file.error();
-    return false;
-  }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::permissions(path,
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec,
-                  fs::perm_options::replace, ec);
-  if (ec) {
-    error = ec.message();
     return false;
   }
   return true;

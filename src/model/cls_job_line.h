@@ -66,8 +66,11 @@ class clsJobLine {
 
   const std::string& StartingTime() const { return StartingTime_; }
   void SetStartingTime();  // stamps the current local time as report time text
+  // A time text as given (a line taken over from an earlier run keeps that run's times).
+  void SetStartingTime(std::string text) { StartingTime_ = std::move(text); }
   const std::string& StopTime() const { return StopTime_; }
   void SetStopTime();
+  void SetStopTime(std::string text) { StopTime_ = std::move(text); }
 
  private:
   std::int16_t JobLineNr_ = 0;

@@ -13,6 +13,8 @@ struct JobDocument {
   std::string LogFile;           // administrators' report file
   std::string UserFile;          // end users' report file
   std::string LogFileDir;        // log file directory
+  // At most this many job lines run at once; empty: no cap. Kept as typed, checked at a run.
+  std::string MaxParallelLines;
   JobLineTable Table;
   std::string CurrentJobFile;
   bool JobSaved = false;

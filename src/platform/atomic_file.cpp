@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/stale_temp_files.h"
+#include "platform/write_target.h"
 
 namespace zeljob {
 namespace {
@@ -77,17 +78,14 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
     Fail(ENOENT);
     return false;
   }
-  fs::path target(path);
-  std::error_code ec;
-  // Replace the file a link points to, not the link.
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    fs::path resolved = fs::weakly_canonical(target, ec);
-    if (ec) {
-      Fail(ec.value());
-      return false;
-    }
-    target = resolved;
+  // Replace the file a link points to, not the link; but never through a link that someone else
+  // could have planted. The rename below then follows no link of its own.
+  std::string resolved;
+  if (!ResolveWriteTarget(path, resolved, error_)) {
+    failed_ = true;
+    return false;
   }
+  const fs::path target(resolved);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
   struct stat old_stat {};
@@ -118,7 +116,10 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
   temp_ = name;
   target_ = target.string();
   folder_ = folder.string();
-  mode_ = static_cast<int>(existed ? (old_stat.st_mode & 07777) : (0666 & ~CurrentUmask()));
+  if (options.mode)
+    mode_ = static_cast<int>(*options.mode & 07777);
+  else
+    mode_ = static_cast<int>(existed ? (old_stat.st_mode & 07777) : (0666 & ~CurrentUmask()));
   if (existed) {
     // Keep the owner where the system lets us; a plain user cannot, and that is fine.
     [[maybe_unused]] const int owner_kept = ::fchown(fd_, old_stat.st_uid, old_stat.st_gid);

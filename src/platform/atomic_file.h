@@ -2,6 +2,7 @@
 // are flushed to disk and renamed over the target, so the old file survives any failure.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ struct AtomicFileOptions {
   // stale_temp_files.h), locked while it is written, and Open first removes the temporaries of
   // the same target and tag that killed writers left, so they do not pile up in the folder.
   std::string owner_tag;
+  // The permission bits of the new file (a launcher's 0755), set on the temporary before the
+  // rename. None: an existing target's bits carry over, a new file gets 0666 less the umask.
+  std::optional<unsigned> mode;
 };
 
 class AtomicFile {
@@ -25,14 +29,17 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file for `path`. A symbolic link is followed: the file it names is
-  // the one replaced. An existing file must be writable, as for a plain write. False when that
-  // is impossible; error() then gives the system's reason.
+  // Creates the temporary file for `path`. A symbolic link is followed (the file it names is
+  // the one replaced) only when it is the running user's own or lies in a folder that no one
+  // else may write to (see write_target.h); any other link is refused. An existing file must be
+  // writable, as for a plain write. False when that is impossible; error() then says why (the
+  // system's reason, or "<link> is a link another user could have made").
   bool Open(const std::string& path, const AtomicFileOptions& options = {});
   // Buffered; after the first failure further writes are ignored and Commit fails.
   void Write(std::string_view data);
   // Writes out, syncs (when durable) and renames over the target. An existing target's permission
-  // bits (and, where allowed, its owner) carry over; a new file gets 0666 less the umask.
+  // bits (and, where allowed, its owner) carry over, unless options.mode says otherwise; a new
+  // file gets 0666 less the umask.
   bool Commit();
 
   const std::string& error() const { return error_; }

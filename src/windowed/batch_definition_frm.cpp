@@ -86,6 +86,7 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   if (widest > room) scale_ = static_cast<double>(widest) / room;
 
   BuildMenus();
+  BuildViewMenu();
   BuildToolBar();
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("client"));

@@ -31,6 +31,7 @@ namespace zeljob {
 class RunSession;
 class RunMonitor;
 class HelpWindow;
+class JobGraphWindow;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
 // against; both go through the grid's model.
@@ -80,6 +81,9 @@ class BatchDefinitionFrm : public QMainWindow,
   void ChangeBline_Click();
   void DeleteBline_Click();
   void Help_Click();
+  // View menu (batch_definition_frm_view.cpp): the picture of the job.
+  void JobGraph_Click();
+  JobGraphWindow* JobGraph() const;
   // The toolbar's button handler: the clicked button's key.
   void tbToolBar_ButtonClick(const QString& key);
 
@@ -122,6 +126,7 @@ class BatchDefinitionFrm : public QMainWindow,
   void BuildFields(QWidget* client);
   void BuildGrid(QWidget* client);
   void BuildMenus();
+  void BuildViewMenu();
   void BuildToolBar();
   void WireHeaderFields();
   void StartRun();
@@ -148,6 +153,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<RunSession*> runs_;
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
+  QPointer<JobGraphWindow> graph_window_;
   bool exit_when_runs_end_ = false;
   double scale_ = 1.0;
 };

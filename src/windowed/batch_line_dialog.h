@@ -1,23 +1,24 @@
-// "Job Line Details": the modal dialog that edits one job line. One instance for the program
-// run; OK and Cancel hide it, so its remembered state carries over to the next use. The checks,
-// the field rules and the options live in plain code; this class wires the widgets to them.
+// "Job Line Details": the modal dialog that edits one job line, built from the table of fields
+// (editor/job_line_fields.h). It lives for one add or change; what carries over to the next use
+// is in the window's JobLineDialogMemory. The checks, the field rules and the options are plain
+// code; this class wires the widgets to them.
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "editor/job_line_commands.h"
+#include "editor/job_line_dialog_memory.h"
+#include "editor/job_line_fields.h"
 #include "editor/job_line_source.h"
 #include "editor/options_tool.h"
 #include "editor/options_value.h"
-#include "platform/message_box.h"
 
-class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,12 +31,10 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   Q_OBJECT
 
  public:
-  // The program's one instance, created on first use (a QApplication must exist).
-  static BatchLineDialog& Instance();
-  static void DestroyInstance();  // for tests and the end of the program
+  // `memory` and `lines` must outlive the dialog.
+  BatchLineDialog(QWidget* parent, JobLineDialogMemory& memory, const JobLineSource& lines);
 
-  // What the dialog reads from the main window.
-  void SetJobLines(const JobLineSource* lines);  // nullptr: no job lines
+  // The text of the window's log file directory field, read when a picker starts there.
   void SetLogFileDirSource(std::function<std::string()> source) {
     log_file_dir_ = std::move(source);
   }
@@ -52,7 +51,6 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   bool BatchLineChanged() const { return changed_; }
   void SetBatchLineChanged(bool changed) { changed_ = changed; }
   std::string options_value() const { return options_.RealOptions(); }
-  std::int16_t DefaultTypeIndex() const { return default_type_index_; }
   // While a tool edits the options: the dialog is disabled until it ends.
   bool OptionsToolRunning() const { return options_edit_ != nullptr; }
 
@@ -63,31 +61,32 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  BatchLineDialog();
   void BuildControls();
   void Activate();
   void SetFieldsForType();
   void TypeSelectionChanged();
-  void FocusLeft(QObject* field);
+  void FocusLeft(const JobLineField& field);
   void RefocusLater(QWidget* field);
   void OKButton_Click();
   void CancelButton_Click();
   void OptionsBut_Click();
   void OptionsToolEnded();
-  void PickFile(QLineEdit* field, FileRequest& picker, bool is_log_or_status, bool trim_first);
+  void PickFile(const JobLineField& field);
   std::string TypeText() const;
-  QLineEdit* ListField(int column) const;
-  const char* CheckNameOf(QObject* field) const;
+  QLineEdit* LineEdit(int column) const;
+  // The field a watched object belongs to (the type list's popup counts as the list).
+  const JobLineField* FieldOf(QObject* watched) const;
+  FieldCheckContext CheckContext(int column) const;
 
-  const JobLineSource* lines_ = nullptr;
+  JobLineDialogMemory& memory_;
+  const JobLineSource& lines_;
   std::function<std::string()> log_file_dir_;
 
   bool changed_ = false;
   std::int32_t old_batch_line_nr_ = -1;
   std::string old_batch_line_text_;
-  std::int16_t default_type_index_ = 0;
   std::string prev_batch_line_type_;
-  std::string entry_texts_[JobLineTable::TableColumnCount];
+  std::array<std::string, JobLineTable::TableColumnCount> entry_texts_;
   OptionsValue options_;
   bool checking_ = false;  // a check's message is up: its focus changes are not the user's
   // The options tool while it runs, and what tells its end.
@@ -95,29 +94,11 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   QSocketNotifier* options_end_ = nullptr;
   QTimer* options_poll_ = nullptr;
 
-  FileRequest batch_file_dialog_;
-  FileRequest int_log_file_dialog_;
-  FileRequest int_err_file_dialog_;
-
-  QLabel* batch_line_lb_ = nullptr;
-  QLineEdit* batch_line_ = nullptr;
-  QLineEdit* description_ = nullptr;
+  std::array<QWidget*, JobLineTable::TableColumnCount> fields_{};       // by column
+  std::array<QPushButton*, JobLineTable::TableColumnCount> pickers_{};  // File fields only
   QComboBox* batch_line_combo_ = nullptr;
   QPlainTextEdit* options_field_ = nullptr;
   QPushButton* options_but_ = nullptr;
-  QLineEdit* wait_for_ = nullptr;
-  QCheckBox* stop_on_error_ = nullptr;
-  QCheckBox* ch_active_ = nullptr;
-  QLineEdit* skip_on_error_ = nullptr;
-  QLineEdit* skip_on_success_ = nullptr;
-  QLineEdit* repeat_on_error_ = nullptr;
-  QLineEdit* repeat_on_success_ = nullptr;
-  QLineEdit* batchfile_ = nullptr;
-  QPushButton* batch_file_but_ = nullptr;
-  QLineEdit* int_log_file_ = nullptr;
-  QPushButton* int_log_file_but_ = nullptr;
-  QLineEdit* int_err_file_ = nullptr;
-  QPushButton* int_err_file_but_ = nullptr;
   QPushButton* ok_button_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
 };

@@ -22,7 +22,8 @@ inline constexpr int kButtonLeft = 7620;
 inline constexpr int kButtonWidth = 1320;
 inline constexpr int kRowHeight = 330;
 inline constexpr int kButtonHeight = 360;
-inline constexpr int kPickerWidth = 390;  // a "..." button at the right end of its field
+inline constexpr int kPickerWidth = 390;       // a "..." button at the right end of its field
+inline constexpr int kShortFieldWidth = 1200;  // the job line number
 
 // The top of each row, from top to bottom; the options field is about six rows high.
 inline constexpr int kRowTop[] = {120,  540,  960,  1380, 3000, 3420, 3840,

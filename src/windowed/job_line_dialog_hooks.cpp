@@ -6,41 +6,20 @@
 #include "windowed/batch_line_dialog.h"
 
 namespace zeljob {
-namespace {
 
-// The dialog reads this window's job lines and log folder while one command runs; afterwards
-// it holds no reference to the window, which may go before the dialog does.
-class DialogForWindow {
- public:
-  explicit DialogForWindow(BatchDefinitionFrm& window) : dialog_(BatchLineDialog::Instance()) {
-    dialog_.SetJobLines(&window);
-    dialog_.SetLogFileDirSource([&window] { return window.Document().LogFileDir; });
-  }
-  ~DialogForWindow() {
-    dialog_.SetJobLines(nullptr);
-    dialog_.SetLogFileDirSource({});
-  }
-  DialogForWindow(const DialogForWindow&) = delete;
-  DialogForWindow& operator=(const DialogForWindow&) = delete;
-
-  BatchLineDialog& dialog() { return dialog_; }
-
- private:
-  BatchLineDialog& dialog_;
-};
-
-}  // namespace
-
+// The dialog lives for one command, a child of the window; it reads this window's job lines and
+// log folder, and the hooks' memory carries what it remembers to the next command.
 void JobLineDialogHooks::AddBline(BatchDefinitionFrm& window) {
-  DialogForWindow use(window);
-  zeljob::AddBline_Click(window, use.dialog());
+  BatchLineDialog dialog(&window, memory_, window);
+  dialog.SetLogFileDirSource([&window] { return window.Document().LogFileDir; });
+  zeljob::AddBline_Click(window, dialog);
 }
 
 void JobLineDialogHooks::ChangeBline(BatchDefinitionFrm& window) {
-  DialogForWindow use(window);
-  zeljob::ChangeBline_Click(window, use.dialog());
+  BatchLineDialog dialog(&window, memory_, window);
+  dialog.SetLogFileDirSource([&window] { return window.Document().LogFileDir; });
+  zeljob::ChangeBline_Click(window, dialog);
 }
-
 void JobLineDialogHooks::DeleteBline(BatchDefinitionFrm& window) {
   zeljob::DeleteBline_Click(window);
 }

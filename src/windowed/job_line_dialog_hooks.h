@@ -1,7 +1,8 @@
-// The window's job line commands on the one "Job Line Details" dialog, and Make Batch File on
-// the launcher writer: what the Edit menu, the toolbar, the grid and the File menu run.
+// The window's job line commands on a "Job Line Details" dialog, and Make Batch File on the
+// launcher writer: what the Edit menu, the toolbar, the grid and the File menu run.
 #pragma once
 
+#include "editor/job_line_dialog_memory.h"
 #include "windowed/job_line_command_hooks.h"
 
 namespace zeljob {
@@ -12,6 +13,9 @@ class JobLineDialogHooks : public JobLineCommandHooks {
   void ChangeBline(BatchDefinitionFrm& window) override;
   void DeleteBline(BatchDefinitionFrm& window) override;
   void MakeBatch(BatchDefinitionFrm& window) override;
+
+ private:
+  JobLineDialogMemory memory_;  // what the dialog remembers from one use to the next
 };
 
 }  // namespace zeljob

@@ -65,9 +65,10 @@ TEST(AddJobLine, SortsAndSelectsTheNewLine) {
   EXPECT_EQ(w.doc.Table.At(kColDescription, 1).Text(), "new");
   EXPECT_EQ(w.selected, std::vector<std::int32_t>{1});
   EXPECT_FALSE(w.doc.JobSaved);
-  // The dialog was reset for a new line: no type, active ticked, stop on error not.
-  EXPECT_EQ(d.puts, (std::vector<std::string>{"0=", "1=", "2#-1", "3=", "4=", "10=", "11=", "12=",
-                                              "13=", "6=true", "5=false", "7=", "8=", "9="}));
+  // The dialog was reset for a new line, top to bottom: no type (before the options it would
+  // empty), active ticked, stop on error not.
+  EXPECT_EQ(d.puts, (std::vector<std::string>{"0=", "1=", "2#-1", "3=", "4=", "5=false", "6=true",
+                                              "10=", "11=", "12=", "13=", "7=", "8=", "9="}));
 }
 
 TEST(AddJobLine, CancelledOrRefusedHeader) {

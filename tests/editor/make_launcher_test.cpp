@@ -90,11 +90,14 @@ TEST(MakeBatch_Click, HostilePathsReachTheProgramExactly) {
       tools.dir / ("`touch " + marker + "2`.xml"),
       tools.dir / ("a.xml; touch " + marker + "3"),
       tools.dir / "tab\there $HOME \\n.xml",
+      // Blanks at the ends are part of the saved name: "trail.xml" would be another job.
+      tools.dir / "trail.xml ",
+      tools.dir / "  both ends.xml  ",
   };
   const std::string launcher = tools.dir / "run job.sh";
   for (const std::string& path : paths) {
     JobDocument doc;
-    doc.CurrentJobFile = "  " + path + "  ";  // the job path is trimmed
+    doc.CurrentJobFile = path;  // exactly as it was saved
     testing::ScriptedPresenter presenter;
     presenter.files = {launcher};
     MakeBatch_Click(doc);

@@ -39,6 +39,7 @@ JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
     row[kColSkipOnSuccess] = l.skip_on_success;
     row[kColRepeatOnError] = l.repeat_on_error;
     row[kColRepeatOnSuccess] = l.repeat_on_success;
+    row[kColTimeLimit] = l.time_limit;
   }
   table.SetJobLineCount(static_cast<std::int16_t>(lines.size()));
   return table;

@@ -31,6 +31,7 @@ struct LineSpec {
   std::string skip_on_success;
   std::string repeat_on_error;
   std::string repeat_on_success;
+  std::string time_limit;  // left out of the file when empty
 };
 JobLineTable MakeTable(const std::vector<LineSpec>& lines);
 

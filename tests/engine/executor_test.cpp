@@ -1,5 +1,6 @@
-// The executor setting (registry value and ZELJOB_EXECUTOR), the srun argv of a job line, and a
-// run rejected for a bad setting: real registry files, a real run, the log entry on a socket.
+// The executor setting (registry value and ZELJOB_EXECUTOR), the srun argv of a job line, srun's
+// words and the step's, and a run rejected for a bad setting: real registry files, a real run,
+// the log entry on a socket.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,12 +105,30 @@ TEST(SrunOutputTest, TellsWhetherTheProgramRan) {
       {"srun: error: invalid partition specified: nosuch\nsrun: error: Unable to allocate "
        "resources: Invalid partition name specified\n",
        true},
-      {"slurmstepd-vm: error: execve(): /x/no such prog: No such file or directory\nsrun: error: "
-       "vm: task 0: Exited with exit code 2\n",
-       true},
       {"srun: fatal: Could not establish a configuration source\n", true},
   };
   for (const Case& c : cases) EXPECT_EQ(SrunDidNotRunProgram(c.output), c.not_run) << c.output;
+  // The step's standard error: slurmstepd's word comes before anything of the program, and
+  // what the program writes there is never taken for srun's.
+  const Case step_cases[] = {
+      {"", false},
+      {"slurmstepd-vm: error: execve(): /x/no such prog: No such file or directory\n", true},
+      {"slurmstepd: error: execve(): /x/prog: Permission denied\n", true},
+      {"srun: error: Unable to allocate resources: a line of the program\n", false},
+      {"srun: fatal: a line of the program\n", false},
+      {"rows loaded\nslurmstepd-vm: error: execve(): written by the program\n", false},
+  };
+  for (const Case& c : step_cases) EXPECT_EQ(StepDidNotRunProgram(c.output), c.not_run) << c.output;
+}
+
+TEST(SrunArgvTest, StepErrorFileIsAPatternWithoutReplacements) {
+  EXPECT_EQ(SrunFilePattern("/runs/100%_done/TarkJob~1_10_stderr.txt"),
+            "/runs/100%%_done/TarkJob~1_10_stderr.txt");
+  EXPECT_EQ(SrunFilePattern("/runs/%j\\x"), "/runs/%j\\x");  // a backslash turns them off
+  EXPECT_EQ(SrunArgv("TarkJob~1_10", "/here", "/runs/%x.txt", {"--partition=etl"}, {"prog", "a b"}),
+            (std::vector<std::string>{"srun", "--job-name=TarkJob~1_10", "--chdir=/here",
+                                      "--input=none", "--quiet", "--error=/runs/%%x.txt",
+                                      "--partition=etl", "--", "prog", "a b"}));
 }
 
 // A bad setting rejects the whole run like a job that cannot be prepared: nothing starts, the

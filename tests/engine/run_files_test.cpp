@@ -28,6 +28,7 @@
 #include "engine_test_support.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
+#include "support/other_user.h"
 
 namespace zeljob {
 namespace {
@@ -35,55 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::LineSpec;
 
-constexpr const char* kIntruder = "zeljob-intruder";
-
-// Runs `body` in a child process that has become `uid`/`gid`; its exit status (-1 otherwise).
-int AsUser(uid_t uid, gid_t gid, const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// An unprivileged user of its own for the attacks, made when missing and removed again by the
-// test that made it.
-class Intruder {
- public:
-  Intruder() {
-    if (getpwnam(kIntruder) == nullptr) {
-      const std::string add = std::string(
-                                  "useradd --system --no-create-home --shell "
-                                  "/usr/sbin/nologin ") +
-                              kIntruder + " >/dev/null 2>&1";
-      // Another test may hold the user files' lock for a moment.
-      for (int i = 0; i < 20 && getpwnam(kIntruder) == nullptr; ++i) {
-        made_ = std::system(add.c_str()) == 0;
-        if (!made_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    }
-    if (const passwd* pw = getpwnam(kIntruder)) {
-      uid_ = pw->pw_uid;
-      gid_ = pw->pw_gid;
-    }
-  }
-  ~Intruder() {
-    if (made_) [[maybe_unused]]
-      int rc = std::system((std::string("userdel ") + kIntruder).c_str());
-  }
-  bool ok() const { return uid_ != 0; }
-  uid_t uid() const { return uid_; }
-  gid_t gid() const { return gid_; }
-  int Do(const std::function<int()>& body) const { return AsUser(uid_, gid_, body); }
-
- private:
-  bool made_ = false;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
-};
+using test::Intruder;
+constexpr const char* kIntruder = Intruder::kName;
 
 std::string Stamp(std::time_t t) {
   std::tm local{};
@@ -292,6 +246,31 @@ TEST_F(SharedLogFolderTest, PreparedStampFolderFullOfLinksIsNotUsed) {
   ExpectRejected(run_folder, "it belongs to user id " + std::to_string(intruder_.uid()) +
                                  ", not to the user of the run");
   EXPECT_EQ(Entries(run_folder), 99999u);  // nothing of the run went in
+}
+
+// The administrators' report in the shared folder, where the other user has made its name a
+// link to a root-only file: that report is not made, and says why; a link of the run's own user
+// is followed as before.
+TEST_F(SharedLogFolderTest, ReportThroughALinkOfAnotherUserIsNotMade) {
+  const std::string planted = shared_ + "/admin.htm";
+  ASSERT_EQ(intruder_.Do([&] { return symlink(victim_.c_str(), planted.c_str()) == 0 ? 0 : 1; }),
+            0);
+  EXPECT_EQ(Run(WriteJob(dir_ / "log", planted, dir_ / "user.htm")), 1);
+  EXPECT_NE(err_.find("administrators' report NOT made: " + planted + ": "), std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("RepBuilder.exe: cannot write the report \"" + planted + "\": " + planted +
+                      " is a link another user could have made"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("end users' report: " + (dir_ / "user.htm")), std::string::npos) << err_;
+  ExpectVictimUntouched();
+
+  fs::create_directory(dir_ / "served");
+  const std::string own = shared_ + "/own.htm";
+  fs::create_symlink(dir_ / "served/admin.htm", own);
+  EXPECT_EQ(Run(WriteJob(dir_ / "log", own, dir_ / "user.htm")), 0) << err_;
+  EXPECT_TRUE(fs::is_symlink(own));
+  EXPECT_NE(test::ReadFile(dir_ / "served/admin.htm").find("Shared folder job"), std::string::npos);
 }
 
 TEST_F(SharedLogFolderTest, RunFolderTakenInAdvanceIsNotUsed) {

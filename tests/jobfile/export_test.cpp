@@ -114,6 +114,49 @@ TEST(Export, EmptyJobAndEscaping) {
             "Exportdate=\"*\"><BatchLines/></DUZUVAZO_Job_specification>");
 }
 
+// A job that does not use a time limit or a cap saves as it did before they existed, also
+// after the dialog has given its lines an empty limit; set, each is written where it belongs.
+TEST(Export, TimeLimitAndCapOnlyWhenSet) {
+  ScratchDir dir;
+  JobDocument plain = TwoLineJob();
+  ASSERT_TRUE(Export(plain, dir.File("before.xml"), false));
+  struct Case {
+    const char* limit_cell;  // of both lines; "<null>" for the null value
+    const char* cap;
+    const char* line_text;  // expected in the file; "" for no time_limit at all
+    const char* root_text;  // expected in the file; "" for no MaxParallelLines
+  } cases[] = {
+      {"<null>", "", "", ""},
+      {"", "", "", ""},
+      {"600", "", "repeat_on_success=\"\" time_limit=\"600\"/>", ""},
+      {"", "3", "", "TempLogDir=\"C:\\Logs\" MaxParallelLines=\"3\" Exportdate="},
+      {" 5 ", "x", "time_limit=\" 5 \"/>", "MaxParallelLines=\"x\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.limit_cell) + "|" + c.cap);
+    JobDocument doc = TwoLineJob();
+    for (std::int32_t r = 0; r < doc.Table.JobLineCount(); ++r) {
+      doc.Table.At(kColTimeLimit, r) =
+          std::string(c.limit_cell) == "<null>" ? Cell::Null() : Cell(c.limit_cell);
+    }
+    doc.MaxParallelLines = c.cap;
+    ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+    const std::string text = ReadBytes(dir.File("job.xml"));
+    if (*c.line_text == '\0' && *c.root_text == '\0') {
+      EXPECT_EQ(Masked(text), Masked(ReadBytes(dir.File("before.xml"))));
+      continue;
+    }
+    const bool limit = *c.line_text != '\0';
+    const bool cap = *c.root_text != '\0';
+    EXPECT_EQ(text.find(limit ? c.line_text : "time_limit") != std::string::npos, limit) << text;
+    EXPECT_EQ(text.find(cap ? c.root_text : "MaxParallelLines") != std::string::npos, cap) << text;
+    JobDocument back;
+    ASSERT_TRUE(Import(back, dir.File("job.xml"), false));
+    EXPECT_EQ(back.MaxParallelLines, c.cap);
+    EXPECT_EQ(back.Table.At(kColTimeLimit, 0).IsNull(), *c.line_text == '\0');
+  }
+}
+
 TEST(Export, FileAttributesOnlyWithAnOwnBatchFile) {
   ScratchDir dir;
   JobDocument doc;

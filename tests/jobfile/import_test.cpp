@@ -57,7 +57,7 @@ TEST(Import, HandWrittenFiles) {
          EXPECT_EQ(d.UserFile, "U");
          EXPECT_EQ(d.LogFileDir, "T");
          EXPECT_EQ(Cells(d, 0),
-                   "10|Load|Stage Loader|-full||true|false|<null>|<null>|<null>|1|2|3|4|");
+                   "10|Load|Stage Loader|-full||true|false|<null>|<null>|<null>|1|2|3|4|<null>|");
        }},
       {"indented with declaration, comments and PIs",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved by hand -->\n<?pi x?>\n" + root +
@@ -83,10 +83,19 @@ TEST(Import, HandWrittenFiles) {
        [](const JobDocument& d) {
          EXPECT_EQ(d.BatchDescription, "");
          EXPECT_EQ(d.LogFileDir, "");
-         // No type gives "???", no active gives "true", no skip_on_error empties all four.
+         // No type gives "???", no active gives "true", no skip_on_error empties all four;
+         // no time limit stays null.
          EXPECT_EQ(Cells(d, 0),
                    "<null>|<null>|???|<null>|<null>|<null>|true|<null>|<null>|"
-                   "<null>|||||");
+                   "<null>|||||<null>|");
+       }},
+      {"time limit and cap",
+       "<DUZUVAZO_Job_specification MaxParallelLines=\"4\"><BatchLines>"
+       "<BatchLine batch_line=\"1\" time_limit=\"90\"/></BatchLines>"
+       "</DUZUVAZO_Job_specification>",
+       [](const JobDocument& d) {
+         EXPECT_EQ(d.MaxParallelLines, "4");
+         EXPECT_EQ(d.Table.At(kColTimeLimit, 0).Text(), "90");
        }},
       {"unknown and wrongly cased type",
        root +

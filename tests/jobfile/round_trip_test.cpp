@@ -70,6 +70,9 @@ JobLineTable::Row ExpectedAfterRoundTrip(const JobLineTable::Row& in) {
   if (out[kColSkipOnError].IsNull()) {
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) out[c] = Cell("");
   }
+  // A time limit is written only when it holds a text.
+  if (!in[kColTimeLimit].IsText() || in[kColTimeLimit].Text().empty())
+    out[kColTimeLimit] = Cell::Null();
   return out;
 }
 
@@ -84,6 +87,7 @@ TEST(RoundTrip, RandomTablesComeBackCellForCell) {
     doc.LogFile = RandomText(rng);
     doc.UserFile = RandomText(rng);
     doc.LogFileDir = RandomText(rng);
+    if (rng() % 2) doc.MaxParallelLines = RandomText(rng);
     const int lines = static_cast<int>(rng() % 60);
     for (int i = 0; i < lines; ++i) {
       JobLineTable::Row row;
@@ -101,6 +105,7 @@ TEST(RoundTrip, RandomTablesComeBackCellForCell) {
     EXPECT_EQ(back.LogFile, doc.LogFile);
     EXPECT_EQ(back.UserFile, doc.UserFile);
     EXPECT_EQ(back.LogFileDir, doc.LogFileDir);
+    EXPECT_EQ(back.MaxParallelLines, doc.MaxParallelLines);
     ASSERT_EQ(back.Table.JobLineCount(), lines);
     for (int r = 0; r < lines; ++r) {
       ASSERT_EQ(back.Table.RowAt(r), ExpectedAfterRoundTrip(doc.Table.RowAt(r)))

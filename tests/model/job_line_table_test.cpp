@@ -198,7 +198,7 @@ TEST(JobLineTable, GetCellValue) {
   EXPECT_TRUE(t.GetCellValue(" 1", kColOptions).IsNull());
   EXPECT_TRUE(t.GetCellValue(" 0", kColWait).IsNothing());
   EXPECT_TRUE(t.GetCellValue(" 2", 0).IsNull());  // allocated but not in use
-  EXPECT_TRUE(t.GetCellValue(" 0", 14).IsNull());
+  EXPECT_TRUE(t.GetCellValue(" 0", 15).IsNull());
   EXPECT_TRUE(t.GetCellValue(" 0", -1).IsNull());
   EXPECT_TRUE(t.GetCellValue(std::nullopt, 0).IsNull());
 }

@@ -256,23 +256,45 @@ TEST(StartProcess, HandlesAreNeverReused) {
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
+// The children of this process that `before` did not have.
+std::vector<int> NewChildren(const std::vector<int>& before) {
+  std::vector<int> now = test::UnreapedChildren();
+  std::erase_if(
+      now, [&](int pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
+  return now;
+}
+
 TEST(StartProcess, ManyShortChildrenLeaveNoZombies) {
-  // Nobody polls these: the table reaps them on its own as later work comes in.
+  // Nobody polls these: the table reaps them on its own as later work comes in. On a busy
+  // machine their ends come spread out, so the test waits for all of them to be gone.
+  const std::vector<int> before = test::UnreapedChildren();
   for (int i = 0; i < 300; ++i) ASSERT_NE(StartProcess("/bin/true", ""), 0);
   ActivityWaiter waiter;
-  for (int i = 0; i < 50 && !test::ZombieChildren().empty(); ++i) waiter.Wait(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!NewChildren(before).empty() && std::chrono::steady_clock::now() < deadline)
+    waiter.Wait(100);
+  EXPECT_TRUE(NewChildren(before).empty());
   EXPECT_TRUE(test::ZombieChildren().empty());
 }
 
 TEST(StartProcess, ReapsEndedChildrenNobodyPollsAnyMore) {
   // Started, never polled, ended: the next start takes it in even without any wait.
+  const std::vector<int> before = test::UnreapedChildren();
   ASSERT_NE(StartProcess("/bin/true", ""), 0);
-  for (int i = 0; i < 2000 && test::ZombieChildren().empty(); ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<int> ended;
+  while (ended.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_FALSE(test::ZombieChildren().empty());
-  ProcessHandle next = StartProcess("/bin/sleep", "0.2");
+    for (int pid : test::ZombieChildren())
+      if (std::find(before.begin(), before.end(), pid) == before.end()) ended.push_back(pid);
+  }
+  ASSERT_EQ(ended.size(), 1u);
+  // A child that cannot end while it is looked at.
+  ProcessHandle next = StartProcess("/bin/sleep", "600");
   ASSERT_NE(next, 0);
-  EXPECT_TRUE(test::ZombieChildren().empty());
+  const std::vector<int> zombies = test::ZombieChildren();
+  EXPECT_EQ(std::find(zombies.begin(), zombies.end(), ended[0]), zombies.end());
+  ASSERT_TRUE(SignalProcess(next, SIGKILL));
   WaitUntilEnded(next);
 }
 

@@ -22,11 +22,14 @@ bool WaitForFile(const std::string& path, int timeout_ms) {
   return false;
 }
 
-std::vector<int> ZombieChildren() {
-  std::vector<int> zombies;
+namespace {
+
+// Children of this process in `state` ("" for any).
+std::vector<int> Children(const std::string& wanted) {
+  std::vector<int> children;
   const std::string me = std::to_string(getpid());
   DIR* proc = opendir("/proc");
-  if (proc == nullptr) return zombies;
+  if (proc == nullptr) return children;
   while (dirent* entry = readdir(proc)) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
@@ -38,10 +41,21 @@ std::vector<int> ZombieChildren() {
     std::istringstream rest(line.substr(close + 1));
     std::string state, ppid;
     rest >> state >> ppid;
-    if (state == "Z" && ppid == me) zombies.push_back(std::atoi(entry->d_name));
+    if ((wanted.empty() || state == wanted) && ppid == me)
+      children.push_back(std::atoi(entry->d_name));
   }
   closedir(proc);
-  return zombies;
+  return children;
+}
+
+}  // namespace
+
+std::vector<int> ZombieChildren() {
+  return Children("Z");
+}
+
+std::vector<int> UnreapedChildren() {
+  return Children("");
 }
 
 std::vector<int> InheritableDescriptors() {

@@ -15,6 +15,8 @@ bool WaitForFile(const std::string& path, int timeout_ms);
 
 // Process ids of this process's children that have ended but are not reaped.
 std::vector<int> ZombieChildren();
+// Process ids of all children of this process that are not reaped, running or ended.
+std::vector<int> UnreapedChildren();
 // Descriptors of this process that a started program would inherit.
 std::vector<int> InheritableDescriptors();
 

@@ -55,7 +55,6 @@ TEST(BatchLineDialog, CaptionsTooltipsAndAccessKeys) {
   EXPECT_EQ(d.windowTitle(), "Job Line Details");
   EXPECT_EQ(d.minimumSize(), d.maximumSize());  // fixed
   EXPECT_GT(d.width(), d.height());
-  EXPECT_EQ(&d, &BatchLineDialog::Instance());  // one instance
   struct Label {
     const char* label;
     const char* caption;

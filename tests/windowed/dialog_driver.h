@@ -1,4 +1,4 @@
-// Drives the one "Job Line Details" instance in the widget tests: fills it as the commands do,
+// Drives a "Job Line Details" dialog in the widget tests: fills it as the commands do,
 // shows it without blocking, finds its controls and moves the focus as a user would.
 #pragma once
 
@@ -19,20 +19,21 @@ namespace zeljob::test {
 
 class DialogDriver {
  public:
-  explicit DialogDriver(const JobLineTable& table) : lines_(table) {
-    dialog().SetJobLines(&lines_);
+  // One dialog over `table`'s lines at a time; `memory` carries over to the next driver's.
+  explicit DialogDriver(const JobLineTable& table, JobLineDialogMemory* memory = nullptr)
+      : lines_(table), dialog_(nullptr, memory ? *memory : own_memory_, lines_) {
+    current_ = &dialog_;
   }
   ~DialogDriver() {
-    if (dialog().isVisible()) dialog().hide();
-    dialog().SetJobLines(nullptr);
-    dialog().SetLogFileDirSource({});
+    if (dialog_.isVisible()) dialog_.hide();
+    current_ = nullptr;
   }
 
   void SetLogFileDir(const std::string& folder) {
     dialog().SetLogFileDirSource([folder] { return folder; });
   }
 
-  static BatchLineDialog& dialog() { return BatchLineDialog::Instance(); }
+  static BatchLineDialog& dialog() { return *current_; }
   template <typename W = QLineEdit>
   static W* Find(const char* name) {
     W* w = dialog().findChild<W*>(name);
@@ -81,7 +82,10 @@ class DialogDriver {
   }
 
  private:
+  static inline BatchLineDialog* current_ = nullptr;
+  JobLineDialogMemory own_memory_;
   TableJobLineSource lines_;
+  BatchLineDialog dialog_;
 };
 
 }  // namespace zeljob::test

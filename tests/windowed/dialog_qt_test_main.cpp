@@ -3,13 +3,10 @@
 
 #include <QApplication>
 
-#include "windowed/batch_line_dialog.h"
-
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
-  zeljob::BatchLineDialog::DestroyInstance();
   return result;
 }

@@ -2,14 +2,18 @@
 // saved flag, the save question and each way a save can fail, the caption, Open, Save and
 // Save As with real files read back, Execute's checks, closing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <optional>
 
 #include "jobfile/job_file.h"
+#include "support/other_user.h"
 #include "window_support.h"
 
 namespace zeljob {
@@ -239,7 +243,14 @@ TEST(JobFileCommands, PickersFillTheFieldsAndRememberTheFilter) {
             true);
 }
 
-enum class SaveOutcome { Written, HeaderRefused, DialogCancelled, OverwriteDeclined, WriteFails };
+enum class SaveOutcome {
+  Written,
+  HeaderRefused,
+  DialogCancelled,
+  OverwriteDeclined,
+  WriteFails,
+  LinkRefused
+};
 
 TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
   struct Case {
@@ -263,9 +274,17 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
       {"Yes, overwrite declined", true, true, false, MsgAnswer::Yes, SaveOutcome::OverwriteDeclined,
        false},
       {"Yes, write fails", true, true, true, MsgAnswer::Yes, SaveOutcome::WriteFails, false},
+      // As root: the job file's name in a shared folder, made a link by another user.
+      {"Yes, write refused", true, true, true, MsgAnswer::Yes, SaveOutcome::LinkRefused, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::optional<test::Intruder> intruder;
+    if (c.outcome == SaveOutcome::LinkRefused) {
+      if (::geteuid() != 0) continue;
+      intruder.emplace();
+      ASSERT_TRUE(intruder->ok());
+    }
     test::TempDir dir;
     BatchDefinitionFrm window;
     ScriptedPresenter presenter;
@@ -300,6 +319,16 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
           std::filesystem::remove(path);
           std::filesystem::create_directory(path);  // a folder where the file should go
           break;
+        case SaveOutcome::LinkRefused:
+          std::filesystem::remove(path);
+          test::WriteFile(dir / "victim", "root only\n");
+          ::chmod((dir / "victim").c_str(), 0600);
+          ::chmod(dir.path().c_str(), 01777);
+          ASSERT_EQ(intruder->Do([&] {
+            return ::symlink((dir / "victim").c_str(), path.c_str()) == 0 ? 0 : 1;
+          }),
+                    0);
+          break;
       }
     }
     const std::int16_t answer_before = window.Document().Table.JobLineCount();
@@ -323,6 +352,13 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
     }
     if (c.answer == MsgAnswer::Yes && c.outcome == SaveOutcome::Written) {
       EXPECT_NE(test::ReadFile(path).find("changed"), std::string::npos);
+    }
+    if (c.outcome == SaveOutcome::LinkRefused) {
+      ASSERT_EQ(presenter.shown.size(), shown_before + 2);
+      EXPECT_EQ(presenter.shown.back().prompt, "Job file " + path + " could not be saved: " + path +
+                                                   " is a link another user could have made");
+      EXPECT_EQ(test::ReadFile(dir / "victim"), "root only\n");
+      EXPECT_FALSE(window.Document().JobSaved);
     }
   }
 }

@@ -20,10 +20,20 @@ inline void Settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// A control of the dialog by its name.
+// The dialog a command shows, while it is up; nullptr otherwise.
+inline BatchLineDialog* ShownDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<BatchLineDialog*>(w);
+    if (dialog != nullptr && dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+// A control of the shown dialog by its name.
 template <typename W = QWidget>
 W* DialogControl(const char* name) {
-  return BatchLineDialog::Instance().findChild<W*>(QString::fromLatin1(name));
+  BatchLineDialog* dialog = ShownDialog();
+  return dialog ? dialog->findChild<W*>(QString::fromLatin1(name)) : nullptr;
 }
 
 // Into the field as Tab moves there, everything selected, then the keys.
@@ -53,7 +63,7 @@ inline void Press(const char* button) {
   QTest::mouseClick(DialogControl<QPushButton>(button), Qt::LeftButton);
   Settle();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (BatchLineDialog::Instance().OptionsToolRunning() &&
+  while (ShownDialog() != nullptr && ShownDialog()->OptionsToolRunning() &&
          std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
@@ -71,8 +81,9 @@ class WhenDialogShows {
 
  private:
   void Poll() {
-    BatchLineDialog& dialog = BatchLineDialog::Instance();
-    if (!dialog.isVisible() || QApplication::activeModalWidget() != &dialog) return;
+    BatchLineDialog* shown = ShownDialog();
+    if (shown == nullptr || QApplication::activeModalWidget() != shown) return;
+    BatchLineDialog& dialog = *shown;
     timer_.stop();
     // The offscreen platform does not activate a window shown again; a window manager would.
     if (QApplication::activeWindow() != &dialog) QApplication::setActiveWindow(&dialog);

@@ -89,12 +89,11 @@ TEST(JobLineWindow, AddSortsSelectsTheNewLineAndKeepsTheDialogForTheNextAdd) {
   EXPECT_FALSE(w.doc().JobSaved);
   EXPECT_TRUE(presenter.shown.empty());
 
-  // The same hidden instance comes up for the next line, with the type chosen last.
-  QDialog* first = &BatchLineDialog::Instance();
-  EXPECT_FALSE(first->isVisible());
+  // The dialog is gone with its command; the next line starts with the type chosen last.
+  EXPECT_EQ(w.window.findChild<BatchLineDialog*>(), nullptr);
   std::string type;
   test::WhenDialogShows again([&](BatchLineDialog& dialog) {
-    EXPECT_EQ(&dialog, first);
+    EXPECT_EQ(dialog.parentWidget(), &w.window);
     type = DialogControl<QComboBox>("BatchLineCombo")->currentText().toStdString();
     proposed = Text("BatchLine");
     Press("CancelButton");
@@ -129,7 +128,7 @@ TEST(JobLineWindow, CancelledDialogsChangeNoRowButMarkTheJobUnsaved) {
     });
     w.Trigger(c.command);
     ASSERT_TRUE(steps.Ran());
-    EXPECT_FALSE(BatchLineDialog::Instance().isVisible());
+    EXPECT_EQ(test::ShownDialog(), nullptr);
     EXPECT_EQ(w.LineNumbers(), (Numbers{"10", "20", "30"}));
     EXPECT_TRUE(w.table().RowAt(1) == before);
     EXPECT_EQ(w.CurrentRow(), 1);
@@ -321,7 +320,9 @@ TEST(JobLineWindow, ABoxOfTheDialogsChecksComesUpOverTheDialog) {
     texts << b.text();
     QTest::keyClick(&b, Qt::Key_Return);
   });
-  test::WhenDialogShows steps([&](BatchLineDialog&) {
+  QWidget* shown = nullptr;
+  test::WhenDialogShows steps([&](BatchLineDialog& d) {
+    shown = &d;
     TypeInto("BatchLine", "10");  // the number of the line that exists already
     DialogControl("Description")->setFocus(Qt::TabFocusReason);
     test::Settle();
@@ -332,7 +333,7 @@ TEST(JobLineWindow, ABoxOfTheDialogsChecksComesUpOverTheDialog) {
   SetMessagePresenter(nullptr);
   ASSERT_TRUE(steps.Ran());
   EXPECT_EQ(texts, QStringList{"This Job Line number already exists"});
-  EXPECT_EQ(parents, std::vector<QWidget*>{&BatchLineDialog::Instance()});
+  EXPECT_EQ(parents, std::vector<QWidget*>{shown});
   EXPECT_EQ(w.LineNumbers(), Numbers{"10"});
 }
 

@@ -5,8 +5,6 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "windowed/batch_line_dialog.h"
-
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
@@ -14,6 +12,5 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
-  zeljob::BatchLineDialog::DestroyInstance();
   return result;
 }

@@ -3,12 +3,9 @@
 
 #include <QApplication>
 
-#include "windowed/batch_line_dialog.h"
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
-  zeljob::BatchLineDialog::DestroyInstance();
   return result;
 }

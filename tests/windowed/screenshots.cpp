@@ -186,7 +186,6 @@ int main(int argc, char** argv) {
     window.Document().JobSaved = true;
   }
   zeljob::SetMessagePresenter(nullptr);
-  zeljob::BatchLineDialog::DestroyInstance();
   ::close(fd);
   std::filesystem::remove_all(scratch);
   return ok ? 0 : 1;

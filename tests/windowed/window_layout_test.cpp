@@ -125,6 +125,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"ChangeBline", "&Change Job Line...", QKeySequence("Ctrl+A")},
       {"DeleteBline", "&Delete Job Line ...", QKeySequence("Shift+Del")},
       {"Help", "Tolvaran &Help", QKeySequence()},
+      {"JobGraph", "Job &Graph", QKeySequence("Ctrl+G")},
   };
   for (const Case& c : cases) {
     auto* action = window.findChild<QAction*>(c.name);
@@ -135,7 +136,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
   }
   QStringList menus;
   for (QAction* a : window.menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Help"}));
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Help"}));
   QStringList file_items;
   for (QAction* a : window.findChild<QMenu*>("FileMenu")->actions())
     file_items << (a->isSeparator() ? QString("-") : a->objectName());

@@ -1,0 +1,47 @@
+#include "app/graph_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/command_line.h"
+#include "app/console_run_events.h"
+#include "engine/graph/job_graph.h"
+#include "engine/graph/job_graph_layout.h"
+#include "engine/graph/job_graph_svg.h"
+#include "jobfile/job_file.h"
+#include "model/job_document.h"
+#include "platform/message_box.h"
+
+namespace zeljob {
+
+std::optional<int> HandleGraphCommand(const std::string& command_text) {
+  if (command_text.rfind(kGraphPrefix, 0) != 0) return std::nullopt;
+  const std::string path = command_text.substr(sizeof kGraphPrefix - 1);
+  // Standard output carries the picture alone, so the messages are lines on standard error
+  // even with a display.
+  ConsoleMessagePresenter console;
+  SetMessagePresenter(&console);
+  JobDocument doc;
+  std::string why;
+  const bool loaded = Import(doc, path, true, &why);
+  SetMessagePresenter(nullptr);
+  if (!loaded) {
+    PrintEventLine("the job file " + path + " cannot be loaded: " + why);
+    return kExitNoJob;
+  }
+  const JobGraph graph = BuildJobGraph(doc.Table, doc.Table.JobLineCount());
+  const std::string svg = JobGraphSvg(graph, LayOutJobGraph(graph));
+  errno = 0;
+  const bool written =
+      std::fwrite(svg.data(), 1, svg.size(), stdout) == svg.size() && std::fflush(stdout) == 0;
+  if (!written) {
+    const int error = errno;
+    PrintEventLine(std::string("the picture could not be written to standard output: ") +
+                   (error != 0 ? std::strerror(error) : "short write"));
+    return kExitWithErrors;
+  }
+  return kExitWithoutErrors;
+}
+
+}  // namespace zeljob

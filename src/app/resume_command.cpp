@@ -1,0 +1,54 @@
+#include "app/resume_command.h"
+
+#include "app/command_line.h"
+#include "app/console_run_events.h"
+#include "engine/stop_request.h"
+
+namespace zeljob {
+
+bool IsResumeCommand(const std::string& command_text) {
+  return command_text.rfind(kResumePrefix, 0) == 0;
+}
+
+std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan& plan) {
+  const std::string argument = command_text.substr(std::string(kResumePrefix).size());
+  std::string record;
+  std::string why;
+  if (argument.empty()) {
+    PrintEventLine("nothing to resume: --resume needs a run record or a run folder");
+    return kExitNoJob;
+  }
+  if (!FindRunRecord(argument, record, why)) {
+    PrintEventLine("the run cannot be resumed: " + why);
+    return kExitNoJob;
+  }
+  switch (LoadResumePlan(record, plan, why)) {
+    case ResumeRefusal::kNone:
+      break;
+    case ResumeRefusal::kNoRecord:
+      PrintEventLine("the run cannot be resumed: " + why);
+      return kExitNoJob;
+    case ResumeRefusal::kNotResumable:
+      PrintEventLine("the run cannot be resumed: " + why);
+      return kExitFatal;
+  }
+  PrintEventLine("resuming the run " + plan.run_id + " of " + plan.record_path + ": " +
+                 std::to_string(plan.reused.size()) + " line(s) ended OK there and are not " +
+                 "started again" +
+                 (plan.crashed ? "; that run ended without closing its record" : ""));
+  return std::nullopt;
+}
+
+bool AwaitLeftoverToolsOnConsole(ResumePlan& plan, StopRequest& stop) {
+  FindLeftoverTools(plan);
+  const bool ended = AwaitLeftoverTools(plan, &stop, [](const LeftoverTool& tool) {
+    PrintEventLine("line " + std::to_string(tool.number) +
+                   ": its tool from the resumed run still runs (pid " + std::to_string(tool.pid) +
+                   ", status file " + tool.status_file +
+                   "); it is not started again before that one has ended");
+  });
+  if (!ended) PrintEventLine("stopped by " + stop.Reason() + " while waiting for those tools");
+  return ended;
+}
+
+}  // namespace zeljob

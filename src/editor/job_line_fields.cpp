@@ -1,0 +1,145 @@
+#include "editor/job_line_fields.h"
+
+#include "editor/job_line_checks.h"
+#include "editor/job_line_dialog_memory.h"
+#include "editor/job_line_form_rules.h"
+#include "model/number_text.h"
+
+namespace zeljob {
+namespace {
+
+using K = FieldKind;
+using S = FieldSpan;
+
+// clang-format off
+constexpr JobLineField kFields[] = {
+    {kColBatchLine, K::Text, "BatchLine", "BatchLineLb", "&Job Line",
+     "Specify a number, e.g. : 20. ", 0, S::Short, AcceptedInJobLineNumber, nullptr,
+     LeaveJobLineNumber, nullptr, nullptr, false},
+    {kColDescription, K::Text, "Description", "DescriptionLb", "&Description",
+     "Description of the job line ", 1, S::Full, nullptr, nullptr, nullptr, nullptr, nullptr,
+     false},
+    {kColType, K::TypeList, "BatchLineCombo", "TypeLb", "Job Line &Type",
+     "Specify the right job line type", 2, S::LeftHalf, nullptr, nullptr, LeaveTypeList, nullptr,
+     nullptr, false},
+    {kColOptions, K::Options, "Options", "OptionsLb", "O&ptions",
+     "Specify the right options for this job line", 3, S::Full, nullptr, nullptr, nullptr,
+     nullptr, nullptr, false},
+    {kColWait, K::Text, "WaitFor", "WaitLb", "&Wait for Job Line(s)",
+     "Specify the job lines (comma separated)  that must run before this one; e.g.  10,20,30  ",
+     4, S::Full, AcceptedInJobLineList, kCheckWait, LeaveJobLineList, OkJobLineList, nullptr,
+     false},
+    {kColStopOnError, K::Flag, "StopOnError", nullptr, "Stop on &error",
+     "If on, then the job will stop when this job line fails. If off, then the job will "
+     "continue when this job line fails",
+     5, S::LeftHalf, nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {kColActive, K::Flag, "ChActive", nullptr, "&Active",
+     "If off then this job line will not run when the job is executed; if on, then this job "
+     "line will run when the job is executed",
+     5, S::RightHalf, nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {kColSkipOnError, K::Text, "SkipOnError", "LbSkipOnError", "Skip Job Line(s) on error",
+     "Specify the job lines (comma separated)  that must be skipped when this step fails; e.g.  "
+     "60,70  ",
+     6, S::Full, AcceptedInJobLineList, kCheckSkipOnError, LeaveJobLineList, OkJobLineList,
+     nullptr, false},
+    {kColSkipOnSuccess, K::Text, "SkipOnSuccess", "LbSkipOnSuccess",
+     "Skip Job Line(s) on success",
+     "Specify the job lines (comma separated)  that must be skipped when this step succeeds; "
+     "e.g.  60,70  ",
+     7, S::Full, AcceptedInJobLineList, kCheckSkipOnSuccess, LeaveJobLineList, OkJobLineList,
+     nullptr, false},
+    {kColRepeatOnError, K::Text, "RepeatOnError", "LbRepeatOnError", "Repeat Job Line(s) on error",
+     "Specify the job lines (comma separated)  that must be repeated when this step fails; e.g.  "
+     "10,20",
+     8, S::Full, AcceptedInJobLineList, kCheckRepeatOnError, LeaveJobLineList, OkJobLineList,
+     nullptr, false},
+    {kColRepeatOnSuccess, K::Text, "RepeatOnSuccess", "LbRepeatOnSuccess",
+     "Repeat Job Line(s) on success",
+     "Specify the job lines (comma separated)  that must be repeated when this step succeeds; "
+     "e.g.  10,20",
+     9, S::Full, AcceptedInJobLineList, kCheckRepeatOnSuccess, LeaveJobLineList, OkJobLineList,
+     nullptr, false},
+    {kColOwnBatchFile, K::File, "Batchfile", "BatchFileLb", "&User Defined Batch File",
+     "Specify a .bat file or a .exe file", 10, S::Full, nullptr, "User Defined Batch File",
+     LeaveBatchFile, OkBatchFile, &kBatchFilePicker, false},
+    {kColIntLogFile, K::File, "IntLogFile", "IntLogFileLb", "&Log File",
+     "If applicable, then specify the name of the log file", 11, S::Full, nullptr, "Log file",
+     LeaveWritableFile, nullptr, &kIntLogFilePicker, false},
+    {kColIntErrFile, K::File, "IntErrFile", "IntErrFileLb", "&Status File",
+     "If applicable, then specify the name of the status file", 12, S::Full, nullptr,
+     "Status file", LeaveWritableFile, nullptr, &kIntErrFilePicker, false},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const JobLineField> JobLineFields() {
+  return kFields;
+}
+
+const JobLineField* FieldOfColumn(int column) {
+  for (const JobLineField& f : kFields) {
+    if (f.column == column) return &f;
+  }
+  return nullptr;
+}
+
+LeaveOutcome LeaveJobLineNumber(const JobLineField&, const std::string& text,
+                                const FieldCheckContext& context) {
+  const std::string trimmed(TrimBlanks(text));
+  if (trimmed.empty()) return {};  // OK reports an empty number
+  BatchLineField number{trimmed, context.old_number, context.old_text};
+  if (Check_BatchLineNr(number, context.lines))
+    return {std::to_string(*JobLineNumberOfField(trimmed)), false};  // 007 -> 7
+  return {number.text, true};
+}
+
+LeaveOutcome LeaveTypeList(const JobLineField&, const std::string& text, const FieldCheckContext&) {
+  return {std::nullopt, !Check_BatchLineType(text)};
+}
+
+LeaveOutcome LeaveJobLineList(const JobLineField& field, const std::string& text,
+                              const FieldCheckContext& context) {
+  if (OkJobLineList(field, text, context)) return {};
+  return {context.entry_text, true};
+}
+
+LeaveOutcome LeaveBatchFile(const JobLineField& field, const std::string& text,
+                            const FieldCheckContext&) {
+  // A warning only: text and focus stay, OK checks the file again.
+  if (!TrimBlanks(text).empty() && !File_exists(text))
+    ShowMessage("File " + text + " does not exist", field.check_name, MsgButtons::Ok,
+                MsgIcon::Exclamation);
+  return {};
+}
+
+LeaveOutcome LeaveWritableFile(const JobLineField& field, const std::string& text,
+                               const FieldCheckContext&) {
+  if (TrimBlanks(text).empty() || Check_WritableFile(text, field.check_name)) return {};
+  return {std::string(), true};
+}
+
+bool OkJobLineList(const JobLineField& field, const std::string& text,
+                   const FieldCheckContext& context) {
+  return CheckStringWithLines(context.batch_line_text, text, field.check_name, context.lines);
+}
+
+bool OkBatchFile(const JobLineField&, const std::string& text, const FieldCheckContext& context) {
+  return Check_OwnBatchfile(context.type_text, text);
+}
+
+bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context) {
+  BatchLineField number{values[kColBatchLine], context.old_number, context.old_text};
+  const bool number_ok = Check_BatchLineNr(number, context.lines);
+  values[kColBatchLine] = number.text;
+  if (!number_ok) return false;
+  FieldCheckContext checked = context;
+  checked.batch_line_text = values[kColBatchLine];
+  bool all_ok = true;
+  for (const JobLineField& f : kFields) {
+    if (f.on_ok != nullptr) all_ok = f.on_ok(f, values[f.column], checked) && all_ok;
+  }
+  return all_ok;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,81 @@
+#include "engine/iso_time.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "model/report_time.h"
+
+namespace zeljob {
+
+std::string IsoTime(WallTime when) {
+  using namespace std::chrono;
+  const auto ms_total = duration_cast<milliseconds>(when.time_since_epoch()).count();
+  auto secs = static_cast<std::time_t>(ms_total / 1000);
+  long long ms = ms_total % 1000;
+  if (ms < 0) {
+    ms += 1000;
+    --secs;
+  }
+  std::tm local{};
+  localtime_r(&secs, &local);
+  const long offset_min = local.tm_gmtoff / 60;
+  const long abs_min = offset_min < 0 ? -offset_min : offset_min;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lld%c%02ld:%02ld",
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, ms, offset_min < 0 ? '-' : '+', abs_min / 60, abs_min % 60);
+  return text;
+}
+
+std::string IsoTimeNow() {
+  return IsoTime(std::chrono::system_clock::now());
+}
+
+std::optional<double> ParseIsoTime(const std::string& text) {
+  int y, mo, d, h, mi, s;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6)
+    return std::nullopt;
+  std::size_t pos = static_cast<std::size_t>(used);
+  double fraction = 0;
+  if (pos < text.size() && text[pos] == '.') {
+    double scale = 0.1;
+    for (++pos; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+      fraction += (text[pos] - '0') * scale;
+      scale /= 10;
+    }
+  }
+  long offset_s = 0;
+  if (pos < text.size() && text[pos] == 'Z') {
+    ++pos;
+  } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    int oh, om;
+    if (std::sscanf(text.c_str() + pos + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
+    offset_s = (text[pos] == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
+    pos += 6;
+  } else {
+    return std::nullopt;
+  }
+  if (pos != text.size()) return std::nullopt;
+  std::tm utc{};
+  utc.tm_year = y - 1900;
+  utc.tm_mon = mo - 1;
+  utc.tm_mday = d;
+  utc.tm_hour = h;
+  utc.tm_min = mi;
+  utc.tm_sec = s;
+  const std::time_t t = timegm(&utc);
+  return static_cast<double>(t - offset_s) + fraction;
+}
+
+std::string ReportTimeOfIso(const std::string& text) {
+  const std::optional<double> secs = ParseIsoTime(text);
+  if (!secs) return {};
+  const auto t = static_cast<std::time_t>(std::floor(*secs));
+  std::tm local{};
+  localtime_r(&t, &local);
+  return FormatReportTime(local);
+}
+
+}  // namespace zeljob

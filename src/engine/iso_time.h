@@ -1,0 +1,20 @@
+// Time stamps of the run record: ISO 8601 local time with milliseconds and the offset
+// ("2026-12-21T17:43:42.123+01:00"), read back to seconds since the epoch.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace zeljob {
+
+using WallTime = std::chrono::system_clock::time_point;
+
+std::string IsoTime(WallTime when);
+std::string IsoTimeNow();
+// Seconds since the epoch of such a text (any offset, "Z" too); nothing when it is none.
+std::optional<double> ParseIsoTime(const std::string& text);
+// The report time text ("yyyy mmm dd hh:mm:ss", local) of such a text; empty when it is none.
+std::string ReportTimeOfIso(const std::string& text);
+
+}  // namespace zeljob

@@ -1,0 +1,365 @@
+#include "engine/job_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/cell_text.h"
+#include "engine/executor.h"
+#include "engine/job_plan.h"
+#include "engine/line_list.h"
+#include "engine/text_rules.h"
+#include "model/job_line_types.h"
+#include "model/run_limits.h"
+
+namespace zeljob {
+namespace {
+
+constexpr std::int32_t kNoNode = -1;
+
+class Checker {
+ public:
+  Checker(const JobDocument& doc, const CheckSetting& setting)
+      : doc_(doc), table_(doc.Table), setting_(setting) {}
+
+  JobCheck Run();
+
+ private:
+  void Job(bool error, std::string text) { Add(error, -1, "", std::move(text)); }
+  void Line(bool error, std::int32_t row, std::string text) {
+    Add(error, row, std::string(TrimBlanks(CellText(table_.At(kColBatchLine, row)))),
+        std::move(text));
+  }
+  void Add(bool error, std::int32_t row, std::string line, std::string text) {
+    CheckFinding f;
+    f.error = error;
+    f.row = row;
+    f.line = std::move(line);
+    f.text = std::move(text);
+    (row < 0 ? job_findings_ : line_findings_).push_back(std::move(f));
+  }
+
+  void CheckHeader();
+  void NumberLines();
+  void CheckLine(std::int32_t row);
+  void CheckProgram(std::int32_t row, const std::string& type);
+  void CheckList(std::int32_t row, int column, const char* what);
+  // Why the program at `path` could not be started here; empty when it could.
+  std::string ProgramProblem(const std::string& path);
+
+  const JobDocument& doc_;
+  const JobLineTable& table_;
+  const CheckSetting& setting_;
+  std::vector<CheckFinding> job_findings_;
+  std::vector<CheckFinding> line_findings_;
+  // The row of each active line by number (the first one, for a number used twice), and the
+  // rows that are not active but carry a number.
+  std::vector<std::int32_t> active_row_ = std::vector<std::int32_t>(32768, kNoNode);
+  std::vector<char> inactive_nr_ = std::vector<char>(32768, 0);
+  std::vector<std::int32_t> node_rows_;  // active rows with a usable number, in job order
+  std::unordered_map<std::string, std::string> program_problems_;
+};
+
+bool IsActive(const JobLineTable::Row& row) {
+  return row[kColActive].IsText() && row[kColActive].Text() == "true";
+}
+
+// A job line number as the check accepts it: a whole number from 1 to 32767.
+std::optional<std::int16_t> StrictNumber(const Cell& cell) {
+  const std::optional<std::int32_t> n = ParseWholeNumber32(CellText(cell));
+  if (!n || *n < 1 || *n > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(*n);
+}
+
+// The number a list item names, read as the run reads it; nothing when it names none.
+std::optional<std::int16_t> ListItemNumber(std::string_view item) {
+  return RoundToInt16(ReadLeadingNumberIgnoringBlanks(item));
+}
+
+std::string FolderProblem(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return "does not exist";
+  if (!S_ISDIR(st.st_mode)) return "is no folder";
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return "cannot be written";
+  return {};
+}
+
+// The report file itself when it exists, else its folder, must take a write.
+std::string ReportProblem(const std::string& name) {
+  const std::string file(TrimBlanks(name));
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    return access(file.c_str(), W_OK) == 0 ? std::string() : "cannot be written";
+  }
+  std::string folder = std::filesystem::path(file).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const std::string why = FolderProblem(folder);
+  return why.empty() ? why : "lies in a folder that " + why;
+}
+
+bool IsTextFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char block[512];
+  const ssize_t n = read(fd, block, sizeof block);
+  close(fd);
+  return n >= 0 && std::memchr(block, '\0', static_cast<std::size_t>(n)) == nullptr;
+}
+
+// Where a start would find the program: quotes off, a bare name along PATH, then here.
+std::string ResolvedProgram(std::string program) {
+  if (program.size() >= 2 && program.front() == '"' && program.back() == '"')
+    program = program.substr(1, program.size() - 2);
+  if (program.find('/') != std::string::npos) return program;
+  const char* path_env = std::getenv("PATH");
+  std::string_view path = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
+  while (!path.empty()) {
+    const std::size_t colon = path.find(':');
+    const std::string_view dir = path.substr(0, colon);
+    path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string candidate = std::string(dir) + "/" + program;
+    struct stat st {};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return "./" + program;
+}
+
+}  // namespace
+
+std::string Checker::ProgramProblem(const std::string& program) {
+  auto known = program_problems_.find(program);
+  if (known != program_problems_.end()) return known->second;
+  const std::string path = ResolvedProgram(program);
+  std::string why;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    why = "is missing";
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "is no file";
+  } else if (access(path.c_str(), X_OK) != 0 && !IsTextFile(path)) {
+    why = "is not executable";  // a script without its run bit is run by /bin/sh
+  }
+  program_problems_.emplace(program, why);
+  return why;
+}
+
+void Checker::CheckHeader() {
+  if (!setting_.executor_problem.empty()) Job(true, setting_.executor_problem);
+  if (!ReadMaxParallelLines(doc_.MaxParallelLines)) {
+    Job(true,
+        "MaxParallelLines \"" + doc_.MaxParallelLines + "\" is not a whole number from 1 to 32767");
+  }
+  const std::string log_dir(TrimBlanks(doc_.LogFileDir));
+  if (log_dir.empty()) {
+    Job(true, "the log file directory is empty");
+  } else if (std::string why = FolderProblem(log_dir); !why.empty()) {
+    Job(true, "the log file directory " + doc_.LogFileDir + " " + why);
+  }
+  if (TrimBlanks(doc_.BatchDescription).empty()) Job(false, "the description is empty");
+  const std::pair<const std::string*, const char*> reports[] = {{&doc_.LogFile, "administrators'"},
+                                                                {&doc_.UserFile, "end users'"}};
+  for (const auto& [name, which] : reports) {
+    if (TrimBlanks(*name).empty()) {
+      Job(false, std::string("the ") + which + " report file name is empty");
+    } else if (std::string why = ReportProblem(*name); !why.empty()) {
+      Job(true, std::string("the ") + which + " report " + *name + " " + why);
+    }
+  }
+}
+
+void Checker::NumberLines() {
+  for (std::int32_t r = 0; r < table_.JobLineCount(); ++r) {
+    const JobLineTable::Row& row = table_.RowAt(r);
+    if (!IsActive(row)) {
+      if (auto nr = RoundToInt16(ReadLeadingNumberIgnoringBlanks(CellText(row[kColBatchLine]))))
+        if (*nr >= 0) inactive_nr_[static_cast<std::size_t>(*nr)] = 1;
+      continue;
+    }
+    const std::optional<std::int16_t> nr = StrictNumber(row[kColBatchLine]);
+    if (!nr) {
+      const std::string shown(TrimBlanks(CellText(row[kColBatchLine])));
+      Add(true, r, shown.empty() ? "in row " + std::to_string(r + 1) : shown,
+          "the job line number \"" + CellText(row[kColBatchLine]) +
+              "\" is not a whole number from 1 to 32767");
+      continue;
+    }
+    std::int32_t& first = active_row_[static_cast<std::size_t>(*nr)];
+    if (first != kNoNode) {
+      Line(true, r,
+           "job line number " + std::to_string(*nr) + " is also that of the active line in row " +
+               std::to_string(first + 1));
+      continue;
+    }
+    first = r;
+    node_rows_.push_back(r);
+  }
+}
+
+void Checker::CheckList(std::int32_t row, int column, const char* what) {
+  const std::string list = CellText(table_.At(column, row));
+  for (std::string_view item : SplitJobLineList(list)) {
+    const std::optional<std::int16_t> nr = ListItemNumber(item);
+    if (nr && *nr >= 0 && active_row_[static_cast<std::size_t>(*nr)] != kNoNode) continue;
+    const std::string shown(TrimBlanks(item));
+    if (nr && *nr >= 0 && inactive_nr_[static_cast<std::size_t>(*nr)]) {
+      Line(false, row,
+           std::string(what) + " list names the inactive line " + shown +
+               ": the run passes it over");
+    } else {
+      Line(false, row,
+           std::string(what) + " list item \"" + shown +
+               "\" names no line of the job: the run passes it over");
+    }
+  }
+}
+
+void Checker::CheckProgram(std::int32_t row, const std::string& type) {
+  const JobLineType* known = FindJobLineType(type);
+  if (known == nullptr) {
+    Line(true, row, "the type \"" + type + "\" has no program");
+    return;
+  }
+  std::string program;
+  if (known->name == kUserBatchfile) {
+    program = CellText(table_.At(kColOwnBatchFile, row));
+    if (TrimBlanks(program).empty()) {
+      Line(true, row, "a \"User Batchfile\" line without a batch file");
+      return;
+    }
+  } else {
+    program = setting_.tools_folder + std::string(known->tool);
+  }
+  if (!setting_.local_executor) return;  // the nodes' files are not ours to look at
+  if (std::string why = ProgramProblem(program); !why.empty())
+    Line(true, row, "the program " + program + " " + why);
+}
+
+void Checker::CheckLine(std::int32_t row) {
+  const JobLineTable::Row& cells = table_.RowAt(row);
+  CheckProgram(row, CellText(cells[kColType]));
+  const std::string stop = CellText(cells[kColStopOnError]);
+  if (!EqualsLoosely(stop, "true") && !EqualsLoosely(stop, "false") && !ReadWholeNumber(stop))
+    Line(true, row, "stop_on_error \"" + stop + "\" is neither true nor false");
+  const std::string limit = CellText(cells[kColTimeLimit]);
+  if (!ReadTimeLimit(limit))
+    Line(true, row,
+         "the time limit \"" + limit + "\" is not a whole number of seconds from 1 to 604800");
+  CheckList(row, kColWait, "its wait");
+  CheckList(row, kColSkipOnError, "its skip on error");
+  CheckList(row, kColSkipOnSuccess, "its skip on success");
+  CheckList(row, kColRepeatOnError, "its repeat on error");
+  CheckList(row, kColRepeatOnSuccess, "its repeat on success");
+  const std::optional<std::int16_t> own = StrictNumber(cells[kColBatchLine]);
+  for (int column : {kColRepeatOnError, kColRepeatOnSuccess}) {
+    for (std::int16_t nr : ReadJobLineList(CellText(cells[column]))) {
+      if (own && nr == *own) {
+        Line(false, row,
+             std::string("its repeat on ") + (column == kColRepeatOnError ? "error" : "success") +
+                 " list names the line itself: it is repeated until the numbers run out");
+        break;
+      }
+    }
+  }
+}
+
+JobCheck Checker::Run() {
+  CheckHeader();
+  NumberLines();
+  for (std::int32_t r = 0; r < table_.JobLineCount(); ++r) {
+    if (IsActive(table_.RowAt(r))) CheckLine(r);
+  }
+  JobCheck check;
+  // The plan over the lines that have a number of their own.
+  std::vector<std::vector<std::int32_t>> waits(node_rows_.size());
+  std::vector<std::int32_t> node_of_row(static_cast<std::size_t>(table_.JobLineCount()), kNoNode);
+  for (std::size_t n = 0; n < node_rows_.size(); ++n)
+    node_of_row[static_cast<std::size_t>(node_rows_[n])] = static_cast<std::int32_t>(n);
+  std::vector<std::int16_t> numbers(node_rows_.size());
+  for (std::size_t n = 0; n < node_rows_.size(); ++n) {
+    const std::int32_t row = node_rows_[n];
+    numbers[n] = *StrictNumber(table_.At(kColBatchLine, row));
+    for (std::int16_t nr : ReadJobLineList(CellText(table_.At(kColWait, row)))) {
+      if (nr < 0) continue;
+      const std::int32_t before = active_row_[static_cast<std::size_t>(nr)];
+      if (before != kNoNode) waits[n].push_back(node_of_row[static_cast<std::size_t>(before)]);
+    }
+  }
+  for (const std::vector<std::int32_t>& cycle : WaitCycles(waits)) {
+    std::string names;
+    for (std::int32_t n : cycle) names += (names.empty() ? "" : ", ") + std::to_string(numbers[n]);
+    Line(true, node_rows_[static_cast<std::size_t>(cycle.front())],
+         cycle.size() == 1 ? std::string("it waits for itself")
+                           : "the lines " + names + " wait for each other in a cycle");
+  }
+  for (const std::vector<std::int32_t>& wave : Waves(waits)) {
+    std::vector<std::int16_t>& out = check.waves.emplace_back();
+    out.reserve(wave.size());
+    for (std::int32_t n : wave) out.push_back(numbers[static_cast<std::size_t>(n)]);
+    check.widest = std::max(check.widest, static_cast<std::int32_t>(out.size()));
+  }
+  if (auto cap = ReadMaxParallelLines(doc_.MaxParallelLines); cap && *cap > 0)
+    check.widest = std::min(check.widest, *cap);
+
+  // Findings by row, so that a cycle's finding stands with its first line's others.
+  std::stable_sort(line_findings_.begin(), line_findings_.end(),
+                   [](const CheckFinding& a, const CheckFinding& b) { return a.row < b.row; });
+  check.findings = std::move(job_findings_);
+  check.findings.insert(check.findings.end(), std::make_move_iterator(line_findings_.begin()),
+                        std::make_move_iterator(line_findings_.end()));
+  for (const CheckFinding& f : check.findings) ++(f.error ? check.errors : check.warnings);
+  return check;
+}
+
+std::string CheckFinding::Printed() const {
+  return (row < 0 ? std::string("job") : "line " + line) + (error ? ": error: " : ": warning: ") +
+         text;
+}
+
+std::vector<std::string> JobCheck::Printout() const {
+  std::vector<std::string> out;
+  out.reserve(findings.size() + waves.size() + 2);
+  for (const CheckFinding& f : findings) out.push_back(f.Printed());
+  for (std::size_t k = 0; k < waves.size(); ++k) {
+    std::string text = "wave " + std::to_string(k + 1) + ":";
+    for (std::size_t i = 0; i < waves[k].size(); ++i)
+      text += (i == 0 ? " " : ", ") + std::to_string(waves[k][i]);
+    out.push_back(std::move(text));
+  }
+  out.push_back("widest: " + std::to_string(widest) + " lines at once");
+  out.push_back(std::to_string(errors) + " error(s), " + std::to_string(warnings) + " warning(s)");
+  return out;
+}
+
+CheckSetting CurrentCheckSetting() {
+  const RegistrySnapshot registry = RegistrySnapshot::Take();
+  CheckSetting setting;
+  setting.tools_folder = registry.UtilsPath();
+  ExecutorSetting executor;
+  std::string why;
+  if (!ReadExecutorSetting(registry, executor, why)) setting.executor_problem = why;
+  setting.local_executor = executor.kind == ExecutorKind::kLocal;
+  return setting;
+}
+
+JobCheck CheckJob(const JobDocument& doc, const CheckSetting& setting) {
+  return Checker(doc, setting).Run();
+}
+
+int CheckExitStatus(const JobCheck& check) {
+  if (check.errors > 0) return 4;
+  return check.warnings > 0 ? 1 : 0;
+}
+
+}  // namespace zeljob

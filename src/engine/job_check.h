@@ -1,0 +1,51 @@
+// The check of a job before it runs: what would make the run fatal or keep a line from running
+// (errors), what the run would do other than the file seems to say (warnings), and the plan of
+// waves the lines would start in. Nothing is started and nothing is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/job_document.h"
+
+namespace zeljob {
+
+struct CheckFinding {
+  bool error = false;
+  std::int32_t row = -1;  // the table row it is about; -1 for the job as a whole
+  std::string line;       // the job line number as the row gives it; empty for the job
+  std::string text;
+  // "line 10: error: ...", "job: warning: ...".
+  std::string Printed() const;
+};
+
+struct JobCheck {
+  std::vector<CheckFinding> findings;  // job findings first, then by row
+  // Wave k holds the lines that can start once the waves before it are done, in job order.
+  // Lines on a cycle of waits, and those that wait for them, are in no wave.
+  std::vector<std::vector<std::int16_t>> waves;
+  std::int32_t widest = 0;  // the most lines at once, the cap taken into account
+  int errors = 0;
+  int warnings = 0;
+  // Every line the check prints: findings, the waves, the widest, the counts.
+  std::vector<std::string> Printout() const;
+};
+
+// What the check knows of the machine: the tools folder, and where the lines would run (the
+// program and batch file tests are made for the local executor only).
+struct CheckSetting {
+  std::string tools_folder;  // ends in '/'
+  bool local_executor = true;
+  std::string executor_problem;  // why the executor setting rejects every run; empty when fine
+};
+
+// The setting a run started now would have: the registry file's tools folder and executor.
+CheckSetting CurrentCheckSetting();
+
+JobCheck CheckJob(const JobDocument& doc, const CheckSetting& setting);
+
+// The exit status of `zeljob --check`: 0 no finding, 1 warnings only, 4 an error.
+int CheckExitStatus(const JobCheck& check);
+
+}  // namespace zeljob

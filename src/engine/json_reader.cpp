@@ -1,0 +1,285 @@
+#include "engine/json_reader.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace zeljob {
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : s_(text) {}
+
+  bool Document(JsonValue& out) {
+    if (!Value(out, 0)) return false;
+    SkipBlanks();
+    if (pos_ != s_.size()) return Fail("text after the value");
+    return true;
+  }
+  std::string error;
+
+ private:
+  bool Fail(const std::string& what) {
+    if (error.empty()) error = what + " at byte " + std::to_string(pos_);
+    return false;
+  }
+  void SkipBlanks() {
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+      ++pos_;
+  }
+  bool Literal(std::string_view word) {
+    if (s_.substr(pos_, word.size()) != word) return Fail("an unknown word");
+    pos_ += word.size();
+    return true;
+  }
+
+  bool Value(JsonValue& out, int depth) {
+    if (depth > kMaxDepth) return Fail("values nested too deep");
+    SkipBlanks();
+    if (pos_ >= s_.size()) return Fail("a missing value");
+    switch (s_[pos_]) {
+      case '{':
+        return Object(out, depth);
+      case '[':
+        return Array(out, depth);
+      case '"':
+        out.type = JsonValue::Type::kString;
+        return String(out.text);
+      case 't':
+        out.type = JsonValue::Type::kBool;
+        out.boolean = true;
+        return Literal("true");
+      case 'f':
+        out.type = JsonValue::Type::kBool;
+        return Literal("false");
+      case 'n':
+        out.type = JsonValue::Type::kNull;
+        return Literal("null");
+      default:
+        return Number(out);
+    }
+  }
+
+  bool Object(JsonValue& out, int depth) {
+    out.type = JsonValue::Type::kObject;
+    ++pos_;
+    SkipBlanks();
+    if (pos_ < s_.size() && s_[pos_] == '}') {
+      ++pos_;
+      return true;
+    }
+    for (;;) {
+      SkipBlanks();
+      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("a member without a name");
+      std::string name;
+      if (!String(name)) return false;
+      SkipBlanks();
+      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("a member without ':'");
+      ++pos_;
+      out.members.emplace_back(std::move(name), JsonValue{});
+      if (!Value(out.members.back().second, depth + 1)) return false;
+      SkipBlanks();
+      if (pos_ < s_.size() && s_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (pos_ < s_.size() && s_[pos_] == '}') {
+        ++pos_;
+        return true;
+      }
+      return Fail("an object without '}'");
+    }
+  }
+
+  bool Array(JsonValue& out, int depth) {
+    out.type = JsonValue::Type::kArray;
+    ++pos_;
+    SkipBlanks();
+    if (pos_ < s_.size() && s_[pos_] == ']') {
+      ++pos_;
+      return true;
+    }
+    for (;;) {
+      out.items.emplace_back();
+      if (!Value(out.items.back(), depth + 1)) return false;
+      SkipBlanks();
+      if (pos_ < s_.size() && s_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (pos_ < s_.size() && s_[pos_] == ']') {
+        ++pos_;
+        return true;
+      }
+      return Fail("an array without ']'");
+    }
+  }
+
+  bool Hex4(std::uint32_t& v) {
+    if (pos_ + 4 > s_.size()) return Fail("a short \\u escape");
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = s_[pos_++];
+      v <<= 4;
+      if (c >= '0' && c <= '9')
+        v |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        v |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        v |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else
+        return Fail("a bad \\u escape");
+    }
+    return true;
+  }
+
+  static void PutUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  bool Escape(std::string& out) {
+    if (pos_ >= s_.size()) return Fail("a string without its end");
+    const char c = s_[pos_++];
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        out += c;
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return Fail("a bad escape");
+    }
+    std::uint32_t cp;
+    if (!Hex4(cp)) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(pos_, 2) == "\\u") {
+      const std::size_t back = pos_;
+      pos_ += 2;
+      std::uint32_t low;
+      if (!Hex4(low)) return false;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        PutUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+        return true;
+      }
+      pos_ = back;
+    }
+    if (cp >= 0xDC80 && cp <= 0xDCFF) {
+      out += static_cast<char>(cp - 0xDC00);  // a stray byte kept by the writer
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      PutUtf8(out, 0xFFFD);
+    } else {
+      PutUtf8(out, cp);
+    }
+    return true;
+  }
+
+  bool String(std::string& out) {
+    ++pos_;  // the opening quote
+    for (;;) {
+      if (pos_ >= s_.size()) return Fail("a string without its end");
+      const char c = s_[pos_];
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return Fail("a control character in a string");
+      ++pos_;
+      if (c == '\\') {
+        if (!Escape(out)) return false;
+      } else {
+        out += c;
+      }
+    }
+  }
+
+  bool Number(JsonValue& out) {
+    const std::size_t start = pos_;
+    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
+    auto digits = [&] {
+      const std::size_t from = pos_;
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      return pos_ > from;
+    };
+    if (!digits()) return Fail("an unknown value");
+    if (pos_ < s_.size() && s_[pos_] == '.' && (++pos_, !digits())) return Fail("a bad number");
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      if (!digits()) return Fail("a bad number");
+    }
+    const std::string text(s_.substr(start, pos_ - start));
+    out.type = JsonValue::Type::kNumber;
+    out.number = std::strtod(text.c_str(), nullptr);
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+const JsonValue* JsonValue::Find(std::string_view name) const {
+  if (type != Type::kObject) return nullptr;
+  for (const auto& [key, value] : members) {
+    if (key == name) return &value;
+  }
+  return nullptr;
+}
+
+std::string JsonValue::StringAt(std::string_view name) const {
+  const JsonValue* v = Find(name);
+  return v != nullptr && v->type == Type::kString ? v->text : std::string();
+}
+
+std::optional<std::int64_t> JsonValue::IntAt(std::string_view name) const {
+  const JsonValue* v = Find(name);
+  if (v == nullptr || v->type != Type::kNumber) return std::nullopt;
+  if (std::floor(v->number) != v->number || std::fabs(v->number) > 9.0e15) return std::nullopt;
+  return static_cast<std::int64_t>(v->number);
+}
+
+std::optional<JsonValue> ParseJson(std::string_view text, std::string& error) {
+  Parser parser(text);
+  JsonValue value;
+  if (!parser.Document(value)) {
+    error = parser.error;
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace zeljob

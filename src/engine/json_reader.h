@@ -1,0 +1,37 @@
+// Reading JSON text into a plain tree, for the run record that --resume loads. Strings come
+// back as bytes: \udc80..\udcff (lone surrogates, as JsonWriter writes stray bytes) become
+// those bytes again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zeljob {
+
+struct JsonValue {
+  enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
+  Type type = Type::kNull;
+  bool boolean = false;
+  double number = 0;
+  std::string text;
+  std::vector<JsonValue> items;                            // kArray
+  std::vector<std::pair<std::string, JsonValue>> members;  // kObject, in file order
+
+  bool IsNull() const { return type == Type::kNull; }
+  // The member of that name, or nullptr (also when this is no object).
+  const JsonValue* Find(std::string_view name) const;
+  // The member's text when it is a string; empty otherwise.
+  std::string StringAt(std::string_view name) const;
+  // The member's value when it is a whole number that fits; nothing otherwise.
+  std::optional<std::int64_t> IntAt(std::string_view name) const;
+};
+
+// The value of the whole text; nothing, with `error` set, when it is not JSON (or nests deeper
+// than 64 levels).
+std::optional<JsonValue> ParseJson(std::string_view text, std::string& error);
+
+}  // namespace zeljob

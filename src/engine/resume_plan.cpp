@@ -1,0 +1,267 @@
+#include "engine/resume_plan.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <unordered_map>
+
+#include "engine/iso_time.h"
+#include "engine/job_run.h"
+#include "engine/json_reader.h"
+#include "engine/skip_repeat.h"
+#include "engine/status_file.h"
+#include "engine/stop_request.h"
+#include "engine/text_rules.h"
+#include "platform/bounded_file.h"
+#include "platform/process_probe.h"
+
+namespace zeljob {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record of 32767 lines is some 15 MB; anything far beyond is no record of ours.
+constexpr std::size_t kRecordLimit = 256u << 20;
+constexpr int kLeftoverPollMs = 200;
+
+RecordLine ReadLine(const JsonValue& v) {
+  RecordLine l;
+  l.number = static_cast<std::int32_t>(v.IntAt("number").value_or(0));
+  l.original_number = static_cast<std::int32_t>(v.IntAt("original_number").value_or(0));
+  l.description = v.StringAt("description");
+  l.type = v.StringAt("type");
+  l.state = v.StringAt("state");
+  l.start = v.StringAt("start");
+  l.end = v.StringAt("end");
+  l.reason = v.StringAt("reason");
+  l.log_file = v.StringAt("log_file");
+  l.status_file = v.StringAt("status_file");
+  l.summary_file = v.StringAt("summary_file");
+  if (const JsonValue* from = v.Find("taken_from")) {
+    l.taken_from_run_id = from->StringAt("run_id");
+    l.taken_from_record = from->StringAt("record");
+  }
+  return l;
+}
+
+ReusedLine ReuseOf(const RecordLine& l, const ResumePlan& plan) {
+  ReusedLine r;
+  r.start = l.start;
+  r.end = l.end;
+  r.log_file = l.log_file;
+  r.status_file = l.status_file;
+  r.summary_file = l.summary_file;
+  // A line the resumed run took over itself still comes from the run that ran it.
+  r.from_run_id = l.taken_from_run_id.empty() ? plan.run_id : l.taken_from_run_id;
+  r.from_record = l.taken_from_run_id.empty() ? plan.record_path : l.taken_from_record;
+  return r;
+}
+
+// The job line a record line belongs to: itself, or the line its retry copies go back to.
+std::int32_t RootOf(const RecordLine& line,
+                    const std::unordered_map<std::int32_t, const RecordLine*>& by_number) {
+  const RecordLine* at = &line;
+  for (int guard = 0; guard < 70000 && at->original_number != 0; ++guard) {
+    auto it = by_number.find(at->original_number);
+    if (it == by_number.end()) return at->original_number;
+    at = it->second;
+  }
+  return at->number;
+}
+
+// True when the status file was written for the resumed run itself (a tool line's, in its
+// folder under its run id), so that what it says belongs to that run and to nothing older.
+bool OwnStatusFile(const RecordLine& line, const ResumePlan& plan) {
+  if (line.status_file.empty()) return false;
+  const fs::path status(line.status_file);
+  return status.parent_path() == fs::path(plan.record_path).parent_path() &&
+         status.filename().string().rfind(plan.run_id + "_", 0) == 0;
+}
+
+}  // namespace
+
+bool FindRunRecord(const std::string& path, std::string& record_path, std::string& reason) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    reason = "\"" + path + "\" does not exist";
+    return false;
+  }
+  if (!fs::is_directory(st)) {
+    record_path = fs::absolute(path, ec).lexically_normal().string();
+    return true;
+  }
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::string suffix = kRunRecordSuffix;
+    if (name.size() > suffix.size() && name[0] != '.' &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found.push_back(name);
+  }
+  if (found.size() == 1) {
+    record_path = (fs::absolute(path, ec) / found[0]).lexically_normal().string();
+    return true;
+  }
+  if (found.empty()) {
+    reason = "the folder \"" + path + "\" holds no run record (*" + kRunRecordSuffix + ")";
+  } else {
+    std::sort(found.begin(), found.end());
+    reason = "the folder \"" + path + "\" holds " + std::to_string(found.size()) +
+             " run records, name one of them:";
+    for (const std::string& name : found) reason += " " + name;
+  }
+  return false;
+}
+
+ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan,
+                             std::string& reason) {
+  std::string text;
+  if (!ReadBoundedRegularFile(record_path, kRecordLimit, text, &reason)) {
+    reason = "the run record \"" + record_path + "\" cannot be read: " + reason;
+    return ResumeRefusal::kNoRecord;
+  }
+  std::string error;
+  const std::optional<JsonValue> doc = ParseJson(text, error);
+  const std::string what = "\"" + record_path + "\" ";
+  if (!doc || doc->type != JsonValue::Type::kObject ||
+      doc->StringAt("format") != kRunRecordFormat) {
+    reason = what + "is not a ZelJob run record" + (doc ? "" : " (no JSON: " + error + ")");
+    return ResumeRefusal::kNotResumable;
+  }
+  const std::optional<std::int64_t> version = doc->IntAt("version");
+  if (!version || *version != kRunRecordVersion) {
+    reason = what + "is a ZelJob run record of a version this program does not read (" +
+             (version ? std::to_string(*version) : std::string("none")) + "; it reads " +
+             std::to_string(kRunRecordVersion) + ")";
+    return ResumeRefusal::kNotResumable;
+  }
+  plan.record_path = record_path;
+  plan.run_id = doc->StringAt("run_id");
+  plan.job_file = doc->StringAt("job_file");
+  if (plan.job_file.empty()) {
+    reason = what + "names no job file";
+    return ResumeRefusal::kNotResumable;
+  }
+  if (doc->StringAt("state") == "running") {
+    const std::string host = doc->StringAt("host");
+    const std::string boot = doc->StringAt("boot_id");
+    const auto pid = static_cast<pid_t>(doc->IntAt("pid").value_or(0));
+    const auto started = static_cast<std::uint64_t>(doc->IntAt("pid_start").value_or(0));
+    if (host == HostName() && (boot.empty() || boot == BootId())) {
+      const std::optional<std::uint64_t> ticks = ProcessStartTicks(pid);
+      if (ticks && (started == 0 || *ticks == started)) {
+        reason = "the run " + plan.run_id + " of " + what + "is still going (pid " +
+                 std::to_string(pid) + " on " + host + ")";
+        return ResumeRefusal::kNotResumable;
+      }
+    }
+    plan.crashed = true;
+  }
+  std::vector<RecordLine> lines;
+  if (const JsonValue* all = doc->Find("lines"); all != nullptr) {
+    for (const JsonValue& v : all->items) lines.push_back(ReadLine(v));
+  }
+  std::unordered_map<std::int32_t, const RecordLine*> by_number;
+  for (const RecordLine& l : lines) by_number.emplace(l.number, &l);
+  for (const RecordLine& l : lines) {
+    if (l.state != "ok" && l.state != "reused") continue;
+    const std::int32_t root = RootOf(l, by_number);
+    // The line's own outcome first; else the first retry copy that ended OK.
+    if (l.original_number == 0 || plan.reused.count(root) == 0)
+      plan.reused[root] = ReuseOf(l, plan);
+  }
+  for (RecordLine l : lines) {
+    if (l.state != "running" && l.state != "waiting") continue;
+    const std::int32_t root = RootOf(l, by_number);
+    if (plan.reused.count(root) != 0) continue;
+    l.original_number = root;  // from here on: the job line it counts for
+    plan.unsettled.push_back(std::move(l));
+  }
+  return ResumeRefusal::kNone;
+}
+
+void SettleLines(ResumePlan& plan) {
+  std::vector<RecordLine> still;
+  for (RecordLine& l : plan.unsettled) {
+    const std::int32_t root = l.original_number;
+    if (plan.reused.count(root) != 0) continue;
+    if (OwnStatusFile(l, plan) && EqualsLoosely(ReadStatusLine(l.status_file), "ok")) {
+      // It ended OK after the record was last written: its status file is its outcome.
+      ReusedLine r = ReuseOf(l, plan);
+      struct stat st {};
+      if (::stat(l.status_file.c_str(), &st) == 0) {
+        const auto when = WallTime(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                   std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+        r.end = IsoTime(std::chrono::time_point_cast<WallTime::duration>(when));
+        if (r.start.empty()) r.start = r.end;
+      }
+      plan.reused[root] = std::move(r);
+      continue;
+    }
+    still.push_back(std::move(l));
+  }
+  plan.unsettled = std::move(still);
+}
+
+void FindLeftoverTools(ResumePlan& plan) {
+  SettleLines(plan);
+  std::unordered_map<std::string, std::int32_t> root_of_status;
+  for (const RecordLine& l : plan.unsettled) {
+    if (!l.status_file.empty()) root_of_status.emplace(l.status_file, l.original_number);
+  }
+  plan.leftovers.clear();
+  if (root_of_status.empty()) return;
+  for (const ProcessWithArgument& p : ProcessesWithArgument(
+           [&](std::string_view arg) { return root_of_status.count(std::string(arg)) != 0; })) {
+    plan.leftovers.push_back({root_of_status[p.argument], p.pid, p.start_ticks, p.argument});
+  }
+}
+
+bool AwaitLeftoverTools(ResumePlan& plan, StopRequest* stop,
+                        const std::function<void(const LeftoverTool&)>& waiting) {
+  for (const LeftoverTool& tool : plan.leftovers) {
+    if (waiting) waiting(tool);
+  }
+  for (;;) {
+    bool any = false;
+    for (const LeftoverTool& tool : plan.leftovers) {
+      const std::optional<std::uint64_t> ticks = ProcessStartTicks(tool.pid);
+      if (ticks && *ticks == tool.start_ticks) any = true;
+    }
+    if (!any) break;
+    if (stop != nullptr && stop->Requested()) return false;
+    // Not our children: nothing wakes us when they end, so look again shortly.
+    pollfd wake{stop != nullptr ? stop->WakeDescriptor() : -1, POLLIN, 0};
+    ::poll(&wake, 1, kLeftoverPollMs);
+  }
+  plan.leftovers.clear();
+  SettleLines(plan);
+  return true;
+}
+
+std::string TakenFromText(const ReusedLine& line) {
+  return "the earlier run " + line.from_run_id + " (" + line.from_record + ")";
+}
+
+void ApplyResumePlan(const ResumePlan& plan, JobRun& run) {
+  std::vector<clsJobLine*> reused;
+  for (const clsJobLines::LinePtr& line : run.lines) {
+    auto it = plan.reused.find(line->JobLineNr());
+    if (it == plan.reused.end()) continue;
+    const ReusedLine& r = it->second;
+    line->SetErrorOccured(false);
+    line->SetIsSkipped(false);
+    line->SetStartingTime(ReportTimeOfIso(r.start));
+    line->SetStopTime(ReportTimeOfIso(r.end));
+    run.earlier[line.get()] = {r.log_file, r.summary_file, TakenFromText(r)};
+    run.MarkDone(*line);
+    reused.push_back(line.get());
+  }
+  // Done and OK for the rules too: what they skipped on success stays skipped.
+  for (clsJobLine* line : reused) SkipJobLines(line->SkipOnSuccess(), run);
+}
+
+}  // namespace zeljob

@@ -1,0 +1,124 @@
+#include "engine/run_record.h"
+
+#include "engine/json_writer.h"
+
+namespace zeljob {
+namespace {
+
+void PutLine(JsonWriter& w, const RecordLine& l) {
+  w.BeginObject();
+  w.Key("number");
+  w.Int(l.number);
+  w.Key("original_number");
+  w.Int(l.original_number);
+  w.Key("description");
+  w.String(l.description);
+  w.Key("type");
+  w.String(l.type);
+  w.Key("state");
+  w.String(l.state);
+  w.Key("start");
+  w.StringOrNull(l.start);
+  w.Key("end");
+  w.StringOrNull(l.end);
+  if (!l.reason.empty()) {
+    w.Key("reason");
+    w.String(l.reason);
+  }
+  w.Key("log_file");
+  w.String(l.log_file);
+  w.Key("status_file");
+  w.String(l.status_file);
+  if (!l.summary_file.empty()) {
+    w.Key("summary_file");
+    w.String(l.summary_file);
+  }
+  if (!l.taken_from_run_id.empty()) {
+    w.Key("taken_from");
+    w.BeginObject();
+    w.Key("run_id");
+    w.String(l.taken_from_run_id);
+    w.Key("record");
+    w.String(l.taken_from_record);
+    w.EndObject();
+  }
+  w.EndObject();
+}
+
+void PutReport(JsonWriter& w, const char* name, const RecordReport& r) {
+  w.Key(name);
+  w.BeginObject();
+  w.Key("path");
+  w.String(r.path);
+  w.Key("made");
+  w.Bool(r.made);
+  w.EndObject();
+}
+
+}  // namespace
+
+std::string RunRecordText(const RunRecord& r) {
+  JsonWriter w;
+  w.BeginObject();
+  w.Key("format");
+  w.String(kRunRecordFormat);
+  w.Key("version");
+  w.Int(kRunRecordVersion);
+  w.Key("run_id");
+  w.String(r.run_id);
+  w.Key("job_file");
+  w.String(r.job_file);
+  w.Key("job_description");
+  w.String(r.job_description);
+  w.Key("host");
+  w.String(r.host);
+  w.Key("boot_id");
+  w.String(r.boot_id);
+  w.Key("pid");
+  w.Int(r.pid);
+  w.Key("pid_start");
+  w.Int(static_cast<std::int64_t>(r.pid_start));
+  w.Key("executor");
+  w.String(r.executor);
+  w.Key("start");
+  w.String(r.start);
+  w.Key("end");
+  w.StringOrNull(r.end);
+  w.Key("state");
+  w.String(r.state);
+  w.Key("result");
+  w.StringOrNull(r.result);
+  w.Key("exit_status");
+  if (r.exit_status)
+    w.Int(*r.exit_status);
+  else
+    w.Null();
+  w.Key("run_folder");
+  w.String(r.run_folder);
+  w.Key("reports");
+  w.BeginObject();
+  PutReport(w, "admin", r.admin_report);
+  PutReport(w, "user", r.user_report);
+  w.EndObject();
+  w.Key("resumes");
+  if (r.resumes_run_id.empty()) {
+    w.Null();
+  } else {
+    w.BeginObject();
+    w.Key("run_id");
+    w.String(r.resumes_run_id);
+    w.Key("record");
+    w.String(r.resumes_record);
+    w.EndObject();
+  }
+  w.Key("lines");
+  w.BeginArray();
+  for (const RecordLine& line : r.lines) PutLine(w, line);
+  w.EndArray();
+  w.EndObject();
+  std::string text = w.Take();
+  text += '\n';
+  return text;
+}
+
+}  // namespace zeljob

@@ -1,0 +1,54 @@
+#include "engine/run_record_start.h"
+
+#include <unistd.h>
+
+#include "engine/iso_time.h"
+#include "engine/job_run.h"
+#include "engine/private_temp_folder.h"
+#include "engine/run_folder.h"
+#include "engine/run_metrics.h"
+#include "engine/run_status.h"
+#include "platform/process_probe.h"
+
+namespace zeljob {
+
+void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& folder,
+                    const std::string& run_folder, const std::string& run_id,
+                    const RecordHead& head) {
+  RunRecord record;
+  record.run_id = run_id;
+  record.job_file = head.job_file;
+  record.job_description = head.description;
+  record.host = HostName();
+  record.boot_id = BootId();
+  record.pid = ::getpid();
+  record.pid_start = ProcessStartTicks(::getpid()).value_or(0);
+  record.executor = head.executor;
+  record.start = IsoTimeNow();
+  record.run_folder = run_folder;
+  record.admin_report.path = head.admin_report;
+  record.user_report.path = head.user_report;
+  std::string why;
+  std::unique_ptr<RunRecordFile> file = PlaceRunRecord(folder, run_folder, run_id, place, why);
+  if (!file) {
+    recorder.MonitoringFileNotWritten("the run record cannot be written: " + why);
+  } else if (!recorder.Begin(std::move(record), std::move(file), why)) {
+    recorder.MonitoringFileNotWritten(why);
+  }
+}
+
+void FinishRunRecord(RunRecorder& recorder, RecordPlace& place, JobRun& run,
+                     std::int16_t run_status) {
+  const std::int16_t status =
+      run_status == kRunWithoutErrors || run_status == kRunWithErrors ? run_status : kRunFatal;
+  std::string why;
+  const bool had_problem = !recorder.Finish(run.StopRequested() ? "stopped" : "finished",
+                                            RunStatusText(status), status, why);
+  // Reported once, at the end: a record that could not be written at the start said so then.
+  if (had_problem && !why.empty()) recorder.MonitoringFileNotWritten(why);
+  if (place.private_folder) recorder.RemoveRecord();
+  if (!WriteRunMetrics(run.registry, recorder.Snapshot(), why))
+    recorder.MonitoringFileNotWritten(why);
+}
+
+}  // namespace zeljob

@@ -1,0 +1,28 @@
+// Starting and ending a run's record and metrics from the run entry: the record's head, where
+// it goes, its first and last versions, and the metrics file after the last.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/run_recorder.h"
+
+namespace zeljob {
+
+class RunFolder;
+struct JobRun;
+
+// What the record's head says besides the run folder and id.
+struct RecordHead {
+  std::string description, admin_report, user_report, job_file, executor;
+};
+
+void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& folder,
+                    const std::string& run_folder, const std::string& run_id,
+                    const RecordHead& head);
+
+// The last version (state, result and exit status of `run_status`), then the metrics file.
+void FinishRunRecord(RunRecorder& recorder, RecordPlace& place, JobRun& run,
+                     std::int16_t run_status);
+
+}  // namespace zeljob

@@ -1,0 +1,353 @@
+#include "engine/run_recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "engine/iso_time.h"
+#include "engine/job_run.h"
+#include "engine/private_temp_folder.h"
+#include "engine/resume_plan.h"
+#include "engine/run_folder.h"
+
+namespace zeljob {
+namespace {
+
+// A failed line's state: ended from outside (a stop, a time limit) or failed by itself.
+const char* FailedState(const std::string& note) {
+  if (note.rfind("stopped", 0) == 0 || note.find("time limit") != std::string::npos) return "ended";
+  if (note.rfind("failed to start", 0) == 0) return "failed to start";
+  return "failed";
+}
+
+}  // namespace
+
+RunRecorder::RunRecorder(JobRun& run, RunEvents* inner, const ResumePlan* resume)
+    : run_(run), inner_(inner), resume_(resume) {}
+
+RunRecorder::~RunRecorder() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+RecordLine RunRecorder::MakeEntry(const clsJobLine& line, std::int32_t original) const {
+  RecordLine e;
+  e.number = line.JobLineNr();
+  e.original_number = original;
+  e.description = line.JobDescription();
+  e.type = line.ProgramType();
+  e.log_file = line.LogFileName();
+  e.status_file = line.StatusFileName();
+  e.summary_file = line.SummayFileName();
+  if (line.AlreadyRun() && line.IsSkipped()) e.state = "skipped";
+  if (const JobRun::EarlierRun* earlier = run_.Earlier(line); earlier != nullptr && resume_) {
+    auto it = resume_->reused.find(line.JobLineNr());
+    if (it != resume_->reused.end()) {
+      const ReusedLine& r = it->second;
+      e.state = "reused";
+      e.start = r.start;
+      e.end = r.end;
+      e.log_file = r.log_file;
+      e.status_file = r.status_file;
+      e.summary_file = r.summary_file;
+      e.taken_from_run_id = r.from_run_id;
+      e.taken_from_record = r.from_record;
+    }
+  }
+  return e;
+}
+
+bool RunRecorder::Begin(RunRecord head, std::unique_ptr<RunRecordFile> file, std::string& reason) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    record_ = std::move(head);
+    if (resume_ != nullptr) {
+      record_.resumes_run_id = resume_->run_id;
+      record_.resumes_record = resume_->record_path;
+    }
+    for (const clsJobLines::LinePtr& line : run_.lines) {
+      index_[line.get()] = record_.lines.size();
+      record_.lines.push_back(MakeEntry(*line, 0));
+    }
+    file_ = std::move(file);
+    text = RunRecordText(record_);
+    last_write_ = std::chrono::steady_clock::now();
+  }
+  const bool written = WriteNow(text, true);
+  if (!written) {
+    // Said once, now; a record that cannot even be placed is not tried again.
+    std::lock_guard<std::mutex> lock(mutex_);
+    reason = first_problem_;
+    first_problem_.clear();
+    file_.reset();
+  }
+  try {
+    writer_ = std::thread([this] { Rewrites(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit): the events rewrite it themselves, when due.
+    threaded_ = false;
+  }
+  return written;
+}
+
+bool RunRecorder::WriteNow(const std::string& text, bool durable) {
+  if (!file_) return false;
+  std::string why;
+  if (file_->Write(text, durable, why)) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (first_problem_.empty()) first_problem_ = "the run record " + file_->path() + ": " + why;
+  return false;
+}
+
+void RunRecorder::Rewrites() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!quit_) {
+    if (!dirty_) {
+      wake_.wait(lock);
+      continue;
+    }
+    const auto due = last_write_ + kRecordRewriteGap;
+    if (std::chrono::steady_clock::now() < due) {
+      wake_.wait_until(lock, due);
+      continue;
+    }
+    std::string text = RunRecordText(record_);
+    dirty_ = false;
+    last_write_ = std::chrono::steady_clock::now();
+    lock.unlock();
+    WriteNow(text, false);
+    lock.lock();
+  }
+}
+
+void RunRecorder::Changed() {
+  if (dirty_) return;
+  dirty_ = true;
+  if (threaded_) wake_.notify_one();
+}
+
+void RunRecorder::RewriteIfDue() {
+  if (threaded_) return;
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!dirty_ || quit_ || now < last_write_ + kRecordRewriteGap) return;
+    text = RunRecordText(record_);
+    dirty_ = false;
+    last_write_ = now;
+  }
+  WriteNow(text, false);
+}
+
+RecordLine* RunRecorder::Entry(const clsJobLine& line) {
+  auto it = index_.find(&line);
+  return it == index_.end() ? nullptr : &record_.lines[it->second];
+}
+
+bool RunRecorder::Finish(const std::string& state, const std::string& result, int exit_status,
+                         std::string& reason) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The records have the last word: a state an event did not carry is set from them.
+    for (const auto& [line, at] : index_) {
+      RecordLine& e = record_.lines[at];
+      if (e.state == "reused") continue;
+      if (line->IsRunning()) {
+        e.state = "running";  // left running by a stop
+      } else if (!line->AlreadyRun()) {
+        e.state = "not run";
+      } else if (line->IsSkipped()) {
+        e.state = "skipped";
+      } else if (line->ErrorOccured()) {
+        const std::string& note = run_.FailureNote(*line);
+        if (e.state != "failed to start") e.state = FailedState(note);
+        if (!note.empty()) e.reason = note;
+      } else {
+        e.state = "ok";
+      }
+    }
+    record_.end = IsoTimeNow();
+    for (RecordLine& e : record_.lines) {
+      if (e.state == "waiting" || e.state == "running" || e.state == "not run" ||
+          e.state == "skipped")
+        continue;
+      if (e.end.empty()) e.end = record_.end;  // an end no event told of
+      if (e.start.empty()) e.start = e.end;
+    }
+    record_.state = state;
+    record_.result = result;
+    record_.exit_status = exit_status;
+    record_.admin_report.made = !admin_not_made_ && record_.admin_report.made;
+    record_.user_report.made = !user_not_made_ && record_.user_report.made;
+    text = RunRecordText(record_);
+  }
+  WriteNow(text, true);
+  reason = first_problem_;
+  return first_problem_.empty();
+}
+
+RunRecord RunRecorder::Snapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return record_;
+}
+
+void RunRecorder::RunFolderMade(const std::string& run_folder, const std::string& run_id,
+                                bool usable) {
+  if (inner_) inner_->RunFolderMade(run_folder, run_id, usable);
+}
+
+void RunRecorder::JobRejected(const std::string& reason) {
+  if (inner_) inner_->JobRejected(reason);
+}
+
+void RunRecorder::ExecutorChosen(const std::string& executor, const std::string& srun_arguments) {
+  if (inner_) inner_->ExecutorChosen(executor, srun_arguments);
+}
+
+void RunRecorder::LineStarted(const clsJobLine& line) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RecordLine* e = Entry(line)) {
+      e->state = "running";
+      e->start = IsoTimeNow();
+      Changed();
+    }
+  }
+  RewriteIfDue();
+  if (inner_) inner_->LineStarted(line);
+}
+
+void RunRecorder::LineFailedToStart(const clsJobLine& line, const std::string& why) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RecordLine* e = Entry(line)) {
+      e->state = "failed to start";
+      e->start = e->end = IsoTimeNow();
+      e->reason = why;
+      Changed();
+    }
+  }
+  RewriteIfDue();
+  if (inner_) inner_->LineFailedToStart(line, why);
+}
+
+void RunRecorder::LineFinished(const clsJobLine& line, bool failed) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RecordLine* e = Entry(line)) {
+      const std::string& note = run_.FailureNote(line);
+      e->state = failed ? FailedState(note) : "ok";
+      e->end = IsoTimeNow();
+      if (!note.empty()) e->reason = note;
+      Changed();
+    }
+  }
+  RewriteIfDue();
+  if (inner_) inner_->LineFinished(line, failed);
+}
+
+void RunRecorder::LineSkipped(const clsJobLine& line) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RecordLine* e = Entry(line)) {
+      e->state = "skipped";
+      Changed();
+    }
+  }
+  RewriteIfDue();
+  if (inner_) inner_->LineSkipped(line);
+}
+
+void RunRecorder::RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    index_[&copy] = record_.lines.size();
+    record_.lines.push_back(MakeEntry(copy, original.JobLineNr()));
+    Changed();
+  }
+  RewriteIfDue();
+  if (inner_) inner_->RetryCopyAdded(copy, original);
+}
+
+void RunRecorder::RetryNotPossible(const clsJobLine& original) {
+  if (inner_) inner_->RetryNotPossible(original);
+}
+
+void RunRecorder::RunStopped(const std::string& reason) {
+  if (inner_) inner_->RunStopped(reason);
+}
+
+void RunRecorder::RunFinished(std::int16_t run_status, const std::string& status_text) {
+  if (inner_) inner_->RunFinished(run_status, status_text);
+}
+
+void RunRecorder::ReportInputsMoved(const std::string& why, const std::string& where) {
+  if (inner_) inner_->ReportInputsMoved(why, where);
+}
+
+void RunRecorder::ReportNotMade(const std::string& which, const std::string& report,
+                                const std::string& why) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (which == "administrators'") admin_not_made_ = true;
+    if (which == "end users'") user_not_made_ = true;
+  }
+  if (inner_) inner_->ReportNotMade(which, report, why);
+}
+
+void RunRecorder::MonitoringFileNotWritten(const std::string& why) {
+  if (inner_) inner_->MonitoringFileNotWritten(why);
+}
+
+void RunRecorder::ReportsMade(const std::string& admin_input, const std::string& user_input,
+                              const std::string& admin_report, const std::string& user_report) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    record_.admin_report.made = true;
+    record_.user_report.made = true;
+  }
+  if (inner_) inner_->ReportsMade(admin_input, user_input, admin_report, user_report);
+}
+
+RecordPlace::RecordPlace() = default;
+
+RecordPlace::~RecordPlace() {
+  if (private_fd >= 0) ::close(private_fd);
+}
+
+std::unique_ptr<RunRecordFile> PlaceRunRecord(const RunFolder& folder,
+                                              const std::string& run_folder,
+                                              const std::string& run_id, RecordPlace& place,
+                                              std::string& reason) {
+  const std::string name = run_id + kRunRecordSuffix;
+  if (folder.state() == RunFolder::State::kUsable)
+    return std::make_unique<RunRecordFile>(folder.fd(), run_folder, name, kRunFileMode);
+  place.private_folder = std::make_unique<PrivateTempFolder>();
+  if (!place.private_folder->Create(reason)) return nullptr;
+  place.private_fd =
+      ::open(place.private_folder->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (place.private_fd < 0) {
+    reason = place.private_folder->path() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<RunRecordFile>(place.private_fd, place.private_folder->path(), name,
+                                         0600);
+}
+
+}  // namespace zeljob

@@ -1,0 +1,114 @@
+// Keeps the run record of one run up to date: it sits between the engine and the run's own
+// event receiver, follows every line's state, and rewrites the record at the start, at most
+// once a second while lines change state (on a thread of its own, so a quiet scheduler still
+// gets its last changes written), and at the end.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/run_events.h"
+#include "engine/run_record.h"
+#include "engine/run_record_file.h"
+
+namespace zeljob {
+
+struct JobRun;
+struct ResumePlan;
+
+inline constexpr auto kRecordRewriteGap = std::chrono::seconds(1);
+
+class RunRecorder : public RunEvents {
+ public:
+  // `inner` (may be null) gets every event as before; `resume` (may be null) is the plan the
+  // run follows. Neither is owned; both and `run` outlive the recorder.
+  RunRecorder(JobRun& run, RunEvents* inner, const ResumePlan* resume);
+  ~RunRecorder() override;
+  RunRecorder(const RunRecorder&) = delete;
+  RunRecorder& operator=(const RunRecorder&) = delete;
+
+  // Takes the head and the lines of the run as prepared, writes the first version to `file`
+  // and starts the rewriting. False with the reason when the record cannot be written.
+  bool Begin(RunRecord head, std::unique_ptr<RunRecordFile> file, std::string& reason);
+  // The last version, after the reports: the run's state ("finished" or "stopped"), result
+  // text and exit status. False with the reason of the first failed write, if any.
+  bool Finish(const std::string& state, const std::string& result, int exit_status,
+              std::string& reason);
+  // Removes the record file (one in a private folder, when the run is over).
+  void RemoveRecord() {
+    if (file_) file_->Remove();
+  }
+  // The record as it stands (for tests and the metrics).
+  RunRecord Snapshot() const;
+  std::string path() const { return file_ ? file_->path() : std::string(); }
+
+  void RunFolderMade(const std::string& run_folder, const std::string& run_id,
+                     bool usable) override;
+  void JobRejected(const std::string& reason) override;
+  void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
+  void LineStarted(const clsJobLine& line) override;
+  void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
+  void LineFinished(const clsJobLine& line, bool failed) override;
+  void LineSkipped(const clsJobLine& line) override;
+  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
+  void RetryNotPossible(const clsJobLine& original) override;
+  void RunStopped(const std::string& reason) override;
+  void RunFinished(std::int16_t run_status, const std::string& status_text) override;
+  void ReportInputsMoved(const std::string& why, const std::string& where) override;
+  void ReportNotMade(const std::string& which, const std::string& report,
+                     const std::string& why) override;
+  void MonitoringFileNotWritten(const std::string& why) override;
+  void ReportsMade(const std::string& admin_input, const std::string& user_input,
+                   const std::string& admin_report, const std::string& user_report) override;
+
+ private:
+  RecordLine* Entry(const clsJobLine& line);  // under the lock
+  RecordLine MakeEntry(const clsJobLine& line, std::int32_t original) const;
+  void Changed();  // under the lock
+  void Rewrites();
+  void RewriteIfDue();  // without a writer thread
+  bool WriteNow(const std::string& text, bool durable);
+
+  JobRun& run_;
+  RunEvents* inner_;
+  const ResumePlan* resume_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  RunRecord record_;
+  std::unordered_map<const clsJobLine*, std::size_t> index_;
+  bool dirty_ = false;
+  bool quit_ = false;
+  bool threaded_ = true;
+  bool admin_not_made_ = false, user_not_made_ = false;
+  std::chrono::steady_clock::time_point last_write_;
+  std::unique_ptr<RunRecordFile> file_;
+  std::string first_problem_;
+  std::thread writer_;
+};
+
+// Where a run's record lives: its run folder, or a private folder of its own when the run
+// folder cannot be used (removed again, record and all, when the run is over).
+class RunFolder;
+class PrivateTempFolder;
+struct RecordPlace {
+  RecordPlace();
+  ~RecordPlace();
+  RecordPlace(const RecordPlace&) = delete;
+  RecordPlace& operator=(const RecordPlace&) = delete;
+  std::unique_ptr<PrivateTempFolder> private_folder;
+  int private_fd = -1;
+};
+
+// The file for the record of `run_id`: in the run folder when it is usable, else in `place`'s
+// private folder; nullptr with the reason when neither can be had.
+std::unique_ptr<RunRecordFile> PlaceRunRecord(const RunFolder& folder,
+                                              const std::string& run_folder,
+                                              const std::string& run_id, RecordPlace& place,
+                                              std::string& reason);
+
+}  // namespace zeljob

@@ -1,0 +1,58 @@
+// The editor window's View menu: the "Job Graph" and "Run History" windows, one of each per
+// editor, each opened (or raised) on the job as it is now.
+#include <QMenu>
+#include <QMenuBar>
+
+#include "windowed/batch_definition_frm.h"
+#include "windowed/job_graph_window.h"
+
+namespace zeljob {
+
+void BatchDefinitionFrm::BuildViewMenu() {
+  auto* menu = new QMenu(QStringLiteral("&View"), this);
+  menu->setObjectName(QStringLiteral("ViewMenu"));
+  struct Item {
+    const char* name;
+    const char* caption;
+    QKeySequence shortcut;
+    void (BatchDefinitionFrm::*command)();
+  };
+  const Item items[] = {
+      {"JobGraph", "Job &Graph", QKeySequence(Qt::CTRL | Qt::Key_G),
+       &BatchDefinitionFrm::JobGraph_Click},
+  };
+  for (const Item& item : items) {
+    QAction* action = menu->addAction(QString::fromLatin1(item.caption));
+    action->setObjectName(QString::fromLatin1(item.name));
+    action->setShortcut(item.shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    const auto command = item.command;
+    connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
+  }
+  // Before Help, which stays the last menu.
+  QAction* before = nullptr;
+  for (QAction* a : menuBar()->actions())
+    if (a->menu() != nullptr && a->menu()->objectName() == QStringLiteral("HelpMnu")) before = a;
+  menuBar()->insertMenu(before, menu);
+}
+
+JobGraphWindow* BatchDefinitionFrm::JobGraph() const {
+  return graph_window_;
+}
+
+void BatchDefinitionFrm::JobGraph_Click() {
+  if (graph_window_ == nullptr) {
+    graph_window_ = new JobGraphWindow(this);
+    graph_window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(graph_window_, &JobGraphWindow::LineClicked, this,
+            [this](int row) { SelectGridRow(row); });
+    connect(graph_window_, &JobGraphWindow::RefreshRequested, this,
+            &BatchDefinitionFrm::JobGraph_Click);
+  }
+  graph_window_->show();  // first, so that the first view fits the window's size
+  graph_window_->ShowJob(doc_.Table, doc_.Table.JobLineCount(), doc_.CurrentJobFile);
+  graph_window_->raise();
+  graph_window_->activateWindow();
+}
+
+}  // namespace zeljob

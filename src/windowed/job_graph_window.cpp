@@ -1,0 +1,345 @@
+#include "windowed/job_graph_window.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStyleOptionGraphicsItem>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "editor/graph_export.h"
+#include "engine/graph/job_graph_style.h"
+#include "engine/graph/job_graph_svg.h"
+
+namespace zeljob {
+namespace {
+
+constexpr int kRowKey = 0;  // the item data that holds a box's row
+constexpr double kZoomStep = 1.25;
+// Below this scale a box's texts are too small to read: the box alone is drawn, which keeps a
+// 32767-line picture quick to paint as a whole.
+constexpr double kTextDetail = 0.35;
+// A PNG export is drawn at full size up to this many pixels, smaller beyond.
+constexpr double kPngMaxPixels = 120e6;
+constexpr double kPngMaxSide = 16000;
+
+QColor Colour(std::string_view hex) {
+  return QColor(QString::fromLatin1(hex.data(), static_cast<int>(hex.size())));
+}
+
+QPen PenOf(const GraphStroke& s) {
+  QPen pen(Colour(s.colour), s.width);
+  if (s.dashed) pen.setDashPattern({6 / s.width, 4 / s.width});
+  pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+class BoxItem : public QGraphicsItem {
+ public:
+  BoxItem(const JobGraphNode& node, const GraphBox& box)
+      : rect_(box.x, box.y, box.width, box.height),
+        title_(QString::fromStdString(BoxTitleText(node))),
+        description_(QString::fromStdString(BoxDescriptionText(node))),
+        active_(node.active),
+        cycle_(node.in_cycle) {
+    setData(kRowKey, node.row);
+    setFlag(ItemIsSelectable);
+    QString tip = QString::fromStdString(
+        CleanGraphText(node.number_text + ": " + node.description + " [" + node.type + "]"));
+    if (!node.active) tip += QStringLiteral("\ninactive: a run leaves it out");
+    if (node.in_cycle) tip += QStringLiteral("\nin a cycle of waits: a run can never start it");
+    setToolTip(tip);
+  }
+  QRectF boundingRect() const override { return rect_.adjusted(-2, -2, 2, 2); }
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
+    const QColor border = Colour(cycle_ ? kCycleBorder : active_ ? kActiveBorder : kInactiveBorder);
+    QPen pen(border, cycle_ || isSelected() ? 2.6 : 1.2);
+    if (isSelected()) pen.setColor(QColor(0xff, 0xa0, 0x00));
+    painter->setPen(pen);
+    painter->setBrush(Colour(active_ ? kActiveFill : kInactiveFill));
+    painter->drawRoundedRect(rect_, 5, 5);
+    if (option->levelOfDetailFromTransform(painter->worldTransform()) < kTextDetail) return;
+    painter->setPen(Colour(active_ ? kActiveText : kInactiveText));
+    QFont font = painter->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter->setFont(font);
+    const QRectF inner = rect_.adjusted(8, 4, -6, -4);
+    painter->drawText(QRectF(inner.left(), inner.top(), inner.width(), inner.height() / 2),
+                      Qt::AlignLeft | Qt::AlignVCenter, title_);
+    font.setBold(false);
+    painter->setFont(font);
+    painter->drawText(QRectF(inner.left(), inner.center().y(), inner.width(), inner.height() / 2),
+                      Qt::AlignLeft | Qt::AlignVCenter, description_);
+  }
+
+ private:
+  QRectF rect_;
+  QString title_;
+  QString description_;
+  bool active_;
+  bool cycle_;
+};
+
+// One arrow: its curve and its head, in one item so that a large job needs few items.
+class ArrowItem : public QGraphicsItem {
+ public:
+  ArrowItem(const std::vector<GraphPoint>& route, const GraphStroke& stroke)
+      : pen_(PenOf(stroke)), colour_(Colour(stroke.colour)) {
+    path_.moveTo(route[0].x, route[0].y);
+    for (std::size_t k = 1; k + 2 < route.size(); k += 3)
+      path_.cubicTo(route[k].x, route[k].y, route[k + 1].x, route[k + 1].y, route[k + 2].x,
+                    route[k + 2].y);
+    // The head points along the curve's last direction that has a length.
+    const QPointF tip(route.back().x, route.back().y);
+    QPointF from = tip;
+    for (std::size_t k = route.size() - 1; k-- > 0;) {
+      from = QPointF(route[k].x, route[k].y);
+      if (std::hypot(tip.x() - from.x(), tip.y() - from.y()) > 0.5) break;
+    }
+    const double angle = std::atan2(tip.y() - from.y(), tip.x() - from.x());
+    const auto corner = [&](double turn) {
+      return tip - QPointF(9 * std::cos(angle + turn), 9 * std::sin(angle + turn));
+    };
+    head_ << tip << corner(0.45) << corner(-0.45);
+    bounds_ = path_.boundingRect().united(head_.boundingRect()).adjusted(-3, -3, 3, 3);
+  }
+  QRectF boundingRect() const override { return bounds_; }
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+    painter->setPen(pen_);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(path_);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour_);
+    painter->drawPolygon(head_);
+  }
+
+ private:
+  QPainterPath path_;
+  QPolygonF head_;
+  QRectF bounds_;
+  QPen pen_;
+  QColor colour_;
+};
+
+void AddLegend(QGraphicsScene* scene, double top) {
+  double x = 24;
+  const double y = top + kGraphLegendHeight / 2;
+  QFont font;
+  font.setPixelSize(12);
+  for (const GraphStroke& s : kLegendStrokes) {
+    scene->addItem(new ArrowItem({{x, y}, {x + 12, y}, {x + 24, y}, {x + 34, y}}, s));
+    auto* text = scene->addSimpleText(
+        QString::fromLatin1(s.name.data(), static_cast<int>(s.name.size())), font);
+    text->setPos(x + 42, y - 8);
+    x += 52 + text->boundingRect().width();
+  }
+  scene->addRect(x, y - 8, 28, 16, QPen(Colour(kInactiveBorder)), Colour(kInactiveFill));
+  scene->addSimpleText(QStringLiteral("inactive line"), font)->setPos(x + 36, y - 8);
+}
+
+}  // namespace
+
+JobGraphWindow::JobGraphWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setObjectName(QStringLiteral("JobGraphWindow"));
+  setWindowTitle(QStringLiteral("Job Graph"));
+  if (owner != nullptr) setWindowIcon(owner->windowIcon());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* bar = new QToolBar(this);
+  bar->setObjectName(QStringLiteral("JobGraphToolBar"));
+  layout->addWidget(bar);
+  struct Command {
+    const char* name;
+    const char* text;
+    QKeySequence keys;
+    void (JobGraphWindow::*run)();
+  };
+  const Command commands[] = {
+      {"GraphZoomIn", "Zoom In", QKeySequence(QKeySequence::ZoomIn), &JobGraphWindow::ZoomIn},
+      {"GraphZoomOut", "Zoom Out", QKeySequence(QKeySequence::ZoomOut), &JobGraphWindow::ZoomOut},
+      {"GraphFit", "Fit", QKeySequence(Qt::CTRL | Qt::Key_0), &JobGraphWindow::FitToWindow},
+      {"GraphRefresh", "Refresh", QKeySequence(Qt::Key_F5), nullptr},
+      {"GraphExportSvg", "Export SVG ...", QKeySequence(), &JobGraphWindow::ExportSvg},
+      {"GraphExportPng", "Export PNG ...", QKeySequence(), &JobGraphWindow::ExportPng},
+  };
+  for (const Command& c : commands) {
+    QAction* action = bar->addAction(QString::fromLatin1(c.text));
+    action->setObjectName(QString::fromLatin1(c.name));
+    if (!c.keys.isEmpty()) {
+      action->setShortcut(c.keys);
+      action->setToolTip(QString::fromLatin1(c.text) + QStringLiteral(" (") +
+                         c.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
+    const auto run = c.run;
+    if (run != nullptr)
+      connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+    else
+      connect(action, &QAction::triggered, this, &JobGraphWindow::RefreshRequested);
+  }
+  auto* close = new QAction(QStringLiteral("Close"), this);
+  close->setObjectName(QStringLiteral("GraphClose"));
+  close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  connect(close, &QAction::triggered, this, &QWidget::close);
+  addAction(close);
+
+  scene_ = new QGraphicsScene(this);
+  view_ = new QGraphicsView(scene_, this);
+  view_->setObjectName(QStringLiteral("JobGraphView"));
+  view_->setAccessibleName(QStringLiteral("Job Graph"));
+  view_->setRenderHint(QPainter::Antialiasing);
+  view_->setDragMode(QGraphicsView::ScrollHandDrag);
+  view_->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+  view_->setBackgroundBrush(Qt::white);
+  view_->viewport()->installEventFilter(this);
+  layout->addWidget(view_, 1);
+  summary_ = new QLabel(this);
+  summary_->setObjectName(QStringLiteral("JobGraphSummary"));
+  summary_->setContentsMargins(6, 3, 6, 3);
+  layout->addWidget(summary_);
+  resize(1000, 600);
+}
+
+void JobGraphWindow::ShowJob(const JobLineTable& table, std::int16_t row_count,
+                             const std::string& job_file) {
+  job_file_ = job_file;
+  graph_ = BuildJobGraph(table, row_count);
+  layout_ = LayOutJobGraph(graph_);
+  BuildScene();
+  std::size_t active = 0;
+  for (const JobGraphNode& n : graph_.nodes) active += n.active ? 1 : 0;
+  QString text = QStringLiteral("%1 job lines, %2 active, in %3 waves; laid out by %4.")
+                     .arg(graph_.nodes.size())
+                     .arg(active)
+                     .arg(graph_.wave_count)
+                     .arg(layout_.engine == GraphLayoutEngine::kGraphviz
+                              ? QStringLiteral("Graphviz (dot)")
+                              : QStringLiteral("the layered layout"));
+  if (graph_.has_cycle)
+    text += QStringLiteral(
+        " The lines framed in red wait for each other in a cycle: a run can "
+        "never start them.");
+  summary_->setText(text);
+  // A small job is seen whole; a large one opens readable at its first wave.
+  view_->resetTransform();
+  const QRectF rect = scene_->sceneRect();
+  const QSize port = view_->viewport()->size();
+  const double fit = std::min(port.width() / std::max(1.0, rect.width()),
+                              port.height() / std::max(1.0, rect.height()));
+  ScaleBy(std::clamp(fit, 0.5, 1.0));
+  view_->centerOn(rect.left() + view_->viewport()->width() / (2 * Zoom()), rect.center().y());
+}
+
+void JobGraphWindow::BuildScene() {
+  scene_->clear();
+  for (std::size_t w = 0; w < layout_.wave_left.size(); ++w) {
+    auto* label = scene_->addSimpleText(QStringLiteral("Wave %1").arg(w + 1));
+    label->setBrush(QColor(0x55, 0x55, 0x55));
+    label->setPos(layout_.wave_left[w], 6);
+  }
+  for (std::size_t i = 0; i < graph_.edges.size(); ++i)
+    if (layout_.routes[i].size() >= 4)
+      scene_->addItem(new ArrowItem(layout_.routes[i], StrokeOf(graph_.edges[i])));
+  for (std::size_t n = 0; n < graph_.nodes.size(); ++n)
+    scene_->addItem(new BoxItem(graph_.nodes[n], layout_.boxes[n]));
+  AddLegend(scene_, layout_.height);
+  scene_->setSceneRect(0, 0, std::max(layout_.width, 900.0), layout_.height + kGraphLegendHeight);
+}
+
+double JobGraphWindow::Zoom() const {
+  return view_->transform().m11();
+}
+
+void JobGraphWindow::ScaleBy(double factor) {
+  const double next = Zoom() * factor;
+  if (next < 0.01 || next > 8) return;
+  view_->scale(factor, factor);
+}
+
+void JobGraphWindow::ZoomIn() {
+  ScaleBy(kZoomStep);
+}
+
+void JobGraphWindow::ZoomOut() {
+  ScaleBy(1 / kZoomStep);
+}
+
+void JobGraphWindow::FitToWindow() {
+  view_->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+}
+
+int JobGraphWindow::RowAt(const QPoint& view_point) const {
+  for (QGraphicsItem* item : view_->items(view_point))
+    if (dynamic_cast<BoxItem*>(item) != nullptr) return item->data(kRowKey).toInt();
+  return -1;
+}
+
+bool JobGraphWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const int row = mouse->button() == Qt::LeftButton ? RowAt(mouse->position().toPoint()) : -1;
+      if (row >= 0) {
+        scene_->clearSelection();
+        for (QGraphicsItem* item : view_->items(mouse->position().toPoint()))
+          if (dynamic_cast<BoxItem*>(item) != nullptr) item->setSelected(true);
+        emit LineClicked(row);
+        return true;  // a click on a box selects, it does not start a drag
+      }
+    } else if (event->type() == QEvent::Wheel) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      if (wheel->modifiers() & Qt::ControlModifier) {
+        ScaleBy(wheel->angleDelta().y() > 0 ? kZoomStep : 1 / kZoomStep);
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void JobGraphWindow::ExportSvg() {
+  const std::optional<std::string> path = ChooseGraphExport(GraphExportFormat::kSvg, job_file_);
+  if (!path) return;
+  std::string why;
+  if (!WriteGraphSvg(*path, JobGraphSvg(graph_, layout_), why)) ShowGraphExportFailure(*path, why);
+}
+
+void JobGraphWindow::ExportPng() {
+  const std::optional<std::string> path = ChooseGraphExport(GraphExportFormat::kPng, job_file_);
+  if (!path) return;
+  const QRectF rect = scene_->sceneRect();
+  const double scale = std::min({1.0, kPngMaxSide / std::max(rect.width(), rect.height()),
+                                 std::sqrt(kPngMaxPixels / (rect.width() * rect.height()))});
+  QImage image(QSize(static_cast<int>(std::ceil(rect.width() * scale)),
+                     static_cast<int>(std::ceil(rect.height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) {
+    ShowGraphExportFailure(*path, "not enough memory for the image");
+    return;
+  }
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene_->clearSelection();
+    scene_->render(&painter, QRectF(image.rect()), rect);
+  }
+  QSaveFile file(QString::fromStdString(*path));
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+    ShowGraphExportFailure(*path, file.errorString().toStdString());
+}
+
+}  // namespace zeljob
