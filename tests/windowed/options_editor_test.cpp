@@ -127,8 +127,11 @@ TEST(OptionsEditor, DialogDisabledWhileTheToolRunsAndWindowsStillServed) {
   driver.ShowRow(ToolRow("Run Varo Job (NT)", ""));
   std::vector<bool> enabled_while_running;
   QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout,
-                   [&] { enabled_while_running.push_back(DialogDriver::dialog().isEnabled()); });
+  // Only while the tool runs: the event batch that sees its end may also hold a tick.
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (DialogDriver::dialog().OptionsToolRunning())
+      enabled_while_running.push_back(DialogDriver::dialog().isEnabled());
+  });
   probe.start(100);
   ClickOptions();
   probe.stop();
