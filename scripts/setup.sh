@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libgraphviz-dev
   clang libclang-rt-14-dev clang-format
-  hyperfine time xvfb xauth rsyslog chromium
+  hyperfine time xvfb xauth openbox rsyslog chromium
   python3 python3-jsonschema locales
   dpkg-dev lintian desktop-file-utils appstream man-db systemd
 )

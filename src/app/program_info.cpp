@@ -18,6 +18,8 @@ constexpr const char* kUsage =
     "       zeljob JOB-FILE     run the job unattended, without a window, and exit\n"
     "       zeljob --graph JOB-FILE\n"
     "                           write the picture of the job's lines as SVG to standard output\n"
+    "       zeljob --resume RUN-RECORD | RUN-FOLDER\n"
+    "                           run the job again, without the lines that ended OK in that run\n"
     "       zeljob --help | --version\n"
     "\n"
     "The whole argument text, the arguments joined by single blanks, is the job file path:\n"
@@ -42,12 +44,37 @@ constexpr const char* kUsage =
     "  LC_TIME                 the month names in the reports' times\n"
     "\n";
 
+// The run record and --resume, told apart from the usage above so that each stays short.
+constexpr const char* kRecordHelp =
+    "Run record: every run writes <run id>_Run.json beside its report inputs (UTF-8 JSON,\n"
+    "replaced in one step: at the start, at most once a second while lines change state, and\n"
+    "at the end; a byte of a path that is not UTF-8 is written as \\udcXX). Its fields:\n"
+    "  format \"zeljob-run\", version 1, run_id, job_file, job_description, host, boot_id,\n"
+    "  pid, pid_start, executor (local, slurm), start, end (ISO 8601 local time, end null while\n"
+    "  running), state (running, finished, stopped), result and exit_status (null while\n"
+    "  running), run_folder, reports (admin, user: path, made), resumes (run_id, record or\n"
+    "  null), and lines: for every job line and retry copy number, original_number (0 for a\n"
+    "  line of the job), description, type, state (waiting, running, ok, failed, skipped,\n"
+    "  not run, failed to start, ended, reused), start, end, reason, log_file, status_file,\n"
+    "  summary_file, taken_from (a reused line: run_id, record). Options are never in it.\n"
+    "  Its JSON Schema: run-record.schema.json in the installation's share/zeljob folder.\n"
+    "--resume RUN-RECORD | RUN-FOLDER (the text after \"--resume \"; a folder must hold exactly\n"
+    "one record): loads the job file the record names as it is now and runs it as a new run;\n"
+    "every line that ended OK there (itself or a retry copy) is not started again but counts\n"
+    "as done and OK (state reused, shown with that run's times and log). A tool that run left\n"
+    "running is named here and waited for. Refused with exit status 2 while that run is still\n"
+    "going or for a file that is no run record of version 1; exit status 3 when there is no\n"
+    "record. Registry value MetricsFolder (HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Monitoring):\n"
+    "each run also writes <folder>/zeljob_<job file name>.prom for a node exporter.\n"
+    "\n";
+
 // The files as this copy finds them, so that an administrator sees which registry file and tools
 // folder a run would use.
 void PrintHelp() {
   const std::string tools = GetUtilsPath();
   const char* chosen = std::getenv("ZELJOB_REGISTRY");
   std::fputs(kUsage, stdout);
+  std::fputs(kRecordHelp, stdout);
   std::printf("Files:\n  %s\n      the registry file%s, naming the tools folder\n",
               RegistryFilePath().c_str(),
               chosen != nullptr && *chosen != '\0' ? " (from ZELJOB_REGISTRY)" : "");

@@ -82,7 +82,16 @@ bool ValidateJobHeader(const JobDocument& doc) {
 void CreateLogDirectory(const std::string& path) {
   // The folder that the header check looks for: the text without its surrounding blanks.
   std::error_code ec;
-  std::filesystem::create_directories(std::string(TrimBlanks(path)), ec);
+  const std::string folder(TrimBlanks(path));
+  std::filesystem::create_directories(folder, ec);
+  // Said at once, with the system's reason: otherwise only a later Save finds the folder
+  // missing, and never says why.
+  if (ec) {
+    Message message{"The directory " + path + " could not be created", "Log file directory",
+                    MsgButtons::Ok, MsgIcon::Exclamation, std::nullopt};
+    message.detail = ec.message();
+    ShowMessage(message);
+  }
 }
 
 void CheckLogDirectoryOnLeave(const std::string& text) {

@@ -15,8 +15,7 @@ bool CheckReportFileName(const std::string& name);
 // The eight checks in their fixed order; on the first failure shows its message and yields false.
 bool ValidateJobHeader(const JobDocument& doc);
 
-// Creates the folder with its missing parents; reports nothing (a failure shows up later in
-// ValidateJobHeader).
+// Creates the folder with its missing parents; a failure is said with the system's reason.
 void CreateLogDirectory(const std::string& path);
 
 // Leaving the log file directory field: a missing folder is offered for creation.

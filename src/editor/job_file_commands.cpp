@@ -47,6 +47,7 @@ void JobFileCommands::NewBatch_Click() {
   doc_.MaxParallelLines.clear();
   view_.ShowHeaderTexts();
   view_.ResetTable([this] { doc_.Table.Reset(); });
+  view_.JobReplaced();
   view_.FocusDescription();
 }
 
@@ -57,15 +58,33 @@ void JobFileCommands::OpenBatch_Click() {
   request.title = "Open Extraction Job";
   request.filter = "Extraction Jobs (*.xml)|*.xml";
   request.default_suffix = "xml";
-  request.initial_folder = "../Jobs";
+  request.initial_folder = last_folder_.empty() ? "../Jobs" : last_folder_;
   const std::optional<std::string> chosen = ChooseFile(request);
   if (!chosen || chosen->empty()) return;
+  Load(*chosen);
+}
+
+bool JobFileCommands::OpenJobFile(const std::string& path) {
+  if (check_save() == kAnswerCancel) return false;
+  return Load(path);
+}
+
+bool JobFileCommands::Load(const std::string& path) {
   bool loaded = false;
-  view_.ResetTable([&] { loaded = Import(doc_, *chosen, false); });
-  if (!loaded) return;
+  view_.ResetTable([&] { loaded = Import(doc_, path, false); });
+  if (!loaded) return false;
   view_.ShowHeaderTexts();
-  doc_.CurrentJobFile = *chosen;
+  doc_.CurrentJobFile = path;
   view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
+  view_.JobReplaced();
+  Remember(path);
+  return true;
+}
+
+void JobFileCommands::Remember(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash != std::string::npos) last_folder_ = slash == 0 ? "/" : path.substr(0, slash);
+  view_.FileBound(path);
 }
 
 bool JobFileCommands::SaveBatch_Click() {
@@ -89,6 +108,7 @@ bool JobFileCommands::SaveAsBatch_Click() {
   request.title = "Save Extraction Job";
   request.filter = "Extraction Jobs (*.xml)|*.xml";
   request.default_suffix = "xml";
+  request.initial_folder = last_folder_;
   const std::optional<std::string> chosen = ChooseFile(request);
   if (!chosen || chosen->empty()) return false;
   const bool same = TrimBlanks(*chosen) == TrimBlanks(doc_.CurrentJobFile);
@@ -97,6 +117,7 @@ bool JobFileCommands::SaveAsBatch_Click() {
   if (!written && !same) return false;
   doc_.CurrentJobFile = *chosen;
   view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
+  if (written) Remember(*chosen);
   return written;
 }
 

@@ -20,6 +20,10 @@ class JobView {
   virtual void ShowHeaderTexts() = 0;
   virtual void ShowCaption(const std::string& caption) = 0;
   virtual void FocusDescription() {}
+  // New or Open replaced the job: what was done to the old one cannot be undone on it.
+  virtual void JobReplaced() {}
+  // The editor is bound to this file now (opened, or saved under this name).
+  virtual void FileBound(const std::string& /*path*/) {}
 };
 
 // Answer codes of check_save.
@@ -44,6 +48,13 @@ class JobFileCommands {
   std::int16_t check_save();
   void NewBatch_Click();
   void OpenBatch_Click();
+  // Open without the dialog (a recent job, a dropped file): the save question, then Import.
+  // True when the file was loaded.
+  bool OpenJobFile(const std::string& path);
+  // The folder the Open and Save As dialogs start in when the user chose one before; empty for
+  // the dialogs' own start.
+  void SetLastFolder(std::string folder) { last_folder_ = std::move(folder); }
+  const std::string& LastFolder() const { return last_folder_; }
   // True when the job file was written.
   bool SaveBatch_Click();
   bool SaveAsBatch_Click();
@@ -53,8 +64,12 @@ class JobFileCommands {
   bool ExecuteJob_Click();
 
  private:
+  bool Load(const std::string& path);
+  void Remember(const std::string& path);
+
   JobDocument& doc_;
   JobView& view_;
+  std::string last_folder_;
 };
 
 }  // namespace zeljob

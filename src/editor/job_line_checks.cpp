@@ -9,14 +9,13 @@
 #include <optional>
 #include <string_view>
 
+#include "model/job_line_number.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
 #include "platform/message_box.h"
 
 namespace zeljob {
 namespace {
-
-constexpr std::uint64_t kHighestJobLineNr = 999999;
 
 void Warn(const std::string& prompt, const std::string& title) {
   ShowMessage(prompt, title, MsgButtons::Ok, MsgIcon::Exclamation);
@@ -59,8 +58,8 @@ bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines) {
     return false;
   }
   const std::optional<std::uint64_t> n = JobLineNumberOfField(field.text);
-  if (!n || *n < 1 || *n > kHighestJobLineNr) {
-    Warn("Only numeric Job Line numbers between 1 and 999999 allowed ", "Job Line");
+  if (!n || *n < 1 || *n > static_cast<std::uint64_t>(kHighestJobLineNumber)) {
+    Warn("Only numeric Job Line numbers between 1 and 32767 allowed ", "Job Line");
     field.text = field.OldBatchLineText;
     return false;
   }

@@ -26,8 +26,8 @@ struct BatchLineField {
 // The number of a job line number text: decimal digits, blanks around them allowed.
 std::optional<std::uint64_t> JobLineNumberOfField(const std::string& text);
 
-// The field must hold a number from 1 to 999999 that no other line has; on a bad number the
-// field's text goes back to OldBatchLineText.
+// The field must hold a number from 1 to 32767 (what a run runs) that no other line has; on a
+// bad number the field's text goes back to OldBatchLineText.
 bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines);
 bool Check_BatchLineType(const std::string& type_text);
 // A comma-separated list of existing job line numbers that keep the ordering rule of

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "editor/job_line_fields.h"
+#include "editor/job_line_form_rules.h"
 #include "engine/cell_text.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
@@ -34,6 +35,19 @@ std::int32_t CurrentRow(JobLineWindow& window) {
   if (row == 0 && window.CurrentRowPosition() >= 2) row = table.JobLineCount() - 1;
   return row;
 }
+
+// The table's lines as the dialog's number proposal reads them.
+class TableLines : public JobLineSource {
+ public:
+  explicit TableLines(const JobLineTable& table) : table_(table) {}
+  std::int16_t Get_BatchLine_Count() const override { return table_.Get_BatchLine_Count(); }
+  std::int32_t Get_BatchLine_Number(std::int16_t index) const override {
+    return table_.Get_BatchLine_Number(index);
+  }
+
+ private:
+  const JobLineTable& table_;
+};
 
 void PutCell(const Cell& cell, const JobLineField& field, JobLineDialogPort& dialog) {
   const std::string text = CellText(cell);  // null and nothing go in as empty texts
@@ -159,11 +173,13 @@ void DeleteBline_Click(JobLineWindow& window) {
   JobDocument& doc = window.Document();
   doc.JobSaved = false;
   if (doc.Table.JobLineCount() == 0) return;
+  const std::int32_t row = CurrentRow(window);
   Message question{"Delete Job Line ?", "Delete", MsgButtons::OkCancel, MsgIcon::None,
                    MsgAnswer::Cancel};
+  // The question names the line it deletes: the grid's highlight may not be in view.
+  if (row >= 0 && row < doc.Table.JobLineCount()) question.detail = LineName(doc.Table, row);
   if (ShowMessage(question) != MsgAnswer::Ok) return;
   const std::int16_t count = doc.Table.JobLineCount();
-  const std::int32_t row = CurrentRow(window);
   if (row >= 0 && row <= std::numeric_limits<std::int16_t>::max())
     window.DeleteRow(static_cast<std::int16_t>(row));
   const std::int16_t remaining = doc.Table.JobLineCount();
@@ -173,6 +189,42 @@ void DeleteBline_Click(JobLineWindow& window) {
   } else {
     window.ReadAllRowsAgain();
   }
+}
+
+std::string LineName(const JobLineTable& table, std::int32_t row) {
+  std::string name = "Job line " + std::string(TrimBlanks(table.At(kColBatchLine, row).Text()));
+  const std::string& description = table.At(kColDescription, row).Text();
+  if (!description.empty()) name += ": " + description;
+  return name;
+}
+
+void DuplicateBline_Click(JobLineWindow& window) {
+  JobDocument& doc = window.Document();
+  JobLineTable& table = doc.Table;
+  if (table.JobLineCount() == 0) return;
+  const std::int32_t row = CurrentRow(window);
+  if (row < 0 || row >= table.JobLineCount()) return;
+  if (table.JobLineCount() == std::numeric_limits<std::int16_t>::max()) {
+    ShowMessage("The job already holds 32767 job lines", "Duplicate Job Line", MsgButtons::Ok,
+                MsgIcon::Exclamation);
+    return;
+  }
+  // The number Add would propose: past the last line, so the copy never takes another's.
+  const std::string number = ProposedJobLineNumber(TableLines(table));
+  if (number.empty()) {
+    Message message{"No free job line number after the last job line", "Duplicate Job Line",
+                    MsgButtons::Ok, MsgIcon::Exclamation, std::nullopt};
+    message.detail = LineName(table, row);
+    ShowMessage(message);
+    return;
+  }
+  JobLineTable::Row copy = table.RowAt(row);
+  copy[kColBatchLine] = Cell(number);
+  doc.JobSaved = false;
+  if (window.AppendRow(copy) < 0) return;
+  window.SortRows();
+  window.ReadAllRowsAgain();
+  SelectLine(window, number);
 }
 
 }  // namespace zeljob

@@ -59,5 +59,9 @@ void ChangeBline_Click(JobLineWindow& window, JobLineDialogPort& dialog);
 bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDialogPort& dialog,
                     bool* cancelled = nullptr);
 void DeleteBline_Click(JobLineWindow& window);
+// A copy of the current line under the number Add would propose, its lists unchanged.
+void DuplicateBline_Click(JobLineWindow& window);
+// "Job line 20: Load stage" (the description left out when empty), for a box's detail.
+std::string LineName(const JobLineTable& table, std::int32_t row);
 
 }  // namespace zeljob

@@ -1,5 +1,6 @@
 #include "editor/job_line_form_rules.h"
 
+#include "model/job_line_number.h"
 #include "model/job_line_types.h"
 
 namespace zeljob {
@@ -14,7 +15,7 @@ std::string ProposedJobLineNumber(const JobLineSource& lines) {
   if (count < 1) return "10";
   const std::int64_t next =
       std::int64_t{lines.Get_BatchLine_Number(static_cast<std::int16_t>(count - 1))} + 10;
-  if (next > 999999) return "";
+  if (next > kHighestJobLineNumber) return "";
   return std::to_string(next);
 }
 

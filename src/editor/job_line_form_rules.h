@@ -18,7 +18,8 @@ struct FieldRules {
 // has its options edited by its tool.
 FieldRules FieldRulesForType(const std::string& type_text);
 
-// "10" for an empty job, else the last row's number + 10; empty when that exceeds 999999.
+// "10" for an empty job, else the last row's number + 10; empty when that passes
+// the highest number a run can run.
 std::string ProposedJobLineNumber(const JobLineSource& lines);
 
 // The characters each field takes when typed (backspace always).

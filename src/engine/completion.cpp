@@ -1,5 +1,6 @@
 #include "engine/completion.h"
 
+#include "engine/line_list.h"
 #include "engine/skip_repeat.h"
 #include "engine/status_file.h"
 #include "engine/text_rules.h"
@@ -59,7 +60,7 @@ bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines
   if (!not_run.empty()) run.failure_notes[&line] = not_run;
   run.Events().LineFinished(line, failed);
   if (names_lines) {
-    RepeatJobLines(run, text);
+    RepeatJobLines(run, ReadJobLineList(text));  // the status text names them as it ends
     status_named_lines = true;
   }
   return failed;

@@ -39,6 +39,18 @@ void AppendEscaped(std::string& out, std::string_view text) {
   char buf[8];
   std::size_t i = 0;
   while (i < text.size()) {
+    // Plain printable ASCII goes in runs: most of a record is paths and names.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const auto p = static_cast<unsigned char>(text[run]);
+      if (p < 0x20 || p >= 0x7F || p == '"' || p == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(text.data() + i, run - i);
+      i = run;
+      if (i == text.size()) break;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const std::size_t n = Utf8Length(text.substr(i));

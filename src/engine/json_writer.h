@@ -26,6 +26,7 @@ class JsonWriter {
   // A string, or null when `text` is empty.
   void StringOrNull(std::string_view text);
 
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
   const std::string& text() const { return out_; }
   std::string Take() { return std::move(out_); }
 

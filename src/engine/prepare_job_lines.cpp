@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/cell_text.h"
+#include "engine/line_list.h"
 #include "engine/text_rules.h"
 #include "engine/tool_arguments.h"
 #include "model/job_line_types.h"
@@ -85,6 +86,9 @@ bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
     line->SetSkipOnSuccess(std::string(TrimBlanks(CellText(row[kColSkipOnSuccess]))));
     line->SetRepeatOnError(std::string(TrimBlanks(CellText(row[kColRepeatOnError]))));
     line->SetRepeatOnSuccess(std::string(TrimBlanks(CellText(row[kColRepeatOnSuccess]))));
+    line->SetLists({ReadJobLineList(line->Precedence()), ReadJobLineList(line->SkipOnError()),
+                    ReadJobLineList(line->SkipOnSuccess()), ReadJobLineList(line->RepeatOnError()),
+                    ReadJobLineList(line->RepeatOnSuccess())});
     std::optional<bool> stop = ReadFlag(row[kColStopOnError]);
     if (!stop)
       return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): stop_on_error \"" +

@@ -261,7 +261,7 @@ void ApplyResumePlan(const ResumePlan& plan, JobRun& run) {
     reused.push_back(line.get());
   }
   // Done and OK for the rules too: what they skipped on success stays skipped.
-  for (clsJobLine* line : reused) SkipJobLines(line->SkipOnSuccess(), run);
+  for (clsJobLine* line : reused) SkipJobLines(line->Lists().skip_on_success, run);
 }
 
 }  // namespace zeljob

@@ -1,6 +1,7 @@
 #include "engine/retry_line.h"
 
 #include "engine/tool_arguments.h"
+#include "model/job_line_number.h"
 #include "model/job_line_types.h"
 
 namespace zeljob {
@@ -16,7 +17,7 @@ std::string RetryName(const std::string& name, std::int32_t count) {
 
 clsJobLines::LinePtr CreateRetryLine(JobRun& run, const clsJobLine& line) {
   const std::int32_t number = static_cast<std::int32_t>(run.lines.HighestJobLineNr()) + 10;
-  if (number > 32767) {
+  if (number > kHighestJobLineNumber) {
     run.Events().RetryNotPossible(line);
     return nullptr;
   }
@@ -35,6 +36,7 @@ clsJobLines::LinePtr CreateRetryLine(JobRun& run, const clsJobLine& line) {
   copy->SetSkipOnSuccess(line.SkipOnSuccess());
   copy->SetRepeatOnError(line.RepeatOnError());
   copy->SetRepeatOnSuccess(line.RepeatOnSuccess());
+  copy->SetLists(line.Lists());
 
   const JobLineType* type = FindJobLineType(line.ProgramType());
   if (type != nullptr && type->name != kUserBatchfile) {

@@ -59,6 +59,7 @@ void PutReport(JsonWriter& w, const char* name, const RecordReport& r) {
 
 std::string RunRecordText(const RunRecord& r) {
   JsonWriter w;
+  w.Reserve(512 + r.lines.size() * 400);
   w.BeginObject();
   w.Key("format");
   w.String(kRunRecordFormat);

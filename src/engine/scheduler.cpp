@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/completion.h"
-#include "engine/line_list.h"
 #include "engine/skip_repeat.h"
+#include "model/number_text.h"
 #include "platform/activity_waiter.h"
 #include "platform/shell_exec_task.h"
 
@@ -48,8 +48,9 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
   bool named = false;
   const bool failed = JobLineFailed(line, run, named);
   const std::string* repeat_list = &line.RepeatOnSuccess();
+  const std::vector<std::int16_t>* repeat_numbers = &line.Lists().repeat_on_success;
   if (!failed) {
-    SkipJobLines(line.SkipOnSuccess(), run);
+    SkipJobLines(line.Lists().skip_on_success, run);
   } else {
     line.SetErrorOccured(true);
     if (line.StopOnError()) {
@@ -58,12 +59,15 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
       return false;
     }
     if (named) all_done = false;
-    SkipJobLines(line.SkipOnError(), run);
+    SkipJobLines(line.Lists().skip_on_error, run);
     repeat_list = &line.RepeatOnError();
+    repeat_numbers = &line.Lists().repeat_on_error;
   }
-  bool repeated = false;
-  ApplyRepeatList(*repeat_list, run, repeated);
-  if (repeated) all_done = false;
+  // A list that is not blank keeps the run going, also when it names no line.
+  if (!TrimBlanks(*repeat_list).empty()) {
+    RepeatJobLines(run, *repeat_numbers);
+    all_done = false;
+  }
   return true;
 }
 
@@ -127,7 +131,7 @@ bool StillBlocks(const clsJobLine& before, const JobRun& run) {
 }  // namespace
 
 const clsJobLine* FirstBlocker(const clsJobLine& line, const JobRun& run) {
-  for (std::int16_t nr : ReadJobLineList(line.Precedence())) {
+  for (std::int16_t nr : line.Lists().wait_for) {
     clsJobLines::LinePtr before = run.lines.Line(nr);
     if (before && StillBlocks(*before, run)) return before.get();
   }

@@ -16,6 +16,7 @@
 #include "jobfile/xml_text.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
+#include "model/options_mask.h"
 #include "platform/atomic_file.h"
 #include "platform/bounded_file.h"
 #include "platform/message_box.h"
@@ -220,6 +221,14 @@ class FileWriter : public pugi::xml_writer {
   AtomicFile& file_;
 };
 
+// A line whose options the grid masks: the file then holds a password in plain text.
+bool HoldsPassword(const JobLineTable& table) {
+  for (std::int32_t r = 0; r < table.JobLineCount(); ++r)
+    if (OptionsAreMasked(table.At(kColType, r).Text(), table.At(kColOptions, r).Text()))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline,
@@ -229,12 +238,19 @@ bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommand
   std::string reason;
   const LoadResult result = Load(batchfilename, job, reason);
   if (why != nullptr) *why = reason;
+  // The editor's box also names the file and says why; command-line mode prints both on the
+  // line after its message.
+  Message message{"", "Open", MsgButtons::Ok, icon, std::nullopt};
+  if (!fromcommandline)
+    message.detail = "The job file " + batchfilename + " cannot be loaded: " + reason;
   switch (result) {
     case LoadResult::NotLoadable:
-      ShowMessage("Job file does not exist", "Open", MsgButtons::Ok, icon);
+      message.prompt = "Job file does not exist";
+      ShowMessage(message);
       return false;
     case LoadResult::NotAJob:
-      ShowMessage("This is no Zel Job Extraction specification file", "Open", MsgButtons::Ok, icon);
+      message.prompt = "This is no Zel Job Extraction specification file";
+      ShowMessage(message);
       return false;
     case LoadResult::Ok:
       break;
@@ -267,7 +283,9 @@ bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwri
     }
   }
   AtomicFile file;
-  bool written = file.Open(batchfilename);
+  AtomicFileOptions options;
+  options.private_new_file = HoldsPassword(doc.Table);
+  bool written = file.Open(batchfilename, options);
   if (written) {
     FileWriter writer(file);
     WriteJobFile(doc, writer);

@@ -6,8 +6,19 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zeljob {
+
+// The numbers of a line's five lists, read once when the run prepares its lines; the list texts
+// stay as the job file has them.
+struct JobLineLists {
+  std::vector<std::int16_t> wait_for;
+  std::vector<std::int16_t> skip_on_error;
+  std::vector<std::int16_t> skip_on_success;
+  std::vector<std::int16_t> repeat_on_error;
+  std::vector<std::int16_t> repeat_on_success;
+};
 
 class clsJobLine {
  public:
@@ -45,6 +56,8 @@ class clsJobLine {
   void SetRepeatOnSuccess(std::string v) { RepeatOnSuccess_ = std::move(v); }
   const std::string& Precedence() const { return Precedence_; }
   void SetPrecedence(std::string v) { Precedence_ = std::move(v); }
+  const JobLineLists& Lists() const { return Lists_; }
+  void SetLists(JobLineLists v) { Lists_ = std::move(v); }
   bool StopOnError() const { return StopOnError_; }
   void SetStopOnError(bool v) { StopOnError_ = v; }
   const std::string& UserProgramName() const { return UserProgramName_; }
@@ -87,6 +100,7 @@ class clsJobLine {
   std::string RepeatOnError_;
   std::string RepeatOnSuccess_;
   std::string Precedence_;
+  JobLineLists Lists_;
   bool StopOnError_ = false;
   std::string UserProgramName_;
   std::string LogFileName_;

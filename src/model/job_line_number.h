@@ -10,6 +10,10 @@
 
 namespace zeljob {
 
+// The highest job line number a run can run (its numbers are 16-bit); the editor accepts 1 to
+// this, so that a job it saves never fails for its numbers.
+inline constexpr std::int32_t kHighestJobLineNumber = 32767;
+
 // The job line number of a column-0 cell cut to its integer part (rounded towards minus
 // infinity), or std::nullopt when the cell holds no number.
 std::optional<double> JobLineNumberFloor(const Cell& cell);

@@ -116,10 +116,11 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
   temp_ = name;
   target_ = target.string();
   folder_ = folder.string();
+  const mode_t new_mode = options.private_new_file ? 0600 : 0666;
   if (options.mode)
     mode_ = static_cast<int>(*options.mode & 07777);
   else
-    mode_ = static_cast<int>(existed ? (old_stat.st_mode & 07777) : (0666 & ~CurrentUmask()));
+    mode_ = static_cast<int>(existed ? (old_stat.st_mode & 07777) : (new_mode & ~CurrentUmask()));
   if (existed) {
     // Keep the owner where the system lets us; a plain user cannot, and that is fine.
     [[maybe_unused]] const int owner_kept = ::fchown(fd_, old_stat.st_uid, old_stat.st_gid);

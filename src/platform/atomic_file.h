@@ -17,6 +17,9 @@ struct AtomicFileOptions {
   // stale_temp_files.h), locked while it is written, and Open first removes the temporaries of
   // the same target and tag that killed writers left, so they do not pile up in the folder.
   std::string owner_tag;
+  // A new file readable by its owner only (0600 less the umask): it holds a secret. An existing
+  // file keeps its mode either way.
+  bool private_new_file = false;
   // The permission bits of the new file (a launcher's 0755), set on the temporary before the
   // rename. None: an existing target's bits carry over, a new file gets 0666 less the umask.
   std::optional<unsigned> mode;
@@ -39,7 +42,7 @@ class AtomicFile {
   void Write(std::string_view data);
   // Writes out, syncs (when durable) and renames over the target. An existing target's permission
   // bits (and, where allowed, its owner) carry over, unless options.mode says otherwise; a new
-  // file gets 0666 less the umask.
+  // file gets 0666 (or 0600, see private_new_file) less the umask.
   bool Commit();
 
   const std::string& error() const { return error_; }

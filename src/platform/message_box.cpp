@@ -12,6 +12,7 @@ MessagePresenter* g_presenter = nullptr;
 
 MsgAnswer ConsoleMessagePresenter::Show(const Message& message) {
   std::fprintf(stderr, "%s: %s\n", message.title.c_str(), message.prompt.c_str());
+  if (!message.detail.empty()) std::fprintf(stderr, "%s\n", message.detail.c_str());
   std::fflush(stderr);
   switch (message.buttons) {
     case MsgButtons::Ok:

@@ -19,6 +19,10 @@ struct Message {
   MsgIcon icon = MsgIcon::None;
   // The button that Enter presses; nothing for the toolkit's usual first button.
   std::optional<MsgAnswer> default_answer;
+  // What the fixed prompt leaves out (the file, the system's reason), shown as a second line.
+  std::string detail = {};
+  // A path the box offers to copy ("Copy Path"), for when the user must open it by hand.
+  std::string copy_text = {};
 };
 
 // A file or folder for the user to choose: the open and save dialogs and the folder picker.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -21,7 +23,9 @@
 
 #include "editor/header_rules.h"
 #include "editor/twips.h"
+#include "editor/window_layout.h"
 #include "windowed/help_window.h"
+#include "windowed/job_filter_model.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -73,8 +77,9 @@ QIcon ThemedIcon(const char* theme_name, const QIcon& fallback) {
 BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("BatchDefinitionFrm"));
   setWindowIcon(WindowIcon());
-  setAccessibleName(QStringLiteral("Tolvaran"));
   model_ = new JobTableModel(doc_.Table, this);
+  filter_model_ = new JobFilterModel(*model_, this);
+  setAcceptDrops(true);  // a job file dropped on the window is opened
   // The design's labels fit its small font; a larger desktop font scales the whole layout, so
   // that no caption is cut off and the proportions stay.
   const QFontMetrics metrics(font());
@@ -93,6 +98,7 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(client);
   BuildFields(client);
   BuildGrid(client);
+  BuildStatusBar();
   WireHeaderFields();
 
   // Tab order of the design (labels and the toolbar take no focus).
@@ -105,10 +111,16 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setTabOrder(findChild<QPushButton*>(QStringLiteral("LogDirBut")), grid_view_);
 
   ShowCaption(CaptionFor(doc_.CurrentJobFile));
-  // The design's client area below the toolbar, whatever height the toolbar and menu bar take.
-  const int bars = menuBar()->sizeHint().height() + tbToolBar->sizeHint().height();
+  // The design's client area below the toolbar, whatever height the toolbar, the menu bar and
+  // the status bar take; it is the starting size, and the smallest one leaves nothing cut.
+  const int bars = menuBar()->sizeHint().height() + tbToolBar->sizeHint().height() +
+                   statusBar()->sizeHint().height();
+  setMinimumSize(Px(kMinClientWidth), Px(kMinClientHeight) + bars);
   resize(Px(kClientWidthTwips), Px(kClientHeightTwips - kToolBarTwips) + bars);
+  connect(&undo_, &QUndoStack::indexChanged, this, [this] { StackIndexChanged(); });
+  RestoreSettings();
   SelectGridRow(0);
+  RefreshStatus();
 }
 
 BatchDefinitionFrm::~BatchDefinitionFrm() {
@@ -184,19 +196,39 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
   auto* layout = new QVBoxLayout(Grid);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* caption = new QLabel(QStringLiteral("Job Lines"), Grid);
+  // The caption bar above the rows also holds the filter, so the design's layout above the
+  // grid keeps its place.
+  auto* caption_bar = new QWidget(Grid);
+  caption_bar->setObjectName(QStringLiteral("GridCaptionBar"));
+  caption_bar->setAutoFillBackground(true);
+  caption_bar->setBackgroundRole(QPalette::Button);
+  auto* bar_layout = new QHBoxLayout(caption_bar);
+  bar_layout->setContentsMargins(0, 0, 0, 0);
+  bar_layout->setSpacing(0);
+  auto* caption = new QLabel(QStringLiteral("Job Lines"), caption_bar);
   caption->setObjectName(QStringLiteral("GridCaption"));
   caption->setAlignment(Qt::AlignCenter);
-  caption->setAutoFillBackground(true);
-  caption->setBackgroundRole(QPalette::Button);
   caption->setFrameShape(QFrame::Panel);
   caption->setFrameShadow(QFrame::Raised);
-  layout->addWidget(caption);
+  bar_layout->addWidget(caption, 1);
+  filter_edit_ = new QLineEdit(caption_bar);
+  filter_edit_->setObjectName(QStringLiteral("FilterJobLines"));
+  filter_edit_->setPlaceholderText(QStringLiteral("Filter job lines"));
+  filter_edit_->setAccessibleName(QStringLiteral("Filter job lines"));
+  filter_edit_->setToolTip(
+      QStringLiteral("Shows only the job lines whose number, description, type, options or "
+                     "lists contain this text"));
+  filter_edit_->setClearButtonEnabled(true);
+  filter_edit_->setMaximumWidth(Px(3200));
+  bar_layout->addWidget(filter_edit_);
+  layout->addWidget(caption_bar);
+  connect(filter_edit_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { filter_model_->SetFilterText(text.toStdString()); });
 
   grid_view_ = new QTableView(Grid);
   grid_view_->setObjectName(QStringLiteral("GridView"));
   grid_view_->setAccessibleName(QStringLiteral("Job Lines"));
-  grid_view_->setModel(model_);
+  grid_view_->setModel(filter_model_);
   grid_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -215,8 +247,25 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
   grid_view_->horizontalHeader()->setFixedHeight(grid_view_->fontMetrics().height() * 2 + 8);
   for (int c = 0; c < JobTableModel::kGridColumns; ++c)
     grid_view_->setColumnWidth(c, Px(JobTableModel::ColumnWidthTwips(c)));
+  // The last column takes what the window gives beyond the columns' widths.
+  grid_view_->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(grid_view_);
   grid_view_->viewport()->installEventFilter(this);  // its double-click is Change Job Line
+  grid_view_->installEventFilter(this);              // Return, F2 and Delete
+  // An empty grid has nothing to scroll to: no scroll bar under its column captions.
+  auto scroll_bars = [this] {
+    grid_view_->setHorizontalScrollBarPolicy(
+        filter_model_->rowCount() == 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  };
+  connect(filter_model_, &QAbstractItemModel::rowsInserted, this, scroll_bars);
+  connect(filter_model_, &QAbstractItemModel::rowsRemoved, this, scroll_bars);
+  connect(filter_model_, &QAbstractItemModel::modelReset, this, scroll_bars);
+  connect(filter_model_, &QAbstractItemModel::layoutChanged, this, scroll_bars);
+  scroll_bars();
+  // The status bar's line count follows the table whoever changed it.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model_, signal, this, [this] { RefreshStatus(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { RefreshStatus(); });
   Grid->setGeometry(Px(kGridLeft), Px(kGridTop - kToolBarTwips), Px(9630), Px(3870));
 }
 
@@ -226,6 +275,7 @@ void BatchDefinitionFrm::BuildMenus() {
     const char* caption;
     QKeySequence shortcut;
     void (BatchDefinitionFrm::*command)();
+    QKeySequence second_shortcut = {};
   };
   auto add_menu = [this](const char* name, const char* caption, std::initializer_list<Item> items) {
     QMenu* menu = menuBar()->addMenu(QString::fromLatin1(caption));
@@ -237,36 +287,67 @@ void BatchDefinitionFrm::BuildMenus() {
       }
       QAction* action = menu->addAction(QString::fromLatin1(item.caption));
       action->setObjectName(QString::fromLatin1(item.name));
-      action->setShortcut(item.shortcut);
+      if (item.second_shortcut.isEmpty())
+        action->setShortcut(item.shortcut);
+      else
+        action->setShortcuts({item.shortcut, item.second_shortcut});
       action->setShortcutContext(Qt::WindowShortcut);
       const auto command = item.command;
-      connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
+      connect(action, &QAction::triggered, this, [this, command] {
+        (this->*command)();
+        CommandDone();
+      });
     }
+    return menu;
   };
-  add_menu("FileMenu", "&File",
-           {{"NewBatch", "&New Job ", QKeySequence(Qt::CTRL | Qt::Key_N),
-             &BatchDefinitionFrm::NewBatch_Click},
-            {"OpenBatch", "&Open Job ...", QKeySequence(Qt::CTRL | Qt::Key_O),
-             &BatchDefinitionFrm::OpenBatch_Click},
-            {"Separator", nullptr, {}, nullptr},
-            {"SaveBatch", "Sa&ve Job", QKeySequence(Qt::CTRL | Qt::Key_S),
-             &BatchDefinitionFrm::SaveBatch_Click},
-            {"SaveAsBatch", "Sav&e Job As ...", {}, &BatchDefinitionFrm::SaveAsBatch_Click},
-            {"Separator2", nullptr, {}, nullptr},
-            {"MakeBatch", "Make &Batch File ...", QKeySequence(Qt::CTRL | Qt::Key_B),
-             &BatchDefinitionFrm::MakeBatch_Click},
-            {"ExecuteJob", "&Execute Job", QKeySequence(Qt::CTRL | Qt::Key_E),
-             &BatchDefinitionFrm::ExecuteJob_Click},
-            {"Separator3", nullptr, {}, nullptr},
-            {"Exit", "E&xit", {}, &BatchDefinitionFrm::Exit_Click}});
-  add_menu("EditMenu", "&Edit",
-           {{"AddBline", "&Add Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-             &BatchDefinitionFrm::AddBline_Click},
-            {"ChangeBline", "&Change Job Line...", QKeySequence(Qt::CTRL | Qt::Key_A),
-             &BatchDefinitionFrm::ChangeBline_Click},
-            {"DeleteBline", "&Delete Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-             &BatchDefinitionFrm::DeleteBline_Click}});
-  add_menu("HelpMnu", "&Help", {{"Help", "Tolvaran &Help", {}, &BatchDefinitionFrm::Help_Click}});
+  QMenu* file_menu = add_menu(
+      "FileMenu", "&File",
+      {{"NewBatch", "&New Job ", QKeySequence(Qt::CTRL | Qt::Key_N),
+        &BatchDefinitionFrm::NewBatch_Click},
+       {"OpenBatch", "&Open Job ...", QKeySequence(Qt::CTRL | Qt::Key_O),
+        &BatchDefinitionFrm::OpenBatch_Click},
+       {"Separator", nullptr, {}, nullptr},
+       {"SaveBatch", "Sa&ve Job", QKeySequence(Qt::CTRL | Qt::Key_S),
+        &BatchDefinitionFrm::SaveBatch_Click},
+       {"SaveAsBatch", "Sav&e Job As ...", {}, &BatchDefinitionFrm::SaveAsBatch_Click},
+       {"Separator2", nullptr, {}, nullptr},
+       {"MakeBatch", "Make &Batch File ...", QKeySequence(Qt::CTRL | Qt::Key_B),
+        &BatchDefinitionFrm::MakeBatch_Click},
+       {"ExecuteJob", "&Execute Job", QKeySequence(Qt::CTRL | Qt::Key_E),
+        &BatchDefinitionFrm::ExecuteJob_Click},
+       {"Separator3", nullptr, {}, nullptr},
+       {"Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), &BatchDefinitionFrm::Exit_Click}});
+  recent_menu_ = new QMenu(QStringLiteral("Recent &Jobs"), file_menu);
+  recent_menu_->setObjectName(QStringLiteral("RecentJobsMenu"));
+  recent_menu_->menuAction()->setObjectName(QStringLiteral("RecentJobs"));
+  file_menu->insertMenu(file_menu->findChild<QAction*>(QStringLiteral("Separator2")), recent_menu_);
+  QMenu* edit_menu = add_menu(
+      "EditMenu", "&Edit",
+      {{"Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &BatchDefinitionFrm::Undo_Click},
+       {"Redo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        &BatchDefinitionFrm::Redo_Click, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+       {"SeparatorUndo", nullptr, {}, nullptr},
+       {"AddBline", "&Add Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+        &BatchDefinitionFrm::AddBline_Click},
+       {"ChangeBline", "&Change Job Line...", QKeySequence(Qt::CTRL | Qt::Key_A),
+        &BatchDefinitionFrm::ChangeBline_Click},
+       {"DeleteBline", "&Delete Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+        &BatchDefinitionFrm::DeleteBline_Click},
+       {"DuplicateBline", "D&uplicate Job Line", QKeySequence(Qt::CTRL | Qt::Key_D),
+        &BatchDefinitionFrm::DuplicateBline_Click},
+       {"SeparatorFilter", nullptr, {}, nullptr},
+       {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence(Qt::CTRL | Qt::Key_F),
+        &BatchDefinitionFrm::FilterJobLines_Click}});
+  add_menu("HelpMnu", "&Help",
+           {{"Help", "Tolvaran &Help", QKeySequence(Qt::Key_F1), &BatchDefinitionFrm::Help_Click}});
+  // Undo and Redo say whether there is anything to undo or redo; the other items stay enabled
+  // and check their own preconditions.
+  QAction* undo = edit_menu->findChild<QAction*>(QStringLiteral("Undo"));
+  QAction* redo = edit_menu->findChild<QAction*>(QStringLiteral("Redo"));
+  undo->setEnabled(false);
+  redo->setEnabled(false);
+  connect(&undo_, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+  connect(&undo_, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
 }
 
 void BatchDefinitionFrm::BuildToolBar() {
@@ -305,38 +386,46 @@ void BatchDefinitionFrm::BuildToolBar() {
     action->setObjectName(QStringLiteral("tb") + key);
     action->setData(key);
     action->setToolTip(QString::fromLatin1(b.tooltip));
-    connect(action, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
+    connect(action, &QAction::triggered, this, [this, key] {
+      tbToolBar_ButtonClick(key);
+      CommandDone();
+    });
   }
 }
 
 void BatchDefinitionFrm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  LayOutGrid();
+  LayOutClient();
 }
 
-void BatchDefinitionFrm::LayOutGrid() {
-  if (Grid == nullptr) return;
-  const double dpi = Dpi() * scale_;
-  // The design's client area: its toolbar of 420 twips and the area below it (the toolbar and
-  // the menu bar here take what the desktop's style gives them).
-  const int client_width = width();
-  const int below_toolbar = centralWidget() != nullptr ? centralWidget()->height() : height();
-  const GridSize size =
-      GridSizeForWindow(PixelsToTwips(client_width, dpi) + kDesignFrameWidth,
-                        PixelsToTwips(below_toolbar, dpi) + kToolBarTwips + kDesignFrameHeight,
-                        PixelsToTwips(Grid->width(), dpi));
-  Grid->resize(TwipsToPixels(static_cast<int>(size.width), dpi),
-               TwipsToPixels(static_cast<int>(size.height), dpi));
+void BatchDefinitionFrm::LayOutClient() {
+  if (Grid == nullptr || centralWidget() == nullptr) return;
+  const QWidget* client = centralWidget();
+  const WindowLayout layout =
+      LayOutWindow(client->width(), client->height(), [this](int twips) { return Px(twips); });
+  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir})
+    edit->resize(layout.edit_width, edit->height());
+  for (const char* name : {"LogFileBut", "UserFileBut", "LogDirBut"}) {
+    if (auto* button = client->findChild<QPushButton*>(QString::fromLatin1(name)))
+      button->move(layout.button_left, button->y());
+  }
+  Grid->resize(layout.grid_width, layout.grid_height);
 }
 
 int BatchDefinitionFrm::CurrentGridRow() const {
-  const QModelIndex current = grid_view_->currentIndex();
+  const QModelIndex current = filter_model_->mapToSource(grid_view_->currentIndex());
   return current.isValid() ? current.row() : 0;
 }
 
 void BatchDefinitionFrm::SelectGridRow(std::int32_t row) {
   if (row < 0 || row >= model_->rowCount()) return;
-  const QModelIndex index = model_->index(row, 0);
+  // A line the filter hides cannot be the current row: the filter gives way.
+  QModelIndex index = filter_model_->mapFromSource(model_->index(row, 0));
+  if (!index.isValid() && !filter_edit_->text().isEmpty()) {
+    filter_edit_->clear();
+    index = filter_model_->mapFromSource(model_->index(row, 0));
+  }
+  if (!index.isValid()) return;
   grid_view_->setCurrentIndex(index);
   grid_view_->scrollTo(index);
 }
@@ -370,7 +459,7 @@ void BatchDefinitionFrm::SortRows() {
 }
 
 Bookmark BatchDefinitionFrm::CurrentRowBookmark() const {
-  const QModelIndex current = grid_view_->currentIndex();
+  const QModelIndex current = filter_model_->mapToSource(grid_view_->currentIndex());
   if (!current.isValid()) return std::nullopt;
   return JobLineTable::MakeBookmark(current.row());
 }
@@ -409,6 +498,8 @@ void BatchDefinitionFrm::ShowHeaderTexts() {
 
 void BatchDefinitionFrm::ShowCaption(const std::string& caption) {
   setWindowTitle(QString::fromStdString(caption));
+  // A screen reader announces the bound file with the window.
+  setAccessibleName(windowTitle());
 }
 
 void BatchDefinitionFrm::FocusDescription() {

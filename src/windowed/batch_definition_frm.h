@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QUndoStack>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QKeyEvent;
 #include "editor/job_file_commands.h"
 #include "editor/job_line_commands.h"
 #include "editor/job_line_source.h"
+#include "editor/recent_jobs.h"
 #include "editor/report_file_picker.h"
 #include "model/job_document.h"
 #include "windowed/job_line_command_hooks.h"
@@ -25,12 +27,14 @@ class QToolBar;
 class QLabel;
 class QPushButton;
 class QAction;
+class QMenu;
 
 namespace zeljob {
 
 class RunSession;
 class RunMonitor;
 class HelpWindow;
+class JobFilterModel;
 class JobGraphWindow;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
@@ -81,6 +85,14 @@ class BatchDefinitionFrm : public QMainWindow,
   void ChangeBline_Click();
   void DeleteBline_Click();
   void Help_Click();
+  void DuplicateBline_Click();
+  void Undo_Click();
+  void Redo_Click();
+  void FilterJobLines_Click();  // the focus into "Filter job lines"
+  // Opens the recent job of that place in the list (0 the newest), after the save question.
+  void OpenRecentJob(int index);
+  // Opens a job file without the Open dialog, as a drop does: the save question first.
+  bool OpenDroppedFile(const std::string& path);
   // View menu (batch_definition_frm_view.cpp): the picture of the job.
   void JobGraph_Click();
   JobGraphWindow* JobGraph() const;
@@ -100,6 +112,13 @@ class BatchDefinitionFrm : public QMainWindow,
   RunMonitor* MonitorOf(const RunSession* run) const;
   bool AnyRunGoingOn() const;
   HelpWindow* Help() const;
+  QUndoStack& UndoStack() { return undo_; }
+  JobFilterModel& FilterModel() { return *filter_model_; }
+  const RecentJobs& Recent() const { return recent_; }
+  // The grid cell's whole text when the column is too narrow for it; else empty.
+  QString CutShortText(const QModelIndex& view_index) const;
+  // The status bar's texts: file, job lines, saved state.
+  QStringList StatusTexts() const;
   // Twips to pixels for this window: the screen's dpi, and a factor above 1 when the font
   // needs more room than the design gave its labels.
   int Px(int twips) const;
@@ -113,6 +132,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // Whether `key` is the shortcut of a menu command.
   bool IsMenuShortcut(const QKeyEvent& key) const;
 
@@ -122,6 +143,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void ShowHeaderTexts() override;
   void ShowCaption(const std::string& caption) override;
   void FocusDescription() override;
+  void JobReplaced() override;
+  void FileBound(const std::string& path) override;
 
   void BuildFields(QWidget* client);
   void BuildGrid(QWidget* client);
@@ -131,8 +154,22 @@ class BatchDefinitionFrm : public QMainWindow,
   void WireHeaderFields();
   void StartRun();
   void RunEnded();
-  void LayOutGrid();
+  void LayOutClient();
   double Dpi() const;
+  void BuildStatusBar();
+  // Runs a job line command and records what it changed as one undo step.
+  void RecordRows(const QString& text, const std::function<void()>& command);
+  void HeaderTextChanged(int field, const QString& text);
+  void ApplyHeaderText(int field, const QString& text);
+  void StackIndexChanged();
+  // After a command: a save makes the undo stack clean; the status bar follows.
+  void CommandDone();
+  void RefreshStatus();
+  void RebuildRecentMenu();
+  void RestoreSettings();
+  void SaveSettings();
+  bool GridKey(const QKeyEvent& key);
+  QLineEdit* HeaderField(int field) const;
 
   JobDocument doc_;
   JobFileCommands commands_{doc_, *this};
@@ -149,6 +186,17 @@ class BatchDefinitionFrm : public QMainWindow,
   QWidget* Grid = nullptr;  // the caption and the table view
   QTableView* grid_view_ = nullptr;
   QToolBar* tbToolBar = nullptr;
+  JobFilterModel* filter_model_ = nullptr;
+  QLineEdit* filter_edit_ = nullptr;
+  QLabel* status_file_ = nullptr;
+  QLabel* status_lines_ = nullptr;
+  QLabel* status_saved_ = nullptr;
+  QMenu* recent_menu_ = nullptr;
+  QUndoStack undo_;
+  RecentJobs recent_;
+  QString header_texts_[4];  // what each header field showed before its last change
+  bool applying_header_ = false;
+  bool adjusting_stack_ = false;
 
   std::vector<RunSession*> runs_;
   std::vector<QPointer<RunMonitor>> monitors_;

@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolTip>
 
 #include "editor/folder_picker.h"
 #include "editor/header_rules.h"
@@ -26,18 +28,23 @@ void BatchDefinitionFrm::WireHeaderFields() {
   connect(BatchDescription, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
     doc_.BatchDescription = text_of(t);
     doc_.JobSaved = false;
+    HeaderTextChanged(0, t);
   });
   connect(LogFile, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
     doc_.LogFile = text_of(t);
     doc_.JobSaved = false;
+    HeaderTextChanged(1, t);
   });
   connect(UserFile, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
     doc_.UserFile = text_of(t);
     doc_.JobSaved = false;
+    HeaderTextChanged(2, t);
   });
   // Typing a folder does not mark the job unsaved.
-  connect(LogFileDir, &QLineEdit::textChanged, this,
-          [this, text_of](const QString& t) { doc_.LogFileDir = text_of(t); });
+  connect(LogFileDir, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
+    doc_.LogFileDir = text_of(t);
+    HeaderTextChanged(3, t);
+  });
   for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir})
     edit->installEventFilter(this);
   connect(findChild<QPushButton*>(QStringLiteral("LogFileBut")), &QPushButton::clicked, this,
@@ -60,8 +67,25 @@ bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
       event->type() == QEvent::MouseButtonDblClick) {
     // Anywhere in the grid, also below its rows: Change works on the current row.
     ChangeBline_Click();
+    CommandDone();
     return true;
   }
+  if (grid_view_ != nullptr && watched == grid_view_->viewport() &&
+      event->type() == QEvent::ToolTip) {
+    // The whole text of a cut-short cell (the grid's text: a password stays masked).
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = grid_view_->indexAt(help->pos());
+    const QString text = CutShortText(index);
+    if (text.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), text, grid_view_->viewport(),
+                         grid_view_->visualRect(index));
+    return true;
+  }
+  if (grid_view_ != nullptr && watched == grid_view_ && event->type() == QEvent::KeyPress &&
+      GridKey(*static_cast<QKeyEvent*>(event)))
+    return true;
   if (event->type() == QEvent::FocusOut) {
     // Only the user leaving the field: not a menu opening or another window coming up.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -78,7 +102,7 @@ bool BatchDefinitionFrm::IsMenuShortcut(const QKeyEvent& key) const {
   const QKeySequence pressed(key.keyCombination());
   for (const QMenu* menu : menuBar()->findChildren<QMenu*>()) {
     for (const QAction* action : menu->actions()) {
-      if (!action->shortcut().isEmpty() && action->shortcut() == pressed) return true;
+      if (action->shortcuts().contains(pressed)) return true;
     }
   }
   return false;
@@ -141,15 +165,15 @@ void BatchDefinitionFrm::MakeBatch_Click() {
 }
 
 void BatchDefinitionFrm::AddBline_Click() {
-  hooks_->AddBline(*this);
+  RecordRows(QStringLiteral("Add Job Line"), [this] { hooks_->AddBline(*this); });
 }
 
 void BatchDefinitionFrm::ChangeBline_Click() {
-  hooks_->ChangeBline(*this);
+  RecordRows(QStringLiteral("Change Job Line"), [this] { hooks_->ChangeBline(*this); });
 }
 
 void BatchDefinitionFrm::DeleteBline_Click() {
-  hooks_->DeleteBline(*this);
+  RecordRows(QStringLiteral("Delete Job Line"), [this] { hooks_->DeleteBline(*this); });
 }
 
 void BatchDefinitionFrm::tbToolBar_ButtonClick(const QString& key) {
@@ -172,6 +196,8 @@ void BatchDefinitionFrm::tbToolBar_ButtonClick(const QString& key) {
 void BatchDefinitionFrm::Help_Click() {
   if (!help_) {
     help_ = new HelpWindow(this);
+    // Over the editor it helps with, not wherever the window system puts a new window.
+    help_->move(geometry().center() - help_->rect().center());
   }
   help_->ShowContext(150);
 }
@@ -235,6 +261,7 @@ void BatchDefinitionFrm::closeEvent(QCloseEvent* event) {
   for (const QPointer<RunMonitor>& m : monitors_)
     if (m) m->close();
   if (help_) help_->close();
+  SaveSettings();
   event->accept();
   emit EditorClosed();
 }

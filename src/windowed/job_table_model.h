@@ -17,6 +17,7 @@ class JobTableModel : public QAbstractTableModel {
   static constexpr int kGridColumns = 8;
 
   explicit JobTableModel(JobLineTable& table, QObject* parent = nullptr);
+  const JobLineTable& Table() const { return table_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

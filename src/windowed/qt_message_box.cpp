@@ -1,5 +1,7 @@
 #include "windowed/qt_message_box.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -57,12 +59,25 @@ MsgAnswer ExecMessageBox(const Message& message, QWidget* parent) {
   QMessageBox box(ToIcon(message.icon), QString::fromStdString(message.title),
                   QString::fromStdString(message.prompt), ToButtons(message.buttons), parent);
   if (parent != nullptr) box.setWindowModality(Qt::WindowModal);
+  box.setObjectName(QStringLiteral("MessageBox"));
+  if (!message.detail.empty()) box.setInformativeText(QString::fromStdString(message.detail));
+  QPushButton* copy = nullptr;
+  if (!message.copy_text.empty()) {
+    copy = box.addButton(QStringLiteral("Copy Path"), QMessageBox::ActionRole);
+    copy->setObjectName(QStringLiteral("CopyPath"));
+    const QString text = QString::fromStdString(message.copy_text);
+    // Copies and closes as OK does: the path is what the user needs next.
+    QObject::connect(copy, &QPushButton::clicked, copy,
+                     [text] { QGuiApplication::clipboard()->setText(text); });
+  }
   // Without one the toolkit makes the first button (OK, Yes) the one Enter presses.
   if (message.default_answer) {
     if (QAbstractButton* button = box.button(ToButton(*message.default_answer)))
       box.setDefaultButton(static_cast<QPushButton*>(button));
   }
-  switch (box.exec()) {
+  const int result = box.exec();
+  if (copy != nullptr && box.clickedButton() == copy) return MsgAnswer::Ok;
+  switch (result) {
     case QMessageBox::Ok:
       return MsgAnswer::Ok;
     case QMessageBox::Yes:

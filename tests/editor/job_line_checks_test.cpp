@@ -109,16 +109,18 @@ TEST(Check_BatchLineNr, MessagesAndResets) {
       {"042", 42, "42", true, "042", ""},  // a changed line keeps its own number
       {"42", -1, "", false, "", "This Job Line number already exists"},
       {"30", 42, "42", false, "42", "This Job Line number already exists"},
-      {"0", 42, "42", false, "42", "Only numeric Job Line numbers between 1 and 999999 allowed "},
-      {"1000000", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
-      {"999999", -1, "", true, "999999", ""},
+      {"0", 42, "42", false, "42", "Only numeric Job Line numbers between 1 and 32767 allowed "},
+      {"32768", -1, "", false, "", "Only numeric Job Line numbers between 1 and 32767 allowed "},
+      {"32767", -1, "", true, "32767", ""},
+      // 40000 once made the whole job fatal when it ran: the run's numbers are 16-bit.
+      {"40000", -1, "", false, "", "Only numeric Job Line numbers between 1 and 32767 allowed "},
       {"99999999999999999999999", -1, "", false, "",
-       "Only numeric Job Line numbers between 1 and 999999 allowed "},
+       "Only numeric Job Line numbers between 1 and 32767 allowed "},
       // Pasted text that is not plain digits is no number.
-      {"1e3", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
-      {"+5", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
-      {"12.5", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
-      {"1 2", -1, "", false, "", "Only numeric Job Line numbers between 1 and 999999 allowed "},
+      {"1e3", -1, "", false, "", "Only numeric Job Line numbers between 1 and 32767 allowed "},
+      {"+5", -1, "", false, "", "Only numeric Job Line numbers between 1 and 32767 allowed "},
+      {"12.5", -1, "", false, "", "Only numeric Job Line numbers between 1 and 32767 allowed "},
+      {"1 2", -1, "", false, "", "Only numeric Job Line numbers between 1 and 32767 allowed "},
   };
   for (const Case& c : cases) {
     testing::ScriptedPresenter presenter;

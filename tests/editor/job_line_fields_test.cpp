@@ -111,7 +111,7 @@ TEST(JobLineFields, OkChecksTheNumberFirstThenEveryField) {
   {
     testing::ScriptedPresenter presenter;
     JobLineValues values;
-    values[kColBatchLine] = "0";
+    values[kColBatchLine] = "40000";
     values[kColWait] = "25";
     EXPECT_FALSE(CheckJobLineOnOk(values, context));
     EXPECT_EQ(values[kColBatchLine], "");  // back to the old text, and nothing else checked

@@ -342,5 +342,46 @@ TEST_F(ResumeTest, RecordsThatMayNotBeResumedAreRefused) {
   fs::remove_all(dir_ / "two");  // copies of a running record, no longer true
 }
 
+// With MetricsFolder set, every run rewrites the job's metrics file; a failed run keeps the
+// time of the last success from the file before.
+TEST_F(ResumeTest, MetricsFolderGetsTheJobsMetricsAfterEveryRun) {
+  const std::string registry = dir_ / "registry.reg";
+  test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
+                                "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Monitoring]\n"
+                                "\"MetricsFolder\"=\"" +
+                                (dir_ / "metrics") + "\"\n");
+  fs::create_directory(dir_ / "metrics");
+  const std::vector<std::string> env = {"ZELJOB_REGISTRY=" + registry};
+  const std::string prom = dir_ / "metrics/zeljob_nightly.prom";
+  auto value = [&](const std::string& metric) {
+    const std::string text = test::ReadFile(prom);
+    const std::size_t at = text.find("\n" + metric + "{job=\"nightly\"} ");
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = text.find("} ", at) + 2;
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  const std::string job =
+      WriteJob("nightly.xml", {Tool("10", "Stage Loader", 20, Counter("10"), "failure")});
+  ASSERT_EQ(WaitExit(StartZeljob({job}, dir_, env)), 1);
+  EXPECT_EQ(value("zeljob_last_run_exit_status"), "1");
+  EXPECT_EQ(value("zeljob_last_success_timestamp_seconds"), "");
+  EXPECT_NE(
+      test::ReadFile(prom).find("zeljob_last_run_lines{job=\"nightly\",state=\"failed\"} 1\n"),
+      std::string::npos)
+      << test::ReadFile(prom);
+
+  WriteJob("nightly.xml", {Tool("10", "Stage Loader", 20, Counter("10"))});
+  ASSERT_EQ(WaitExit(StartZeljob({"--resume", *Records().begin()}, dir_, env)), 0);
+  EXPECT_EQ(value("zeljob_last_run_exit_status"), "0");
+  const std::string success = value("zeljob_last_success_timestamp_seconds");
+  EXPECT_EQ(success, value("zeljob_last_run_end_timestamp_seconds"));
+  EXPECT_FALSE(success.empty());
+
+  WriteJob("nightly.xml", {Tool("10", "Stage Loader", 20, Counter("10"), "failure")});
+  ASSERT_EQ(WaitExit(StartZeljob({job}, dir_, env)), 1);
+  EXPECT_EQ(value("zeljob_last_run_exit_status"), "1");
+  EXPECT_EQ(value("zeljob_last_success_timestamp_seconds"), success);
+}
+
 }  // namespace
 }  // namespace zeljob

@@ -175,7 +175,7 @@ TEST(BatchLineDialog, NumberProposal) {
   struct Case {
     std::vector<const char*> rows;
     const char* proposed;
-  } cases[] = {{{}, "10"}, {{"10", "40"}, "50"}, {{"999989"}, "999999"}, {{"999990"}, ""}};
+  } cases[] = {{{}, "10"}, {{"10", "40"}, "50"}, {{"32757"}, "32767"}, {{"32758"}, ""}};
   for (const Case& c : cases) {
     JobLineTable table;
     for (const char* n : c.rows) table.At(kColBatchLine, table.AppendRow()) = Cell(n);
@@ -208,7 +208,7 @@ TEST(BatchLineDialog, FocusOutChecksAndResets) {
   EXPECT_EQ(DialogDriver::FocusName(), "WaitFor");
   DialogDriver::FocusTo(Field("Description"));  // leaving it again passes
   EXPECT_EQ(Texts(presenter.shown),
-            (Messages{"Job Line: Only numeric Job Line numbers between 1 and 999999 allowed ",
+            (Messages{"Job Line: Only numeric Job Line numbers between 1 and 32767 allowed ",
                       "Job Line: This Job Line number already exists",
                       "Wait for JobLine(s): Job Line 99 does not exist !"}));
 }

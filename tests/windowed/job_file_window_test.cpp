@@ -71,7 +71,9 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
   presenter.files.push_back(path);
   other.OpenBatch_Click();
   EXPECT_EQ(presenter.requests.back().title, "Open Extraction Job");
-  EXPECT_EQ(presenter.requests.back().initial_folder, "../Jobs");
+  // The folder the editor last saved a job in (remembered across windows and starts), else
+  // "../Jobs".
+  EXPECT_EQ(presenter.requests.back().initial_folder, w.dir.path().string());
   EXPECT_EQ(presenter.requests.back().initial_path, "");  // no file name, even without ../Jobs
   EXPECT_EQ(presenter.requests.back().kind, FileDialogKind::Open);
   EXPECT_EQ(other.windowTitle().toStdString(), "Tolvaran (" + path + ")");

@@ -148,7 +148,7 @@ TEST(JobLineWindow, ChangeByDoubleClickSortsANewNumberAndKeepsOtherListsAsTheyAr
     TypeInto("BatchLine", "40");
     Press("OKButton");
   });
-  const QRect cell = w.grid()->visualRect(w.window.TableModel().index(1, 1));
+  const QRect cell = w.grid()->visualRect(w.grid()->model()->index(1, 1));
   QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
   QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
   ASSERT_TRUE(steps.Ran());

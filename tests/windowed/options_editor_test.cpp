@@ -127,8 +127,8 @@ TEST(OptionsEditor, DialogDisabledWhileTheToolRunsAndWindowsStillServed) {
   driver.ShowRow(ToolRow("Run Varo Job (NT)", ""));
   std::vector<bool> enabled_while_running;
   QTimer probe;
-  // Only while the tool runs: the event batch that sees its end may also hold a tick.
   QObject::connect(&probe, &QTimer::timeout, [&] {
+    // The probe can fire after the tool's end in the same round of events.
     if (DialogDriver::dialog().OptionsToolRunning())
       enabled_while_running.push_back(DialogDriver::dialog().isEnabled());
   });

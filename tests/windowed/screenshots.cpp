@@ -11,8 +11,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <clocale>
 #include <cstdio>
@@ -60,6 +62,26 @@ bool Shoot(QWidget& w, const QString& path) {
   return ok;
 }
 
+QPalette DarkPalette() {
+  QPalette p;
+  const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::ToolTipBase, base);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Highlight, QColor(0x3d, 0x6e, 0xa8));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+  return p;
+}
+
 bool WaitUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
@@ -82,6 +104,9 @@ int main(int argc, char** argv) {
   const std::string scratch = (out + "/scratch").toStdString();
   std::filesystem::remove_all(scratch);
   std::filesystem::create_directories(scratch + "/log");
+  // Settings of this run alone: a geometry an earlier run left would change the pictures.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(scratch + "/config"));
 
   // A private socket for the run's log entry.
   const std::string sock = scratch + "/log.sock";
@@ -105,6 +130,25 @@ int main(int argc, char** argv) {
     window.SelectGridRow(3);
     ok = window.TableModel().rowCount() > 0 && ok;
     ok = Shoot(window, out + "/example_job.png") && ok;
+
+    // Stretched: the header fields and the grid take the room, the last column the rest.
+    const QSize design = window.size();
+    window.resize(design.width() + 360, design.height() + 220);
+    QTest::qWait(300);
+    ok = Shoot(window, out + "/example_job_stretched.png") && ok;
+    // A dark palette: the fields, the grid and the help stay readable.
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    QTest::qWait(200);
+    ok = Shoot(window, out + "/example_job_dark.png") && ok;
+    window.Help_Click();
+    ok = window.Help() != nullptr && QTest::qWaitForWindowExposed(window.Help()) && ok;
+    QTest::qWait(200);
+    ok = Shoot(*window.Help(), out + "/help_dark.png") && ok;
+    window.Help()->close();
+    QApplication::setPalette(light);
+    window.resize(design);
+    QTest::qWait(200);
 
     // A run of the reference tools with a failure and a retry.
     window.NewBatch_Click();

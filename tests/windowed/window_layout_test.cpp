@@ -21,6 +21,7 @@
 #include <filesystem>
 
 #include "editor/twips.h"
+#include "editor/window_layout.h"
 #include "window_support.h"
 #include "windowed/help_window.h"
 
@@ -120,11 +121,13 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"SaveAsBatch", "Sav&e Job As ...", QKeySequence()},
       {"MakeBatch", "Make &Batch File ...", QKeySequence("Ctrl+B")},
       {"ExecuteJob", "&Execute Job", QKeySequence("Ctrl+E")},
-      {"Exit", "E&xit", QKeySequence()},
+      {"Exit", "E&xit", QKeySequence("Ctrl+Q")},
       {"AddBline", "&Add Job Line ...", QKeySequence("Shift+Ins")},
       {"ChangeBline", "&Change Job Line...", QKeySequence("Ctrl+A")},
       {"DeleteBline", "&Delete Job Line ...", QKeySequence("Shift+Del")},
-      {"Help", "Tolvaran &Help", QKeySequence()},
+      {"Help", "Tolvaran &Help", QKeySequence("F1")},
+      {"DuplicateBline", "D&uplicate Job Line", QKeySequence("Ctrl+D")},
+      {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence("Ctrl+F")},
       {"JobGraph", "Job &Graph", QKeySequence("Ctrl+G")},
   };
   for (const Case& c : cases) {
@@ -140,8 +143,23 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
   QStringList file_items;
   for (QAction* a : window.findChild<QMenu*>("FileMenu")->actions())
     file_items << (a->isSeparator() ? QString("-") : a->objectName());
-  EXPECT_EQ(file_items, QStringList({"NewBatch", "OpenBatch", "-", "SaveBatch", "SaveAsBatch", "-",
-                                     "MakeBatch", "ExecuteJob", "-", "Exit"}));
+  EXPECT_EQ(file_items, QStringList({"NewBatch", "OpenBatch", "-", "SaveBatch", "SaveAsBatch",
+                                     "RecentJobs", "-", "MakeBatch", "ExecuteJob", "-", "Exit"}));
+  QStringList edit_items;
+  for (QAction* a : window.findChild<QMenu*>("EditMenu")->actions())
+    edit_items << (a->isSeparator() ? QString("-") : a->objectName());
+  EXPECT_EQ(edit_items, QStringList({"Undo", "Redo", "-", "AddBline", "ChangeBline", "DeleteBline",
+                                     "DuplicateBline", "-", "FilterJobLinesAction"}));
+  // Undo and Redo (with its two keys), enabled only with something to undo or redo.
+  auto* undo = window.findChild<QAction*>("Undo");
+  auto* redo = window.findChild<QAction*>("Redo");
+  EXPECT_EQ(undo->text(), "&Undo");
+  EXPECT_EQ(redo->text(), "&Redo");
+  EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+  EXPECT_EQ(redo->shortcuts(),
+            QList<QKeySequence>({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
 }
 
 // Records which job line command ran.
@@ -186,7 +204,7 @@ TEST(WindowLayout, ToolbarKeysTooltipsAndTheCommandsTheyRun) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QTest::qWait(20);
-  const QRect cell = view->visualRect(window.TableModel().index(0, 1));
+  const QRect cell = view->visualRect(view->model()->index(0, 1));
   ASSERT_TRUE(view->viewport()->rect().contains(cell.center()));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
@@ -237,39 +255,62 @@ TEST(WindowLayout, MenuKeysRunTheirCommandsInTheHeaderFields) {
   }
 }
 
-TEST(GridResizeRule, OnlyTheGridFollowsTheWindow) {
+TEST(WindowStretch, FieldsAndGridTakeTheRoomTheWindowGives) {
+  const auto px = [](int twips) { return TwipsToPixels(twips, 96); };
   struct Case {
-    double outer_w, outer_h, current_w;
-    double want_w, want_h;
+    int client_w, client_h;
+    WindowLayout want;
   } cases[] = {
-      {10055, 6970, 100, 9630, 3870},  // the design size
-      {10055, 3100, 100, 9630, 1},     // 3100 high or lower: height 1
-      {10055, 3101, 100, 9630, 1},    {10055, 2000, 100, 9630, 1},
-      {750, 6970, 777, 777, 3870},  // 750 wide or narrower: width unchanged
-      {751, 6970, 777, 326, 3870},    {20000, 12000, 100, 19575, 8900},
+      {px(9915), px(5820), {px(7000), px(9450), px(9630), px(3870)}},  // the design's size
+      {px(9915) + 300,
+       px(5820) + 200,
+       {px(7000) + 300, px(9450) + 300, px(9630) + 300, px(3870) + 200}},
+      // Below the smallest size: the smallest size's layout, nothing narrower or lower.
+      {10, 10, {px(2500), px(4950), px(5130), px(1500)}},
   };
   for (const Case& c : cases) {
-    const GridSize s = GridSizeForWindow(c.outer_w, c.outer_h, c.current_w);
-    EXPECT_DOUBLE_EQ(s.width, c.want_w) << c.outer_w << "x" << c.outer_h;
-    EXPECT_DOUBLE_EQ(s.height, c.want_h) << c.outer_w << "x" << c.outer_h;
+    const WindowLayout l = LayOutWindow(c.client_w, c.client_h, px);
+    EXPECT_EQ(l.edit_width, c.want.edit_width) << c.client_w << "x" << c.client_h;
+    EXPECT_EQ(l.button_left, c.want.button_left) << c.client_w << "x" << c.client_h;
+    EXPECT_EQ(l.grid_width, c.want.grid_width) << c.client_w << "x" << c.client_h;
+    EXPECT_EQ(l.grid_height, c.want.grid_height) << c.client_w << "x" << c.client_h;
   }
+
   BatchDefinitionFrm window;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   auto* grid = window.findChild<QWidget*>("Grid");
-  const QRect before = Field(window, "LogFileDir")->geometry();
-  const QPoint grid_at = grid->pos();
+  auto* view = window.findChild<QTableView*>("GridView");
+  auto* button = window.findChild<QPushButton*>("LogDirBut");
+  QLineEdit* dir = Field(window, "LogFileDir");
+  const QRect field_before = dir->geometry();
+  const QRect grid_before = grid->geometry();
+  const int button_gap = button->x() - dir->geometry().right();
   window.resize(window.width() + 200, window.height() + 150);
-  QTest::qWait(20);
-  const int grown = grid->height();
-  EXPECT_EQ(Field(window, "LogFileDir")->geometry(), before);
-  EXPECT_EQ(grid->pos(), grid_at);
-  window.resize(window.width(), 120);
-  QTest::qWait(20);
-  EXPECT_LE(grid->height(), 1);
-  window.resize(window.width(), 700);
-  QTest::qWait(20);
-  EXPECT_GT(grid->height(), grown);
+  ASSERT_TRUE(test::WaitUntil([&] { return grid->width() == grid_before.width() + 200; }));
+  EXPECT_EQ(dir->x(), field_before.x());
+  EXPECT_EQ(dir->width(), field_before.width() + 200);
+  EXPECT_EQ(button->x() - dir->geometry().right(), button_gap);
+  EXPECT_EQ(grid->pos(), grid_before.topLeft());
+  EXPECT_EQ(grid->height(), grid_before.height() + 150);
+  // The last column takes the rest of the grid's width.
+  int columns = 0;
+  for (int c = 0; c < view->model()->columnCount(); ++c) columns += view->columnWidth(c);
+  EXPECT_GE(columns, view->viewport()->width() - 1);
+  // At the smallest size every header field, button and the grid still lie inside the window.
+  window.resize(1, 1);
+  ASSERT_TRUE(test::WaitUntil([&] { return window.width() == window.minimumWidth(); }));
+  const QWidget* client = window.centralWidget();
+  for (const char* name : {"LogFileBut", "UserFileBut", "LogDirBut"}) {
+    const QWidget* b = window.findChild<QWidget*>(name);
+    EXPECT_LE(b->geometry().right(), client->width()) << name;
+  }
+  EXPECT_LE(grid->geometry().bottom(), client->height());
+  EXPECT_GT(grid->height(), view->horizontalHeader()->height());
+  for (const char* label : {"BatchDescLb", "LogFileLb", "UserFileLb", "TempDirLog"}) {
+    const auto* l = window.findChild<QLabel*>(label);
+    EXPECT_LE(l->sizeHint().width(), l->width()) << label;
+  }
 }
 
 TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {

@@ -1,0 +1,26 @@
+// What the editor remembers between starts (QSettings, organisation "ZelJob", application
+// "zeljob"): the window's geometry, the grid's column widths, the recent jobs and the folder the
+// job file dialogs last used.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <string>
+#include <vector>
+
+namespace zeljob {
+
+class EditorSettings {
+ public:
+  static QByteArray WindowGeometry();
+  static void SetWindowGeometry(const QByteArray& geometry);
+  // Empty when none were stored.
+  static QList<int> ColumnWidths();
+  static void SetColumnWidths(const QList<int>& widths);
+  static std::vector<std::string> RecentJobs();
+  static void SetRecentJobs(const std::vector<std::string>& paths);
+  static std::string LastJobFolder();
+  static void SetLastJobFolder(const std::string& folder);
+};
+
+}  // namespace zeljob
