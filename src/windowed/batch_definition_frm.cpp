@@ -431,7 +431,9 @@ void BatchDefinitionFrm::SelectGridRow(std::int32_t row) {
 }
 
 void BatchDefinitionFrm::ReadAllRowsAgain() {
-  model_->ReadAllRowsAgain();
+  // The model announces every change it makes, so nothing is read again: a reset here would
+  // throw away the current cell and the selection that the sort has just moved.
+  grid_view_->viewport()->update();
 }
 
 void BatchDefinitionFrm::SetJobLineCommandHooks(JobLineCommandHooks* hooks) {

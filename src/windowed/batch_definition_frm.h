@@ -36,6 +36,7 @@ class RunMonitor;
 class HelpWindow;
 class JobFilterModel;
 class JobGraphWindow;
+class RunHistoryWindow;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
 // against; both go through the grid's model.
@@ -93,9 +94,11 @@ class BatchDefinitionFrm : public QMainWindow,
   void OpenRecentJob(int index);
   // Opens a job file without the Open dialog, as a drop does: the save question first.
   bool OpenDroppedFile(const std::string& path);
-  // View menu (batch_definition_frm_view.cpp): the picture of the job.
+  // View menu (batch_definition_frm_view.cpp): the picture of the job and its runs.
   void JobGraph_Click();
+  void RunHistory_Click();
   JobGraphWindow* JobGraph() const;
+  RunHistoryWindow* RunHistory() const;
   // The toolbar's button handler: the clicked button's key.
   void tbToolBar_ButtonClick(const QString& key);
 
@@ -107,7 +110,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void UserFileBut_Click();
   void LogDirBut_Click();
 
-  // The runs started from this window, oldest first (ended ones included until exit).
+  // The runs started from this window, oldest first; one that has ended goes once its monitor
+  // is closed.
   const std::vector<RunSession*>& Runs() const { return runs_; }
   RunMonitor* MonitorOf(const RunSession* run) const;
   bool AnyRunGoingOn() const;
@@ -154,6 +158,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void WireHeaderFields();
   void StartRun();
   void RunEnded();
+  void ReleaseRunsLater();
+  void ReleaseEndedRuns();
   void LayOutClient();
   double Dpi() const;
   void BuildStatusBar();
@@ -202,6 +208,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   QPointer<JobGraphWindow> graph_window_;
+  QPointer<RunHistoryWindow> history_window_;
   bool exit_when_runs_end_ = false;
   double scale_ = 1.0;
 };

@@ -211,9 +211,36 @@ void BatchDefinitionFrm::StartRun() {
   runs_.push_back(run);
   auto* monitor = new RunMonitor(*run, this);
   monitors_.emplace_back(monitor);
-  connect(run, &RunSession::Ended, this, [this] { RunEnded(); });
+  connect(run, &RunSession::Ended, this, [this] {
+    RunEnded();
+    ReleaseRunsLater();
+  });
+  connect(monitor, &RunMonitor::Closed, this, [this] { ReleaseRunsLater(); });
   monitor->show();
   run->Start();
+}
+
+void BatchDefinitionFrm::ReleaseRunsLater() {
+  // Not from inside the signal of the run or the monitor that is to go.
+  QMetaObject::invokeMethod(
+      this, [this] { ReleaseEndedRuns(); }, Qt::QueuedConnection);
+}
+
+void BatchDefinitionFrm::ReleaseEndedRuns() {
+  // A run whose monitor is closed and that has ended goes, with its copy of the job; its
+  // monitor first, which shows the run.
+  for (auto it = runs_.begin(); it != runs_.end();) {
+    RunSession* run = *it;
+    RunMonitor* monitor = MonitorOf(run);
+    if (run->Running() || (monitor != nullptr && monitor->isVisible())) {
+      ++it;
+      continue;
+    }
+    delete monitor;
+    delete run;
+    it = runs_.erase(it);
+  }
+  std::erase_if(monitors_, [](const QPointer<RunMonitor>& m) { return m.isNull(); });
 }
 
 RunMonitor* BatchDefinitionFrm::MonitorOf(const RunSession* run) const {

@@ -5,6 +5,7 @@
 
 #include "windowed/batch_definition_frm.h"
 #include "windowed/job_graph_window.h"
+#include "windowed/run_history_window.h"
 
 namespace zeljob {
 
@@ -20,6 +21,8 @@ void BatchDefinitionFrm::BuildViewMenu() {
   const Item items[] = {
       {"JobGraph", "Job &Graph", QKeySequence(Qt::CTRL | Qt::Key_G),
        &BatchDefinitionFrm::JobGraph_Click},
+      {"RunHistory", "Run &History", QKeySequence(Qt::CTRL | Qt::Key_H),
+       &BatchDefinitionFrm::RunHistory_Click},
   };
   for (const Item& item : items) {
     QAction* action = menu->addAction(QString::fromLatin1(item.caption));
@@ -53,6 +56,28 @@ void BatchDefinitionFrm::JobGraph_Click() {
   graph_window_->ShowJob(doc_.Table, doc_.Table.JobLineCount(), doc_.CurrentJobFile);
   graph_window_->raise();
   graph_window_->activateWindow();
+}
+
+}  // namespace zeljob
+
+namespace zeljob {
+
+RunHistoryWindow* BatchDefinitionFrm::RunHistory() const {
+  return history_window_;
+}
+
+// The log file directory as the field holds it now, which is the one the next run would use.
+void BatchDefinitionFrm::RunHistory_Click() {
+  if (history_window_ == nullptr) {
+    history_window_ = new RunHistoryWindow(this);
+    history_window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(history_window_, &RunHistoryWindow::RefreshRequested, this,
+            &BatchDefinitionFrm::RunHistory_Click);
+  }
+  history_window_->show();
+  history_window_->ShowHistory(LogFileDir->text().toStdString(), doc_.CurrentJobFile);
+  history_window_->raise();
+  history_window_->activateWindow();
 }
 
 }  // namespace zeljob

@@ -1,6 +1,8 @@
 #include "windowed/job_table_model.h"
 
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "model/options_mask.h"
 
@@ -100,19 +102,28 @@ void JobTableModel::ReplaceRow(std::int32_t index, const JobLineTable::Row& row)
 }
 
 void JobTableModel::SortRows() {
-  emit layoutAboutToBeChanged();
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  // A row moves as one allocation: the persistent indexes (the view's current and selected
+  // cells) follow their row's cells to where the sort put them.
+  const QModelIndexList before = persistentIndexList();
+  std::vector<const JobLineTable::Row*> cells;
+  cells.reserve(static_cast<std::size_t>(before.size()));
+  for (const QModelIndex& index : before) cells.push_back(&table_.RowAt(index.row()));
   table_.SortJobLines();
-  emit layoutChanged();
+  std::unordered_map<const JobLineTable::Row*, int> row_of;
+  for (std::int32_t r = 0; r < table_.JobLineCount(); ++r) row_of[&table_.RowAt(r)] = r;
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i)
+    after.push_back(index(row_of.at(cells[static_cast<std::size_t>(i)]), before[i].column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void JobTableModel::ResetWith(const std::function<void()>& change) {
   beginResetModel();
   if (change) change();
   endResetModel();
-}
-
-void JobTableModel::ReadAllRowsAgain() {
-  ResetWith({});
 }
 
 }  // namespace zeljob

@@ -39,8 +39,6 @@ class JobTableModel : public QAbstractTableModel {
   void SortRows();
   // Runs `change` on the table (Reset, Import, ...) and shows all rows again.
   void ResetWith(const std::function<void()>& change);
-  // Reads all rows again.
-  void ReadAllRowsAgain();
 
  private:
   JobLineTable& table_;

@@ -1,5 +1,6 @@
 #include "windowed/run_monitor.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "windowed/run_progress_model.h"
 #include "windowed/run_session.h"
 
 namespace zeljob {
@@ -33,91 +35,7 @@ QColor ResultColour(std::int16_t status) {
   }
 }
 
-QColor StateColour(LineState state) {
-  switch (state) {
-    case LineState::Ok:
-      return QColor(0x2e, 0x7d, 0x32);
-    case LineState::Failed:
-    case LineState::FailedToStart:
-      return QColor(0xc6, 0x28, 0x28);
-    case LineState::Skipped:
-      return QColor(0x75, 0x75, 0x75);
-    default:
-      return {};
-  }
-}
-
-constexpr const char* kCaptions[] = {"Job Line", "Description", "Type", "State", "Start", "End"};
-constexpr int kColumns = 6;
-
 }  // namespace
-
-RunProgressModel::RunProgressModel(const RunSession& session, QObject* parent)
-    : QAbstractTableModel(parent),
-      session_(session),
-      rows_(static_cast<int>(session.Progress().Lines().size())) {}
-
-int RunProgressModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_;
-}
-
-int RunProgressModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumns;
-}
-
-QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
-  const auto& lines = session_.Progress().Lines();
-  if (!index.isValid() || index.row() >= static_cast<int>(lines.size())) return {};
-  const MonitorLine& line = lines[static_cast<std::size_t>(index.row())];
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-    switch (index.column()) {
-      case 0:
-        return line.retry ? QStringLiteral("   retry %1").arg(line.number)
-                          : QString::number(line.number);
-      case 1:
-        return QString::fromStdString(line.description);
-      case 2:
-        return QString::fromStdString(line.type);
-      case 3:
-        return QString::fromLatin1(LineStateText(line.state));
-      case 4:
-        return QString::fromStdString(line.start_time);
-      case 5:
-        return QString::fromStdString(line.end_time);
-    }
-  }
-  if (role == Qt::ForegroundRole && index.column() == 3) {
-    const QColor c = StateColour(line.state);
-    if (c.isValid()) return c;
-  }
-  if (role == Qt::ToolTipRole && !line.note.empty()) return QString::fromStdString(line.note);
-  return {};
-}
-
-QVariant RunProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-      section < kColumns)
-    return QString::fromLatin1(kCaptions[section]);
-  return {};
-}
-
-void RunProgressModel::LineChanged(int index) {
-  if (index < 0) return;
-  if (index >= rows_) {  // a line the run listed beyond the seeded ones
-    beginInsertRows({}, rows_, index);
-    rows_ = index + 1;
-    endInsertRows();
-    return;
-  }
-  emit dataChanged(this->index(index, 0), this->index(index, kColumns - 1));
-}
-
-void RunProgressModel::LineInserted(int index) {
-  if (index < 0 || index > rows_) return;
-  beginInsertRows({}, index, index);
-  ++rows_;
-  endInsertRows();
-}
 
 RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
     : QWidget(owner, Qt::Window), session_(session) {
@@ -139,7 +57,7 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   executor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(executor_);
 
-  model_ = new RunProgressModel(session, this);
+  model_ = new RunProgressModel(session.Progress(), this);
   lines_ = new QTableView(this);
   lines_->setObjectName(QStringLiteral("RunLines"));
   lines_->setAccessibleName(QStringLiteral("Job lines of the run"));
@@ -277,6 +195,11 @@ void RunMonitor::ShowEnd() {
   admin_report_->setEnabled(!p.AdminReport().empty());
   user_report_->setEnabled(!p.UserReport().empty());
   run_folder_->setEnabled(!p.RunFolder().empty());
+}
+
+void RunMonitor::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) emit Closed();
 }
 
 }  // namespace zeljob

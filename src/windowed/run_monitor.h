@@ -3,11 +3,11 @@
 // that open the two reports and the run folder.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
+class QCloseEvent;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -15,26 +15,8 @@ class QUrl;
 
 namespace zeljob {
 
+class RunProgressModel;
 class RunSession;
-
-// The run's lines for a view; rows follow the session's progress.
-class RunProgressModel : public QAbstractTableModel {
-  Q_OBJECT
-
- public:
-  explicit RunProgressModel(const RunSession& session, QObject* parent = nullptr);
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation,
-                      int role = Qt::DisplayRole) const override;
-  void LineChanged(int index);
-  void LineInserted(int index);
-
- private:
-  const RunSession& session_;
-  int rows_ = 0;
-};
 
 class RunMonitor : public QWidget {
   Q_OBJECT
@@ -51,6 +33,12 @@ class RunMonitor : public QWidget {
   QString ElapsedText() const;
   QString ResultText() const;
   QString ExecutorText() const;
+
+ signals:
+  void Closed();  // the user or the program closed the window; the run may still go on
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Refresh();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -51,7 +52,10 @@ class RunFromWindow : public ::testing::Test {
   }
   // A tool that a stop left running has ended once its status file holds its result.
   static void WaitForTool(const RunSession& run, const std::string& status_suffix) {
-    const std::string status = test::FindInFolder(run.Progress().RunFolder(), status_suffix);
+    WaitForTool(run.Progress().RunFolder(), status_suffix);
+  }
+  static void WaitForTool(const std::string& run_folder, const std::string& status_suffix) {
+    const std::string status = test::FindInFolder(run_folder, status_suffix);
     ASSERT_FALSE(status.empty());
     EXPECT_TRUE(
         test::WaitUntil([&] { return test::ReadFile(status).rfind("running", 0) != 0; }, 15000));
@@ -125,6 +129,38 @@ TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
   EXPECT_FALSE(monitor->findChild<QPushButton*>("Stop")->isEnabled());
 }
 
+// Each run holds a copy of the job: it is given back once it has ended and its monitor is
+// closed, in either order, and not before.
+TEST_F(RunFromWindow, ARunGoesOnceItHasEndedAndItsMonitorIsClosed) {
+  AddLines({{"10", "Stage Loader", "-sleep 1500"}});
+  RunSession* first = Execute();
+  ASSERT_NE(first, nullptr);
+  QPointer<RunMonitor> first_monitor = window_.MonitorOf(first);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return !first->Progress().Lines().empty() &&
+           first->Progress().Lines()[0].state == LineState::Running;
+  }));
+  first_monitor->close();  // while the run goes on
+  QTest::qWait(50);
+  ASSERT_EQ(window_.Runs().size(), 1u);
+  EXPECT_TRUE(first->Running());
+  EXPECT_FALSE(first_monitor.isNull());
+  ASSERT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));
+  EXPECT_TRUE(first_monitor.isNull());
+
+  RunSession* second = Execute();
+  ASSERT_NE(second, nullptr);
+  QPointer<RunMonitor> second_monitor = window_.MonitorOf(second);
+  ASSERT_TRUE(test::WaitUntil([&] { return !second->Running(); }));
+  QTest::qWait(50);
+  ASSERT_EQ(window_.Runs().size(), 1u);  // ended, its monitor still shows it
+  EXPECT_EQ(second_monitor->ResultText(), "Finished without errors");
+  second_monitor->close();
+  ASSERT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));
+  EXPECT_TRUE(second_monitor.isNull());
+  EXPECT_EQ(log_->Drain().size(), 2u);
+}
+
 TEST_F(RunFromWindow, StopEndsARunWhoseToolHangsAndStillMakesTheReports) {
   // The stopped run leaves its tool running, as command-line mode does: a hang of a few
   // seconds that the test waits out, so that it ends every process it started.
@@ -176,6 +212,12 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
   RunSession* run = Execute();
   ASSERT_NE(run, nullptr);
   ASSERT_TRUE(window_.Document().JobSaved);  // no save question comes first
+  // Its tool started, so that the stop leaves it running and the test waits for its end.
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return !run->Progress().Lines().empty() &&
+           run->Progress().Lines()[0].state == LineState::Running;
+  }));
+  const std::string run_folder = run->Progress().RunFolder();
   QSignalSpy closed(&window_, &BatchDefinitionFrm::EditorClosed);
   presenter_.answers.push_back(MsgAnswer::No);
   window_.findChild<QAction*>("Exit")->trigger();
@@ -195,10 +237,10 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
   EXPECT_EQ(closed.count(), 0);
   ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 20000));
   EXPECT_EQ(closed.count(), 1);
-  EXPECT_FALSE(run->Running());
+  EXPECT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));  // ended, monitor closed
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
   EXPECT_EQ(log_->Drain().size(), 1u);
-  WaitForTool(*run, "_10StageLoad_Stat.txt");
+  WaitForTool(run_folder, "_10StageLoad_Stat.txt");
 }
 
 // A fake srun first on PATH: records its arguments, then runs what follows "--", as a cluster

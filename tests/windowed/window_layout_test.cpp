@@ -129,6 +129,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"DuplicateBline", "D&uplicate Job Line", QKeySequence("Ctrl+D")},
       {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence("Ctrl+F")},
       {"JobGraph", "Job &Graph", QKeySequence("Ctrl+G")},
+      {"RunHistory", "Run &History", QKeySequence("Ctrl+H")},
   };
   for (const Case& c : cases) {
     auto* action = window.findChild<QAction*>(c.name);

@@ -1,0 +1,239 @@
+#include "editor/run_history.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "engine/json_reader.h"
+
+namespace zeljob {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRecordSuffix = "_Run.json";
+// A record of 32767 lines is some ten megabytes; anything far larger is no record of ours.
+constexpr std::uintmax_t kMaxRecordBytes = 256u << 20;
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+std::optional<double> Seconds(const std::string& start, const std::string& end) {
+  const auto a = ParseIsoInstant(start), b = ParseIsoInstant(end);
+  if (!a || !b || *b < *a) return std::nullopt;
+  return static_cast<double>(*b - *a) / 1000.0;
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+std::string Normalised(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) p = fs::absolute(path, ec).lexically_normal();
+  return p.string();
+}
+
+bool ReadWhole(const fs::path& path, std::string& text, std::string& why) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) {
+    why = ec.message();
+    return false;
+  }
+  if (size > kMaxRecordBytes) {
+    why = "larger than any run record";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot be opened";
+    return false;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseIsoInstant(const std::string& t) {
+  // yyyy-mm-ddThh:mm:ss[.fff...](Z|+hh:mm|-hh:mm)
+  int y, mo, d, h, mi, s, n = 0;
+  if (std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &n) != 6 ||
+      n != 19)
+    return std::nullopt;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
+  std::size_t i = 19;
+  std::int64_t ms = 0;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    int digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+      if (digits < 3) ms = ms * 10 + (t[i] - '0');
+      ++digits;
+      ++i;
+    }
+    if (digits == 0) return std::nullopt;
+    for (; digits < 3; ++digits) ms *= 10;
+  }
+  std::int64_t offset_min = 0;
+  if (i < t.size() && t[i] == 'Z') {
+    ++i;
+  } else if (i + 6 == t.size() && (t[i] == '+' || t[i] == '-') && t[i + 3] == ':') {
+    int oh, om;
+    if (std::sscanf(t.c_str() + i + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
+    offset_min = (t[i] == '-' ? -1 : 1) * (oh * 60 + om);
+    i += 6;
+  } else {
+    return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  const std::int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  const std::int64_t secs = days * 86400 + h * 3600 + mi * 60 + s - offset_min * 60;
+  return secs * 1000 + ms;
+}
+
+std::string DurationText(const std::optional<double>& seconds) {
+  if (!seconds) return {};
+  char buf[64];
+  const double v = *seconds;
+  if (v < 60) {
+    std::snprintf(buf, sizeof buf, "%.1f s", v);
+  } else if (v < 3600) {
+    const auto whole = static_cast<long>(std::lround(v));
+    std::snprintf(buf, sizeof buf, "%ld min %02ld s", whole / 60, whole % 60);
+  } else {
+    const auto whole = static_cast<long>(std::lround(v / 60));
+    std::snprintf(buf, sizeof buf, "%ld h %02ld min", whole / 60, whole % 60);
+  }
+  return buf;
+}
+
+std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& why) {
+  std::optional<JsonValue> json = ParseJson(text, why);
+  if (!json) return std::nullopt;
+  if (json->type != JsonValue::Type::kObject || json->StringAt("format") != "zeljob-run") {
+    why = "no ZelJob run record";
+    return std::nullopt;
+  }
+  if (json->IntAt("version") != 1) {
+    why = "a run record of a version this program does not read";
+    return std::nullopt;
+  }
+  HistoryRun run;
+  run.run_id = json->StringAt("run_id");
+  run.job_file = json->StringAt("job_file");
+  run.job_description = json->StringAt("job_description");
+  run.start = json->StringAt("start");
+  run.end = json->StringAt("end");
+  run.start_ms = ParseIsoInstant(run.start);
+  run.seconds = Seconds(run.start, run.end);
+  run.state = json->StringAt("state");
+  run.result = json->StringAt("result");
+  run.exit_status = json->IntAt("exit_status");
+  if (const JsonValue* reports = json->Find("reports")) {
+    if (const JsonValue* admin = reports->Find("admin")) {
+      run.admin_report = admin->StringAt("path");
+      const JsonValue* made = admin->Find("made");
+      run.admin_made = made != nullptr && made->boolean;
+    }
+    if (const JsonValue* user = reports->Find("user")) {
+      run.user_report = user->StringAt("path");
+      const JsonValue* made = user->Find("made");
+      run.user_made = made != nullptr && made->boolean;
+    }
+  }
+  if (const JsonValue* lines = json->Find("lines");
+      lines != nullptr && lines->type == JsonValue::Type::kArray) {
+    run.lines.reserve(lines->items.size());
+    for (const JsonValue& l : lines->items) {
+      HistoryLine line;
+      line.number = static_cast<std::int32_t>(l.IntAt("number").value_or(0));
+      line.original_number = static_cast<std::int32_t>(l.IntAt("original_number").value_or(0));
+      line.description = l.StringAt("description");
+      line.type = l.StringAt("type");
+      line.state = l.StringAt("state");
+      line.reason = l.StringAt("reason");
+      line.seconds = Seconds(l.StringAt("start"), l.StringAt("end"));
+      if (line.state == "ok" || line.state == "reused") ++run.lines_ok;
+      if (line.state == "failed" || line.state == "failed to start" || line.state == "ended")
+        ++run.lines_failed;
+      run.lines.push_back(std::move(line));
+    }
+  }
+  return run;
+}
+
+RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& job_file) {
+  RunHistoryListing listing;
+  if (log_dir.empty()) return listing;
+  const std::string wanted = job_file.empty() ? std::string() : Normalised(job_file);
+  std::error_code ec;
+  for (fs::directory_iterator folders(log_dir, ec), end; !ec && folders != end;
+       folders.increment(ec)) {
+    std::error_code kind;
+    if (!folders->is_directory(kind)) continue;
+    std::error_code inner;
+    for (fs::directory_iterator files(folders->path(), inner), stop; !inner && files != stop;
+         files.increment(inner)) {
+      const std::string name = files->path().filename().string();
+      std::error_code regular;
+      if (!EndsWith(name, kRecordSuffix) || !files->is_regular_file(regular)) continue;
+      std::string text, why;
+      std::optional<HistoryRun> run;
+      if (ReadWhole(files->path(), text, why)) run = ReadHistoryRun(text, why);
+      if (!run) {
+        listing.unreadable.push_back(files->path().string() + ": " + why);
+        continue;
+      }
+      if (!wanted.empty() && Normalised(run->job_file) != wanted) continue;
+      run->record_path = files->path().string();
+      run->run_folder = folders->path().string() + "/";
+      listing.runs.push_back(std::move(*run));
+    }
+  }
+  // Newest first; a record without a readable start goes last; ties by run folder, newest first.
+  std::stable_sort(listing.runs.begin(), listing.runs.end(),
+                   [](const HistoryRun& a, const HistoryRun& b) {
+                     if (a.start_ms.has_value() != b.start_ms.has_value())
+                       return a.start_ms.has_value();
+                     if (a.start_ms != b.start_ms) return a.start_ms > b.start_ms;
+                     return a.record_path > b.record_path;
+                   });
+  return listing;
+}
+
+std::vector<LineComparison> CompareWithPrevious(const HistoryRun& run, const HistoryRun* previous) {
+  std::map<std::pair<std::int32_t, std::int32_t>, const HistoryLine*> before;
+  if (previous != nullptr)
+    for (const HistoryLine& l : previous->lines)
+      before.emplace(std::make_pair(l.number, l.original_number), &l);
+  std::vector<LineComparison> out;
+  out.reserve(run.lines.size());
+  for (const HistoryLine& l : run.lines) {
+    LineComparison c;
+    c.line = &l;
+    auto it = before.find({l.number, l.original_number});
+    if (it != before.end()) c.previous_seconds = it->second->seconds;
+    if (c.previous_seconds && l.seconds) c.change_seconds = *l.seconds - *c.previous_seconds;
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace zeljob

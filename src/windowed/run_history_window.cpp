@@ -1,0 +1,217 @@
+#include "windowed/run_history_window.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/message_box.h"
+
+namespace zeljob {
+namespace {
+
+std::function<bool(const QUrl&)>& UrlOpener() {
+  static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+  };
+  return opener;
+}
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// "2026-12-21T02:00:00.250+01:00" as "2026-12-21 02:00:00", the run's own local time.
+QString StartText(const std::string& iso) {
+  QString t = Q(iso.substr(0, 19));
+  return t.replace(QLatin1Char('T'), QLatin1Char(' '));
+}
+
+QString ResultText(const HistoryRun& run) {
+  if (!run.result.empty()) return Q(run.result);
+  return run.state == "running" ? QStringLiteral("running (or ended without its record)")
+                                : Q(run.state);
+}
+
+QString ChangeText(const std::optional<double>& change) {
+  if (!change) return {};
+  const QString sign = *change >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
+  return sign + Q(DurationText(std::abs(*change)));
+}
+
+}  // namespace
+
+RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setObjectName(QStringLiteral("RunHistoryWindow"));
+  setWindowTitle(QStringLiteral("Run History"));
+  if (owner != nullptr) setWindowIcon(owner->windowIcon());
+  auto* layout = new QVBoxLayout(this);
+  where_ = new QLabel(this);
+  where_->setObjectName(QStringLiteral("RunHistoryWhere"));
+  where_->setWordWrap(true);
+  where_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(where_);
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  runs_ = new QTreeWidget(split);
+  runs_->setObjectName(QStringLiteral("RunList"));
+  runs_->setAccessibleName(QStringLiteral("Runs"));
+  runs_->setRootIsDecorated(false);
+  runs_->setUniformRowHeights(true);
+  runs_->setHeaderLabels({QStringLiteral("Start"), QStringLiteral("Duration"),
+                          QStringLiteral("Result"), QStringLiteral("Lines OK"),
+                          QStringLiteral("Lines failed"), QStringLiteral("Run folder")});
+  lines_ = new QTreeWidget(split);
+  lines_->setObjectName(QStringLiteral("LineDurations"));
+  lines_->setAccessibleName(QStringLiteral("Durations of the run's lines"));
+  lines_->setRootIsDecorated(false);
+  lines_->setUniformRowHeights(true);
+  lines_->setHeaderLabels({QStringLiteral("Job line"), QStringLiteral("Description"),
+                           QStringLiteral("State"), QStringLiteral("Duration"),
+                           QStringLiteral("Previous run"), QStringLiteral("Change")});
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 2);
+  layout->addWidget(split, 1);
+
+  auto* buttons = new QHBoxLayout;
+  admin_ = new QPushButton(QStringLiteral("Administrators' Report"), this);
+  admin_->setObjectName(QStringLiteral("HistoryAdminReport"));
+  admin_->setToolTip(QStringLiteral("Open the administrators' report of the chosen run"));
+  user_ = new QPushButton(QStringLiteral("End Users' Report"), this);
+  user_->setObjectName(QStringLiteral("HistoryUserReport"));
+  user_->setToolTip(QStringLiteral("Open the end users' report of the chosen run"));
+  folder_ = new QPushButton(QStringLiteral("Run Folder"), this);
+  folder_->setObjectName(QStringLiteral("HistoryRunFolder"));
+  folder_->setToolTip(QStringLiteral("Open the folder of the chosen run"));
+  auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+  refresh->setObjectName(QStringLiteral("HistoryRefresh"));
+  refresh->setShortcut(QKeySequence(Qt::Key_F5));
+  refresh->setToolTip(QStringLiteral("Look for runs again (F5)"));
+  for (QPushButton* b : {admin_, user_, folder_}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  buttons->addWidget(refresh);
+  layout->addLayout(buttons);
+  connect(admin_, &QPushButton::clicked, this, &RunHistoryWindow::OpenAdminReport);
+  connect(user_, &QPushButton::clicked, this, &RunHistoryWindow::OpenUserReport);
+  connect(folder_, &QPushButton::clicked, this, &RunHistoryWindow::OpenRunFolder);
+  connect(refresh, &QPushButton::clicked, this, &RunHistoryWindow::RefreshRequested);
+  connect(runs_, &QTreeWidget::currentItemChanged, this, [this] {
+    ShowLines();
+    UpdateButtons();
+  });
+  connect(runs_, &QTreeWidget::itemDoubleClicked, this, &RunHistoryWindow::OpenAdminReport);
+
+  auto* close = new QAction(QStringLiteral("Close"), this);
+  close->setObjectName(QStringLiteral("HistoryClose"));
+  close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  connect(close, &QAction::triggered, this, &QWidget::close);
+  addAction(close);
+  resize(900, 620);
+}
+
+void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string& job_file) {
+  listing_ = ListRunHistory(log_dir, job_file);
+  runs_->clear();
+  QString where = log_dir.empty()
+                      ? QStringLiteral("The job has no log file directory, so it has no runs.")
+                      : QStringLiteral("%1 runs of %2 in %3")
+                            .arg(listing_.runs.size())
+                            .arg(job_file.empty() ? QStringLiteral("any job") : Q(job_file))
+                            .arg(Q(log_dir));
+  if (!listing_.unreadable.empty()) {
+    where += QStringLiteral("; %1 run records could not be read").arg(listing_.unreadable.size());
+    QStringList all;
+    for (const std::string& u : listing_.unreadable) all << Q(u);
+    where_->setToolTip(all.join(QLatin1Char('\n')));
+  } else {
+    where_->setToolTip({});
+  }
+  where_->setText(where);
+  QList<QTreeWidgetItem*> items;
+  for (const HistoryRun& run : listing_.runs) {
+    auto* item = new QTreeWidgetItem({StartText(run.start), Q(DurationText(run.seconds)),
+                                      ResultText(run), QString::number(run.lines_ok),
+                                      QString::number(run.lines_failed), Q(run.run_folder)});
+    item->setToolTip(5, Q(run.record_path));
+    for (int c : {1, 3, 4}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    items << item;
+  }
+  runs_->addTopLevelItems(items);
+  for (int c = 0; c < runs_->columnCount() - 1; ++c) runs_->resizeColumnToContents(c);
+  if (!items.isEmpty()) runs_->setCurrentItem(items.front());
+  ShowLines();
+  UpdateButtons();
+}
+
+int RunHistoryWindow::SelectedRun() const {
+  QTreeWidgetItem* item = runs_->currentItem();
+  return item == nullptr ? -1 : runs_->indexOfTopLevelItem(item);
+}
+
+void RunHistoryWindow::SelectRun(int index) {
+  runs_->setCurrentItem(runs_->topLevelItem(index));
+}
+
+void RunHistoryWindow::ShowLines() {
+  lines_->clear();
+  const int index = SelectedRun();
+  if (index < 0 || index >= static_cast<int>(listing_.runs.size())) return;
+  const auto at = static_cast<std::size_t>(index);
+  const HistoryRun* previous = at + 1 < listing_.runs.size() ? &listing_.runs[at + 1] : nullptr;
+  QList<QTreeWidgetItem*> items;
+  for (const LineComparison& c : CompareWithPrevious(listing_.runs[at], previous)) {
+    const HistoryLine& l = *c.line;
+    QString number = QString::number(l.number);
+    if (l.original_number != 0) number += QStringLiteral(" (repeats %1)").arg(l.original_number);
+    auto* item =
+        new QTreeWidgetItem({number, Q(l.description), Q(l.state), Q(DurationText(l.seconds)),
+                             Q(DurationText(c.previous_seconds)), ChangeText(c.change_seconds)});
+    if (!l.reason.empty()) item->setToolTip(2, Q(l.reason));
+    for (int col : {3, 4, 5}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+    items << item;
+  }
+  lines_->addTopLevelItems(items);
+  for (int col = 0; col < lines_->columnCount(); ++col) lines_->resizeColumnToContents(col);
+}
+
+void RunHistoryWindow::UpdateButtons() {
+  const int index = SelectedRun();
+  const HistoryRun* run = index >= 0 ? &listing_.runs[static_cast<std::size_t>(index)] : nullptr;
+  admin_->setEnabled(run != nullptr && run->admin_made && !run->admin_report.empty());
+  user_->setEnabled(run != nullptr && run->user_made && !run->user_report.empty());
+  folder_->setEnabled(run != nullptr);
+}
+
+void RunHistoryWindow::Open(const std::string& path) {
+  if (path.empty()) return;
+  if (!UrlOpener()(QUrl::fromLocalFile(Q(path))))
+    ShowMessage("It could not be opened: " + path, "Run History", MsgButtons::Ok,
+                MsgIcon::Exclamation);
+}
+
+void RunHistoryWindow::OpenAdminReport() {
+  const int index = SelectedRun();
+  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].admin_report);
+}
+
+void RunHistoryWindow::OpenUserReport() {
+  const int index = SelectedRun();
+  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].user_report);
+}
+
+void RunHistoryWindow::OpenRunFolder() {
+  const int index = SelectedRun();
+  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].run_folder);
+}
+
+void RunHistoryWindow::SetUrlOpener(std::function<bool(const QUrl&)> opener) {
+  UrlOpener() = std::move(opener);
+}
+
+}  // namespace zeljob

@@ -1,0 +1,97 @@
+#include "windowed/run_progress_model.h"
+
+#include <QColor>
+
+namespace zeljob {
+namespace {
+
+QColor StateColour(LineState state) {
+  switch (state) {
+    case LineState::Ok:
+      return QColor(0x2e, 0x7d, 0x32);
+    case LineState::Failed:
+    case LineState::FailedToStart:
+      return QColor(0xc6, 0x28, 0x28);
+    case LineState::Skipped:
+      return QColor(0x75, 0x75, 0x75);
+    default:
+      return {};
+  }
+}
+
+constexpr const char* kCaptions[] = {"Job Line", "Description", "Type", "State", "Start", "End"};
+constexpr int kColumns = 6;
+
+}  // namespace
+
+RunProgressModel::RunProgressModel(const RunProgress& progress, QObject* parent)
+    : QAbstractTableModel(parent), progress_(progress), shown_(progress.Lines()) {}
+
+int RunProgressModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+int RunProgressModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(shown_.size())) return {};
+  const MonitorLine& line = shown_[static_cast<std::size_t>(index.row())];
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+    switch (index.column()) {
+      case 0:
+        return line.retry ? QStringLiteral("   retry %1").arg(line.number)
+                          : QString::number(line.number);
+      case 1:
+        return QString::fromStdString(line.description);
+      case 2:
+        return QString::fromStdString(line.type);
+      case 3:
+        return QString::fromLatin1(LineStateText(line.state));
+      case 4:
+        return QString::fromStdString(line.start_time);
+      case 5:
+        return QString::fromStdString(line.end_time);
+    }
+  }
+  if (role == Qt::ForegroundRole && index.column() == 3) {
+    const QColor c = StateColour(line.state);
+    if (c.isValid()) return c;
+  }
+  if (role == Qt::ToolTipRole && !line.note.empty()) return QString::fromStdString(line.note);
+  return {};
+}
+
+QVariant RunProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+      section < kColumns)
+    return QString::fromLatin1(kCaptions[section]);
+  return {};
+}
+
+void RunProgressModel::LineChanged(int index) {
+  const auto& lines = progress_.Lines();
+  if (index < 0 || index >= static_cast<int>(lines.size())) return;
+  const int rows = static_cast<int>(shown_.size());
+  if (index >= rows) {  // a line the run listed beyond the seeded ones
+    beginInsertRows({}, rows, index);
+    shown_.insert(shown_.end(), lines.begin() + rows, lines.begin() + index + 1);
+    endInsertRows();
+    return;
+  }
+  shown_[static_cast<std::size_t>(index)] = lines[static_cast<std::size_t>(index)];
+  emit dataChanged(this->index(index, 0), this->index(index, kColumns - 1));
+}
+
+void RunProgressModel::LineInserted(int index) {
+  const auto& lines = progress_.Lines();
+  if (index < 0 || index > static_cast<int>(shown_.size()) ||
+      index >= static_cast<int>(lines.size()))
+    return;
+  beginInsertRows({}, index, index);
+  shown_.insert(shown_.begin() + index, lines[static_cast<std::size_t>(index)]);
+  endInsertRows();
+}
+
+}  // namespace zeljob
