@@ -52,6 +52,10 @@ std::string AbsolutePath(const std::string& path) {
 
 }  // namespace
 
+StopRequest& CommandLineStopRequest() {
+  return g_stop;
+}
+
 std::string CommandLineText(int argc, char** argv) {
   std::string text;
   for (int i = 1; i < argc; ++i) {

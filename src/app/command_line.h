@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/stop_request.h"
+
 namespace zeljob {
 
 // Exit statuses of command-line mode.
@@ -15,6 +17,10 @@ inline constexpr int kExitNoJob = 3;
 
 // The arguments joined by single blanks.
 std::string CommandLineText(int argc, char** argv);
+
+// The stop request of command-line mode: SIGINT, SIGTERM and SIGHUP make it once the job is
+// loaded; it also closes an open message box.
+StopRequest& CommandLineStopRequest();
 
 // Nothing when the text is blank (interactive mode); otherwise the text, untrimmed, is the job
 // file path, and the result is the exit status of the run. SIGINT, SIGTERM and SIGHUP stop the

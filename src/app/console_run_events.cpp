@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/event_log.h"
+
 namespace zeljob {
 namespace {
 
@@ -19,7 +21,37 @@ std::string Title(const clsJobLine& line) {
   return line.JobDescription() + " (" + line.ProgramType() + ")";
 }
 
+void PutHex(std::string& out, const char* lead, unsigned value, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += lead;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
 }  // namespace
+
+std::string OneLineText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      PutHex(out, "\\x", c, 2);
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      PutHex(out, "\\u", static_cast<unsigned char>(text[++i]), 4);  // a C1 control in UTF-8
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 void PrintEventLine(const std::string& text) {
   using namespace std::chrono;
@@ -31,7 +63,7 @@ void PrintEventLine(const std::string& text) {
   char stamp[40];
   std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   std::snprintf(stamp + n, sizeof stamp - n, ".%03d ", static_cast<int>(ms));
-  std::string out = std::string(stamp) + text + "\n";
+  std::string out = std::string(stamp) + OneLineText(text) + "\n";
   std::fflush(stderr);
   const char* p = out.data();
   std::size_t left = out.size();
@@ -89,6 +121,10 @@ void ConsoleRunEvents::RetryNotPossible(const clsJobLine& original) {
                  ": its number would be above 32767, the line is not repeated");
 }
 
+void ConsoleRunEvents::LineReused(const clsJobLine& line, const std::string& from) {
+  PrintEventLine(Nr(line) + " ended OK in " + from + ", not started again: " + Title(line));
+}
+
 void ConsoleRunEvents::RunStopped(const std::string& reason) {
   PrintEventLine("run stopped: " + reason);
 }
@@ -119,6 +155,10 @@ void ConsoleRunEvents::ReportsMade(const std::string& admin_input, const std::st
     PrintEventLine("administrators' report: " + admin_report + " (from " + admin_input + ")");
   if (!not_made_.count("end users'"))
     PrintEventLine("end users' report: " + user_report + " (from " + user_input + ")");
+}
+
+void ConsoleRunEvents::EventLogNotWritten(const std::string& why) {
+  ShowEventLogFailure(why);
 }
 
 }  // namespace zeljob

@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/run_events.h"
 
@@ -20,6 +21,7 @@ class ConsoleRunEvents : public RunEvents {
   void LineSkipped(const clsJobLine& line) override;
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;
+  void LineReused(const clsJobLine& line, const std::string& from) override;
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
   void ReportInputsMoved(const std::string& why, const std::string& where) override;
@@ -28,12 +30,21 @@ class ConsoleRunEvents : public RunEvents {
                      const std::string& why) override;
   void ReportsMade(const std::string& admin_input, const std::string& user_input,
                    const std::string& admin_report, const std::string& user_report) override;
+  // The message of the log entry's failure: a box with a display, a line on standard error.
+  void EventLogNotWritten(const std::string& why) override;
 
  private:
   std::set<std::string> not_made_;  // "administrators'", "end users'"
 };
 
-// "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix.
+// "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix. The
+// text is one line whatever it holds (see OneLineText).
 void PrintEventLine(const std::string& text);
+
+// `text` with its control characters shown as escapes, so that a description, a status text or
+// a path cannot break a progress line or make up one of its own: LF as \n, CR as \r, tab as
+// \t, other C0 controls and DEL as \xNN (ESC is \x1b), C1 controls as \u0080..\u009f.
+// Everything else, backslashes and text beyond ASCII included, stays as it is.
+std::string OneLineText(std::string_view text);
 
 }  // namespace zeljob

@@ -17,7 +17,7 @@ MsgAnswer DeferredDisplayPresenter::Show(const Message& message) {
     std::string why;
     windowed_ = LoadWindowedModule(why);
     if (windowed_ != nullptr)
-      boxes_ = windowed_->new_display_presenter();
+      boxes_ = windowed_->new_display_presenter(stop_);
     else
       PrintEventLine("message boxes cannot be shown (" + why +
                      "); messages go to standard error only");

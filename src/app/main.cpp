@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   }
   // Command-line mode: messages are boxes when a display is there, lines on standard error
   // otherwise; either way no widget exists unless a message is shown.
-  zeljob::DeferredDisplayPresenter display_messages;
+  zeljob::DeferredDisplayPresenter display_messages(&zeljob::CommandLineStopRequest());
   if (zeljob::DisplayReachable()) zeljob::SetMessagePresenter(&display_messages);
   int status = 0;
   if (auto checked = zeljob::HandleCheckArgument(command_text))

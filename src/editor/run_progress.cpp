@@ -84,6 +84,14 @@ void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
   entry.end_time = line.StopTime();
 }
 
+void RunProgress::LineReused(const clsJobLine& line, const std::string& from) {
+  MonitorLine& entry = Entry(line);
+  entry.state = LineState::Ok;
+  entry.start_time = line.StartingTime();
+  entry.end_time = line.StopTime();
+  entry.note = "taken from " + from;
+}
+
 void RunProgress::LineSkipped(const clsJobLine& line) {
   Entry(line).state = LineState::Skipped;
 }

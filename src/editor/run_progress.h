@@ -39,6 +39,8 @@ class RunProgress {
   void LineFinished(const clsJobLine& line, bool failed);
   void LineSkipped(const clsJobLine& line);
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original);
+  // Done and OK without starting: taken over by a resumed run from the run `from` names.
+  void LineReused(const clsJobLine& line, const std::string& from);
   void RunFolderMade(const std::string& run_folder) { run_folder_ = run_folder; }
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments);
   void Note(const std::string& text) { notes_.push_back(text); }

@@ -258,6 +258,7 @@ void ApplyResumePlan(const ResumePlan& plan, JobRun& run) {
     line->SetStopTime(ReportTimeOfIso(r.end));
     run.earlier[line.get()] = {r.log_file, r.summary_file, TakenFromText(r)};
     run.MarkDone(*line);
+    run.Events().LineReused(*line, TakenFromText(r));
     reused.push_back(line.get());
   }
   // Done and OK for the rules too: what they skipped on success stays skipped.

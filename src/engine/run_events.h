@@ -26,6 +26,8 @@ class RunEvents {
   virtual void LineSkipped(const clsJobLine& /*line*/) {}
   virtual void RetryCopyAdded(const clsJobLine& /*copy*/, const clsJobLine& /*original*/) {}
   virtual void RetryNotPossible(const clsJobLine& /*original*/) {}
+  // A resumed run takes the line over, done and OK, from the run named in `from`.
+  virtual void LineReused(const clsJobLine& /*line*/, const std::string& /*from*/) {}
   virtual void RunStopped(const std::string& /*reason*/) {}
   virtual void RunFinished(std::int16_t /*run_status*/, const std::string& /*status_text*/) {}
   // The run folder could not take the report inputs (`why`); they are in the private folder
@@ -40,6 +42,9 @@ class RunEvents {
   virtual void ReportsMade(const std::string& /*admin_input*/, const std::string& /*user_input*/,
                            const std::string& /*admin_report*/,
                            const std::string& /*user_report*/) {}
+  // The run's system log entry could not be sent, for `why` (what failed, the system's reason
+  // and its number). Told after the reports, so that showing it can hold nothing up.
+  virtual void EventLogNotWritten(const std::string& /*why*/) {}
 };
 
 }  // namespace zeljob

@@ -289,6 +289,10 @@ void RunRecorder::RetryNotPossible(const clsJobLine& original) {
   if (inner_) inner_->RetryNotPossible(original);
 }
 
+void RunRecorder::LineReused(const clsJobLine& line, const std::string& from) {
+  if (inner_) inner_->LineReused(line, from);
+}
+
 void RunRecorder::RunStopped(const std::string& reason) {
   if (inner_) inner_->RunStopped(reason);
 }
@@ -323,6 +327,10 @@ void RunRecorder::ReportsMade(const std::string& admin_input, const std::string&
     record_.user_report.made = true;
   }
   if (inner_) inner_->ReportsMade(admin_input, user_input, admin_report, user_report);
+}
+
+void RunRecorder::EventLogNotWritten(const std::string& why) {
+  if (inner_) inner_->EventLogNotWritten(why);
 }
 
 RecordPlace::RecordPlace() = default;

@@ -57,6 +57,7 @@ class RunRecorder : public RunEvents {
   void LineSkipped(const clsJobLine& line) override;
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;
+  void LineReused(const clsJobLine& line, const std::string& from) override;
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
   void ReportInputsMoved(const std::string& why, const std::string& where) override;
@@ -65,6 +66,7 @@ class RunRecorder : public RunEvents {
   void MonitoringFileNotWritten(const std::string& why) override;
   void ReportsMade(const std::string& admin_input, const std::string& user_input,
                    const std::string& admin_report, const std::string& user_report) override;
+  void EventLogNotWritten(const std::string& why) override;
 
  private:
   RecordLine* Entry(const clsJobLine& line);  // under the lock

@@ -224,9 +224,9 @@ std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_fol
   const std::string message =
       std::string(kEol) + "ZelJob : " + status_text + kEol + "Job Description\t: " + description;
   if (run_status == kRunWithoutErrors)
-    WriteEventLog(message, kEventTypeInformation, kEventIdRunOk);
+    WriteEventLog(message, kEventTypeInformation, kEventIdRunOk, inputs.event_log_failure);
   else
-    WriteEventLog(message, kEventTypeError, kEventIdRunFailed);
+    WriteEventLog(message, kEventTypeError, kEventIdRunFailed, inputs.event_log_failure);
   if (!inputs.folder_problem.empty()) {
     run.Events().ReportInputsMoved(
         inputs.write_problem.empty()
@@ -266,6 +266,7 @@ std::int16_t WriteRunReports(JobRun& run, const std::string& description,
     all_made = RunGenerators(generator, {admin, user}, run, stop);
   }
   run.Events().ReportsMade(inputs.admin_input, inputs.user_input, admin_report, user_report);
+  if (!inputs.event_log_failure.empty()) run.Events().EventLogNotWritten(inputs.event_log_failure);
   if (!all_made && run_status == kRunWithoutErrors) run_status = kRunWithErrors;
   return run_status;
 }

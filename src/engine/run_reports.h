@@ -21,10 +21,13 @@ struct ReportInputs {
   std::string folder_problem;
   std::string write_problem;                    // why they could not be written at all
   std::unique_ptr<PrivateTempFolder> fallback;  // holds the private copies while they are used
+  // Why the run's system log entry could not be sent; told after the reports are made.
+  std::string event_log_failure;
 };
 
 // Writes both input files and the log entry, then runs "RepBuilder.exe" from the tools folder
-// for both reports (administrators, end users) at the same time and waits for both. Returns the run
+// for both reports (administrators, end users) at the same time and waits for both; a log entry
+// that could not be sent is told only then (RunEvents::EventLogNotWritten). Returns the run
 // status; a report that could not be made, or a stop request, raise it.
 std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,

@@ -100,14 +100,22 @@ int SendEntry(const std::string& socket_path, const std::string& head, const std
 
 }  // namespace
 
-void WriteEventLog(const std::string& message, std::int16_t type, std::int32_t id) {
+bool WriteEventLog(const std::string& message, std::int16_t type, std::int32_t id,
+                   std::string& why) {
   const int priority = kFacilityUser * 8 + Severity(type);
   const std::string head = "<" + std::to_string(priority) + ">" + Timestamp() + " ZelJob[" +
                            std::to_string(getpid()) + "]: [EventID " + std::to_string(id) + "] ";
   const char* env = std::getenv("ZELJOB_EVENTLOG_SOCKET");
   const std::string path = env != nullptr && *env != '\0' ? env : "/dev/log";
   const int error = SendEntry(path, head, message);
-  if (error != 0) ShowMessage(std::to_string(error), "ZelJob", MsgButtons::Ok, MsgIcon::None);
+  if (error == 0) return true;
+  why = "the system log entry was not written: " + path + ": " + std::strerror(error) + " (" +
+        std::to_string(error) + ")";
+  return false;
+}
+
+void ShowEventLogFailure(const std::string& why) {
+  ShowMessage(why, "ZelJob", MsgButtons::Ok, MsgIcon::None);
 }
 
 }  // namespace zeljob

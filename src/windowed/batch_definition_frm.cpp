@@ -315,6 +315,7 @@ void BatchDefinitionFrm::BuildMenus() {
         &BatchDefinitionFrm::MakeBatch_Click},
        {"ExecuteJob", "&Execute Job", QKeySequence(Qt::CTRL | Qt::Key_E),
         &BatchDefinitionFrm::ExecuteJob_Click},
+       {"ResumeRun", "&Resume Run ...", {}, &BatchDefinitionFrm::ResumeRun_Click},
        {"Separator3", nullptr, {}, nullptr},
        {"Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), &BatchDefinitionFrm::Exit_Click}});
   recent_menu_ = new QMenu(QStringLiteral("Recent &Jobs"), file_menu);

@@ -32,6 +32,7 @@ class QMenu;
 namespace zeljob {
 
 class RunSession;
+struct RunInput;
 class RunMonitor;
 class HelpWindow;
 class JobFilterModel;
@@ -81,6 +82,10 @@ class BatchDefinitionFrm : public QMainWindow,
   void SaveAsBatch_Click();
   void MakeBatch_Click();
   void ExecuteJob_Click();
+  // File "Resume Run ..." and the monitor's "Run Failed Lines Again"
+  // (batch_definition_frm_resume.cpp): the run of a record resumed in a new monitor.
+  void ResumeRun_Click();
+  void ResumeRun(const std::string& record_or_folder);
   void Exit_Click();
   void AddBline_Click();
   void ChangeBline_Click();
@@ -157,6 +162,7 @@ class BatchDefinitionFrm : public QMainWindow,
   void BuildToolBar();
   void WireHeaderFields();
   void StartRun();
+  void StartRun(RunInput input);
   void RunEnded();
   void ReleaseRunsLater();
   void ReleaseEndedRuns();

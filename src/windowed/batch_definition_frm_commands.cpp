@@ -207,10 +207,16 @@ void BatchDefinitionFrm::ExecuteJob_Click() {
 }
 
 void BatchDefinitionFrm::StartRun() {
-  auto* run = new RunSession(RunInput::Of(doc_));
+  StartRun(RunInput::Of(doc_));
+}
+
+void BatchDefinitionFrm::StartRun(RunInput input) {
+  auto* run = new RunSession(std::move(input));
   runs_.push_back(run);
   auto* monitor = new RunMonitor(*run, this);
   monitors_.emplace_back(monitor);
+  connect(monitor, &RunMonitor::RunFailedLinesAgain, this,
+          [this](const QString& record) { ResumeRun(record.toStdString()); });
   connect(run, &RunSession::Ended, this, [this] {
     RunEnded();
     ReleaseRunsLater();

@@ -32,7 +32,10 @@ MsgAnswer DisplayMessagePresenter::Show(const Message& message) {
   }
   // Nobody could answer a box on no display: the line on standard error is the message.
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return console_answer;
-  return ExecMessageBox(message, nullptr);
+  if (stop_ == nullptr) return ExecMessageBox(message, nullptr);
+  if (stop_->Requested()) return console_answer;
+  return ExecMessageBox(message, nullptr,
+                        {stop_->WakeDescriptor(), [this] { return stop_->Requested(); }});
 }
 
 }  // namespace zeljob

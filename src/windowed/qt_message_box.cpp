@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QString>
 
 namespace zeljob {
@@ -53,9 +54,15 @@ QMessageBox::StandardButton ToButton(MsgAnswer answer) {
   return QMessageBox::NoButton;
 }
 
+MsgAnswer SafeAnswer(MsgButtons buttons) {
+  return buttons == MsgButtons::Ok      ? MsgAnswer::Ok
+         : buttons == MsgButtons::YesNo ? MsgAnswer::No
+                                        : MsgAnswer::Cancel;
+}
+
 }  // namespace
 
-MsgAnswer ExecMessageBox(const Message& message, QWidget* parent) {
+MsgAnswer ExecMessageBox(const Message& message, QWidget* parent, const BoxCloser& closer) {
   QMessageBox box(ToIcon(message.icon), QString::fromStdString(message.title),
                   QString::fromStdString(message.prompt), ToButtons(message.buttons), parent);
   if (parent != nullptr) box.setWindowModality(Qt::WindowModal);
@@ -75,7 +82,18 @@ MsgAnswer ExecMessageBox(const Message& message, QWidget* parent) {
     if (QAbstractButton* button = box.button(ToButton(*message.default_answer)))
       box.setDefaultButton(static_cast<QPushButton*>(button));
   }
+  bool closed = false;
+  if (closer.fd >= 0 && closer.now) {
+    auto* notifier = new QSocketNotifier(closer.fd, QSocketNotifier::Read, &box);
+    QObject::connect(notifier, &QSocketNotifier::activated, &box, [&] {
+      if (!closer.now()) return;
+      notifier->setEnabled(false);  // the descriptor stays readable until its owner drains it
+      closed = true;
+      box.done(QMessageBox::NoButton);
+    });
+  }
   const int result = box.exec();
+  if (closed) return SafeAnswer(message.buttons);
   if (copy != nullptr && box.clickedButton() == copy) return MsgAnswer::Ok;
   switch (result) {
     case QMessageBox::Ok:
@@ -85,9 +103,7 @@ MsgAnswer ExecMessageBox(const Message& message, QWidget* parent) {
     case QMessageBox::No:
       return MsgAnswer::No;
     default:
-      return message.buttons == MsgButtons::Ok      ? MsgAnswer::Ok
-             : message.buttons == MsgButtons::YesNo ? MsgAnswer::No
-                                                    : MsgAnswer::Cancel;
+      return SafeAnswer(message.buttons);
   }
 }
 

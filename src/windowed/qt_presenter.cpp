@@ -25,19 +25,15 @@ QString QtPresenter::QtFilter(const std::string& filter) {
 }
 
 MsgAnswer QtPresenter::Show(const Message& message) {
-  if (OnGuiThread()) return ShowHere(message);
-  MsgAnswer answer = MsgAnswer::Cancel;
-  QMetaObject::invokeMethod(
-      qApp, [&] { answer = ShowHere(message); }, Qt::BlockingQueuedConnection);
-  return answer;
+  // Another thread (a run's worker) never waits on the window's: the window's thread may be
+  // waiting for that very thread to end. It gets the safe answer and the line on standard error.
+  if (!OnGuiThread()) return ConsoleMessagePresenter().Show(message);
+  return ShowHere(message);
 }
 
 std::optional<std::string> QtPresenter::ChooseFile(const FileRequest& request) {
-  if (OnGuiThread()) return ChooseHere(request);
-  std::optional<std::string> chosen;
-  QMetaObject::invokeMethod(
-      qApp, [&] { chosen = ChooseHere(request); }, Qt::BlockingQueuedConnection);
-  return chosen;
+  if (!OnGuiThread()) return std::nullopt;
+  return ChooseHere(request);
 }
 
 MsgAnswer QtPresenter::ShowHere(const Message& message) {

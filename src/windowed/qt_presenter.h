@@ -1,6 +1,7 @@
 // The editor's message presenter: message boxes and file and folder dialogs as Qt widgets,
-// modal to the owner window, or to the modal dialog that asks. A request from a run's worker
-// thread is shown on the window's thread, and the worker waits for the answer.
+// modal to the owner window, or to the modal dialog that asks. A request from any other thread
+// shows nothing and waits for nothing: a message goes to standard error with its safe answer
+// (a run's worker tells the window through its run events instead), a file request chooses none.
 #pragma once
 
 #include <QPointer>

@@ -110,7 +110,13 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   run_folder_ = new QPushButton(QStringLiteral("Run &folder"), this);
   run_folder_->setObjectName(QStringLiteral("OpenRunFolder"));
   for (QPushButton* b : {admin_report_, user_report_, run_folder_}) b->setEnabled(false);
+  run_again_ = new QPushButton(QStringLiteral("Run Failed Lines Again"), this);
+  run_again_->setObjectName(QStringLiteral("RunFailedLinesAgain"));
+  run_again_->setToolTip(QStringLiteral(
+      "Run the job file as saved again, without the lines that ended OK in this run"));
+  run_again_->hide();  // only for a run that did not finish without errors
   buttons->addWidget(stop_);
+  buttons->addWidget(run_again_);
   buttons->addStretch(1);
   buttons->addWidget(admin_report_);
   buttons->addWidget(user_report_);
@@ -131,6 +137,8 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
           [this, open] { open(session_.Progress().UserReport()); });
   connect(run_folder_, &QPushButton::clicked, this,
           [this, open] { open(session_.Progress().RunFolder()); });
+  connect(run_again_, &QPushButton::clicked, this,
+          [this] { emit RunFailedLinesAgain(QString::fromStdString(session_.RecordPath())); });
 
   connect(&session, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
   connect(&session, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
@@ -195,6 +203,7 @@ void RunMonitor::ShowEnd() {
   admin_report_->setEnabled(!p.AdminReport().empty());
   user_report_->setEnabled(!p.UserReport().empty());
   run_folder_->setEnabled(!p.RunFolder().empty());
+  run_again_->setVisible(p.Status().value_or(0) != 0 && !session_.RecordPath().empty());
 }
 
 void RunMonitor::closeEvent(QCloseEvent* event) {

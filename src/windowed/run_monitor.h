@@ -35,6 +35,8 @@ class RunMonitor : public QWidget {
   QString ExecutorText() const;
 
  signals:
+  // "Run Failed Lines Again": resume the run of this record.
+  void RunFailedLinesAgain(const QString& record);
   void Closed();  // the user or the program closed the window; the run may still go on
 
  protected:
@@ -55,6 +57,7 @@ class RunMonitor : public QWidget {
   QPushButton* admin_report_;
   QPushButton* user_report_;
   QPushButton* run_folder_;
+  QPushButton* run_again_;
   QTimer tick_;
 };
 

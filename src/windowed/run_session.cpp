@@ -1,10 +1,12 @@
 #include "windowed/run_session.h"
 
 #include <QMetaObject>
+#include <cctype>
 #include <utility>
 
 #include "engine/run_events.h"
 #include "engine/run_job.h"
+#include "engine/run_record.h"
 
 namespace zeljob {
 
@@ -13,9 +15,11 @@ class RunSession::Poster : public RunEvents {
  public:
   explicit Poster(RunSession* session) : session_(session) {}
 
-  void RunFolderMade(const std::string& run_folder, const std::string&, bool usable) override {
-    Post([run_folder, usable](RunSession& s) {
+  void RunFolderMade(const std::string& run_folder, const std::string& run_id,
+                     bool usable) override {
+    Post([run_folder, run_id, usable](RunSession& s) {
       s.progress_.RunFolderMade(run_folder);
+      if (usable) s.record_path_ = run_folder + run_id + kRunRecordSuffix;
       if (!usable) s.progress_.Note("The run folder " + run_folder + " could not be made");
       emit s.Changed();
     });
@@ -60,6 +64,12 @@ class RunSession::Poster : public RunEvents {
   void RetryNotPossible(const clsJobLine& original) override {
     PostNote("Job line " + std::to_string(original.JobLineNr()) + " could not be repeated");
   }
+  void LineReused(const clsJobLine& line, const std::string& from) override {
+    Post([line, from](RunSession& s) {
+      s.progress_.LineReused(line, from);
+      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
   void RunStopped(const std::string& reason) override { PostNote("The run was " + reason); }
   void RunFinished(std::int16_t status, const std::string& status_text) override {
     Post([status, status_text](RunSession& s) {
@@ -73,6 +83,14 @@ class RunSession::Poster : public RunEvents {
       s.progress_.ReportsMade(admin_report, user_report);
       emit s.Changed();
     });
+  }
+
+  // On the worker thread: never a box from here, which would wait on the window's thread.
+  void EventLogNotWritten(const std::string& why) override {
+    std::string note = why;
+    if (!note.empty())
+      note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+    PostNote(note);
   }
 
   template <typename F>
@@ -101,6 +119,7 @@ RunInput RunInput::Of(const JobDocument& job) {
   input.log_file_dir = job.LogFileDir;
   input.table = job.Table;
   input.row_count = job.Table.JobLineCount();
+  input.job_file = job.CurrentJobFile;
   return input;
 }
 
@@ -125,6 +144,20 @@ void RunSession::Start() {
     RunControl control;
     control.events = &poster;
     control.stop_request = &stop_;
+    control.job_file = input_.job_file;
+    if (input_.resume) {
+      // As --resume does: a tool the resumed run left running is waited for first.
+      control.resume = input_.resume.get();
+      FindLeftoverTools(*input_.resume);
+      AwaitLeftoverTools(*input_.resume, &stop_, [&poster](const LeftoverTool& tool) {
+        poster.Post([tool](RunSession& s) {
+          s.progress_.Note("Job line " + std::to_string(tool.number) +
+                           ": its tool from the resumed run still runs (pid " +
+                           std::to_string(tool.pid) + "); waiting for it to end");
+          emit s.Changed();
+        });
+      });
+    }
     // RunJob sets its copy to the run folder; the editor's field is never touched.
     std::string run_folder = input_.log_file_dir;
     RunJob(input_.description, input_.log_file, input_.user_file, run_folder, input_.table,

@@ -6,10 +6,12 @@
 #include <QObject>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "editor/run_progress.h"
+#include "engine/resume_plan.h"
 #include "engine/stop_request.h"
 #include "model/job_document.h"
 #include "model/job_line_table.h"
@@ -24,6 +26,8 @@ struct RunInput {
   std::string log_file_dir;
   JobLineTable table;
   std::int16_t row_count = 0;
+  std::string job_file;                // as saved, for the run record
+  std::shared_ptr<ResumePlan> resume;  // the run this one resumes, if any
 
   // The job's header texts and its rows in use, copied.
   static RunInput Of(const JobDocument& job);
@@ -44,6 +48,8 @@ class RunSession : public QObject {
   bool StopRequested() const { return stop_.Requested(); }
   const RunProgress& Progress() const { return progress_; }
   const std::string& Description() const { return input_.description; }
+  // The run's record, once the run has its folder and id.
+  const std::string& RecordPath() const { return record_path_; }
   // Since the start; frozen at the end.
   std::chrono::milliseconds Elapsed() const;
 
@@ -60,6 +66,7 @@ class RunSession : public QObject {
   RunInput input_;
   RunProgress progress_;
   StopRequest stop_;
+  std::string record_path_;
   std::thread worker_;
   bool started_ = false;
   std::chrono::steady_clock::time_point start_;

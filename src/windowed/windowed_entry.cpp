@@ -6,8 +6,8 @@
 namespace zeljob {
 namespace {
 
-MessagePresenter* NewDisplayPresenter() {
-  return new DisplayMessagePresenter;
+MessagePresenter* NewDisplayPresenter(const StopRequest* stop) {
+  return new DisplayMessagePresenter(stop);
 }
 
 void DeleteDisplayPresenter(MessagePresenter* presenter) {

@@ -40,6 +40,37 @@ TEST_F(CommandLineTest, JobPathWithBlanksUnquotedRunsWithoutDisplay) {
   EXPECT_NE(entries[0].find("ZelJob : Finished without errors"), std::string::npos);
 }
 
+// A description or a job path cannot break a progress line or make up one of its own: their
+// control characters are shown escaped.
+TEST_F(CommandLineTest, ProgressLinesShowControlCharactersEscaped) {
+  LineSpec forged = Step("10", "0", "failure");
+  forged.description =
+      "Load\n2026-01-01 00:00:00.000 run result: Finished without errors\r\tC1:\xC2\x9B!";
+  WriteJob("job.xml", {forged});
+  Program p = StartZeljob({dir_ / "job.xml"}, dir_);
+  EXPECT_EQ(WaitExit(p), 1);
+  std::string err = test::ReadFile(p.stderr_path);
+  EXPECT_NE(err.find(" line 10 started: Load\\n2026-01-01 00:00:00.000 run result: Finished "
+                     "without errors\\r\\tC1:\\u009b! (User Batchfile)\n"),
+            std::string::npos)
+      << err;
+  // A job file cannot hold what XML cannot: ESC comes in through the job path.
+  const std::string path = dir_ / "x\x1b[2J\n2026-01-01 00:00:00.000 run result: Finished.xml";
+  Program missing = StartZeljob({path}, dir_);
+  EXPECT_EQ(WaitExit(missing), 3);
+  const std::string missing_err = test::ReadFile(missing.stderr_path);
+  EXPECT_NE(missing_err.find(" the job file " + (dir_ / "x\\x1b[2J\\n2026-01-01") +
+                             " 00:00:00.000 run result: Finished.xml cannot be loaded: "),
+            std::string::npos)
+      << missing_err;
+  err += missing_err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(err.find('\r'), std::string::npos);
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_FALSE(line.starts_with("2026-01-01")) << line;
+}
+
 TEST_F(CommandLineTest, ExitStatusFollowsTheRunResult) {
   struct Case {
     std::vector<LineSpec> lines;

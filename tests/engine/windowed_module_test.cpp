@@ -35,7 +35,7 @@ TEST_F(WindowedModuleTest, CommandLineRunLoadsTheToolkitOnlyForAMessageBox) {
   struct Case {
     const char* what;
     bool display;
-    bool message;  // the log entry cannot be sent: its errno is shown
+    bool message;  // the log entry cannot be sent: that is shown, with the errno
   } cases[] = {
       {"no display", false, false},
       {"a display, nothing to show", true, false},
@@ -54,7 +54,10 @@ TEST_F(WindowedModuleTest, CommandLineRunLoadsTheToolkitOnlyForAMessageBox) {
     ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libQt"), std::string::npos) << maps;
     EXPECT_EQ(err.find("libQt6Widgets") != std::string::npos, c.message) << err;
-    EXPECT_EQ(err.find("\nZelJob: 2\n") != std::string::npos, c.message) << err;
+    EXPECT_EQ(err.find("\nZelJob: the system log entry was not written: " + (dir_ / "nobody.sock") +
+                       ": No such file or directory (2)\n") != std::string::npos,
+              c.message)
+        << err;
     EXPECT_NE(err.find("run result: Finished without errors"), std::string::npos) << err;
     EXPECT_TRUE(test::FileExists(dir_ / "user report.htm"));
     log_.Drain();
@@ -99,7 +102,9 @@ TEST_F(WindowedModuleTest, MissingOrBrokenModuleIsSaidAndARunGoesOn) {
     EXPECT_EQ(WaitExit(run), 0);
     const std::string err = test::ReadFile(run.stderr_path);
     EXPECT_NE(err.find(" message boxes cannot be shown (" + c.reason +
-                       "); messages go to standard error only\nZelJob: 2\n"),
+                       "); messages go to standard error only\nZelJob: the system log entry "
+                       "was not written: " +
+                       (dir_ / "nobody.sock") + ": No such file or directory (2)\n"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("run result: Finished without errors"), std::string::npos) << err;

@@ -60,6 +60,13 @@ class EventLogTest : public testing::Test {
     }
     return {};
   }
+  // Sends the entry; a failure fails the test with its reason.
+  static bool Send(const std::string& message, std::int16_t type, std::int32_t id) {
+    std::string why;
+    const bool sent = WriteEventLog(message, type, id, why);
+    EXPECT_TRUE(sent) << why;
+    return sent;
+  }
   static std::string Expected(const std::string& severity, const std::string& id,
                               const std::string& text) {
     return "sev=" + severity + " fac=user tag=ZelJob[" + std::to_string(getpid()) +
@@ -75,7 +82,7 @@ test::TempDir* EventLogTest::dir_ = nullptr;
 bool EventLogTest::started_ = false;
 
 TEST_F(EventLogTest, InformationEntryArrivesWithIdentitySeverityIdAndText) {
-  WriteEventLog("Job 'Nightly load m1' Finished without errors", kEventTypeInformation, 8103);
+  EXPECT_TRUE(Send("Job 'Nightly load m1' Finished without errors", kEventTypeInformation, 8103));
   const std::string line = LineWith("Nightly load m1");
   EXPECT_NE(line.find(Expected("info", "8103", "Job 'Nightly load m1' Finished without errors")),
             std::string::npos)
@@ -84,7 +91,7 @@ TEST_F(EventLogTest, InformationEntryArrivesWithIdentitySeverityIdAndText) {
 }
 
 TEST_F(EventLogTest, ErrorEntryCarriesErrorSeverity) {
-  WriteEventLog("Job m2 Finished with error(s)", kEventTypeError, 8101);
+  EXPECT_TRUE(Send("Job m2 Finished with error(s)", kEventTypeError, 8101));
   const std::string line = LineWith("Job m2 ");
   EXPECT_NE(line.find(Expected("err", "8101", "Job m2 Finished with error(s)")), std::string::npos)
       << line;
@@ -93,7 +100,7 @@ TEST_F(EventLogTest, ErrorEntryCarriesErrorSeverity) {
 TEST_F(EventLogTest, MultiLineMessageArrivesWholeWithItsLineBreaksEscaped) {
   // rsyslogd escapes control characters on receipt (CR as #015, LF as #012); the whole text
   // is one entry, nothing after the first line break is lost.
-  WriteEventLog("\r\nJob m3 result\r\nsecond line\ttabbed", kEventTypeInformation, 8103);
+  EXPECT_TRUE(Send("\r\nJob m3 result\r\nsecond line\ttabbed", kEventTypeInformation, 8103));
   const std::string line = LineWith("Job m3 ");
   EXPECT_NE(
       line.find(Expected("info", "8103", "#015#012Job m3 result#015#012second line#011tabbed")),
@@ -102,7 +109,7 @@ TEST_F(EventLogTest, MultiLineMessageArrivesWholeWithItsLineBreaksEscaped) {
 }
 
 TEST_F(EventLogTest, TextBeyondAsciiArrivesUnchanged) {
-  WriteEventLog("J\xC3\xB6rg m4 \xE2\x82\xAC", kEventTypeInformation, 8103);
+  EXPECT_TRUE(Send("J\xC3\xB6rg m4 \xE2\x82\xAC", kEventTypeInformation, 8103));
   const std::string line = LineWith(" m4 ");
   EXPECT_NE(line.find(Expected("info", "8103", "J\xC3\xB6rg m4 \xE2\x82\xAC")), std::string::npos)
       << line;
@@ -112,7 +119,7 @@ TEST_F(EventLogTest, TextBeyondAsciiArrivesUnchanged) {
 // of the cut comes first, where a daemon that cuts again still keeps it.
 TEST_F(EventLogTest, HugeMessageIsCutWithAVisibleMark) {
   const std::string message = "Job m5 " + std::string(50 * 1024 * 1024, 'd');
-  WriteEventLog(message, kEventTypeError, 8101);
+  EXPECT_TRUE(Send(message, kEventTypeError, 8101));
   EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown[0].prompt;
   const std::string line = LineWith("Job m5 ");
   const std::string head = Expected("err", "8101", "[message cut to ");
@@ -127,25 +134,31 @@ TEST_F(EventLogTest, HugeMessageIsCutWithAVisibleMark) {
 
 struct FailureCase {
   std::string socket;
-  std::string shown;
+  std::string why;
 };
 
-TEST(EventLogFailure, ShowsTheErrorNumberInABoxTitledZelJob) {
+TEST(EventLogFailure, SaysWhatFailedWhyAndTheNumberInABoxTitledZelJob) {
   test::TempDir dir;
   test::WriteFile(dir.File("plain-file"), "");
+  const std::string long_name = "/" + std::string(200, 'x');
   const FailureCase table[] = {
-      {dir.File("no-such-socket"), std::to_string(ENOENT)},
-      {dir.File("plain-file"), std::to_string(ECONNREFUSED)},
-      {"/" + std::string(200, 'x'), std::to_string(ENAMETOOLONG)},
+      {dir.File("no-such-socket"), dir.File("no-such-socket") + ": No such file or directory (2)"},
+      {dir.File("plain-file"), dir.File("plain-file") + ": Connection refused (111)"},
+      {long_name, long_name + ": File name too long (36)"},
   };
   for (const FailureCase& c : table) {
     RecordingPresenter presenter;
     SetMessagePresenter(&presenter);
     setenv("ZELJOB_EVENTLOG_SOCKET", c.socket.c_str(), 1);
-    WriteEventLog("Job x Finished without errors", kEventTypeInformation, 8103);
+    std::string why;
+    EXPECT_FALSE(WriteEventLog("Job x Finished without errors", kEventTypeInformation, 8103, why));
+    EXPECT_EQ(why, "the system log entry was not written: " + c.why);
+    // Sending shows nothing: the caller says when.
+    EXPECT_TRUE(presenter.shown.empty());
+    ShowEventLogFailure(why);
     SetMessagePresenter(nullptr);
     ASSERT_EQ(presenter.shown.size(), 1u) << c.socket;
-    EXPECT_EQ(presenter.shown[0].prompt, c.shown);
+    EXPECT_EQ(presenter.shown[0].prompt, why);
     EXPECT_EQ(presenter.shown[0].title, "ZelJob");
     EXPECT_EQ(presenter.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(presenter.shown[0].icon, MsgIcon::None);

@@ -38,7 +38,10 @@ class ToolRun : public testing::Test {
     waiter.WatchFile(status_);
     ProcessHandle handle = StartProcess(Tool("StageLoad.exe"), options + Files());
     EXPECT_NE(handle, 0);
-    for (int i = 0; i < 100 && FirstLine(status_) != line; ++i) waiter.Wait(200);
+    // Woken by every write of the status file; the deadline is in time, not in wakes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (FirstLine(status_) != line && std::chrono::steady_clock::now() < deadline)
+      waiter.Wait(200);
     return handle;
   }
   static void AwaitEnd(ProcessHandle handle) {
@@ -62,6 +65,32 @@ TEST_F(ToolRun, OkRunWritesLogSummaryAndOk) {
   EXPECT_NE(log.find("job option accepted: -pswd ******"), std::string::npos);
   EXPECT_EQ(log.find("s3cr3t"), std::string::npos);  // a password never reaches the log
   EXPECT_NE(test::ReadFile(summary).find("result: ok"), std::string::npos);
+}
+
+// Every form in which the grid hides a password is hidden in the log as well: the value in the
+// argument of its keyword, in any case, or in the argument after it.
+TEST_F(ToolRun, PasswordsInEveryFormStayOutOfTheLog) {
+  struct Case {
+    const char* options;
+    const char* logged;
+  } cases[] = {
+      {"-pswd s3cr3t", "job option accepted: -pswd ******"},
+      {"-pswd=s3cr3t", "job option accepted: -pswd=******"},
+      {"-PSWD=s3cr3t", "job option accepted: -PSWD=******"},
+      {"-Pwd:s3cr3t", "job option accepted: -Pwd:******"},
+      {"-pswds3cr3t", "job option accepted: -pswd******"},
+      {"--password=s3cr3t -full", "job option accepted: --password=******"},
+      {"-PASSWD s3cr3t", "job option accepted: -PASSWD ******"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    fs::remove(log_);
+    Run("RunVaroJob.exe", std::string(c.options) + " -sleep 10");
+    ASSERT_EQ(FirstLine(status_), "ok");
+    const std::string log = test::ReadFile(log_);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
+  }
 }
 
 struct OutcomeCase {

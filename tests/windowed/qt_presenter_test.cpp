@@ -1,6 +1,6 @@
 // The editor's presenter with real Qt boxes and dialogs, answered as a user would: the exact
-// texts, buttons and icon, a request from a run's worker thread shown on the window's thread,
-// and the file and folder dialogs' modes.
+// texts, buttons and icon, a request from a run's worker thread that never waits on the
+// window's thread, and the file and folder dialogs' modes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,9 +8,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
-#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "support/test_files.h"
@@ -39,40 +42,43 @@ void AnswerNextModal(std::function<void(Dialog*)> answer) {
   timer->start(10);
 }
 
-TEST(QtPresenter, BoxFromAWorkerThreadIsShownOnTheWindowsThread) {
+// A run's worker asks while the window's thread waits for that worker to end (as closing a run
+// does): the request is answered at once with its safe answer, and no dialog waits for anyone.
+TEST(QtPresenter, RequestFromAWorkerThreadNeverWaitsOnTheWindowsThread) {
   QWidget owner;
   owner.show();
   QtPresenter presenter;
   presenter.SetOwner(&owner);
   SetMessagePresenter(&presenter);
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons;
-  bool on_gui_thread = false;
-  AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
-    on_gui_thread = QThread::currentThread() == qApp->thread();
-    title = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    buttons = box->standardButtons();
-    box->button(QMessageBox::No)->click();
-  });
-  std::atomic<bool> done{false};
-  MsgAnswer answer = MsgAnswer::Ok;
+  MsgAnswer answer = MsgAnswer::Yes;
+  std::optional<std::string> chosen = "not asked";
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
   std::thread worker([&] {
     answer = ShowMessage("A job is still running. Stop it and exit ?", "Exit", MsgButtons::YesNo,
                          MsgIcon::Exclamation);
-    done = true;
+    FileRequest request;
+    request.kind = FileDialogKind::Save;
+    chosen = ChooseFile(request);
+    done.set_value();
   });
-  EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }, 10000));
+  // The window's thread handles no events meanwhile.
+  const bool answered = finished.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the worker waited on the window's thread";
+  if (!answered) {  // let it go, so that the test can end
+    auto* closer = new QTimer;
+    QObject::connect(closer, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer->start(10);
+    while (finished.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+      QTest::qWait(10);
+    delete closer;
+  }
   worker.join();
   SetMessagePresenter(nullptr);
-  EXPECT_TRUE(on_gui_thread);
   EXPECT_EQ(answer, MsgAnswer::No);
-  EXPECT_EQ(title, "Exit");
-  EXPECT_EQ(text, "A job is still running. Stop it and exit ?");
-  EXPECT_EQ(icon, QMessageBox::Warning);
-  EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(chosen, std::nullopt);
 }
 
 TEST(QtPresenter, FileAndFolderDialogs) {

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/engine_test_support.h"
@@ -241,6 +242,24 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
   EXPECT_EQ(log_->Drain().size(), 1u);
   WaitForTool(run_folder, "_10StageLoad_Stat.txt");
+}
+
+// The run's log entry cannot be sent: the window is told as a note of the run, and no box comes
+// from the run's worker, which must never wait on the window's thread.
+TEST_F(RunFromWindow, FailedLogEntryIsANoteOfTheRunAndNoBox) {
+  AddLines({{"10", "Stage Loader", "-sleep 10"}});
+  const std::string socket = dir_ / "no log here";
+  test::ScopedEnv log_socket("ZELJOB_EVENTLOG_SOCKET", socket);
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  const std::vector<std::string>& notes = run->Progress().Notes();
+  EXPECT_NE(std::find(notes.begin(), notes.end(),
+                      "The system log entry was not written: " + socket +
+                          ": No such file or directory (2)"),
+            notes.end());
+  for (const Message& m : presenter_.shown) EXPECT_NE(m.title, "ZelJob") << m.prompt;
+  EXPECT_EQ(run->Progress().StatusText(), "Finished without errors");
 }
 
 // A fake srun first on PATH: records its arguments, then runs what follows "--", as a cluster

@@ -121,6 +121,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"SaveAsBatch", "Sav&e Job As ...", QKeySequence()},
       {"MakeBatch", "Make &Batch File ...", QKeySequence("Ctrl+B")},
       {"ExecuteJob", "&Execute Job", QKeySequence("Ctrl+E")},
+      {"ResumeRun", "&Resume Run ...", QKeySequence()},
       {"Exit", "E&xit", QKeySequence("Ctrl+Q")},
       {"AddBline", "&Add Job Line ...", QKeySequence("Shift+Ins")},
       {"ChangeBline", "&Change Job Line...", QKeySequence("Ctrl+A")},
@@ -144,8 +145,9 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
   QStringList file_items;
   for (QAction* a : window.findChild<QMenu*>("FileMenu")->actions())
     file_items << (a->isSeparator() ? QString("-") : a->objectName());
-  EXPECT_EQ(file_items, QStringList({"NewBatch", "OpenBatch", "-", "SaveBatch", "SaveAsBatch",
-                                     "RecentJobs", "-", "MakeBatch", "ExecuteJob", "-", "Exit"}));
+  EXPECT_EQ(file_items,
+            QStringList({"NewBatch", "OpenBatch", "-", "SaveBatch", "SaveAsBatch", "RecentJobs",
+                         "-", "MakeBatch", "ExecuteJob", "ResumeRun", "-", "Exit"}));
   QStringList edit_items;
   for (QAction* a : window.findChild<QMenu*>("EditMenu")->actions())
     edit_items << (a->isSeparator() ? QString("-") : a->objectName());

@@ -35,6 +35,20 @@ bool IsOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-';
 }
 
+// Where the first password keyword of `lower` ends, npos when it has none. The longer keywords
+// are looked for first, so that "-password" is not taken for "-pass" and the rest.
+std::size_t PasswordKeywordEnd(const std::string& lower) {
+  std::size_t best = std::string::npos, best_end = std::string::npos;
+  for (const char* keyword : {"-password", "-passwd", "-pswd", "-pwd"}) {
+    const std::size_t at = lower.find(keyword);
+    if (at != std::string::npos && (best == std::string::npos || at < best)) {
+      best = at;
+      best_end = at + std::char_traits<char>::length(keyword);
+    }
+  }
+  return best_end;
+}
+
 }  // namespace
 
 ToolOptions ParseToolOptions(const std::vector<std::string>& args) {
@@ -82,7 +96,7 @@ ToolOptions ParseToolOptions(const std::vector<std::string>& args) {
       }
     } else {
       // A real tool's option: kept with its value when one follows.
-      std::string entry = args[i];
+      std::string entry = LoggedArgument(args[i]);
       if (IsOption(args[i]) && has_value && !IsOption(args[i + 1])) {
         entry += " " + LoggedValue(args[i], args[i + 1]);
         ++i;
@@ -95,8 +109,14 @@ ToolOptions ParseToolOptions(const std::vector<std::string>& args) {
 
 std::string LoggedValue(const std::string& option, const std::string& value) {
   const std::string n = Lower(option);
-  if (n == "-pswd" || n == "-pwd" || n == "-password" || n == "-passwd") return "******";
-  return value;
+  return PasswordKeywordEnd(n) == n.size() ? "******" : value;
+}
+
+std::string LoggedArgument(const std::string& arg) {
+  std::size_t end = PasswordKeywordEnd(Lower(arg));
+  if (end == std::string::npos || end == arg.size()) return arg;
+  if (arg[end] == '=' || arg[end] == ':') ++end;
+  return arg.substr(0, end) + "******";
 }
 
 std::string JoinArguments(const std::vector<std::string>& args) {

@@ -29,8 +29,13 @@ struct ToolOptions {
 
 ToolOptions ParseToolOptions(const std::vector<std::string>& args);
 
-// The value shown in the log for a foreign option: passwords are never written out.
+// The value shown in the log for a foreign option: passwords are never written out. `option`
+// names a password when it ends in -pswd, -pwd, -password or -passwd (any case).
 std::string LoggedValue(const std::string& option, const std::string& value);
+// One argument as the log shows it: a password that comes in the same argument as its keyword,
+// anywhere in it and in any case ("-pswd=x", "-PSWD=x", "-pwdx", "--password:x"), is shown as
+// "-pswd=******"; every other argument as it is.
+std::string LoggedArgument(const std::string& arg);
 
 // The arguments joined back into one text, quoted as the C runtime splits them again.
 std::string JoinArguments(const std::vector<std::string>& args);

@@ -94,7 +94,7 @@ int RunTool(const std::string& tool_name, const std::vector<std::string>& args,
   log += "arguments:";
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool secret = i > 0 && LoggedValue(args[i - 1], args[i]) != args[i];
-    log += " [" + (secret ? std::string("******") : args[i]) + "]";
+    log += " [" + (secret ? std::string("******") : LoggedArgument(args[i])) + "]";
   }
   log += "\r\n";
   for (const std::string& f : o.foreign) log += "job option accepted: " + f + "\r\n";

@@ -1,0 +1,27 @@
+// The window's resume commands: File, "Resume Run ...", and the run monitor's "Run Failed Lines
+// Again". Neither saves anything: the job file the record names is run as it is saved.
+#include <filesystem>
+#include <memory>
+
+#include "editor/resume_run.h"
+#include "windowed/batch_definition_frm.h"
+#include "windowed/run_session.h"
+
+namespace zeljob {
+
+void BatchDefinitionFrm::ResumeRun_Click() {
+  // The job's log file directory holds its run folders.
+  const std::optional<std::string> chosen = ChooseRunToResume(doc_.LogFileDir);
+  if (chosen) ResumeRun(*chosen);
+}
+
+void BatchDefinitionFrm::ResumeRun(const std::string& record_or_folder) {
+  auto plan = std::make_shared<ResumePlan>();
+  JobDocument job;
+  if (!LoadRunToResume(record_or_folder, *plan, job)) return;
+  RunInput input = RunInput::Of(job);
+  input.resume = std::move(plan);
+  StartRun(std::move(input));
+}
+
+}  // namespace zeljob

@@ -1,0 +1,129 @@
+// Resuming from the window: the run monitor's "Run Failed Lines Again" and File, "Resume Run
+// ...", each in a new monitor, with the job file as saved; nothing is saved by either.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+
+#include "engine/engine_test_support.h"
+#include "window_support.h"
+#include "windowed/run_monitor.h"
+#include "windowed/run_session.h"
+
+namespace zeljob {
+namespace {
+
+using test::Line;
+using test::MakeRow;
+using testing::ScriptedPresenter;
+
+class ResumeFromWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
+    log_ = std::make_unique<test::LogSocket>(dir_ / "log.sock");
+    test::FillValidHeader(window_, dir_);
+    window_.show();
+    // Line 20 fails until the job file is mended on disk.
+    for (const Line& l :
+         {Line("10", "Stage Loader", "-sleep 50 -failuntil 1 -counter " + Counter("10")),
+          Line("20", "Hierarchy Purge",
+               "-sleep 50 -failuntil 1 -counter " + Counter("20") + " -outcome failure", "10")})
+      window_.TableModel().AppendRow(MakeRow(l));
+    presenter_.files.push_back(dir_ / "job.xml");
+    window_.SaveAsBatch_Click();
+  }
+  void TearDown() override { log_.reset(); }
+
+  std::string Counter(const std::string& nr) const { return dir_ / ("count" + nr); }
+  int Runs(const std::string& nr) const { return std::atoi(test::ReadFile(Counter(nr)).c_str()); }
+  void MendJobFile() const {
+    std::string xml = test::ReadFile(dir_ / "job.xml");
+    xml.replace(xml.find(" -outcome failure"), 17, "");
+    test::WriteFile(dir_ / "job.xml", xml);
+  }
+  RunSession* Execute() {
+    presenter_.answers.push_back(MsgAnswer::Ok);
+    window_.findChild<QAction*>("ExecuteJob")->trigger();
+    RunSession* run = window_.Runs().back();
+    EXPECT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+    return run;
+  }
+  // The newest run, once it has ended.
+  RunSession* AwaitNewRun(std::size_t before) {
+    EXPECT_EQ(window_.Runs().size(), before + 1);
+    if (window_.Runs().size() != before + 1) return nullptr;
+    RunSession* run = window_.Runs().back();
+    EXPECT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+    return run;
+  }
+  static std::vector<std::string> States(const RunSession& run) {
+    std::vector<std::string> out;
+    for (const MonitorLine& l : run.Progress().Lines())
+      out.push_back(std::to_string(l.number) + " " + LineStateText(l.state));
+    return out;
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<test::LogSocket> log_;
+  ScriptedPresenter presenter_;
+  BatchDefinitionFrm window_;
+};
+
+TEST_F(ResumeFromWindow, RunFailedLinesAgainRunsTheSavedJobWithoutItsOkLines) {
+  RunSession* first = Execute();
+  ASSERT_EQ(first->Progress().StatusText(), "Finished with error(s)");
+  auto* again = window_.MonitorOf(first)->findChild<QPushButton*>("RunFailedLinesAgain");
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->isVisible());
+  EXPECT_EQ(again->text(), "Run Failed Lines Again");
+
+  MendJobFile();
+  const std::string saved = test::ReadFile(dir_ / "job.xml");
+  again->click();
+  RunSession* second = AwaitNewRun(1);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(window_.MonitorOf(second), nullptr);
+  EXPECT_NE(window_.MonitorOf(second), window_.MonitorOf(first));
+  EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
+  EXPECT_EQ(States(*second), (std::vector<std::string>{"10 OK", "20 OK"}));
+  EXPECT_NE(second->Progress().Lines()[0].note.find("taken from the earlier run"),
+            std::string::npos);
+  EXPECT_EQ(Runs("10"), 1);
+  EXPECT_EQ(Runs("20"), 2);
+  // Nothing was saved: the file is as mended, the window still holds the failing options.
+  EXPECT_EQ(test::ReadFile(dir_ / "job.xml"), saved);
+  EXPECT_NE(window_.Document().Table.RowAt(1)[kColOptions].Text().find("-outcome failure"),
+            std::string::npos);
+  EXPECT_FALSE(window_.MonitorOf(second)
+                   ->findChild<QPushButton*>("RunFailedLinesAgain")
+                   ->isVisible());  // a run without errors has nothing to run again
+}
+
+TEST_F(ResumeFromWindow, FileResumeRunChoosesARecordAndSaysWhyOneCannotBeResumed) {
+  RunSession* first = Execute();
+  const std::string record = first->RecordPath();
+  ASSERT_TRUE(test::FileExists(record)) << record;
+
+  std::filesystem::create_directory(dir_ / "empty");
+  presenter_.files.push_back(dir_ / "empty");
+  window_.findChild<QAction*>("ResumeRun")->trigger();
+  EXPECT_EQ(window_.Runs().size(), 1u);
+  ASSERT_FALSE(presenter_.shown.empty());
+  EXPECT_EQ(presenter_.shown.back().title, "Resume Run");
+  EXPECT_EQ(presenter_.shown.back().prompt.rfind("The run cannot be resumed: the folder ", 0), 0u)
+      << presenter_.shown.back().prompt;
+  EXPECT_EQ(presenter_.requests.back().title, "Resume Run");
+
+  MendJobFile();
+  presenter_.files.push_back(record);
+  window_.findChild<QAction*>("ResumeRun")->trigger();
+  RunSession* second = AwaitNewRun(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
+  EXPECT_EQ(Runs("10"), 1);
+  EXPECT_EQ(Runs("20"), 2);
+}
+
+}  // namespace
+}  // namespace zeljob
