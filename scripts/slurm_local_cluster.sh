@@ -25,8 +25,8 @@ stop_daemon() {
   pid=$(cat "$pidfile")
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
+    local deadline=$((SECONDS + 10))
+    while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
       sleep 0.05
     done
     kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
@@ -111,10 +111,17 @@ start() {
   write_conf "$ctld_port" "$d_port"
   slurmctld -c -f "$SLURM_CONF"
   slurmd -f "$SLURM_CONF"
-  for _ in $(seq 1 200); do
-    if state=$(sinfo -h -N -o %T 2>/dev/null) && [ "$state" = idle ]; then
+  # A deadline in time, not in tries: on a busy machine one sinfo can take seconds, and one that
+  # waits on a controller that never answers must not hold the start for ever.
+  local deadline=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if state=$(timeout 10 sinfo -h -N -o %T 2>/dev/null) && [ "$state" = idle ]; then
       echo "slurm: one-node cluster up in $dir ($(nproc) CPUs); export SLURM_CONF=$SLURM_CONF"
       return 0
+    fi
+    if ! alive "$dir/slurmctld.pid" || ! alive "$dir/slurmd.pid"; then
+      sleep 1  # a daemon writes its pid file a moment after it forks
+      if ! alive "$dir/slurmctld.pid" || ! alive "$dir/slurmd.pid"; then break; fi
     fi
     sleep 0.1
   done
@@ -125,7 +132,9 @@ start() {
 
 stop() {
   # Jobs of this private cluster only: SLURM_CONF points at our own controller.
-  if alive "$dir/slurmctld.pid"; then scancel --quiet --full --user=root 2>/dev/null || true; fi
+  if alive "$dir/slurmctld.pid"; then
+    timeout 30 scancel --quiet --full --user=root 2>/dev/null || true
+  fi
   stop_daemon "$dir/slurmd.pid"
   stop_daemon "$dir/slurmctld.pid"
   stop_daemon "$dir/munge/munged.pid"

@@ -81,10 +81,12 @@ int WaitExit(const Program& p) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Waits for `ready` for up to about `seconds`; the test's own time-out is the hang guard.
+// Waits for `ready` for up to `seconds` of time (not of tries: a look may itself be slow on a
+// busy machine); the test's own time-out is the hang guard.
 template <typename Ready>
-bool WaitFor(Ready ready, int seconds = 30) {
-  for (int i = 0; i < seconds * 20; ++i) {
+bool WaitFor(Ready ready, int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (ready()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
