@@ -95,7 +95,7 @@ std::optional<int> ProcessCommandLine(const std::string& command_text) {
   control.resume = resume ? &plan : nullptr;
   std::string run_folder = doc.LogFileDir;
   const std::int16_t status = RunJob(doc.BatchDescription, doc.LogFile, doc.UserFile, run_folder,
-                                     doc.Table, doc.Table.JobLineCount(), true, control);
+                                     doc.Table, doc.Table.JobLineCount(), control);
   // A stop request ends the run as a fatal one, whenever it came.
   if (g_stop.Requested()) return kExitFatal;
   switch (status) {

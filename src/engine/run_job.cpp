@@ -44,8 +44,7 @@ std::string ClaimRunId(RunFolder& folder, const std::function<std::string()>& dr
 
 std::int16_t RunJob(const std::string& description, const std::string& admin_report,
                     const std::string& user_report, std::string& log_dir, const JobLineTable& table,
-                    std::int16_t row_count, bool from_command_line, const RunControl& control) {
-  (void)from_command_line;  // the caller ends the program; the run itself is the same
+                    std::int16_t row_count, const RunControl& control) {
   JobRun run;
   run.events = control.events;
   run.stop_request = control.stop_request;

@@ -26,7 +26,7 @@ struct RunControl {
 // (0, 1 or 2, see run_status.h). `log_dir` is set to the run folder, ending in '/'.
 std::int16_t RunJob(const std::string& description, const std::string& admin_report,
                     const std::string& user_report, std::string& log_dir, const JobLineTable& table,
-                    std::int16_t row_count, bool from_command_line, const RunControl& control = {});
+                    std::int16_t row_count, const RunControl& control = {});
 
 // "yyyymmdd_hhmmss" of a local time.
 std::string RunFolderStamp(const std::tm& local_time);

@@ -161,7 +161,7 @@ void RunSession::Start() {
     // RunJob sets its copy to the run folder; the editor's field is never touched.
     std::string run_folder = input_.log_file_dir;
     RunJob(input_.description, input_.log_file, input_.user_file, run_folder, input_.table,
-           input_.row_count, false, control);
+           input_.row_count, control);
     poster.Post([](RunSession& s) { s.Finish(); });
   });
 }
