@@ -70,6 +70,9 @@ class clsJobLine {
   void SetErrorOccured(bool v) { ErrorOccured_ = v; }
   bool IsRunning() const { return IsRunning_; }
   void SetIsRunning(bool v) { IsRunning_ = v; }
+  // Whole seconds the line may run before its program is ended; 0 for no limit.
+  std::int32_t TimeLimit() const { return TimeLimit_; }
+  void SetTimeLimit(std::int32_t v) { TimeLimit_ = v; }
 
   const std::string& StartingTime() const { return StartingTime_; }
   void SetStartingTime();  // stamps the current local time as report time text
@@ -104,6 +107,7 @@ class clsJobLine {
   bool AlreadyRun_ = false;
   bool ErrorOccured_ = false;
   bool IsRunning_ = false;
+  std::int32_t TimeLimit_ = 0;
   std::string StartingTime_;
   std::string StopTime_;
 };

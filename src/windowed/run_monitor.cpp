@@ -147,9 +147,13 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   layout->addLayout(buttons);
 
   connect(stop_, &QPushButton::clicked, this, [this] {
-    session_.Stop();
-    stop_->setEnabled(false);
-    stop_->setText(QStringLiteral("Stopping..."));
+    if (!session_.StopRequested()) {
+      session_.Stop();
+    } else {
+      session_.EndRunningLines();
+      ending_ = true;
+    }
+    UpdateStopButton();
   });
   connect(admin_report_, &QPushButton::clicked, this,
           [this] { OpenPath(session_.Progress().AdminReport(), "administrators' report"); });
@@ -177,6 +181,7 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   connect(&session, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
   connect(&session, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
   connect(&session, &RunSession::Changed, this, [this] { Refresh(); });
+  connect(&session, &RunSession::LineChanged, this, [this] { UpdateStopButton(); });
   connect(&session, &RunSession::Ended, this, [this] { ShowEnd(); });
   connect(&tick_, &QTimer::timeout, this, [this] { elapsed_->setText(ElapsedText()); });
   tick_.start(250);
@@ -229,6 +234,7 @@ QString RunMonitor::ExecutorText() const {
 }
 
 void RunMonitor::Refresh() {
+  UpdateStopButton();
   executor_->setText(QString::fromStdString(session_.Progress().ExecutorText()));
   if (!session_.Progress().RunFolder().empty())
     run_folder_path_->setText(QStringLiteral("Run folder: ") +
@@ -252,12 +258,24 @@ void RunMonitor::Refresh() {
   }
 }
 
+// After Stop the button ends the lines of the run that still run, also those the run left
+// running when it ended; it is there while there are such lines.
+void RunMonitor::UpdateStopButton() {
+  if (!session_.StopRequested()) {
+    stop_->setEnabled(session_.Running());
+    return;
+  }
+  stop_->setText(QStringLiteral("E&nd Running Lines"));
+  stop_->setToolTip(QStringLiteral(
+      "End the job lines that still run: SIGTERM to their programs, SIGKILL 10 s later"));
+  stop_->setEnabled(!ending_ && session_.Progress().AnyLineRunning());
+}
+
 void RunMonitor::ShowEnd() {
   Refresh();
   tick_.stop();
   elapsed_->setText(ElapsedText());
-  stop_->setEnabled(false);
-  stop_->setText(QStringLiteral("&Stop"));
+  UpdateStopButton();
   const RunProgress& p = session_.Progress();
   admin_report_->setEnabled(!p.AdminReport().empty());
   user_report_->setEnabled(!p.UserReport().empty());

@@ -51,6 +51,7 @@ class RunMonitor : public QWidget {
   void ShowEnd();
   // The line's log file in a read-only window of its own.
   void ShowLineLog(const MonitorLine& line);
+  void UpdateStopButton();
 
   RunSession& session_;
   RunProgressModel* model_;
@@ -60,6 +61,7 @@ class RunMonitor : public QWidget {
   QLabel* elapsed_;
   QLabel* result_;
   QLabel* notes_;
+  bool ending_ = false;  // "End Running Lines" was pressed
   QPushButton* stop_;
   QPushButton* admin_report_;
   QPushButton* user_report_;

@@ -128,20 +128,22 @@ TEST(BatchLineDialog, TabOrderAndAccessKeys) {
   Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
   Field("BatchLine")->setFocus(Qt::OtherFocusReason);
   QStringList order;
-  for (int i = 0; i < 17; ++i) {
+  for (int i = 0; i < 18; ++i) {
     order << DialogDriver::FocusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DialogDriver::Settle();
   }
-  EXPECT_EQ(order, (QStringList{"BatchLine", "Description", "BatchLineCombo", "Options", "WaitFor",
-                                "StopOnError", "ChActive", "SkipOnError", "SkipOnSuccess",
-                                "RepeatOnError", "RepeatOnSuccess", "BatchFileBut", "IntLogFileBut",
-                                "IntErrFileBut", "OKButton", "CancelButton", "Batchfile"}));
+  EXPECT_EQ(order,
+            (QStringList{"BatchLine", "Description", "BatchLineCombo", "Options", "WaitFor",
+                         "StopOnError", "ChActive", "SkipOnError", "SkipOnSuccess", "RepeatOnError",
+                         "RepeatOnSuccess", "BatchFileBut", "IntLogFileBut", "IntErrFileBut",
+                         "TimeLimit", "OKButton", "CancelButton", "Batchfile"}));
   struct Key {
     Qt::Key key;
     const char* focus;
   } keys[] = {{Qt::Key_W, "WaitFor"},    {Qt::Key_D, "Description"}, {Qt::Key_T, "BatchLineCombo"},
-              {Qt::Key_S, "IntErrFile"}, {Qt::Key_L, "IntLogFile"},  {Qt::Key_J, "BatchLine"}};
+              {Qt::Key_S, "IntErrFile"}, {Qt::Key_L, "IntLogFile"},  {Qt::Key_M, "TimeLimit"},
+              {Qt::Key_J, "BatchLine"}};
   for (const Key& k : keys) {
     QTest::keyClick(&DialogDriver::dialog(), k.key, Qt::AltModifier);
     DialogDriver::Settle();

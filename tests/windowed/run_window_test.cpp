@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "engine/engine_test_support.h"
@@ -240,6 +241,35 @@ TEST_F(RunFromWindow, StopEndsARunWhoseToolHangsAndStillMakesTheReports) {
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
   EXPECT_EQ(log_->Drain().size(), 1u);
   WaitForTool(*run, "_10StageLoad_Stat.txt");
+}
+
+// After Stop the button ends the lines the run still runs, also after the run itself has ended
+// (here 5 s after the Stop); their rows show "ended".
+TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
+  AddLines({{"10", "Stage Loader", "-sleep 120000"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return !run->Progress().Lines().empty() &&
+           run->Progress().Lines()[0].state == LineState::Running;
+  }));
+  auto* button = window_.MonitorOf(run)->findChild<QPushButton*>("Stop");
+  button->click();
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_EQ(button->text().remove('&').toStdString(), "End Running Lines");
+  EXPECT_TRUE(button->isEnabled());
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 30000));
+  EXPECT_EQ(States(*run), (std::vector<std::string>{"10 running"}));
+  EXPECT_TRUE(button->isEnabled());  // the run left line 10 running
+  QTest::qWait(static_cast<int>(
+      std::max<long long>(0, 5000 - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - stopped)
+                                        .count())));
+  button->click();
+  EXPECT_FALSE(button->isEnabled());
+  ASSERT_TRUE(test::WaitUntil([&] { return States(*run)[0] == "10 ended"; }, 30000));
+  EXPECT_FALSE(button->isEnabled());
+  log_->Drain();
 }
 
 TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
