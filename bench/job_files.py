@@ -23,13 +23,15 @@ def line(nr, typ="User Batchfile", program="/bin/true", options="", wait="",
     return "<BatchLine " + " ".join(f"{n}={quoteattr(v)}" for n, v in zip(names, values)) + "/>"
 
 
-def write_job(out, name, lines):
+def write_job(out, name, lines, max_parallel_lines=None):
+    """max_parallel_lines: the job's cap on lines that run at once, when given."""
     logdir = os.path.join(out, "log-" + name)
     os.makedirs(logdir, exist_ok=True)
     head = (f'<DUZUVAZO_Job_specification Description={quoteattr(name)} '
             f'LogFile={quoteattr(os.path.join(out, name + "-admin.htm"))} '
             f'UserFile={quoteattr(os.path.join(out, name + "-user.htm"))} '
-            f'TempLogDir={quoteattr(logdir)} Exportdate="bench">')
+            f'TempLogDir={quoteattr(logdir)} Exportdate="bench"' +
+            (f' MaxParallelLines="{max_parallel_lines}"' if max_parallel_lines else "") + ">")
     with open(os.path.join(out, name + ".xml"), "w") as f:
         f.write(head + "<BatchLines>" + "".join(lines) +
                 "</BatchLines></DUZUVAZO_Job_specification>")

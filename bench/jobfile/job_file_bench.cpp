@@ -1,4 +1,5 @@
-// Import and Export of a generated 32767-line job, and libxml2's xmlReadFile of the same file.
+// Import and Export of a generated 32767-line job, and libxml2's xmlReadFile of the same file;
+// `zeljob --check`'s work (Import and the check) against Import alone.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/job_check.h"
 #include "jobfile/job_file.h"
 #include "platform/message_box.h"
 
@@ -76,6 +78,24 @@ void BM_Import(benchmark::State& state) {
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
+
+// As `zeljob --check` does: the file loaded, then checked and planned. The tools folder and the
+// user batch files do not exist, so every line has an error to find (a file test each).
+void BM_ImportAndCheck(benchmark::State& state) {
+  const std::string& path = Files().path;
+  zeljob::CheckSetting setting;
+  setting.tools_folder = "/nonexistent/tools/";
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    zeljob::JobDocument doc;
+    if (!zeljob::Import(doc, path, true)) state.SkipWithError("Import failed");
+    const zeljob::JobCheck check = zeljob::CheckJob(doc, setting);
+    findings = check.findings.size();
+    benchmark::DoNotOptimize(check.widest);
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_ImportAndCheck)->Unit(benchmark::kMillisecond);
 
 void BM_LibXml2ReadFile(benchmark::State& state) {
   const std::string& path = Files().path;

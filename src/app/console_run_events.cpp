@@ -99,12 +99,26 @@ void ConsoleRunEvents::LineStarted(const clsJobLine& line) {
   PrintEventLine(Nr(line) + " started: " + Title(line));
 }
 
+void ConsoleRunEvents::LineWaitsForPlace(const clsJobLine& line) {
+  PrintEventLine(Nr(line) + " waits for a place (MaxParallelLines): " + Title(line));
+}
+
+void ConsoleRunEvents::LineTimeLimitReached(const clsJobLine& line, const std::string& reason) {
+  limit_reached_[line.JobLineNr()] = reason;
+  PrintEventLine(Nr(line) + ": " + reason + "; its process group gets SIGTERM, SIGKILL 10 s later");
+}
+
 void ConsoleRunEvents::LineFailedToStart(const clsJobLine& line, const std::string& why) {
   PrintEventLine(Nr(line) + " FAILED to start (" + why + "): " + Title(line));
 }
 
 void ConsoleRunEvents::LineFinished(const clsJobLine& line, bool failed) {
-  PrintEventLine(Nr(line) + (failed ? " finished FAILED" : " finished OK"));
+  std::string text = Nr(line) + (failed ? " finished FAILED" : " finished OK");
+  if (auto limit = limit_reached_.find(line.JobLineNr()); limit != limit_reached_.end()) {
+    text += " (" + limit->second + ")";
+    limit_reached_.erase(limit);
+  }
+  PrintEventLine(text);
 }
 
 void ConsoleRunEvents::LineSkipped(const clsJobLine& line) {
@@ -127,6 +141,12 @@ void ConsoleRunEvents::LineReused(const clsJobLine& line, const std::string& fro
 
 void ConsoleRunEvents::RunStopped(const std::string& reason) {
   PrintEventLine("run stopped: " + reason);
+}
+
+void ConsoleRunEvents::LeftLineEnded(std::int16_t number, const std::string& description,
+                                     const std::string& how) {
+  PrintEventLine("line " + std::to_string(number) + " ended after the reports by a further stop " +
+                 "request (" + how + "): " + description);
 }
 
 void ConsoleRunEvents::RunFinished(std::int16_t /*run_status*/, const std::string& status_text) {

@@ -1,6 +1,7 @@
 // Command-line mode's view of a run: one time-stamped line per event on standard error.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ class ConsoleRunEvents : public RunEvents {
   void JobRejected(const std::string& reason) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const clsJobLine& line) override;
+  void LineWaitsForPlace(const clsJobLine& line) override;
+  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override;
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
   void LineFinished(const clsJobLine& line, bool failed) override;
   void LineSkipped(const clsJobLine& line) override;
@@ -23,6 +26,8 @@ class ConsoleRunEvents : public RunEvents {
   void RetryNotPossible(const clsJobLine& original) override;
   void LineReused(const clsJobLine& line, const std::string& from) override;
   void RunStopped(const std::string& reason) override;
+  void LeftLineEnded(std::int16_t number, const std::string& description,
+                     const std::string& how) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
   void ReportInputsMoved(const std::string& why, const std::string& where) override;
   void MonitoringFileNotWritten(const std::string& why) override;
@@ -34,7 +39,8 @@ class ConsoleRunEvents : public RunEvents {
   void EventLogNotWritten(const std::string& why) override;
 
  private:
-  std::set<std::string> not_made_;  // "administrators'", "end users'"
+  std::set<std::string> not_made_;                     // "administrators'", "end users'"
+  std::map<std::int16_t, std::string> limit_reached_;  // by job line number: the reason
 };
 
 // "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix. The

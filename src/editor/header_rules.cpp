@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/text_rules.h"
+#include "model/run_limits.h"
 #include "platform/message_box.h"
 
 namespace zeljob {
@@ -100,6 +101,13 @@ void CheckLogDirectoryOnLeave(const std::string& text) {
                       "Would you like to create this directory now?",
                   "Log file directory", MsgButtons::YesNo, MsgIcon::Exclamation) == MsgAnswer::Yes)
     CreateLogDirectory(text);
+}
+
+bool CheckMaxParallelLines(const std::string& text) {
+  if (ReadMaxParallelLines(text)) return true;
+  ShowMessage("Max. Parallel Lines must be empty or a whole number from 1 to 32767",
+              "Max. Parallel Lines", MsgButtons::Ok, MsgIcon::Exclamation);
+  return false;
 }
 
 }  // namespace zeljob

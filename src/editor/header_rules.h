@@ -23,5 +23,8 @@ void CheckLogDirectoryOnLeave(const std::string& text);
 
 // A folder exists at the path with blanks trimmed at both ends.
 bool FolderExists(const std::string& text);
+// The "Max. Parallel Lines" field on leaving it: empty or a whole number from 1 to 32767, else
+// a message (the text stays; a run of the job would be refused).
+bool CheckMaxParallelLines(const std::string& text);
 
 }  // namespace zeljob

@@ -157,4 +157,35 @@ bool Check_WritableFile(const std::string& file_name, const std::string& label) 
   return written;
 }
 
+bool ListNamesLine(const std::string& list, const std::string& batch_line_nr) {
+  const std::optional<std::uint64_t> own = JobLineNumberOfField(batch_line_nr);
+  if (!own) return false;
+  std::string::size_type start = 0;
+  while (start <= list.size()) {
+    const std::string::size_type comma = list.find(',', start);
+    const std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (JobLineNumberOfField(item) == own) return true;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return false;
+}
+
+bool ConfirmSelfRepeat(const std::string& Current_BatchLineNr, const std::string& RepeatOnError,
+                       const std::string& RepeatOnSuccess) {
+  const bool on_error = ListNamesLine(RepeatOnError, Current_BatchLineNr);
+  const bool on_success = ListNamesLine(RepeatOnSuccess, Current_BatchLineNr);
+  if (!on_error && !on_success) return true;
+  const std::string number(TrimBlanks(Current_BatchLineNr));
+  Message question{"Job line " + number + " repeats itself. Accept it ?",
+                   on_error ? kCheckRepeatOnError : kCheckRepeatOnSuccess, MsgButtons::YesNo,
+                   MsgIcon::Question, MsgAnswer::No};
+  question.detail = std::string("Its list \"") +
+                    (on_error ? kCheckRepeatOnError : kCheckRepeatOnSuccess) +
+                    "\" names the line itself: it is run again after each such end, until the "
+                    "job line numbers run out.";
+  return ShowMessage(question) == MsgAnswer::Yes;
+}
+
 }  // namespace zeljob

@@ -38,6 +38,13 @@ bool CheckStringWithLines(const std::string& Current_BatchLineNr,
 // One item of such a list; `sBatchline_Nr` is trimmed in place.
 bool Batchline_Okay(const std::string& Current_BatchLineNr, std::string& sBatchline_Nr,
                     const std::string& TypeOfCheck, const JobLineSource& lines);
+// A line whose repeat list (on error or on success) names the line itself is run again and
+// again until the job line numbers run out: accepted only when the user says so to a question
+// that says what it means. True when no list names the line, or the user accepts it.
+bool ConfirmSelfRepeat(const std::string& Current_BatchLineNr, const std::string& RepeatOnError,
+                       const std::string& RepeatOnSuccess);
+// True when the comma-separated list holds that job line number.
+bool ListNamesLine(const std::string& list, const std::string& batch_line_nr);
 // A "User Batchfile" line needs an existing program file.
 bool Check_OwnBatchfile(const std::string& type_text, const std::string& batchfile);
 // True when a file (not a folder) of that name exists; relative to the current folder.

@@ -36,19 +36,6 @@ std::int32_t CurrentRow(JobLineWindow& window) {
   return row;
 }
 
-// The table's lines as the dialog's number proposal reads them.
-class TableLines : public JobLineSource {
- public:
-  explicit TableLines(const JobLineTable& table) : table_(table) {}
-  std::int16_t Get_BatchLine_Count() const override { return table_.Get_BatchLine_Count(); }
-  std::int32_t Get_BatchLine_Number(std::int16_t index) const override {
-    return table_.Get_BatchLine_Number(index);
-  }
-
- private:
-  const JobLineTable& table_;
-};
-
 void PutCell(const Cell& cell, const JobLineField& field, JobLineDialogPort& dialog) {
   const std::string text = CellText(cell);  // null and nothing go in as empty texts
   switch (field.kind) {
@@ -210,7 +197,7 @@ void DuplicateBline_Click(JobLineWindow& window) {
     return;
   }
   // The number Add would propose: past the last line, so the copy never takes another's.
-  const std::string number = ProposedJobLineNumber(TableLines(table));
+  const std::string number = ProposedJobLineNumber(TableJobLineSource(table));
   if (number.empty()) {
     Message message{"No free job line number after the last job line", "Duplicate Job Line",
                     MsgButtons::Ok, MsgIcon::Exclamation, std::nullopt};

@@ -4,6 +4,7 @@
 #include "editor/job_line_dialog_memory.h"
 #include "editor/job_line_form_rules.h"
 #include "model/number_text.h"
+#include "model/run_limits.h"
 
 namespace zeljob {
 namespace {
@@ -68,6 +69,10 @@ constexpr JobLineField kFields[] = {
     {kColIntErrFile, K::File, "IntErrFile", "IntErrFileLb", "&Status File",
      "If applicable, then specify the name of the status file", 12, S::Full, nullptr,
      "Status file", LeaveWritableFile, nullptr, &kIntErrFilePicker, false},
+    {kColTimeLimit, K::Text, "TimeLimit", "TimeLimitLb", "Ti&me Limit (s)",
+     "Specify the most seconds this job line may run (1 to 604800); empty for no limit", 13,
+     S::Short, AcceptedInTimeLimit, "Time Limit (s)", LeaveTimeLimit, OkTimeLimit, nullptr,
+     false},
 };
 // clang-format on
 
@@ -124,6 +129,23 @@ bool OkJobLineList(const JobLineField& field, const std::string& text,
   return CheckStringWithLines(context.batch_line_text, text, field.check_name, context.lines);
 }
 
+bool AcceptedInTimeLimit(char32_t typed) {
+  return (typed >= U'0' && typed <= U'9') || typed == U' ';
+}
+
+LeaveOutcome LeaveTimeLimit(const JobLineField& field, const std::string& text,
+                            const FieldCheckContext& context) {
+  if (OkTimeLimit(field, text, context)) return {};
+  return {context.entry_text, true};
+}
+
+bool OkTimeLimit(const JobLineField& field, const std::string& text, const FieldCheckContext&) {
+  if (ReadTimeLimit(text)) return true;
+  ShowMessage("The time limit must be empty or a whole number of seconds from 1 to 604800",
+              field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
+  return false;
+}
+
 bool OkBatchFile(const JobLineField&, const std::string& text, const FieldCheckContext& context) {
   return Check_OwnBatchfile(context.type_text, text);
 }
@@ -139,7 +161,9 @@ bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context) {
   for (const JobLineField& f : kFields) {
     if (f.on_ok != nullptr) all_ok = f.on_ok(f, values[f.column], checked) && all_ok;
   }
-  return all_ok;
+  // Asked last, once every field passed: the question is about a line that is otherwise fine.
+  return all_ok && ConfirmSelfRepeat(values[kColBatchLine], values[kColRepeatOnError],
+                                     values[kColRepeatOnSuccess]);
 }
 
 }  // namespace zeljob

@@ -86,6 +86,12 @@ LeaveOutcome LeaveWritableFile(const JobLineField& field, const std::string& tex
 bool OkJobLineList(const JobLineField& field, const std::string& text,
                    const FieldCheckContext& context);
 bool OkBatchFile(const JobLineField&, const std::string& text, const FieldCheckContext& context);
+// A job line's time limit: empty, or whole seconds from 1 to 604800.
+bool AcceptedInTimeLimit(char32_t typed);
+LeaveOutcome LeaveTimeLimit(const JobLineField& field, const std::string& text,
+                            const FieldCheckContext& context);
+bool OkTimeLimit(const JobLineField& field, const std::string& text,
+                 const FieldCheckContext& context);
 
 // The dialog's values by column, as OK reads them.
 using JobLineValues = std::array<std::string, JobLineTable::TableColumnCount>;

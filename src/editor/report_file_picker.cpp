@@ -7,10 +7,10 @@ namespace zeljob {
 
 std::optional<std::string> ReportFilePicker::Pick(const std::string& field_text) {
   FileRequest request;
-  // A report is written, not read: a name that does not exist yet must be choosable, and
-  // choosing an existing one is confirmed.
-  request.kind = FileDialogKind::Save;
-  request.confirm_overwrite = true;
+  // An open-file dialog in which a report that does not exist yet can be named too; nothing is
+  // written here, so an existing report is taken without an overwrite question.
+  request.kind = FileDialogKind::Open;
+  request.may_be_new = true;
   request.title = title_;
   request.default_suffix = "htm";
   if (!field_text.empty()) {

@@ -6,6 +6,10 @@ const char* LineStateText(LineState state) {
   switch (state) {
     case LineState::Waiting:
       return "waiting";
+    case LineState::WaitingForPlace:
+      return "waiting for a place";
+    case LineState::Ended:
+      return "ended";
     case LineState::Running:
       return "running";
     case LineState::Ok:
@@ -65,12 +69,43 @@ MonitorLine& RunProgress::Entry(const clsJobLine& line) {
 
 void RunProgress::LineStarted(const clsJobLine& line) {
   MonitorLine& entry = Entry(line);
+  entry.log_file = line.LogFileName();
   entry.state = LineState::Running;
   entry.start_time = line.StartingTime();
 }
 
+void RunProgress::LineWaitsForPlace(const clsJobLine& line) {
+  MonitorLine& entry = Entry(line);
+  if (entry.state == LineState::Waiting) entry.state = LineState::WaitingForPlace;
+}
+
+void RunProgress::LineTimeLimitReached(const clsJobLine& line, const std::string& reason) {
+  Entry(line).note = reason;
+}
+
+void RunProgress::LeftRunning(const std::vector<std::int16_t>& numbers) {
+  left_running_ = numbers;
+}
+
+void RunProgress::LeftLineEnded(std::int16_t number) {
+  std::erase(left_running_, number);
+  const int at = Find(number);
+  if (at >= 0) lines_[static_cast<std::size_t>(at)].state = LineState::Ended;
+}
+
+bool RunProgress::AnyLineRunning() const {
+  if (!ended_) {
+    for (const MonitorLine& line : lines_) {
+      if (line.state == LineState::Running) return true;
+    }
+    return false;
+  }
+  return !left_running_.empty();
+}
+
 void RunProgress::LineFailedToStart(const clsJobLine& line, const std::string& why) {
   MonitorLine& entry = Entry(line);
+  entry.log_file = line.LogFileName();
   entry.state = LineState::FailedToStart;
   entry.note = why;
   entry.start_time = line.StartingTime();
@@ -79,6 +114,7 @@ void RunProgress::LineFailedToStart(const clsJobLine& line, const std::string& w
 
 void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
   MonitorLine& entry = Entry(line);
+  entry.log_file = line.LogFileName();
   entry.state = failed ? LineState::Failed : LineState::Ok;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();

@@ -12,9 +12,19 @@
 
 namespace zeljob {
 
-enum class LineState { Waiting, Running, Ok, Failed, Skipped, FailedToStart };
+enum class LineState {
+  Waiting,
+  WaitingForPlace,
+  Running,
+  Ok,
+  Failed,
+  Skipped,
+  FailedToStart,
+  Ended
+};
 
-// "waiting", "running", "OK", "FAILED", "SKIPPED", "failed to start".
+// "waiting", "waiting for a place", "running", "OK", "FAILED", "SKIPPED", "failed to start",
+// "ended" (a line a stopped run left running, ended afterwards).
 const char* LineStateText(LineState state);
 
 struct MonitorLine {
@@ -26,7 +36,8 @@ struct MonitorLine {
   LineState state = LineState::Waiting;
   std::string start_time;
   std::string end_time;
-  std::string note;  // why it failed to start
+  std::string note;      // why it failed to start, or that its time limit was reached
+  std::string log_file;  // the log file the line's program writes, once it was started
 };
 
 class RunProgress {
@@ -35,6 +46,13 @@ class RunProgress {
   void Seed(const JobLineTable& table, std::int16_t row_count);
 
   void LineStarted(const clsJobLine& line);
+  void LineWaitsForPlace(const clsJobLine& line);
+  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason);
+  // The lines a stopped run left running when it ended; each one ended later is "ended".
+  void LeftRunning(const std::vector<std::int16_t>& numbers);
+  void LeftLineEnded(std::int16_t number);
+  // True while a line of the run still runs: during the run, or left running after it.
+  bool AnyLineRunning() const;
   void LineFailedToStart(const clsJobLine& line, const std::string& why);
   void LineFinished(const clsJobLine& line, bool failed);
   void LineSkipped(const clsJobLine& line);
@@ -73,6 +91,7 @@ class RunProgress {
   std::string admin_report_;
   std::string user_report_;
   bool ended_ = false;
+  std::vector<std::int16_t> left_running_;
 };
 
 }  // namespace zeljob

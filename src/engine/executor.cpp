@@ -119,9 +119,13 @@ std::string Executor::StepErrorFile(const clsJobLine& line) const {
   return run_folder_ + run_id_ + "_" + std::to_string(line.JobLineNr()) + "_stderr.txt";
 }
 
+// Every job line leads a process group of its own (for Slurm the srun process, which hands
+// signals on to its step): a terminal's Ctrl+C reaches only the run, and ending a line ends
+// its program's children too.
 ProcessHandle Executor::Start(const clsJobLine& line, StartFailure& failure) const {
   if (setting_.kind == ExecutorKind::kLocal)
-    return StartProcess(line.ProgramExecuter(), line.ProgramOptions(), failure);
+    return StartProcess(line.ProgramExecuter(), line.ProgramOptions(), failure, {},
+                        ProcessGroup::kOwn);
   std::vector<std::string> program = ProgramHead(line.ProgramExecuter());
   if (!IsBlank(line.ProgramOptions())) {
     for (std::string& a : SplitCommandLineArguments(line.ProgramOptions()))
@@ -139,7 +143,7 @@ ProcessHandle Executor::Start(const clsJobLine& line, StartFailure& failure) con
   }
   const ProcessHandle handle =
       StartProcessArgv(SrunArgv(job_name, current_folder_, step_error, srun_extra_, program),
-                       keep ? SrunOutputFile(line) : "");
+                       keep ? SrunOutputFile(line) : "", ProcessGroup::kOwn);
   if (handle == 0) {
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";

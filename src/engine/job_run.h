@@ -3,6 +3,7 @@
 // wrong for the whole job, and where events go.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,18 @@ struct JobRun {
   std::unordered_map<const clsJobLine*, EarlierRun> earlier;
 
   std::int32_t running = 0;  // lines with IsRunning set
+  // The job's cap on lines that run at once (retry copies included); 0 for none. The lines
+  // told that they wait for a place, so that each is told once.
+  std::int32_t max_parallel = 0;
+  std::unordered_set<const clsJobLine*> told_waiting;
+
+  // The time limits of running lines: what is due next, and when.
+  using Clock = std::chrono::steady_clock;
+  struct Limit {
+    enum class Step { kRunning, kTermSent, kKillSent } step = Step::kRunning;
+    Clock::time_point next;
+  };
+  std::unordered_map<const clsJobLine*, Limit> limits;
   // A status file could not be read for want of descriptors: the next pause is short, so that
   // the run polls instead of waiting for a wake-up.
   bool look_again_soon = false;

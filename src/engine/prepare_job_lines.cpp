@@ -8,6 +8,7 @@
 #include "engine/text_rules.h"
 #include "engine/tool_arguments.h"
 #include "model/job_line_types.h"
+#include "model/run_limits.h"
 
 namespace zeljob {
 namespace {
@@ -94,6 +95,12 @@ bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
       return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): stop_on_error \"" +
                              CellText(row[kColStopOnError]) + "\" is neither true nor false");
     line->SetStopOnError(*stop);
+    const std::optional<std::int32_t> limit = ReadTimeLimit(CellText(row[kColTimeLimit]));
+    if (!limit)
+      return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): time_limit \"" +
+                             CellText(row[kColTimeLimit]) +
+                             "\" is not a whole number of seconds from 1 to 604800");
+    line->SetTimeLimit(*limit);
     line->SetOriginalJobLineNr(0);
     FillFiles(*line, row, run_folder + run_id + "_" + std::to_string(*nr), tools_folder);
   }

@@ -36,6 +36,7 @@ clsJobLines::LinePtr CreateRetryLine(JobRun& run, const clsJobLine& line) {
   copy->SetSkipOnSuccess(line.SkipOnSuccess());
   copy->SetRepeatOnError(line.RepeatOnError());
   copy->SetRepeatOnSuccess(line.RepeatOnSuccess());
+  copy->SetTimeLimit(line.TimeLimit());  // the copy has the whole limit again
   copy->SetLists(line.Lists());
 
   const JobLineType* type = FindJobLineType(line.ProgramType());

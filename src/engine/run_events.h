@@ -21,6 +21,12 @@ class RunEvents {
   virtual void ExecutorChosen(const std::string& /*executor*/,
                               const std::string& /*srun_arguments*/) {}
   virtual void LineStarted(const clsJobLine& /*line*/) {}
+  // The line could start but the job's cap on parallel lines is reached: it waits for a place
+  // (once per line).
+  virtual void LineWaitsForPlace(const clsJobLine& /*line*/) {}
+  // The line's time limit has passed: its program's process group gets SIGTERM now (SIGKILL
+  // after kEndLineGraceMs); the line ends FAILED with `reason`.
+  virtual void LineTimeLimitReached(const clsJobLine& /*line*/, const std::string& /*reason*/) {}
   virtual void LineFailedToStart(const clsJobLine& /*line*/, const std::string& /*why*/) {}
   virtual void LineFinished(const clsJobLine& /*line*/, bool /*failed*/) {}
   virtual void LineSkipped(const clsJobLine& /*line*/) {}
@@ -29,6 +35,10 @@ class RunEvents {
   // A resumed run takes the line over, done and OK, from the run named in `from`.
   virtual void LineReused(const clsJobLine& /*line*/, const std::string& /*from*/) {}
   virtual void RunStopped(const std::string& /*reason*/) {}
+  // A line that a stopped run left running was ended after the run's reports, by a further
+  // stop request: `how` says which signal ended it.
+  virtual void LeftLineEnded(std::int16_t /*number*/, const std::string& /*description*/,
+                             const std::string& /*how*/) {}
   virtual void RunFinished(std::int16_t /*run_status*/, const std::string& /*status_text*/) {}
   // The run folder could not take the report inputs (`why`); they are in the private folder
   // `where` instead (empty when they could not be written at all).

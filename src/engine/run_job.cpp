@@ -14,6 +14,7 @@
 #include "engine/run_status.h"
 #include "engine/scheduler.h"
 #include "model/report_time.h"
+#include "model/run_limits.h"
 
 namespace zeljob {
 
@@ -44,8 +45,7 @@ std::string ClaimRunId(RunFolder& folder, const std::function<std::string()>& dr
 
 std::int16_t RunJob(const std::string& description, const std::string& admin_report,
                     const std::string& user_report, std::string& log_dir, const JobLineTable& table,
-                    std::int16_t row_count, bool from_command_line, const RunControl& control) {
-  (void)from_command_line;  // the caller ends the program; the run itself is the same
+                    std::int16_t row_count, const RunControl& control) {
   JobRun run;
   run.events = control.events;
   run.stop_request = control.stop_request;
@@ -75,7 +75,14 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
     rejected = true;
     run.fatal_notes.push_back("The job cannot be run: " + executor_problem);
     run.Events().JobRejected(run.fatal_notes.back());
+  } else if (const auto cap = ReadMaxParallelLines(control.max_parallel_lines); !cap) {
+    rejected = true;
+    run.fatal_notes.push_back("The job cannot be run: MaxParallelLines \"" +
+                              control.max_parallel_lines +
+                              "\" is not a whole number from 1 to 32767");
+    run.Events().JobRejected(run.fatal_notes.back());
   } else {
+    run.max_parallel = *cap;
     run.executor = Executor(executor, run_id, run_folder);
     run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
     if (!PrepareJobLines(table, row_count, run_folder, run_id, run.registry.UtilsPath(), run)) {
@@ -91,6 +98,12 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   run.events = &recorder;
   const std::string start_time = ReportTimeNow();
   if (!rejected) RunScheduler(run);
+  if (control.left_running != nullptr && run.StopRequested()) {
+    for (const clsJobLines::LinePtr& line : run.lines) {
+      if (line->IsRunning())
+        control.left_running->Add({line->JobLineNr(), line->JobDescription(), line->ProcessId()});
+    }
+  }
   std::int16_t status = WriteRunReports(run, description, admin_report, user_report, folder,
                                         run_folder, run_id, start_time);
   // srun processes that outlived their lines have had the report step to end in.

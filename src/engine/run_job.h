@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/left_running.h"
 #include "engine/run_events.h"
 #include "engine/run_folder.h"
 #include "engine/stop_request.h"
@@ -18,15 +19,21 @@ struct ResumePlan;
 struct RunControl {
   RunEvents* events = nullptr;          // not owned
   StopRequest* stop_request = nullptr;  // not owned; a request stops the run
-  std::string job_file;                 // the job file's absolute path, for the run record
-  const ResumePlan* resume = nullptr;   // not owned; the run resumes that run's record
+  // The job's MaxParallelLines text (empty: no cap); a text that is no valid cap rejects the
+  // run.
+  std::string max_parallel_lines;
+  // Where a stopped run leaves the lines still running after its reports, for a later stop
+  // request to end; not owned, may be null (they are then left to themselves).
+  LeftRunningLines* left_running = nullptr;
+  std::string job_file;                // the job file's absolute path, for the run record
+  const ResumePlan* resume = nullptr;  // not owned; the run resumes that run's record
 };
 
 // Runs the job of rows 0..row_count-1 of `table` (only read) and returns the run status
 // (0, 1 or 2, see run_status.h). `log_dir` is set to the run folder, ending in '/'.
 std::int16_t RunJob(const std::string& description, const std::string& admin_report,
                     const std::string& user_report, std::string& log_dir, const JobLineTable& table,
-                    std::int16_t row_count, bool from_command_line, const RunControl& control = {});
+                    std::int16_t row_count, const RunControl& control = {});
 
 // "yyyymmdd_hhmmss" of a local time.
 std::string RunFolderStamp(const std::tm& local_time);

@@ -52,6 +52,17 @@ class RunRecorder : public RunEvents {
   void JobRejected(const std::string& reason) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const clsJobLine& line) override;
+  // Handed on as they are; the record keeps a line's outcome when it finishes.
+  void LineWaitsForPlace(const clsJobLine& line) override {
+    if (inner_) inner_->LineWaitsForPlace(line);
+  }
+  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override {
+    if (inner_) inner_->LineTimeLimitReached(line, reason);
+  }
+  void LeftLineEnded(std::int16_t number, const std::string& description,
+                     const std::string& how) override {
+    if (inner_) inner_->LeftLineEnded(number, description, how);
+  }
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
   void LineFinished(const clsJobLine& line, bool failed) override;
   void LineSkipped(const clsJobLine& line) override;

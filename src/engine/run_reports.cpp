@@ -28,22 +28,29 @@ void PutField(std::ostream& out, const char* label, const std::string& value) {
 }
 
 // A failure of the job as a whole, shown like a failed job line without a log file.
-void WriteFatalNoteBlock(std::ostream& out, const std::string& note, const std::string& start) {
+// The run's start and end as both reports give them; the end is read from the clock once, so
+// that the two reports and every block in them agree.
+struct RunTimes {
+  const std::string& start;
+  std::string end;
+};
+
+void WriteFatalNoteBlock(std::ostream& out, const std::string& note, const RunTimes& times) {
   Put(out, "<Heading>");
   Put(out, note + "  :  FAILED");
   Put(out, "<FileSummary>");
-  PutField(out, "Start Time", start);
-  PutField(out, "End Time  ", ReportTimeNow());
+  PutField(out, "Start Time", times.start);
+  PutField(out, "End Time  ", times.end);
   Put(out, "</FileSummary>");
 }
 
-std::string AdminText(const std::string& description, JobRun& run, const std::string& start_time,
+std::string AdminText(const std::string& description, JobRun& run, const RunTimes& times,
                       const std::string& folder_note, std::int16_t& run_status) {
   std::ostringstream out;
   Put(out, "<ReportInfo>");
   PutField(out, "Job Description", description);
-  PutField(out, "Start Time Job", start_time);
-  PutField(out, "End Time Job  ", ReportTimeNow());
+  PutField(out, "Start Time Job", times.start);
+  PutField(out, "End Time Job  ", times.end);
   Put(out, "</ReportInfo>");
   for (const clsJobLines::LinePtr& line : run.lines) {
     if (!run.IsRetryCopy(*line) && line->AlreadyRun())
@@ -57,24 +64,24 @@ std::string AdminText(const std::string& description, JobRun& run, const std::st
     }
   }
   for (const std::string& note : run.fatal_notes) {
-    WriteFatalNoteBlock(out, note, start_time);
+    WriteFatalNoteBlock(out, note, times);
     run_status = kRunFatal;
   }
   if (!folder_note.empty()) {
-    WriteFatalNoteBlock(out, folder_note, start_time);
+    WriteFatalNoteBlock(out, folder_note, times);
     run_status = kRunFatal;
   }
   return std::move(out).str();
 }
 
 std::string UserText(const std::string& description, const std::string& status_text,
-                     const std::string& start_time, const std::string& folder_note) {
+                     const RunTimes& times, const std::string& folder_note) {
   std::ostringstream out;
   Put(out, "<ReportInfo>");
   PutField(out, "Job Description", description);
   PutField(out, "Execution Job", status_text);
-  PutField(out, "Start Time Job", start_time);
-  PutField(out, "End Time Job  ", ReportTimeNow());
+  PutField(out, "Start Time Job", times.start);
+  PutField(out, "End Time Job  ", times.end);
   if (!folder_note.empty()) PutField(out, "Run Folder", folder_note);
   Put(out, "</ReportInfo>");
   return std::move(out).str();
@@ -194,8 +201,9 @@ std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_fol
   const std::string admin_name = AdminInputName(run_id);
   const std::string user_name = run_id + "_UserDef.txt";
   std::int16_t run_status = kRunWithoutErrors;
-  std::string admin_text = AdminText(description, run, start_time, "", run_status);
-  std::string user_text = UserText(description, RunStatusText(run_status), start_time, "");
+  const RunTimes times{start_time, ReportTimeNow()};
+  std::string admin_text = AdminText(description, run, times, "", run_status);
+  std::string user_text = UserText(description, RunStatusText(run_status), times, "");
   std::string problem;
   if (WriteIntoRunFolder(folder, run_folder, admin_name, admin_text, user_name, user_text,
                          problem)) {
@@ -208,8 +216,8 @@ std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_fol
     const std::string note = "The run folder could not be used (" + problem +
                              "); the report inputs were written to a private temporary folder";
     run_status = kRunWithoutErrors;
-    admin_text = AdminText(description, run, start_time, note, run_status);
-    user_text = UserText(description, RunStatusText(run_status), start_time, note);
+    admin_text = AdminText(description, run, times, note, run_status);
+    user_text = UserText(description, RunStatusText(run_status), times, note);
     inputs.fallback = std::make_unique<PrivateTempFolder>();
     std::string reason;
     if (inputs.fallback->Create(reason) && inputs.fallback->Write(admin_name, admin_text, reason) &&

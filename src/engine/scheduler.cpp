@@ -38,15 +38,26 @@ void WatchRunningLines(JobRun& run) {
 }
 
 // A finished line: its outcome, then its skip and repeat lists. False when it stops the run.
-bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done) {
+// `by_limit`: its time limit ended it, so it failed whatever its status file says.
+bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done, bool by_limit) {
   line.SetIsRunning(false);
   --run.running;
   run.watch_stale = true;
   run.start_stamps.erase(&line);
+  DisarmTimeLimit(line, run);
   run.MarkDone(line);
   line.SetStopTime();
   bool named = false;
-  const bool failed = JobLineFailed(line, run, named);
+  bool failed = false;
+  if (by_limit) {
+    run.finished_status.erase(&line);
+    run.process_ended.erase(&line);
+    std::string not_run;  // the limit is the reason, whatever srun says
+    failed = run.executor.LineEnded(line, true, true, not_run);
+    run.Events().LineFinished(line, failed);
+  } else {
+    failed = JobLineFailed(line, run, named);
+  }
   const std::string* repeat_list = &line.RepeatOnSuccess();
   const std::vector<std::int16_t>* repeat_numbers = &line.Lists().repeat_on_success;
   if (!failed) {
@@ -158,6 +169,7 @@ void StartJobLine(clsJobLine& line, JobRun& run) {
     line.SetIsRunning(true);
     run.start_stamps[&line] = stamp;
     ++run.running;
+    ArmTimeLimit(line, run);
     run.Events().LineStarted(line);
   } else {
     FailStart(line, run, "its program cannot be started: " + failure.text);
@@ -220,11 +232,11 @@ void EndRunningLines(JobRun& run, ActivityWaiter& waiter) {
   }
   run.Events().RunStopped("a second stop request: ending the " + std::to_string(lines.size()) +
                           " lines still running");
-  for (ProcessHandle handle : handles) SignalProcess(handle, SIGTERM);
+  for (ProcessHandle handle : handles) SignalProcessGroup(handle, SIGTERM);
   AwaitEnds(handles, waiter, kEndLineGraceMs);
   std::vector<bool> killed(handles.size(), false);
   for (std::size_t i = 0; i < handles.size(); ++i) {
-    if (handles[i] != 0) killed[i] = SignalProcess(handles[i], SIGKILL);
+    if (handles[i] != 0) killed[i] = SignalProcessGroup(handles[i], SIGKILL);
   }
   // SIGKILL cannot be refused; a process stuck in the kernel is not waited for beyond this.
   AwaitEnds(handles, waiter, kEndLineGraceMs);
@@ -232,6 +244,7 @@ void EndRunningLines(JobRun& run, ActivityWaiter& waiter) {
     clsJobLine& line = *lines[i];
     line.SetIsRunning(false);
     --run.running;
+    DisarmTimeLimit(line, run);
     line.SetErrorOccured(true);
     line.SetStopTime();
     run.MarkDone(line);
@@ -286,6 +299,9 @@ void RunScheduler(JobRun& run) {
     all_done = true;
     current.swap(pending);
     pending.clear();
+    // Once a ready line found no place, no later one may take a place in this pass: ready
+    // lines start in job order as places free up.
+    bool place_refused = false;
     // The live collection: copies appended during the pass are reached in the same pass, after
     // every line that was there before.
     for (std::size_t i = 0; !stop; ++i) {
@@ -316,16 +332,25 @@ void RunScheduler(JobRun& run) {
           auto at = run.position_of.find(held_by);
           if (at != run.position_of.end()) blocker[pos] = at->second;
         }
-        if (held_by == nullptr) StartJobLine(line, run);
+        if (held_by == nullptr) {
+          if (run.max_parallel > 0 && (place_refused || run.running >= run.max_parallel)) {
+            place_refused = true;
+            if (run.told_waiting.insert(&line).second) run.Events().LineWaitsForPlace(line);
+          } else {
+            StartJobLine(line, run);
+          }
+        }
         if (!line.AlreadyRun()) pending.push_back(pos);
         continue;
       }
-      if (!JobLineFinished(line, run)) {
+      const LimitState limit = CheckTimeLimit(line, run);
+      if (limit == LimitState::kEnding ||
+          (limit == LimitState::kWithin && !JobLineFinished(line, run))) {
         all_done = false;
         pending.push_back(pos);
         continue;
       }
-      if (!CompleteLine(line, run, all_done)) stop = true;
+      if (!CompleteLine(line, run, all_done, limit == LimitState::kEnded)) stop = true;
     }
     if (all_done || stop) continue;
     if (run.progress) continue;
@@ -334,7 +359,8 @@ void RunScheduler(JobRun& run) {
       continue;
     }
     if (run.StopRequested()) break;
-    waiter.Wait(run.look_again_soon || run.file_unwatched ? kLookAgainMs : kPassPauseMs);
+    waiter.Wait(MsUntilNextLimit(
+        run, run.look_again_soon || run.file_unwatched ? kLookAgainMs : kPassPauseMs));
   }
   if (run.StopRequested()) {
     const std::string why =
@@ -342,8 +368,7 @@ void RunScheduler(JobRun& run) {
     std::string event = why;
     if (run.running > 0) {
       event += "; " + std::to_string(run.running) +
-               " line(s) still running are left alone unless a second stop request comes within " +
-               std::to_string(kSecondStopWaitMs / 1000) + " s";
+               " line(s) still running are left alone until a second stop request ends them";
     }
     run.Events().RunStopped(event);
     run.fatal_notes.push_back("The run was " + why);

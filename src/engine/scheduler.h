@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/job_run.h"
+#include "engine/time_limit.h"
 #include "model/cls_job_line.h"
 
 namespace zeljob {
@@ -13,10 +14,9 @@ inline constexpr int kPassPauseMs = 10000;
 // The pause while the run must poll: a status file could not be read or watched for want of
 // descriptors.
 inline constexpr int kLookAgainMs = 250;
-// After a stop request, how long a second request is waited for while lines still run, and how
-// long an ended line's program gets after SIGTERM before SIGKILL.
+// After a stop request, how long a second request is waited for while lines still run, before
+// the reports are made (one that comes later ends them after the reports; see LeftRunningLines).
 inline constexpr int kSecondStopWaitMs = 3000;
-inline constexpr int kEndLineGraceMs = 10000;
 
 // Returns when every line is done, a failed line with stop on error ended the run, or a stop
 // was requested (run.stop_request). At a stop request the lines still running are left to
@@ -31,8 +31,9 @@ bool CanStartJobLine(const clsJobLine& line, const JobRun& run);
 // The first line named in the "wait for" list that still holds `line`, or nullptr.
 const clsJobLine* FirstBlocker(const clsJobLine& line, const JobRun& run);
 
-// Starts the line's program. A line without a program, or whose program cannot be started, is
-// done and failed at once ("failed to start"): its own lists are not applied.
+// Starts the line's program (the job's cap on parallel lines is the caller's to keep). A line
+// without a program, or whose program cannot be started, is done and failed at once ("failed to
+// start"): its own lists are not applied.
 void StartJobLine(clsJobLine& line, JobRun& run);
 
 }  // namespace zeljob

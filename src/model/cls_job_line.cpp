@@ -4,8 +4,6 @@
 
 namespace zeljob {
 
-std::atomic<std::uint64_t> clsJobLine::nr_changes_{0};
-
 void clsJobLine::SetStartingTime() {
   StartingTime_ = ReportTimeNow();
 }

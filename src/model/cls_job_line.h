@@ -2,7 +2,6 @@
 // its only behaviour is taking the start and stop time stamps.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -22,14 +21,9 @@ struct JobLineLists {
 
 class clsJobLine {
  public:
+  // The number is given once: the run's collection looks its records up by it.
+  explicit clsJobLine(std::int16_t job_line_nr = 0) : JobLineNr_(job_line_nr) {}
   std::int16_t JobLineNr() const { return JobLineNr_; }
-  void SetJobLineNr(std::int16_t v) {
-    JobLineNr_ = v;
-    nr_changes_.fetch_add(1, std::memory_order_relaxed);
-  }
-  // Counts every SetJobLineNr call of every record: a collection whose number index was built
-  // at an older count rebuilds it before it answers a look-up.
-  static std::uint64_t JobLineNrChanges() { return nr_changes_.load(std::memory_order_relaxed); }
   std::int16_t OriginalJobLineNr() const { return OriginalJobLineNr_; }
   void SetOriginalJobLineNr(std::int16_t v) { OriginalJobLineNr_ = v; }
   const std::string& JobDescription() const { return JobDescription_; }
@@ -76,6 +70,9 @@ class clsJobLine {
   void SetErrorOccured(bool v) { ErrorOccured_ = v; }
   bool IsRunning() const { return IsRunning_; }
   void SetIsRunning(bool v) { IsRunning_ = v; }
+  // Whole seconds the line may run before its program is ended; 0 for no limit.
+  std::int32_t TimeLimit() const { return TimeLimit_; }
+  void SetTimeLimit(std::int32_t v) { TimeLimit_ = v; }
 
   const std::string& StartingTime() const { return StartingTime_; }
   void SetStartingTime();  // stamps the current local time as report time text
@@ -110,11 +107,9 @@ class clsJobLine {
   bool AlreadyRun_ = false;
   bool ErrorOccured_ = false;
   bool IsRunning_ = false;
+  std::int32_t TimeLimit_ = 0;
   std::string StartingTime_;
   std::string StopTime_;
-  static std::atomic<std::uint64_t> nr_changes_;
-
-  friend class clsJobLines;  // sets the number of a new record without invalidating indexes
 };
 
 }  // namespace zeljob

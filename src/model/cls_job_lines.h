@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
 #include <unordered_map>
 
 #include "model/cls_job_line.h"
@@ -45,16 +44,9 @@ class clsJobLines {
   std::int16_t HighestJobLineNr() const { return highest_; }
   // The new record, or nullptr (and no change) when a record with that number is present.
   LinePtr Add(std::int16_t iJobLineNr);
-  // Removes the record under that key (decimal text of its number when added) or at that
-  // position (from 1); throws std::invalid_argument when there is none. HighestJobLineNr is
-  // not lowered.
-  void Delete(const std::string& key);
-  void Delete(std::int32_t position);
   bool JobLineNrExists(std::int16_t iJobLineNr) const;
   // The first record in insertion order with that JobLineNr, or nullptr. O(1) on average.
   LinePtr Line(std::int16_t iJobLineNr) const;
-  // The record at a position counted from 1, or nullptr when out of range.
-  LinePtr Item(std::int32_t index) const;
   std::int32_t Count() const { return static_cast<std::int32_t>(lines_.size()); }
   void Clear();
 
@@ -62,17 +54,10 @@ class clsJobLines {
   iterator end() const { return iterator(this, iterator::kEndPos); }
 
  private:
-  // Position of the first record with that number, rebuilt when a record's number was changed
-  // through its setter (or a record removed) since it was built.
-  const std::unordered_map<std::int16_t, std::size_t>& Index() const;
-  void RemoveAt(std::size_t pos);
-
   std::deque<LinePtr> lines_;
-  std::deque<std::int16_t> keys_;  // the number each record was added under
   std::int16_t highest_ = -1;
-  mutable std::unordered_map<std::int16_t, std::size_t> index_;
-  mutable std::uint64_t index_changes_ = 0;  // clsJobLine::JobLineNrChanges() when built
-  mutable bool index_stale_ = false;
+  // The position of each number's record; records keep their numbers and are never removed.
+  std::unordered_map<std::int16_t, std::size_t> index_;
 };
 
 }  // namespace zeljob

@@ -38,6 +38,9 @@ struct FileRequest {
   // Without an initial_path, the folder the dialog starts in. Kept apart because a folder that
   // does not exist cannot be told from a file name: it must never become the name to save as.
   std::string initial_folder;
+  // Open: a name that does not exist yet may be chosen too (its folder must exist); an existing
+  // one is taken without a question.
+  bool may_be_new = false;
 };
 
 class MessagePresenter {

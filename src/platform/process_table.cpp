@@ -211,6 +211,14 @@ bool Signal(ProcessHandle handle, int signo) {
   return kill(it->second.pid, signo) == 0;
 }
 
+bool SignalGroup(ProcessHandle handle, int signo) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  auto it = t.children.find(handle);
+  if (it == t.children.end() || it->second.ended) return false;
+  return kill(-it->second.pid, signo) == 0;
+}
+
 bool HandlesLeft() {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);

@@ -23,6 +23,10 @@ bool StillRunning(ProcessHandle& handle, int* wait_status = nullptr);
 // Sends `signo` to the child while it has not been reaped (so its pid is still its own); false
 // when it has ended or the table does not know the handle.
 bool Signal(ProcessHandle handle, int signo);
+// As Signal, to the child's whole process group (a child that leads a group of its own). A
+// child that has ended but is not reaped yet still holds its group's id, so the rest of the
+// group is reached too.
+bool SignalGroup(ProcessHandle handle, int signo);
 // False once the handles of this program run are used up; check before starting a child.
 bool HandlesLeft();
 

@@ -29,7 +29,7 @@ constexpr const char* kHandlesUsedUp = "the process handles of this program run 
 // error number. `shell_fallback`: a file that cannot be executed itself but is text goes to
 // the fallback shell.
 int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_fallback,
-           ProcessHandle& handle) {
+           ProcessGroup group, ProcessHandle& handle) {
   handle = 0;
   if (!process_table::HandlesLeft()) return -1;
   // Children that nobody polls any more (a line done by its status while its program went on)
@@ -39,6 +39,7 @@ int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_f
   SpawnSetup setup;
   if (!error.file.empty()) setup.ErrorInto(error.file);
   if (error.fd >= 0) setup.ErrorOnto(error.fd);
+  if (group == ProcessGroup::kOwn) setup.OwnProcessGroup();
   pid_t pid = 0;
   const std::string path = args.front();
   int rc = setup.Spawn(pid, path, args);
@@ -59,7 +60,7 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
 }
 
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments,
-                           StartFailure& failure, const ErrorOutput& error) {
+                           StartFailure& failure, const ErrorOutput& error, ProcessGroup group) {
   failure = {};
   const std::string path = ResolveProgram(program);
   if (path.empty()) {
@@ -71,14 +72,14 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
     for (std::string& a : SplitCommandLineArguments(arguments)) args.push_back(std::move(a));
   }
   ProcessHandle handle = 0;
-  const int rc = Launch(std::move(args), error, true, handle);
+  const int rc = Launch(std::move(args), error, true, group, handle);
   if (rc > 0) failure = Failure(rc);
   if (rc < 0) failure.text = kHandlesUsedUp;
   return handle;
 }
 
-ProcessHandle StartProcessArgv(const std::vector<std::string>& argv,
-                               const std::string& error_file) {
+ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::string& error_file,
+                               ProcessGroup group) {
   if (argv.empty() || argv[0].empty()) {
     errno = ENOENT;
     return 0;
@@ -88,13 +89,17 @@ ProcessHandle StartProcessArgv(const std::vector<std::string>& argv,
   ErrorOutput error;
   error.file = error_file;
   ProcessHandle handle = 0;
-  const int rc = Launch(std::move(args), error, false, handle);
+  const int rc = Launch(std::move(args), error, false, group, handle);
   if (rc != 0) errno = rc > 0 ? rc : EAGAIN;
   return handle;
 }
 
 bool SignalProcess(ProcessHandle handle, int signo) {
   return process_table::Signal(handle, signo);
+}
+
+bool SignalProcessGroup(ProcessHandle handle, int signo) {
+  return process_table::SignalGroup(handle, signo);
 }
 
 bool ProcessStillRunning(ProcessHandle& handle) {

@@ -26,6 +26,11 @@ struct ErrorOutput {
   int fd = -1;
 };
 
+// Whether a child shares the program's process group or leads one of its own. A job line's
+// program leads its own: a terminal's Ctrl+C then reaches only this program, and a time limit
+// or a stop can end the program with all its children.
+enum class ProcessGroup { kShared, kOwn };
+
 // Starts `program` (found by ResolveProgram) with `arguments` split into argv by the Microsoft
 // C runtime rules, without any shell. A file that exists but cannot be executed itself (a
 // script without its run bit) is run by the fallback shell. Standard input is /dev/null;
@@ -33,16 +38,22 @@ struct ErrorOutput {
 // be started.
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments);
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments,
-                           StartFailure& failure, const ErrorOutput& error = {});
+                           StartFailure& failure, const ErrorOutput& error = {},
+                           ProcessGroup group = ProcessGroup::kShared);
 
 // Starts argv[0] (found by ResolveProgram) with exactly `argv`, for callers that build the argv
 // themselves (a job line handed to a cluster launcher). Returns 0 when the process cannot be
 // started (errno says why).
-ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::string& error_file);
+ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::string& error_file,
+                               ProcessGroup group = ProcessGroup::kShared);
 
 // Sends `signo` to a started process that has not ended; false when it has ended (or the handle
 // is not known). The handle stays as it is.
 bool SignalProcess(ProcessHandle handle, int signo);
+
+// Sends `signo` to the process group that a process started with ProcessGroup::kOwn leads;
+// false when the process has been reaped (or the handle is not known).
+bool SignalProcessGroup(ProcessHandle handle, int signo);
 
 // false for 0 and for an ended process (whose handle is then released and set to 0); true
 // while it runs, and for a handle that the table does not know (a failed wait).

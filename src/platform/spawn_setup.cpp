@@ -37,6 +37,13 @@ void SpawnSetup::ErrorOnto(int fd) {
   posix_spawn_file_actions_adddup2(&actions_, fd, STDERR_FILENO);
 }
 
+void SpawnSetup::OwnProcessGroup() {
+  short flags = 0;
+  posix_spawnattr_getflags(&attr_, &flags);
+  posix_spawnattr_setpgroup(&attr_, 0);
+  posix_spawnattr_setflags(&attr_, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+}
+
 int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
                       bool search_path) {
   std::vector<char*> argv;

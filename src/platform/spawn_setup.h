@@ -21,6 +21,8 @@ class SpawnSetup {
   void ErrorInto(const std::string& path);
   // Standard error onto the open descriptor `fd` of this program.
   void ErrorOnto(int fd);
+  // The child leads a process group of its own (its id is the child's pid).
+  void OwnProcessGroup();
 
   // posix_spawn's result: a failed exec (missing file, no permission) is reported through it.
   // `search_path`: a bare name is looked for along PATH (posix_spawnp).

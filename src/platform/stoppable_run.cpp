@@ -21,6 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kKeptOutput = 4096;
 constexpr std::chrono::seconds kKillAfterTerm{1};
+constexpr int kLookForStopMs = 100;
 
 // Takes what the child wrote; false at its end (or an error).
 bool TakeOutput(int fd, std::string& kept) {
@@ -150,7 +151,9 @@ std::vector<StoppableRunResult> RunStoppableTogether(const std::vector<ProgramCa
       watching_stop = false;
     }
     const Clock::time_point now = Clock::now();
-    int timeout = -1;  // the end of a child, its output or a stop request wakes the wait
+    // The end of a child, its output or a stop request wakes the wait; a request that has no
+    // descriptor to tell it is looked for now and then.
+    int timeout = stop.requested && stop.wake_fd < 0 && !stop.deadline ? kLookForStopMs : -1;
     for (std::size_t i = 0; i < children.size() && stop.deadline; ++i) {
       if (children[i].handle == 0) continue;
       const Clock::time_point next = EndAfterDeadline(children[i], results[i], *stop.deadline, now);

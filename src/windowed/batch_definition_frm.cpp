@@ -35,9 +35,11 @@ namespace {
 // The toolbar sits above the client area here; the design's tops include its 420 twips.
 constexpr int kToolBarTwips = 420;
 constexpr int kClientWidthTwips = 9915;
-constexpr int kClientHeightTwips = 6240;
+// One row more than the design's four header fields: "Max. Parallel Lines".
+constexpr int kHeaderRowTwips = 390;
+constexpr int kClientHeightTwips = 6240 + kHeaderRowTwips;
 constexpr int kGridLeft = 150;
-constexpr int kGridTop = 2250;
+constexpr int kGridTop = 2250 + kHeaderRowTwips;
 
 QIcon WindowIcon() {
   QPixmap pixmap(32, 32);
@@ -108,14 +110,15 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setTabOrder(UserFile, findChild<QPushButton*>(QStringLiteral("UserFileBut")));
   setTabOrder(findChild<QPushButton*>(QStringLiteral("UserFileBut")), LogFileDir);
   setTabOrder(LogFileDir, findChild<QPushButton*>(QStringLiteral("LogDirBut")));
-  setTabOrder(findChild<QPushButton*>(QStringLiteral("LogDirBut")), grid_view_);
+  setTabOrder(findChild<QPushButton*>(QStringLiteral("LogDirBut")), MaxParallelLines);
+  setTabOrder(MaxParallelLines, grid_view_);
 
   ShowCaption(CaptionFor(doc_.CurrentJobFile));
   // The design's client area below the toolbar, whatever height the toolbar, the menu bar and
   // the status bar take; it is the starting size, and the smallest one leaves nothing cut.
   const int bars = menuBar()->sizeHint().height() + tbToolBar->sizeHint().height() +
                    statusBar()->sizeHint().height();
-  setMinimumSize(Px(kMinClientWidth), Px(kMinClientHeight) + bars);
+  setMinimumSize(Px(kMinClientWidth), Px(kMinClientHeight + kHeaderRowTwips) + bars);
   resize(Px(kClientWidthTwips), Px(kClientHeightTwips - kToolBarTwips) + bars);
   connect(&undo_, &QUndoStack::indexChanged, this, [this] { StackIndexChanged(); });
   RestoreSettings();
@@ -167,6 +170,9 @@ void BatchDefinitionFrm::BuildFields(QWidget* client) {
       {"TempDirLog", "Log File &Directory", 180, 1770, 2175, 315, "LogFileDir", 1770,
        "Specify the name of the log file directory with intermediate log files", "LogDirBut",
        &LogFileDir},
+      {"MaxParallelLb", "Max. Pa&rallel Lines", 180, 2160, 2175, 315, "MaxParallelLines", 2160,
+       "At most this many job lines run at once (1 to 32767); empty for no limit", nullptr,
+       &MaxParallelLines},
   };
   for (const Field& f : fields) {
     auto* label = new QLabel(QString::fromLatin1(f.caption), client);
@@ -315,6 +321,8 @@ void BatchDefinitionFrm::BuildMenus() {
         &BatchDefinitionFrm::MakeBatch_Click},
        {"ExecuteJob", "&Execute Job", QKeySequence(Qt::CTRL | Qt::Key_E),
         &BatchDefinitionFrm::ExecuteJob_Click},
+       {"CheckJob", "Chec&k Job", QKeySequence(Qt::CTRL | Qt::Key_K),
+        &BatchDefinitionFrm::CheckJob_Click},
        {"ResumeRun", "&Resume Run ...", {}, &BatchDefinitionFrm::ResumeRun_Click},
        {"Separator3", nullptr, {}, nullptr},
        {"Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), &BatchDefinitionFrm::Exit_Click}});
@@ -404,13 +412,14 @@ void BatchDefinitionFrm::LayOutClient() {
   const QWidget* client = centralWidget();
   const WindowLayout layout =
       LayOutWindow(client->width(), client->height(), [this](int twips) { return Px(twips); });
-  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir})
+  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
     edit->resize(layout.edit_width, edit->height());
   for (const char* name : {"LogFileBut", "UserFileBut", "LogDirBut"}) {
     if (auto* button = client->findChild<QPushButton*>(QString::fromLatin1(name)))
       button->move(layout.button_left, button->y());
   }
-  Grid->resize(layout.grid_width, layout.grid_height);
+  // The layout knows the design's four header rows; the grid starts one row lower.
+  Grid->resize(layout.grid_width, layout.grid_height - Px(kHeaderRowTwips));
 }
 
 int BatchDefinitionFrm::CurrentGridRow() const {
@@ -491,7 +500,8 @@ void BatchDefinitionFrm::ShowHeaderTexts() {
       {BatchDescription, &doc_.BatchDescription},
       {LogFile, &doc_.LogFile},
       {UserFile, &doc_.UserFile},
-      {LogFileDir, &doc_.LogFileDir}};
+      {LogFileDir, &doc_.LogFileDir},
+      {MaxParallelLines, &doc_.MaxParallelLines}};
   // The document already holds the texts and its saved flag: the fields only show them.
   for (const auto& [edit, text] : fields) {
     const QSignalBlocker block(edit);

@@ -37,6 +37,7 @@ class RunMonitor;
 class HelpWindow;
 class JobFilterModel;
 class JobGraphWindow;
+class CheckJobWindow;
 class RunHistoryWindow;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
@@ -103,6 +104,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void JobGraph_Click();
   void RunHistory_Click();
   JobGraphWindow* JobGraph() const;
+  void CheckJob_Click();
+  CheckJobWindow* CheckJob() const;
   RunHistoryWindow* RunHistory() const;
   // The toolbar's button handler: the clicked button's key.
   void tbToolBar_ButtonClick(const QString& key);
@@ -195,6 +198,7 @@ class BatchDefinitionFrm : public QMainWindow,
   QLineEdit* LogFile = nullptr;
   QLineEdit* UserFile = nullptr;
   QLineEdit* LogFileDir = nullptr;
+  QLineEdit* MaxParallelLines = nullptr;
   QWidget* Grid = nullptr;  // the caption and the table view
   QTableView* grid_view_ = nullptr;
   QToolBar* tbToolBar = nullptr;
@@ -214,6 +218,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   QPointer<JobGraphWindow> graph_window_;
+  QPointer<CheckJobWindow> check_window_;
   QPointer<RunHistoryWindow> history_window_;
   bool exit_when_runs_end_ = false;
   double scale_ = 1.0;

@@ -45,7 +45,11 @@ void BatchDefinitionFrm::WireHeaderFields() {
     doc_.LogFileDir = text_of(t);
     HeaderTextChanged(3, t);
   });
-  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir})
+  connect(MaxParallelLines, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
+    doc_.MaxParallelLines = text_of(t);
+    doc_.JobSaved = false;
+  });
+  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
     edit->installEventFilter(this);
   connect(findChild<QPushButton*>(QStringLiteral("LogFileBut")), &QPushButton::clicked, this,
           [this] { LogFileBut_Click(); });
@@ -93,6 +97,7 @@ bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
       if (watched == LogFile) LogFile_LostFocus();
       if (watched == UserFile) UserFile_LostFocus();
       if (watched == LogFileDir) LogFileDir_LostFocus();
+      if (watched == MaxParallelLines) CheckMaxParallelLines(doc_.MaxParallelLines);
     }
   }
   return QMainWindow::eventFilter(watched, event);

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include "editor/job_line_checks.h"
@@ -90,13 +91,27 @@ BatchLineDialog::BatchLineDialog(QWidget* parent, JobLineDialogMemory& memory,
 }
 
 void BatchLineDialog::BuildControls() {
-  const double dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
+  const double screen_dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
+  // The design fits its small font; a larger one scales the whole layout, so that no label or
+  // field text is cut and the proportions stay.
+  const QFontMetrics metrics(font());
+  double scale = 1.0;
+  for (const JobLineField& f : JobLineFields()) {
+    if (f.label_name == nullptr && f.kind != FieldKind::Flag) continue;
+    const int need = metrics.horizontalAdvance(QString::fromUtf8(f.caption).remove('&')) + 8;
+    const int room = layout::Pixels(
+        f.kind == FieldKind::Flag ? layout::kFieldWidth / 2 : layout::kLabelWidth, screen_dpi);
+    scale = std::max(scale, static_cast<double>(need) / room);
+  }
+  scale = std::max(scale, static_cast<double>(metrics.height() + 8) /
+                              layout::Pixels(layout::kRowHeight, screen_dpi));
+  design_scale_ = scale;
+  const double dpi = screen_dpi * scale;
   auto place = [dpi](QWidget* w, layout::Twips t) { w->setGeometry(layout::PixelRect(t, dpi)); };
   auto button = [&](const char* name, const char* caption, layout::Twips at) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
-    b->setAutoDefault(false);  // Enter presses no button
-    b->setDefault(false);
+    b->setAutoDefault(false);  // Enter presses OK, wherever the focus is
     place(b, at);
     return b;
   };
@@ -167,7 +182,10 @@ void BatchLineDialog::BuildControls() {
     }
   }
   ok_button_ = button("OKButton", "OK", button_at(0));
+  ok_button_->setDefault(true);
   cancel_button_ = button("CancelButton", "Cancel", button_at(1));
+  // A click on Cancel leaves the field without checking it: the focus stays where it was.
+  cancel_button_->setFocusPolicy(Qt::TabFocus);
   order.push_back(ok_button_);
   order.push_back(cancel_button_);
   order.insert(order.end(), file_fields.begin(), file_fields.end());
@@ -278,8 +296,12 @@ void BatchLineDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      event->accept();
+      if (!OptionsToolRunning()) OKButton_Click();  // OK is the default button
+      return;
     case Qt::Key_Escape:
-      event->accept();  // neither OK nor Cancel is the default or the cancel button
+      event->accept();
+      if (!OptionsToolRunning()) CancelButton_Click();  // and Cancel the cancel button
       return;
     default:
       QDialog::keyPressEvent(event);
@@ -333,8 +355,9 @@ bool BatchLineDialog::eventFilter(QObject* watched, QEvent* event) {
     if (field->kind == FieldKind::TypeList) prev_batch_line_type_ = TypeText();
     if (QLineEdit* edit = LineEdit(field->column)) entry_texts_[field->column] = S(edit->text());
   }
+  // Going to Cancel is no leaving of the field to be checked: Cancel must always get out.
   if (event->type() == QEvent::FocusOut && !checking_ && own && isVisible() &&
-      UserFocusChange(event))
+      UserFocusChange(event) && QApplication::focusWidget() != cancel_button_)
     FocusLeft(*field);
   return QDialog::eventFilter(watched, event);
 }

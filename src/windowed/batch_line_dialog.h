@@ -53,6 +53,7 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   std::string options_value() const { return options_.RealOptions(); }
   // While a tool edits the options: the dialog is disabled until it ends.
   bool OptionsToolRunning() const { return options_edit_ != nullptr; }
+  double DesignScale() const { return design_scale_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -88,7 +89,8 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   std::string prev_batch_line_type_;
   std::array<std::string, JobLineTable::TableColumnCount> entry_texts_;
   OptionsValue options_;
-  bool checking_ = false;  // a check's message is up: its focus changes are not the user's
+  double design_scale_ = 1.0;  // above 1 when the font needs more room than the design gave
+  bool checking_ = false;      // a check's message is up: its focus changes are not the user's
   // The options tool while it runs, and what tells its end.
   std::unique_ptr<OptionsEdit> options_edit_;
   QSocketNotifier* options_end_ = nullptr;

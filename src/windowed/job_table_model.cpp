@@ -22,6 +22,7 @@ constexpr std::array<GridColumn, JobTableModel::kGridColumns> kColumns{{
     {"Stop on error", 1320},
     {"Active", 1020},
     {"User defined batch file", 1545},
+    {"Time limit", 1020},
 }};
 
 }  // namespace
@@ -38,7 +39,7 @@ int JobTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 std::string JobTableModel::CellText(const JobLineTable& table, int grid_column, std::int32_t row) {
-  const std::string& text = table.At(grid_column, row).Text();
+  const std::string& text = table.At(TableColumnOf(grid_column), row).Text();
   switch (grid_column) {
     case kColOptions:
       return MaskedOptions(table.At(kColType, row).Text(), text);

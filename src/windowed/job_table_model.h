@@ -14,7 +14,12 @@ class JobTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  static constexpr int kGridColumns = 8;
+  static constexpr int kGridColumns = 9;
+  // The grid shows columns 0 to 7 of the table, then the time limit.
+  static constexpr int kTimeLimitGridColumn = 8;
+  static int TableColumnOf(int grid_column) {
+    return grid_column == kTimeLimitGridColumn ? kColTimeLimit : grid_column;
+  }
 
   explicit JobTableModel(JobLineTable& table, QObject* parent = nullptr);
   const JobLineTable& Table() const { return table_; }

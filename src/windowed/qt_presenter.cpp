@@ -54,7 +54,7 @@ std::optional<std::string> QtPresenter::ChooseHere(const FileRequest& request) {
   switch (request.kind) {
     case FileDialogKind::Open:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
-      dialog.setFileMode(QFileDialog::ExistingFile);
+      dialog.setFileMode(request.may_be_new ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
       break;
     case FileDialogKind::Save:
       dialog.setAcceptMode(QFileDialog::AcceptSave);

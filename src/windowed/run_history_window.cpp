@@ -75,6 +75,8 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
   lines_->setHeaderLabels({QStringLiteral("Job line"), QStringLiteral("Description"),
                            QStringLiteral("State"), QStringLiteral("Duration"),
                            QStringLiteral("Previous run"), QStringLiteral("Change")});
+  // The changes stand beside the durations they compare, not at the far edge.
+  lines_->header()->setStretchLastSection(false);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 2);
   layout->addWidget(split, 1);

@@ -2,14 +2,21 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "platform/message_box.h"
+#include "windowed/log_viewer.h"
+#include "windowed/palette_colours.h"
 #include "windowed/run_progress_model.h"
 #include "windowed/run_session.h"
 
@@ -24,15 +31,26 @@ std::function<bool(const QUrl&)>& UrlOpener() {
 }
 
 // The reports' colours: green without errors, amber with errors, red when fatal.
-QColor ResultColour(std::int16_t status) {
+Signal ResultSignal(std::int16_t status) {
   switch (status) {
     case 0:
-      return QColor(0x2e, 0x7d, 0x32);
+      return Signal::Ok;
     case 1:
-      return QColor(0xf2, 0xa9, 0x00);
+      return Signal::Warning;
     default:
-      return QColor(0xc6, 0x28, 0x28);
+      return Signal::Error;
   }
+}
+
+// Opens a report or the run folder; when the desktop cannot, says so with the path to copy.
+void OpenPath(const std::string& path, const char* what) {
+  if (path.empty()) return;
+  if (UrlOpener()(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
+  Message message{std::string("The ") + what + " could not be opened", "Open", MsgButtons::Ok,
+                  MsgIcon::Exclamation, std::nullopt};
+  message.detail = path + "\nNo application to open it was found; open it by hand.";
+  message.copy_text = path;
+  ShowMessage(message);
 }
 
 }  // namespace
@@ -56,6 +74,11 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   executor_->setObjectName(QStringLiteral("Executor"));
   executor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(executor_);
+  run_folder_path_ = new QLabel(this);
+  run_folder_path_->setObjectName(QStringLiteral("RunFolderPath"));
+  run_folder_path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  run_folder_path_->setWordWrap(true);
+  layout->addWidget(run_folder_path_);
 
   model_ = new RunProgressModel(session.Progress(), this);
   lines_ = new QTableView(this);
@@ -123,26 +146,42 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   buttons->addWidget(run_folder_);
   layout->addLayout(buttons);
 
-  auto open = [](const std::string& path) {
-    if (!path.empty()) UrlOpener()(QUrl::fromLocalFile(QString::fromStdString(path)));
-  };
   connect(stop_, &QPushButton::clicked, this, [this] {
-    session_.Stop();
-    stop_->setEnabled(false);
-    stop_->setText(QStringLiteral("Stopping..."));
+    if (!session_.StopRequested()) {
+      session_.Stop();
+    } else {
+      session_.EndRunningLines();
+      ending_ = true;
+    }
+    UpdateStopButton();
   });
   connect(admin_report_, &QPushButton::clicked, this,
-          [this, open] { open(session_.Progress().AdminReport()); });
+          [this] { OpenPath(session_.Progress().AdminReport(), "administrators' report"); });
   connect(user_report_, &QPushButton::clicked, this,
-          [this, open] { open(session_.Progress().UserReport()); });
+          [this] { OpenPath(session_.Progress().UserReport(), "end users' report"); });
   connect(run_folder_, &QPushButton::clicked, this,
-          [this, open] { open(session_.Progress().RunFolder()); });
+          [this] { OpenPath(session_.Progress().RunFolder(), "run folder"); });
+  admin_report_->setToolTip(QStringLiteral("Open the administrators' report in the browser"));
+  user_report_->setToolTip(QStringLiteral("Open the end users' report in the browser"));
+  run_folder_->setToolTip(QStringLiteral("Open the run folder in the file manager"));
+  // A double-click on a line shows its log file.
+  connect(lines_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    const auto& all = session_.Progress().Lines();
+    if (!index.isValid() || index.row() >= static_cast<int>(all.size())) return;
+    ShowLineLog(all[static_cast<std::size_t>(index.row())]);
+  });
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* close_key = new QShortcut(keys, this);
+    connect(close_key, &QShortcut::activated, this, &QWidget::close);
+  }
   connect(run_again_, &QPushButton::clicked, this,
           [this] { emit RunFailedLinesAgain(QString::fromStdString(session_.RecordPath())); });
 
   connect(&session, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
   connect(&session, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
   connect(&session, &RunSession::Changed, this, [this] { Refresh(); });
+  connect(&session, &RunSession::LineChanged, this, [this] { UpdateStopButton(); });
   connect(&session, &RunSession::Ended, this, [this] { ShowEnd(); });
   connect(&tick_, &QTimer::timeout, this, [this] { elapsed_->setText(ElapsedText()); });
   tick_.start(250);
@@ -150,6 +189,28 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   int width = 0;
   for (int c = 0; c < 5; ++c) width += lines_->columnWidth(c);
   resize(width + lines_->columnWidth(4) + 3 * pad, 460);
+  // Within the screen it opens on, whatever its scale: a wide table scrolls instead.
+  if (const QScreen* s = owner != nullptr && owner->screen() ? owner->screen()
+                                                             : QGuiApplication::primaryScreen()) {
+    const QRect room = s->availableGeometry();
+    resize(std::min(this->width(), room.width() * 9 / 10),
+           std::min(this->height(), room.height() * 9 / 10));
+  }
+}
+
+void RunMonitor::ShowLineLog(const MonitorLine& line) {
+  if (line.log_file.empty()) {
+    ShowMessage(Message{"Job line " + std::to_string(line.number) + " has no log file yet",
+                        "Log File", MsgButtons::Ok, MsgIcon::Information, std::nullopt});
+    return;
+  }
+  auto* viewer = new LogViewer(QString::fromStdString(line.log_file),
+                               QStringLiteral("Log of job line %1").arg(line.number), this);
+  viewer->show();
+}
+
+QString RunMonitor::RunFolderText() const {
+  return run_folder_path_->text();
 }
 
 void RunMonitor::SetUrlOpener(std::function<bool(const QUrl&)> opener) {
@@ -173,7 +234,11 @@ QString RunMonitor::ExecutorText() const {
 }
 
 void RunMonitor::Refresh() {
+  UpdateStopButton();
   executor_->setText(QString::fromStdString(session_.Progress().ExecutorText()));
+  if (!session_.Progress().RunFolder().empty())
+    run_folder_path_->setText(QStringLiteral("Run folder: ") +
+                              QString::fromStdString(session_.Progress().RunFolder()));
   const auto& notes = session_.Progress().Notes();
   if (!notes.empty()) {
     QStringList lines;
@@ -185,20 +250,32 @@ void RunMonitor::Refresh() {
   if (status) {
     result_->setText(QString::fromStdString(session_.Progress().StatusText()));
     QPalette palette = result_->palette();
-    palette.setColor(QPalette::Window, ResultColour(*status));
-    palette.setColor(QPalette::WindowText, *status == 1 ? QColor(0x1f, 0x1f, 0x1f) : Qt::white);
+    palette.setColor(QPalette::Window, SignalBackground(ResultSignal(*status)));
+    palette.setColor(QPalette::WindowText, TextOnSignal(ResultSignal(*status)));
     result_->setPalette(palette);
     result_->setAutoFillBackground(true);
     result_->show();
   }
 }
 
+// After Stop the button ends the lines of the run that still run, also those the run left
+// running when it ended; it is there while there are such lines.
+void RunMonitor::UpdateStopButton() {
+  if (!session_.StopRequested()) {
+    stop_->setEnabled(session_.Running());
+    return;
+  }
+  stop_->setText(QStringLiteral("E&nd Running Lines"));
+  stop_->setToolTip(QStringLiteral(
+      "End the job lines that still run: SIGTERM to their programs, SIGKILL 10 s later"));
+  stop_->setEnabled(!ending_ && session_.Progress().AnyLineRunning());
+}
+
 void RunMonitor::ShowEnd() {
   Refresh();
   tick_.stop();
   elapsed_->setText(ElapsedText());
-  stop_->setEnabled(false);
-  stop_->setText(QStringLiteral("&Stop"));
+  UpdateStopButton();
   const RunProgress& p = session_.Progress();
   admin_report_->setEnabled(!p.AdminReport().empty());
   user_report_->setEnabled(!p.UserReport().empty());

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "editor/run_progress.h"
+
 class QCloseEvent;
 class QLabel;
 class QPushButton;
@@ -33,6 +35,8 @@ class RunMonitor : public QWidget {
   QString ElapsedText() const;
   QString ResultText() const;
   QString ExecutorText() const;
+  // "Run folder: /..." once the run has its folder.
+  QString RunFolderText() const;
 
  signals:
   // "Run Failed Lines Again": resume the run of this record.
@@ -45,14 +49,19 @@ class RunMonitor : public QWidget {
  private:
   void Refresh();
   void ShowEnd();
+  // The line's log file in a read-only window of its own.
+  void ShowLineLog(const MonitorLine& line);
+  void UpdateStopButton();
 
   RunSession& session_;
   RunProgressModel* model_;
   QTableView* lines_;
   QLabel* executor_;
+  QLabel* run_folder_path_;
   QLabel* elapsed_;
   QLabel* result_;
   QLabel* notes_;
+  bool ending_ = false;  // "End Running Lines" was pressed
   QPushButton* stop_;
   QPushButton* admin_report_;
   QPushButton* user_report_;

@@ -1,19 +1,23 @@
 #include "windowed/run_progress_model.h"
 
 #include <QColor>
+#include <QGuiApplication>
+
+#include "windowed/palette_colours.h"
 
 namespace zeljob {
 namespace {
 
-QColor StateColour(LineState state) {
+// As light or deep as the palette's base needs, so a dark desktop keeps the states readable.
+QColor StateColour(LineState state, const QPalette& palette) {
   switch (state) {
     case LineState::Ok:
-      return QColor(0x2e, 0x7d, 0x32);
+      return SignalText(Signal::Ok, palette);
     case LineState::Failed:
     case LineState::FailedToStart:
-      return QColor(0xc6, 0x28, 0x28);
+      return SignalText(Signal::Error, palette);
     case LineState::Skipped:
-      return QColor(0x75, 0x75, 0x75);
+      return SignalText(Signal::Muted, palette);
     default:
       return {};
   }
@@ -56,7 +60,7 @@ QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
     }
   }
   if (role == Qt::ForegroundRole && index.column() == 3) {
-    const QColor c = StateColour(line.state);
+    const QColor c = StateColour(line.state, QGuiApplication::palette());
     if (c.isValid()) return c;
   }
   if (role == Qt::ToolTipRole && !line.note.empty()) return QString::fromStdString(line.note);

@@ -25,6 +25,11 @@ class RunSession::Poster : public RunEvents {
     });
   }
   void JobRejected(const std::string& reason) override { PostNote(reason); }
+  // Said in the monitor as in the report: where the run's files went instead, and why.
+  void ReportInputsMoved(const std::string& why, const std::string& where) override {
+    PostNote("The report inputs are not in the run folder: " + why +
+             (where.empty() ? std::string() : " (they are in " + where + ")"));
+  }
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override {
     Post([executor, srun_arguments](RunSession& s) {
       s.progress_.ExecutorChosen(executor, srun_arguments);
@@ -35,6 +40,29 @@ class RunSession::Poster : public RunEvents {
     Post([line](RunSession& s) {
       s.progress_.LineStarted(line);
       emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
+  void LineWaitsForPlace(const clsJobLine& line) override {
+    Post([line](RunSession& s) {
+      s.progress_.LineWaitsForPlace(line);
+      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
+  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override {
+    Post([line, reason](RunSession& s) {
+      s.progress_.LineTimeLimitReached(line, reason);
+      s.progress_.Note("Job line " + std::to_string(line.JobLineNr()) + ": " + reason);
+      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+      emit s.Changed();
+    });
+  }
+  void LeftLineEnded(std::int16_t number, const std::string&, const std::string& how) override {
+    Post([number, how](RunSession& s) {
+      s.progress_.LeftLineEnded(number);
+      s.progress_.Note("Job line " + std::to_string(number) + " was ended after the run (" + how +
+                       ")");
+      emit s.LineChanged(s.progress_.Find(number));
+      emit s.Changed();
     });
   }
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override {
@@ -117,6 +145,7 @@ RunInput RunInput::Of(const JobDocument& job) {
   input.log_file = job.LogFile;
   input.user_file = job.UserFile;
   input.log_file_dir = job.LogFileDir;
+  input.max_parallel_lines = job.MaxParallelLines;
   input.table = job.Table;
   input.row_count = job.Table.JobLineCount();
   input.job_file = job.CurrentJobFile;
@@ -130,6 +159,7 @@ RunSession::RunSession(RunInput input, QObject* parent)
 
 RunSession::~RunSession() {
   if (worker_.joinable()) {
+    closing_ = true;
     stop_.RequestByUser();
     worker_.join();
   }
@@ -144,6 +174,8 @@ void RunSession::Start() {
     RunControl control;
     control.events = &poster;
     control.stop_request = &stop_;
+    control.max_parallel_lines = input_.max_parallel_lines;
+    control.left_running = &left_running_;
     control.job_file = input_.job_file;
     if (input_.resume) {
       // As --resume does: a tool the resumed run left running is waited for first.
@@ -161,7 +193,22 @@ void RunSession::Start() {
     // RunJob sets its copy to the run folder; the editor's field is never touched.
     std::string run_folder = input_.log_file_dir;
     RunJob(input_.description, input_.log_file, input_.user_file, run_folder, input_.table,
-           input_.row_count, false, control);
+           input_.row_count, control);
+    const std::vector<std::int16_t> left = left_running_.StillRunning();
+    if (!left.empty()) {
+      // The run has ended; the lines it left running can still be ended from the monitor.
+      poster.Post([left](RunSession& s) {
+        s.progress_.LeftRunning(left);
+        s.end_ = std::chrono::steady_clock::now();
+        s.progress_.Ended();
+        emit s.Ended();
+      });
+      left_running_.AwaitEndsOrRequest(stop_, 1, poster, &closing_);
+      poster.Post([](RunSession& s) {
+        s.progress_.LeftRunning({});
+        emit s.Changed();
+      });
+    }
     poster.Post([](RunSession& s) { s.Finish(); });
   });
 }
@@ -170,9 +217,14 @@ void RunSession::Stop() {
   if (Running()) stop_.RequestByUser();
 }
 
+void RunSession::EndRunningLines() {
+  if (stop_.Requested() && progress_.AnyLineRunning()) stop_.RequestByUser();
+}
+
 void RunSession::Finish() {
   // The worker's last act was posting this call: it ends at once.
   if (worker_.joinable()) worker_.join();
+  if (progress_.HasEnded()) return;  // told already; only lines left running were waited for
   end_ = std::chrono::steady_clock::now();
   progress_.Ended();
   emit Ended();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "editor/run_progress.h"
+#include "engine/left_running.h"
 #include "engine/resume_plan.h"
 #include "engine/stop_request.h"
 #include "model/job_document.h"
@@ -24,6 +26,7 @@ struct RunInput {
   std::string log_file;
   std::string user_file;
   std::string log_file_dir;
+  std::string max_parallel_lines;
   JobLineTable table;
   std::int16_t row_count = 0;
   std::string job_file;                // as saved, for the run record
@@ -46,6 +49,9 @@ class RunSession : public QObject {
   void Stop();
   bool Running() const { return started_ && !progress_.HasEnded(); }
   bool StopRequested() const { return stop_.Requested(); }
+  // After Stop: a further request ends the lines of the run that still run, during the run or
+  // left running after it (their process groups: SIGTERM, SIGKILL 10 s later).
+  void EndRunningLines();
   const RunProgress& Progress() const { return progress_; }
   const std::string& Description() const { return input_.description; }
   // The run's record, once the run has its folder and id.
@@ -66,6 +72,8 @@ class RunSession : public QObject {
   RunInput input_;
   RunProgress progress_;
   StopRequest stop_;
+  LeftRunningLines left_running_;
+  std::atomic<bool> closing_{false};  // the session goes away: lines left running stay so
   std::string record_path_;
   std::thread worker_;
   bool started_ = false;

@@ -8,8 +8,7 @@ namespace zeljob {
 namespace {
 
 clsJobLine Record(int nr, int original = 0) {
-  clsJobLine line;
-  line.SetJobLineNr(static_cast<std::int16_t>(nr));
+  clsJobLine line(static_cast<std::int16_t>(nr));
   line.SetOriginalJobLineNr(static_cast<std::int16_t>(original));
   line.SetJobDescription("d" + std::to_string(nr));
   return line;

@@ -196,6 +196,16 @@ void RecordingEvents::JobRejected(const std::string& reason) {
 void RecordingEvents::LineStarted(const clsJobLine& line) {
   log.push_back("start " + std::to_string(line.JobLineNr()));
 }
+void RecordingEvents::LineWaitsForPlace(const clsJobLine& line) {
+  log.push_back("place " + std::to_string(line.JobLineNr()));
+}
+void RecordingEvents::LineTimeLimitReached(const clsJobLine& line, const std::string& reason) {
+  log.push_back("limit " + std::to_string(line.JobLineNr()) + " " + reason);
+}
+void RecordingEvents::LeftLineEnded(std::int16_t number, const std::string&,
+                                    const std::string& how) {
+  log.push_back("ended " + std::to_string(number) + " " + how);
+}
 void RecordingEvents::LineFailedToStart(const clsJobLine& line, const std::string&) {
   log.push_back("nostart " + std::to_string(line.JobLineNr()));
 }

@@ -86,6 +86,10 @@ class RecordingEvents : public RunEvents {
   std::vector<std::string> log;
   void JobRejected(const std::string& reason) override;
   void LineStarted(const clsJobLine& line) override;
+  void LineWaitsForPlace(const clsJobLine& line) override;
+  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override;
+  void LeftLineEnded(std::int16_t number, const std::string& description,
+                     const std::string& how) override;
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
   void LineFinished(const clsJobLine& line, bool failed) override;
   void LineSkipped(const clsJobLine& line) override;

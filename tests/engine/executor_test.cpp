@@ -148,7 +148,7 @@ TEST_F(ExecutorSettingTest, BadSettingRejectsTheRun) {
   control.events = &events;
   std::string run_folder = dir_ / "log";
   EXPECT_EQ(RunJob("Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, table,
-                   table.JobLineCount(), true, control),
+                   table.JobLineCount(), control),
             2);
   EXPECT_FALSE(test::FileExists(dir_ / "trace.txt"));  // the step never ran
   const std::string reason =

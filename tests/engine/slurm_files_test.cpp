@@ -76,7 +76,7 @@ class SlurmFilesTest : public ::testing::Test {
     control.events = &events_;
     run_folder_ = dir_ / "log";
     return RunJob("Slurm files", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, table,
-                  table.JobLineCount(), true, control);
+                  table.JobLineCount(), control);
   }
   int Told(const std::string& event) const {
     return static_cast<int>(std::count(events_.log.begin(), events_.log.end(), event));

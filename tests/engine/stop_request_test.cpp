@@ -54,6 +54,27 @@ TEST_F(CommandLineTest, StopSignalsEndTheRunAndLeaveRunningLinesAlone) {
   }
 }
 
+// Ctrl+C in a terminal signals the whole foreground process group: it reaches the run, which
+// stops by its rules, and not the job lines' programs, which lead groups of their own.
+TEST_F(CommandLineTest, TerminalInterruptReachesOnlyTheRun) {
+  std::filesystem::remove(dir_ / "trace.txt");
+  WriteJob("job.xml", {Step("10", "30", "ok"), Step("20", "0", "ok")});
+  Program p = StartZeljob({dir_ / "job.xml"}, dir_, {}, [] { ::setpgid(0, 0); });
+  EXPECT_TRUE(test::AwaitStderr(p, "line 20 finished OK", 20));
+  ::kill(-p.pid, SIGINT);  // as the terminal does
+  const test::Outcome out = test::WaitExitWithin(p, 60, 1 << 20);
+  EXPECT_TRUE(out.ended);
+  EXPECT_EQ(out.exit_status, 2);
+  EXPECT_NE(test::ReadFile(p.stderr_path).find("run stopped: stopped by SIGINT"),
+            std::string::npos);
+  const long long sleep_pid =
+      test::TraceTime(test::ReadTrace(dir_ / "trace.txt"), "sleeppid", "10");
+  ASSERT_GT(sleep_pid, 0);
+  EXPECT_TRUE(Alive(static_cast<pid_t>(sleep_pid)));
+  EndLeftoverSleeps();
+  log_.Drain();
+}
+
 TEST_F(CommandLineTest, SecondStopEndsTheLinesStillRunning) {
   struct Case {
     const char* tool;    // writes its pid to $1, then hangs

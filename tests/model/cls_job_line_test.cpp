@@ -13,24 +13,6 @@
 namespace zeljob {
 namespace {
 
-TEST(clsJobLine, NewRecordHoldsZerosEmptyTextsAndFalse) {
-  clsJobLine l;
-  EXPECT_EQ(l.JobLineNr(), 0);
-  EXPECT_EQ(l.OriginalJobLineNr(), 0);
-  EXPECT_EQ(l.ProcessId(), 0);
-  for (const std::string* s :
-       {&l.JobDescription(), &l.ProgramType(), &l.ProgramExecuter(), &l.CleanProgramOptions(),
-        &l.ProgramOptions(), &l.SkipOnError(), &l.SkipOnSuccess(), &l.RepeatOnError(),
-        &l.RepeatOnSuccess(), &l.Precedence(), &l.UserProgramName(), &l.LogFileName(),
-        &l.StatusFileName(), &l.SummayFileName(), &l.StartingTime(), &l.StopTime()}) {
-    EXPECT_TRUE(s->empty());
-  }
-  for (bool b : {l.Repeated(), l.StopOnError(), l.IsSkipped(), l.AlreadyRun(), l.ErrorOccured(),
-                 l.IsRunning()}) {
-    EXPECT_FALSE(b);
-  }
-}
-
 TEST(ReportTime, FormatPadsDayAndHours) {
   std::tm t{};
   t.tm_year = 2024 - 1900;
@@ -98,16 +80,6 @@ TEST(clsJobLine, StampsTakeTheCurrentTimeAndAreReplaced) {
   EXPECT_TRUE(HasReportTimeForm(l.StopTime())) << l.StopTime();
   const std::string now = ReportTimeNow();
   EXPECT_EQ(l.StopTime().substr(0, 4), now.substr(0, 4));
-}
-
-TEST(clsJobLine, TextsComeBackUnchanged) {
-  clsJobLine l;
-  l.SetJobDescription("  padded  ");
-  l.SetProgramOptions("-a \"b c\"\t");
-  l.SetJobLineNr(-32768);
-  EXPECT_EQ(l.JobDescription(), "  padded  ");
-  EXPECT_EQ(l.ProgramOptions(), "-a \"b c\"\t");
-  EXPECT_EQ(l.JobLineNr(), -32768);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <vector>
 
 namespace zeljob {
@@ -33,9 +32,7 @@ TEST(clsJobLines, AddKeepsInsertionOrderAndTracksTheHighest) {
   EXPECT_EQ(Order(lines), (std::vector<int>{30, 10, 20}));
   EXPECT_EQ(lines.Add(10), nullptr);
   EXPECT_EQ(lines.Count(), 3);
-  EXPECT_EQ(lines.Line(10), lines.Item(2));
-  EXPECT_EQ(lines.Item(0), nullptr);
-  EXPECT_EQ(lines.Item(4), nullptr);
+  EXPECT_EQ(lines.Line(10)->JobLineNr(), 10);
   EXPECT_TRUE(lines.JobLineNrExists(20));
   EXPECT_FALSE(lines.JobLineNrExists(40));
 }
@@ -45,61 +42,6 @@ TEST(clsJobLines, NegativeNumberDoesNotRaiseTheHighest) {
   ASSERT_NE(lines.Add(-5), nullptr);
   EXPECT_EQ(lines.HighestJobLineNr(), -1);
   EXPECT_NE(lines.Line(-5), nullptr);
-}
-
-TEST(clsJobLines, DeleteByKeyAndPosition) {
-  clsJobLines lines;
-  lines.Add(30);
-  lines.Add(10);
-  lines.Add(20);
-  lines.Add(-5);
-  lines.Delete(std::string("20"));
-  EXPECT_EQ(lines.Line(20), nullptr);
-  EXPECT_EQ(lines.HighestJobLineNr(), 30);
-  EXPECT_EQ(Order(lines), (std::vector<int>{30, 10, -5}));
-  EXPECT_NE(lines.Add(20), nullptr);
-  lines.Delete(std::string("-5"));
-  lines.Delete(1);  // line 30
-  EXPECT_EQ(Order(lines), (std::vector<int>{10, 20}));
-  EXPECT_EQ(lines.Line(20), lines.Item(2));  // positions moved, look-up follows
-  EXPECT_EQ(lines.HighestJobLineNr(), 30);
-}
-
-TEST(clsJobLines, DeleteOfWhatIsNotThereThrowsAndChangesNothing) {
-  clsJobLines lines;
-  lines.Add(10);
-  lines.Add(20);
-  for (const char* key : {"30", "010", " 10", "+10", "", "abc", "99999"}) {
-    EXPECT_THROW(lines.Delete(std::string(key)), std::invalid_argument) << key;
-  }
-  EXPECT_THROW(lines.Delete(0), std::invalid_argument);
-  EXPECT_THROW(lines.Delete(3), std::invalid_argument);
-  EXPECT_EQ(Order(lines), (std::vector<int>{10, 20}));
-}
-
-TEST(clsJobLines, KeysStayWhenTheNumberChanges) {
-  clsJobLines lines;
-  lines.Add(10)->SetJobLineNr(15);
-  EXPECT_THROW(lines.Delete(std::string("15")), std::invalid_argument);
-  lines.Delete(std::string("10"));
-  EXPECT_EQ(lines.Count(), 0);
-}
-
-TEST(clsJobLines, LookUpFollowsNumbersChangedThroughTheSetter) {
-  clsJobLines lines;
-  auto first = lines.Add(10);
-  auto second = lines.Add(20);
-  auto third = lines.Add(30);
-  third->SetJobLineNr(20);  // now two records carry 20: the earlier one wins
-  EXPECT_EQ(lines.Line(20), second);
-  second->SetJobLineNr(21);
-  EXPECT_EQ(lines.Line(20), third);
-  EXPECT_EQ(lines.Line(21), second);
-  first->SetJobLineNr(20);  // an earlier record takes the number
-  EXPECT_EQ(lines.Line(20), first);
-  EXPECT_FALSE(lines.JobLineNrExists(10));
-  EXPECT_NE(lines.Add(10), nullptr);  // the freed number may be added again
-  EXPECT_EQ(lines.Add(21), nullptr);
 }
 
 TEST(clsJobLines, AppendingDuringIterationKeepsItValid) {

@@ -128,20 +128,22 @@ TEST(BatchLineDialog, TabOrderAndAccessKeys) {
   Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
   Field("BatchLine")->setFocus(Qt::OtherFocusReason);
   QStringList order;
-  for (int i = 0; i < 17; ++i) {
+  for (int i = 0; i < 18; ++i) {
     order << DialogDriver::FocusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DialogDriver::Settle();
   }
-  EXPECT_EQ(order, (QStringList{"BatchLine", "Description", "BatchLineCombo", "Options", "WaitFor",
-                                "StopOnError", "ChActive", "SkipOnError", "SkipOnSuccess",
-                                "RepeatOnError", "RepeatOnSuccess", "BatchFileBut", "IntLogFileBut",
-                                "IntErrFileBut", "OKButton", "CancelButton", "Batchfile"}));
+  EXPECT_EQ(order,
+            (QStringList{"BatchLine", "Description", "BatchLineCombo", "Options", "WaitFor",
+                         "StopOnError", "ChActive", "SkipOnError", "SkipOnSuccess", "RepeatOnError",
+                         "RepeatOnSuccess", "BatchFileBut", "IntLogFileBut", "IntErrFileBut",
+                         "TimeLimit", "OKButton", "CancelButton", "Batchfile"}));
   struct Key {
     Qt::Key key;
     const char* focus;
   } keys[] = {{Qt::Key_W, "WaitFor"},    {Qt::Key_D, "Description"}, {Qt::Key_T, "BatchLineCombo"},
-              {Qt::Key_S, "IntErrFile"}, {Qt::Key_L, "IntLogFile"},  {Qt::Key_J, "BatchLine"}};
+              {Qt::Key_S, "IntErrFile"}, {Qt::Key_L, "IntLogFile"},  {Qt::Key_M, "TimeLimit"},
+              {Qt::Key_J, "BatchLine"}};
   for (const Key& k : keys) {
     QTest::keyClick(&DialogDriver::dialog(), k.key, Qt::AltModifier);
     DialogDriver::Settle();
@@ -374,21 +376,111 @@ TEST(BatchLineDialog, OkStopsAtTheNumberAndChecksTheUserFile) {
                       "User Defined Batch File: Please specify user defined batch file"}));
 }
 
-TEST(BatchLineDialog, EnterEscapeAndTheCloseBox) {
-  const JobLineTable table;
+TEST(BatchLineDialog, EnterIsOkEscapeCancelAndNoWayOutRunsTheChecks) {
+  const JobLineTable table = TableOf({"10", "20"});
   DialogDriver driver(table);
-  driver.ShowNew();
   BatchLineDialog& d = DialogDriver::dialog();
-  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-    QTest::keyClick(Field("Description"), key);
-    QTest::keyClick(&d, key);
+  EXPECT_TRUE(Button("OKButton")->isDefault());
+  // Enter is OK with its checks: a bad wait list keeps the dialog, a good one closes it.
+  driver.ShowNew();
+  Combo()->setCurrentIndex(4);
+  {
+    testing::ScriptedPresenter presenter;
+    Field("WaitFor")->setText("25");
+    Field("Description")->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Field("Description"), Qt::Key_Return);
     DialogDriver::Settle();
-    EXPECT_TRUE(d.isVisible()) << key;
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    Field("WaitFor")->setText("10");
+    QTest::keyClick(Field("Description"), Qt::Key_Enter);
+    DialogDriver::Settle();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(d.BatchLineChanged());
   }
-  d.SetBatchLineChanged(true);
-  d.close();
-  EXPECT_FALSE(d.isVisible());
-  EXPECT_FALSE(d.BatchLineChanged());
+  // Escape, a click on Cancel and the close box leave a field that would fail its check (a wait
+  // on a line deleted since) without a word, however often.
+  struct Way {
+    const char* name;
+    std::function<void()> out;
+  } ways[] = {
+      {"Escape", [] { QTest::keyClick(Field("WaitFor"), Qt::Key_Escape); }},
+      {"Cancel", [] { QTest::mouseClick(Button("CancelButton"), Qt::LeftButton); }},
+      {"close box", [&d] { d.close(); }},
+  };
+  for (const Way& way : ways) {
+    for (int time = 0; time < 2; ++time) {
+      driver.ShowNew();
+      testing::ScriptedPresenter presenter;  // any message fails the test
+      Field("WaitFor")->setText("15");
+      Field("WaitFor")->setFocus(Qt::OtherFocusReason);
+      DialogDriver::Settle();
+      d.SetBatchLineChanged(true);
+      way.out();
+      DialogDriver::Settle();
+      EXPECT_FALSE(d.isVisible()) << way.name;
+      EXPECT_FALSE(d.BatchLineChanged()) << way.name;
+      EXPECT_TRUE(presenter.shown.empty()) << way.name;
+    }
+  }
+}
+
+TEST(BatchLineDialog, ALineThatRepeatsItselfIsAcceptedOnlyAfterAQuestion) {
+  const JobLineTable table = TableOf({"10", "20"});
+  DialogDriver driver(table);
+  BatchLineDialog& d = DialogDriver::dialog();
+  struct Case {
+    const char* on_error;
+    const char* on_success;
+    std::optional<MsgAnswer> answer;  // none: no question
+    bool accepted;
+  } cases[] = {
+      {"", "", std::nullopt, true},
+      {"10", "", std::nullopt, true},
+      {"20", "", MsgAnswer::No, false},
+      {"", "10, 020", MsgAnswer::Yes, true},
+  };
+  for (const Case& c : cases) {
+    // A line can name itself once it exists: line 20 is changed.
+    driver.ShowRow(RowOf("20", "Stage Loader", "-x"));
+    Field("RepeatOnError")->setText(c.on_error);
+    Field("RepeatOnSuccess")->setText(c.on_success);
+    testing::ScriptedPresenter presenter;
+    if (c.answer) presenter.answers.push_back(*c.answer);
+    QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
+    DialogDriver::Settle();
+    EXPECT_EQ(d.BatchLineChanged(), c.accepted) << c.on_error << "|" << c.on_success;
+    ASSERT_EQ(presenter.shown.size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_EQ(presenter.shown[0].prompt, "Job line 20 repeats itself. Accept it ?");
+      EXPECT_EQ(presenter.shown[0].buttons, MsgButtons::YesNo);
+      EXPECT_EQ(presenter.shown[0].default_answer, MsgAnswer::No);
+      EXPECT_NE(presenter.shown[0].detail.find("until the job line numbers run out"),
+                std::string::npos);
+    }
+    if (d.isVisible()) QTest::mouseClick(Button("CancelButton"), Qt::LeftButton);
+  }
+}
+
+TEST(BatchLineDialog, TheLayoutGrowsWithTheFont) {
+  const QFont before = QApplication::font();
+  QFont big = before;
+  big.setPointSizeF(before.pointSizeF() * 2);
+  QApplication::setFont(big);
+  {
+    const JobLineTable table;
+    JobLineDialogMemory memory;
+    TableJobLineSource lines(table);
+    BatchLineDialog large(nullptr, memory, lines);
+    EXPECT_GT(large.DesignScale(), 1.0);
+    for (QLabel* label : large.findChildren<QLabel*>()) {
+      EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
+      EXPECT_LE(label->geometry().right(), large.width()) << label->objectName().toStdString();
+    }
+    for (QPushButton* b : large.findChildren<QPushButton*>())
+      EXPECT_LE(b->geometry().bottom(), large.height()) << b->objectName().toStdString();
+  }
+  QApplication::setFont(before);
 }
 
 TEST(BatchLineDialog, ShowModalReturnsBatchLineChanged) {

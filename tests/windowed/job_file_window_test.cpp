@@ -216,6 +216,10 @@ TEST(JobFileCommands, PickersFillTheFieldsAndRememberTheFilter) {
   EXPECT_EQ(Field(w.window, "LogFile")->text().toStdString(), w.File("picked.htm"));
   ASSERT_EQ(presenter.requests.size(), 1u);
   EXPECT_EQ(presenter.requests[0].title, "Log File (Administrators)");
+  // An open-file dialog: choosing an existing report asks nothing, a new name is allowed.
+  EXPECT_EQ(presenter.requests[0].kind, FileDialogKind::Open);
+  EXPECT_TRUE(presenter.requests[0].may_be_new);
+  EXPECT_FALSE(presenter.requests[0].confirm_overwrite);
   EXPECT_EQ(presenter.requests[0].filter, "Zel Report Files (*.htm)|*.htm");
   EXPECT_EQ(presenter.requests[0].default_suffix, "htm");
   EXPECT_NE(presenter.requests[0].initial_folder.find("/../log"), std::string::npos);

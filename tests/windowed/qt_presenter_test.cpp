@@ -97,6 +97,7 @@ TEST(QtPresenter, FileAndFolderDialogs) {
     QFileDialog::FileMode mode;
     QFileDialog::AcceptMode accept;
     bool confirm_overwrite;
+    bool may_be_new = false;
   } cases[] = {
       {FileDialogKind::Open, dir / "job.xml", QFileDialog::ExistingFile, QFileDialog::AcceptOpen,
        false},
@@ -105,6 +106,9 @@ TEST(QtPresenter, FileAndFolderDialogs) {
        true},
       {FileDialogKind::Folder, dir / "sub", QFileDialog::Directory, QFileDialog::AcceptOpen, false},
       {FileDialogKind::Open, "", QFileDialog::ExistingFile, QFileDialog::AcceptOpen, false},
+      // The report pickers: an open dialog that also takes a name not there yet.
+      {FileDialogKind::Open, dir / "new_report.htm", QFileDialog::AnyFile, QFileDialog::AcceptOpen,
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choose);
@@ -141,6 +145,7 @@ TEST(QtPresenter, FileAndFolderDialogs) {
     request.filter = "Any (*)|*";
     request.initial_path = dir.path().string();
     request.confirm_overwrite = c.confirm_overwrite;
+    request.may_be_new = c.may_be_new;
     const std::optional<std::string> chosen = presenter.ChooseFile(request);
     EXPECT_EQ(title, "Pick");
     EXPECT_EQ(mode, c.mode);

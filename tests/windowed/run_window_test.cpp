@@ -4,17 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "engine/engine_test_support.h"
 #include "window_support.h"
+#include "windowed/log_viewer.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -75,6 +80,59 @@ class RunFromWindow : public ::testing::Test {
   ScriptedPresenter presenter_;
   BatchDefinitionFrm window_;
 };
+
+TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) {
+  AddLines({{"10", "Stage Loader", "-sleep 10"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  RunMonitor* monitor = window_.MonitorOf(run);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  EXPECT_EQ(monitor->RunFolderText().toStdString(), "Run folder: " + run->Progress().RunFolder());
+  // No browser, no file manager: the box says so, with the path and a Copy Path button.
+  RunMonitor::SetUrlOpener([](const QUrl&) { return false; });
+  struct Case {
+    const char* button;
+    std::string path;
+  } cases[] = {{"OpenAdminReport", dir_ / "admin.htm"},
+               {"OpenUserReport", dir_ / "user.htm"},
+               {"OpenRunFolder", run->Progress().RunFolder()}};
+  for (const Case& c : cases) {
+    auto* button = monitor->findChild<QPushButton*>(c.button);
+    EXPECT_FALSE(button->toolTip().isEmpty()) << c.button;
+    const std::size_t before = presenter_.shown.size();
+    button->click();
+    ASSERT_EQ(presenter_.shown.size(), before + 1) << c.button;
+    const Message& m = presenter_.shown.back();
+    EXPECT_EQ(m.copy_text, c.path);
+    EXPECT_EQ(m.detail.rfind(c.path, 0), 0u) << m.detail;
+  }
+  RunMonitor::SetUrlOpener([](const QUrl&) { return true; });
+  // A double-click on the line shows its log file, read-only.
+  auto* lines = monitor->findChild<QTableView*>("RunLines");
+  const QString log = QString::fromStdString(run->Progress().Lines()[0].log_file);
+  ASSERT_FALSE(log.isEmpty());
+  emit lines->doubleClicked(lines->model()->index(0, 0));
+  auto* viewer = monitor->findChild<LogViewer*>("LogViewer");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->findChild<QPlainTextEdit*>("LogText")->isReadOnly());
+  std::string want = test::ReadFile(log.toStdString());
+  std::erase(want, '\r');  // the viewer shows lines, not their CR LF ends
+  EXPECT_EQ(viewer->Text().toStdString(), want);
+  viewer->close();
+  // Escape and Ctrl+W close the monitor.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    monitor->show();
+    QApplication::setActiveWindow(monitor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(monitor));
+    QTest::keySequence(monitor, keys);
+    EXPECT_FALSE(monitor->isVisible()) << keys.toString().toStdString();
+  }
+  // Within the screen it opened on.
+  const QRect room = monitor->screen()->availableGeometry();
+  EXPECT_LE(monitor->width(), room.width());
+  EXPECT_LE(monitor->height(), room.height());
+}
 
 TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
   const std::string counter = dir_ / "counter.txt";
@@ -183,6 +241,35 @@ TEST_F(RunFromWindow, StopEndsARunWhoseToolHangsAndStillMakesTheReports) {
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
   EXPECT_EQ(log_->Drain().size(), 1u);
   WaitForTool(*run, "_10StageLoad_Stat.txt");
+}
+
+// After Stop the button ends the lines the run still runs, also after the run itself has ended
+// (here 5 s after the Stop); their rows show "ended".
+TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
+  AddLines({{"10", "Stage Loader", "-sleep 120000"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return !run->Progress().Lines().empty() &&
+           run->Progress().Lines()[0].state == LineState::Running;
+  }));
+  auto* button = window_.MonitorOf(run)->findChild<QPushButton*>("Stop");
+  button->click();
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_EQ(button->text().remove('&').toStdString(), "End Running Lines");
+  EXPECT_TRUE(button->isEnabled());
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 30000));
+  EXPECT_EQ(States(*run), (std::vector<std::string>{"10 running"}));
+  EXPECT_TRUE(button->isEnabled());  // the run left line 10 running
+  QTest::qWait(static_cast<int>(
+      std::max<long long>(0, 5000 - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - stopped)
+                                        .count())));
+  button->click();
+  EXPECT_FALSE(button->isEnabled());
+  ASSERT_TRUE(test::WaitUntil([&] { return States(*run)[0] == "10 ended"; }, 30000));
+  EXPECT_FALSE(button->isEnabled());
+  log_->Drain();
 }
 
 TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {

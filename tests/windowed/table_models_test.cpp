@@ -58,8 +58,7 @@ TEST(RunProgressModel, RowsFollowTheRunAndRetryCopiesComeUnderTheirLine) {
   ASSERT_EQ(model.rowCount(), 2);
   EXPECT_EQ(Shown(model, 0, 3), "waiting");
 
-  clsJobLine ten;
-  ten.SetJobLineNr(10);
+  clsJobLine ten(10);
   progress.LineStarted(ten);
   model.LineChanged(progress.Find(10));
   EXPECT_EQ(Shown(model, 0, 3), "running");
@@ -67,8 +66,7 @@ TEST(RunProgressModel, RowsFollowTheRunAndRetryCopiesComeUnderTheirLine) {
   model.LineChanged(progress.Find(10));
   EXPECT_EQ(Shown(model, 0, 3), "FAILED");
 
-  clsJobLine copy;
-  copy.SetJobLineNr(30);
+  clsJobLine copy(30);
   progress.RetryCopyAdded(copy, ten);
   model.LineInserted(progress.Find(30));
   ASSERT_EQ(model.rowCount(), 3);

@@ -84,8 +84,9 @@ TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
 
 TEST(WindowLayout, TabOrderFollowsTheDesign) {
   BatchDefinitionFrm window;
-  const char* order[] = {"BatchDescription", "LogFile",    "LogFileBut", "UserFile",
-                         "UserFileBut",      "LogFileDir", "LogDirBut",  "GridView"};
+  const char* order[] = {"BatchDescription", "LogFile",          "LogFileBut",
+                         "UserFile",         "UserFileBut",      "LogFileDir",
+                         "LogDirBut",        "MaxParallelLines", "GridView"};
   QWidget* w = Field(window, "BatchDescription");
   for (std::size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();
@@ -121,6 +122,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"SaveAsBatch", "Sav&e Job As ...", QKeySequence()},
       {"MakeBatch", "Make &Batch File ...", QKeySequence("Ctrl+B")},
       {"ExecuteJob", "&Execute Job", QKeySequence("Ctrl+E")},
+      {"CheckJob", "Chec&k Job", QKeySequence("Ctrl+K")},
       {"ResumeRun", "&Resume Run ...", QKeySequence()},
       {"Exit", "E&xit", QKeySequence("Ctrl+Q")},
       {"AddBline", "&Add Job Line ...", QKeySequence("Shift+Ins")},
@@ -147,7 +149,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
     file_items << (a->isSeparator() ? QString("-") : a->objectName());
   EXPECT_EQ(file_items,
             QStringList({"NewBatch", "OpenBatch", "-", "SaveBatch", "SaveAsBatch", "RecentJobs",
-                         "-", "MakeBatch", "ExecuteJob", "ResumeRun", "-", "Exit"}));
+                         "-", "MakeBatch", "ExecuteJob", "CheckJob", "ResumeRun", "-", "Exit"}));
   QStringList edit_items;
   for (QAction* a : window.findChild<QMenu*>("EditMenu")->actions())
     edit_items << (a->isSeparator() ? QString("-") : a->objectName());
@@ -325,12 +327,12 @@ TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {
       {"20", "Run Quillon script", "-pwd=secret2 -x", "10", "false", "true", "quillon"}));
   model.AppendRow(test::MakeRow({"30", "Stage Loader", "-pswd visible", "", "True", "", "load"}));
   ASSERT_EQ(model.rowCount(), 3);
-  ASSERT_EQ(model.columnCount(), 8);
+  ASSERT_EQ(model.columnCount(), 9);
   QStringList headers;
-  for (int c = 0; c < 8; ++c) headers << model.headerData(c, Qt::Horizontal).toString();
+  for (int c = 0; c < 9; ++c) headers << model.headerData(c, Qt::Horizontal).toString();
   EXPECT_EQ(headers,
             QStringList({"Job Line", "Description", "Type", "Options", "Wait for job line(s)",
-                         "Stop on error", "Active", "User defined batch file"}));
+                         "Stop on error", "Active", "User defined batch file", "Time limit"}));
   auto text = [&](int r, int c, int role = Qt::DisplayRole) {
     return model.data(model.index(r, c), role).toString();
   };

@@ -33,10 +33,10 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace zeljob::repbuilder;
-  // The time texts carry the month names of the engine's locale, which we inherit. Numbers in
-  // the page stay in the C form.
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");
+  // The time texts carry the month names of the engine's locale, which we inherit: only that
+  // part is loaded (the whole locale is a dozen files at every start). Everything else, numbers
+  // in the page among them, stays in the C form, as in the engine.
+  std::setlocale(LC_TIME, "");
   if (argc != 4) {
     std::cerr << "usage: RepBuilder.exe \"<input file>\" \"<template>\" \"<report file>\"\n";
     return 1;

@@ -1,0 +1,125 @@
+// Screenshots of the "Job Graph" window on the example job and of the "Run History" window on
+// two runs of that job, on a real X display (run under xvfb-run). Writes PNGs into the folder
+// given as the first argument; fails when a window does not come up.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/message_box.h"
+#include "support/run_record_fixture.h"
+#include "windowed/batch_definition_frm.h"
+#include "windowed/job_graph_window.h"
+#include "windowed/run_history_window.h"
+
+namespace {
+
+class AutoPresenter : public zeljob::MessagePresenter {
+ public:
+  zeljob::MsgAnswer Show(const zeljob::Message& m) override {
+    std::fprintf(stderr, "message: %s: %s\n", m.title.c_str(), m.prompt.c_str());
+    return zeljob::MsgAnswer::Ok;
+  }
+  std::optional<std::string> ChooseFile(const zeljob::FileRequest&) override { return file; }
+  std::optional<std::string> file;
+};
+
+bool Shoot(QWidget& w, const QString& path) {
+  w.raise();
+  w.activateWindow();
+  QTest::qWait(300);
+  const QPixmap shot =
+      w.screen()->grabWindow(0, w.frameGeometry().x(), w.frameGeometry().y(),
+                             w.frameGeometry().width(), w.frameGeometry().height());
+  const bool ok = !shot.isNull() && shot.save(path);
+  std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+  return ok;
+}
+
+void Place(const std::string& folder, const std::string& text) {
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/TarkJob~1_Run.json") << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: graph_screenshots OUTPUT_FOLDER EXAMPLE_JOB\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  std::setlocale(LC_NUMERIC, "C");
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+  const std::string scratch = (out + "/graph-scratch").toStdString();
+  std::filesystem::remove_all(scratch);
+  const std::string job = std::filesystem::absolute(argv[2]).string();
+  AutoPresenter presenter;
+  zeljob::SetMessagePresenter(&presenter);
+  bool ok = true;
+  {
+    zeljob::BatchDefinitionFrm window;
+    window.show();
+    ok = QTest::qWaitForWindowExposed(&window) && ok;
+    presenter.file = job;
+    window.OpenBatch_Click();
+    window.JobGraph_Click();
+    zeljob::JobGraphWindow* graph = window.JobGraph();
+    ok = graph != nullptr && QTest::qWaitForWindowExposed(graph) && ok;
+    if (graph != nullptr) {
+      graph->resize(1300, 560);
+      graph->FitToWindow();
+      ok = Shoot(*graph, out + "/job_graph.png") && ok;
+      presenter.file = (out + "/job_graph.svg").toStdString();
+      graph->ExportSvg();
+      presenter.file = (out + "/job_graph_export.png").toStdString();
+      graph->ExportPng();
+    }
+
+    // Two runs of the example job, the second one with a failed line.
+    const std::string log = scratch + "/log";
+    using zeljob::test::Record;
+    Place(
+        log + "/20261220_020000",
+        Record(job, "2026-12-20T02:00:00.000+01:00", "2026-12-20T02:00:09.800+01:00", "finished",
+               "Finished without errors",
+               {{10, 0, "ok", "2026-12-20T02:00:00.100+01:00", "2026-12-20T02:00:01.700+01:00"},
+                {20, 0, "ok", "2026-12-20T02:00:00.100+01:00", "2026-12-20T02:00:02.200+01:00"},
+                {30, 0, "ok", "2026-12-20T02:00:02.200+01:00", "2026-12-20T02:00:03.100+01:00"},
+                {40, 0, "ok", "2026-12-20T02:00:03.100+01:00", "2026-12-20T02:00:03.700+01:00"},
+                {50, 0, "ok", "2026-12-20T02:00:03.700+01:00", "2026-12-20T02:00:04.000+01:00"},
+                {60, 0, "skipped", nullptr, nullptr},
+                {80, 0, "ok", "2026-12-20T02:00:04.000+01:00", "2026-12-20T02:00:09.700+01:00"}}));
+    Place(
+        log + "/20261221_020000",
+        Record(job, "2026-12-21T02:00:00.000+01:00", "2026-12-21T02:00:12.400+01:00", "finished",
+               "Finished with error(s)",
+               {{10, 0, "ok", "2026-12-21T02:00:00.100+01:00", "2026-12-21T02:00:01.650+01:00"},
+                {20, 0, "ok", "2026-12-21T02:00:00.100+01:00", "2026-12-21T02:00:02.900+01:00"},
+                {30, 0, "ok", "2026-12-21T02:00:02.900+01:00", "2026-12-21T02:00:03.800+01:00"},
+                {40, 0, "failed", "2026-12-21T02:00:03.800+01:00", "2026-12-21T02:00:04.400+01:00"},
+                {90, 40, "ok", "2026-12-21T02:00:04.400+01:00", "2026-12-21T02:00:05.000+01:00"},
+                {50, 0, "failed", "2026-12-21T02:00:05.000+01:00", "2026-12-21T02:00:05.300+01:00"},
+                {60, 0, "ok", "2026-12-21T02:00:05.300+01:00", "2026-12-21T02:00:05.700+01:00"},
+                {80, 0, "ok", "2026-12-21T02:00:05.700+01:00", "2026-12-21T02:00:12.300+01:00"}}));
+    window.findChild<QLineEdit*>("LogFileDir")->setText(QString::fromStdString(log));
+    window.RunHistory_Click();
+    zeljob::RunHistoryWindow* history = window.RunHistory();
+    ok = history != nullptr && QTest::qWaitForWindowExposed(history) && ok;
+    if (history != nullptr) {
+      ok = history->Listing().runs.size() == 2 && ok;
+      ok = Shoot(*history, out + "/run_history.png") && ok;
+    }
+  }
+  zeljob::SetMessagePresenter(nullptr);
+  std::filesystem::remove_all(scratch);
+  return ok ? 0 : 1;
+}
