@@ -76,7 +76,7 @@ run_demo() {
   # The run's record holds against the schema that the installation ships beside the examples.
   local schema="${examples%/examples}/run-record.schema.json"
   [ -f "$schema" ] || fail "$name: no run record schema at $schema"
-  python3 "$root/tests/support/check_run_records.py" "$schema" \
+  /usr/bin/python3 "$root/tests/support/check_run_records.py" "$schema" \
     "$scratch"/out/demo/log/*/*_Run.json || fail "$name: the demo's run record against the schema"
   ok "$name: run record valid against $schema"
 }
