@@ -38,7 +38,8 @@ void CheckRunRecords(const std::filesystem::path& root) {
       records.push_back(it->path().string());
   }
   if (records.empty()) return;
-  std::string command = "'" ZELJOB_SYSTEM_PYTHON "' '" ZELJOB_RUN_RECORD_CHECK "' '" ZELJOB_RUN_RECORD_SCHEMA "'";
+  std::string command =
+      "'" ZELJOB_SYSTEM_PYTHON "' '" ZELJOB_RUN_RECORD_CHECK "' '" ZELJOB_RUN_RECORD_SCHEMA "'";
   for (const std::string& r : records) {
     std::string quoted;
     for (char c : r) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
