@@ -17,8 +17,9 @@ echo "== installation and packages"
 echo "== sanitizer build"
 "$root/scripts/build.sh" build-asan -DZELJOB_SANITIZE=ON -DZELJOB_BENCH=OFF
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-# Leaks of system libraries (the desktop bus, Graphviz) that are not the program's own.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/windowed/lsan.supp}
+# Leaks of system libraries (the desktop bus, Graphviz) that are not the program's own; no list
+# of the suppressions used, which would land on the standard error that tests compare.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/windowed/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")
 
