@@ -48,8 +48,9 @@ extern const FilePickerSpec kBatchFilePicker;
 extern const FilePickerSpec kIntLogFilePicker;
 extern const FilePickerSpec kIntErrFilePicker;
 
-// Runs the picker for a field holding `field_text` (trimmed in place first where the spec says
-// so) through the file dialog seam; the field's new text, or nothing when it keeps its own.
+// Runs the picker for a field holding `field_text` (trimmed in place first where its picker's
+// settings say so) through the file dialog seam; the field's new text, or nothing when it keeps its
+// own.
 std::optional<std::string> PickJobLineFile(const FilePickerSpec& spec, JobLineDialogMemory& memory,
                                            std::string& field_text,
                                            const std::string& log_file_dir);
