@@ -124,9 +124,8 @@ void ActivityWaiter::WatchProcess(std::int32_t handle) {
 
 void ActivityWaiter::TakeEnded(std::vector<std::int32_t>& into) {
   if (impl_->end_list == 0) return;
-  process_table::TakeEnds(impl_->end_list, into);
-  // What has been taken in need not wake the next Wait again.
-  impl_->children_ended = process_table::ReapEnded();
+  // What has been taken in need not wake the next Wait again; what ends after it will.
+  impl_->children_ended = process_table::TakeEnds(impl_->end_list, into);
 }
 
 bool ActivityWaiter::TakeChangedFiles(std::vector<std::string>& into) {
@@ -148,6 +147,11 @@ void ActivityWaiter::StopWakingOn(int fd) {
 }
 
 bool ActivityWaiter::Wait(int timeout_ms) {
+  // Marked first: an end reaped by another thread before this is seen by the counter below.
+  process_table::WaitBegins();
+  struct WaitEnds {
+    ~WaitEnds() { process_table::WaitEnds(); }
+  } wait_ends;
   using Clock = std::chrono::steady_clock;
   const bool forever = timeout_ms < 0;
   const Clock::time_point deadline =

@@ -44,6 +44,7 @@ struct Table {
   bool want_signal_pipe = false;
   int activity_fd = -1;  // epoll set of pidfds, or the read end of the self-pipe
   int pidfds = 0;        // pidfds open now
+  int waits = 0;         // waits in progress on activity_fd
   std::unordered_map<std::uint32_t, std::vector<ProcessHandle>> end_lists;
   std::uint32_t next_list = 1;
 };
@@ -254,6 +255,26 @@ std::uint64_t ReapEnded() {
   return t.ended;
 }
 
+bool ReapUnlessWaited() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  if (t.waits > 0) return false;
+  ReapLocked(t);
+  return true;
+}
+
+void WaitBegins() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  ++t.waits;
+}
+
+void WaitEnds() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  --t.waits;
+}
+
 int ActivityDescriptor() {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
@@ -304,14 +325,16 @@ void ReportEndTo(ProcessHandle handle, std::uint32_t list) {
   if (ends != t.end_lists.end()) ends->second.push_back(handle);
 }
 
-void TakeEnds(std::uint32_t list, std::vector<ProcessHandle>& into) {
+std::uint64_t TakeEnds(std::uint32_t list, std::vector<ProcessHandle>& into) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   ReapLocked(t);
   auto ends = t.end_lists.find(list);
-  if (ends == t.end_lists.end()) return;
-  into.insert(into.end(), ends->second.begin(), ends->second.end());
-  ends->second.clear();
+  if (ends != t.end_lists.end()) {
+    into.insert(into.end(), ends->second.begin(), ends->second.end());
+    ends->second.clear();
+  }
+  return t.ended;
 }
 
 void UseSignalPipe() {

@@ -34,6 +34,14 @@ bool HandlesLeft();
 // Reaps the children that have ended; returns how many children have ended so far in this
 // program run (a counter that only grows).
 std::uint64_t ReapEnded();
+// For a thread that waits on nothing (the editor's window between runs): reaps the children
+// that have ended, so that none stays a zombie, unless a wait is in progress. That wait reaps
+// them itself; a reap between its look at the counter and its sleep would hide the end from it.
+// False when it left the reaping to such a wait.
+bool ReapUnlessWaited();
+// Brackets a wait on ActivityDescriptor (ActivityWaiter::Wait), for ReapUnlessWaited.
+void WaitBegins();
+void WaitEnds();
 // Readable while an ended child has not been reaped yet (a pidfd epoll set, or a SIGCHLD
 // self-pipe where pidfds are not available); -1 when neither could be set up.
 int ActivityDescriptor();
@@ -50,8 +58,9 @@ std::uint32_t NewEndList();
 void DropEndList(std::uint32_t list);
 // The child's end goes on `list` when it is reaped (at once when it has been already).
 void ReportEndTo(ProcessHandle handle, std::uint32_t list);
-// Reaps what has ended, then hands over the ends on `list` since the last call.
-void TakeEnds(std::uint32_t list, std::vector<ProcessHandle>& into);
+// Reaps what has ended, then hands over the ends on `list` since the last call; returns the
+// counter of ReapEnded as it stood then (an end reaped later, by any thread, moves it on).
+std::uint64_t TakeEnds(std::uint32_t list, std::vector<ProcessHandle>& into);
 
 // Switches to the SIGCHLD self-pipe before the first child starts (for tests of that path).
 void UseSignalPipe();
