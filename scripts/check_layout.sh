@@ -12,7 +12,7 @@ if [ -n "$qt" ]; then
 fi
 # Each floor may include only the floors below it.
 declare -A below=(
-  [model]="model"
+  [model]="model platform"
   [platform]="platform"
   [jobfile]="jobfile model platform"
   [engine]="engine jobfile model platform"

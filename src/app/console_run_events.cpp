@@ -8,6 +8,7 @@
 
 #include "platform/event_log.h"
 #include "platform/hex_digits.h"
+#include "platform/local_time.h"
 
 namespace zeljob {
 namespace {
@@ -58,8 +59,7 @@ void PrintEventLine(const std::string& text) {
   const auto now = system_clock::now();
   const std::time_t secs = system_clock::to_time_t(now);
   const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&secs, &local);
+  const std::tm local = LocalTime(secs);
   char stamp[40];
   std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   std::snprintf(stamp + n, sizeof stamp - n, ".%03d ", static_cast<int>(ms));

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "model/report_time.h"
+#include "platform/local_time.h"
 
 namespace zeljob {
 
@@ -17,8 +18,7 @@ std::string IsoTime(WallTime when) {
     ms += 1000;
     --secs;
   }
-  std::tm local{};
-  localtime_r(&secs, &local);
+  const std::tm local = LocalTime(secs);
   const long offset_min = local.tm_gmtoff / 60;
   const long abs_min = offset_min < 0 ? -offset_min : offset_min;
   char text[64];
@@ -73,9 +73,7 @@ std::string ReportTimeOfIso(const std::string& text) {
   const std::optional<double> secs = ParseIsoTime(text);
   if (!secs) return {};
   const auto t = static_cast<std::time_t>(std::floor(*secs));
-  std::tm local{};
-  localtime_r(&t, &local);
-  return FormatReportTime(local);
+  return FormatReportTime(LocalTime(t));
 }
 
 }  // namespace zeljob

@@ -15,6 +15,7 @@
 #include "engine/scheduler.h"
 #include "model/report_time.h"
 #include "model/run_limits.h"
+#include "platform/local_time.h"
 
 namespace zeljob {
 
@@ -51,10 +52,7 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   run.stop_request = control.stop_request;
   run.registry = RegistrySnapshot::Take();  // read once for the whole run
 
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  log_dir = log_dir + "/" + RunFolderStamp(local) + "/";
+  log_dir = log_dir + "/" + RunFolderStamp(LocalTimeNow()) + "/";
   const std::string run_folder = log_dir;
   // One level only. An existing folder (two runs in one second) is used only when it is the
   // run's own; one that could not be made leaves the lines to fail, as they write there.

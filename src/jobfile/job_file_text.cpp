@@ -7,14 +7,13 @@
 #include "jobfile/job_file_names.h"
 #include "jobfile/xml_text.h"
 #include "model/job_line_types.h"
+#include "platform/local_time.h"
 
 namespace zeljob {
 namespace {
 
 std::string ExportDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = LocalTimeNow();
   char text[256];
   // %x %X: the locale's short date and long time.
   if (std::strftime(text, sizeof text, "%x %X", &local) == 0) return {};

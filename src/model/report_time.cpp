@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/local_time.h"
+
 namespace zeljob {
 
 std::string FormatReportTime(const std::tm& local_time) {
@@ -15,10 +17,7 @@ std::string FormatReportTime(const std::tm& local_time) {
 }
 
 std::string ReportTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return FormatReportTime(local);
+  return FormatReportTime(LocalTimeNow());
 }
 
 }  // namespace zeljob

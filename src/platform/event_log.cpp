@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/local_time.h"
 #include "platform/message_box.h"
 
 namespace zeljob {
@@ -34,9 +35,7 @@ int Severity(std::int16_t type) {
 std::string Timestamp() {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = LocalTimeNow();
   char text[32];
   std::snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon % 12],
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -12,13 +12,13 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/local_time.h"
+
 namespace zeljob::reftool {
 namespace {
 
 std::string Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = LocalTimeNow();
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;

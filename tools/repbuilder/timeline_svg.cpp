@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/local_time.h"
 #include "repbuilder/html_text.h"
 #include "repbuilder/overall_result.h"
 
@@ -34,8 +35,7 @@ std::string Shortened(const std::string& text, std::size_t max) {
 }
 
 std::string Clock(std::time_t t, bool seconds) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const std::tm tm = LocalTime(t);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, seconds ? "%H:%M:%S" : "%H:%M", &tm);
   return buffer;
@@ -141,9 +141,7 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
     }
   }
   while (span / static_cast<double>(step) > 8) step *= 2;
-  std::tm local{};
-  localtime_r(&t0, &local);
-  const long offset = local.tm_gmtoff;  // ticks on round local times
+  const long offset = LocalTime(t0).tm_gmtoff;  // ticks on round local times
   std::time_t tick = ((t0 + offset) / step + 1) * step - offset;
   if (tick - step == t0) tick = t0;
   for (; tick <= t1; tick += step) {
