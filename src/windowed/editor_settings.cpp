@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "jobfile/xml_text.h"
+#include "platform/utf8.h"
 
 namespace zeljob {
 namespace {

@@ -1,20 +1,14 @@
 #include "windowed/file_name_text.h"
 
+#include <algorithm>
 #include <string_view>
 
-#include "jobfile/xml_text.h"
+#include "platform/utf8.h"
 
 namespace zeljob {
 namespace {
 
 constexpr char16_t kFirstKeptByte = 0xDC80;  // U+DC80 holds byte 0x80, U+DCFF byte 0xFF
-
-// Length of the valid UTF-8 sequence at the start of `s`; 0 when the first byte starts none.
-std::size_t SequenceLength(std::string_view s) {
-  for (std::size_t n = 1; n <= 4 && n <= s.size(); ++n)
-    if (IsValidUtf8(s.substr(0, n))) return n;
-  return 0;
-}
 
 }  // namespace
 
@@ -23,9 +17,10 @@ QString FileNameText(const std::string& bytes) {
   std::size_t run = 0;  // start of the valid bytes not yet converted
   const std::string_view all(bytes);
   for (std::size_t i = 0; i < all.size();) {
-    const std::size_t n = SequenceLength(all.substr(i));
-    if (n > 0) {
-      i += n;
+    char32_t cp = 0;
+    const std::size_t n = Utf8SequenceAt(all, i, cp);
+    if (n > 0 || static_cast<unsigned char>(all[i]) < 0x80) {  // ASCII is always itself
+      i += std::max<std::size_t>(n, 1);
       continue;
     }
     text += QString::fromUtf8(all.data() + run, static_cast<qsizetype>(i - run));
