@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/json_reader.h"
+#include "engine/resume_plan.h"
 
 namespace zeljob {
 namespace {
@@ -146,6 +147,10 @@ std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& w
   run.state = json->StringAt("state");
   run.result = json->StringAt("result");
   run.exit_status = json->IntAt("exit_status");
+  run.host = json->StringAt("host");
+  run.boot_id = json->StringAt("boot_id");
+  run.pid = json->IntAt("pid").value_or(0);
+  run.pid_start = static_cast<std::uint64_t>(json->IntAt("pid_start").value_or(0));
   if (const JsonValue* reports = json->Find("reports")) {
     if (const JsonValue* admin = reports->Find("admin")) {
       run.admin_report = admin->StringAt("path");
@@ -216,6 +221,14 @@ RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& 
                      return a.record_path > b.record_path;
                    });
   return listing;
+}
+
+std::string WhyNotResumable(const HistoryRun& run) {
+  if (run.job_file.empty()) return "Its run record names no job file.";
+  if (run.state == "running" &&
+      RecordedRunStillGoing(run.host, run.boot_id, static_cast<pid_t>(run.pid), run.pid_start))
+    return "The run still goes (pid " + std::to_string(run.pid) + " on " + run.host + ").";
+  return {};
 }
 
 std::vector<LineComparison> CompareWithPrevious(const HistoryRun& run, const HistoryRun* previous) {

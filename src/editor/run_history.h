@@ -35,6 +35,9 @@ struct HistoryRun {
   std::optional<std::int64_t> exit_status;
   std::string admin_report, user_report;
   bool admin_made = false, user_made = false;
+  std::string host, boot_id;  // where a run recorded as "running" ran
+  std::int64_t pid = 0;
+  std::uint64_t pid_start = 0;
   int lines_ok = 0;      // "ok" and "reused"
   int lines_failed = 0;  // "failed", "failed to start", "ended"
   std::vector<HistoryLine> lines;
@@ -52,6 +55,10 @@ struct RunHistoryListing {
 // The records in the folders directly below `log_dir`. With a `job_file`, only the runs of that
 // job file (compared as absolute, normalised paths); without one, every run there.
 RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& job_file);
+
+// Why the run cannot be resumed, as Resume Run would refuse it: its record names no job file,
+// or its run still goes; empty when it can be.
+std::string WhyNotResumable(const HistoryRun& run);
 
 // One line of a run against the same line of the run before.
 struct LineComparison {

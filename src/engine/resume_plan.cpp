@@ -116,6 +116,13 @@ bool FindRunRecord(const std::string& path, std::string& record_path, std::strin
   return false;
 }
 
+bool RecordedRunStillGoing(const std::string& host, const std::string& boot_id, pid_t pid,
+                           std::uint64_t pid_start) {
+  if (host != HostName() || (!boot_id.empty() && boot_id != BootId())) return false;
+  const std::optional<std::uint64_t> ticks = ProcessStartTicks(pid);
+  return ticks && (pid_start == 0 || *ticks == pid_start);
+}
+
 ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan,
                              std::string& reason) {
   std::string text;
@@ -150,13 +157,10 @@ ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan,
     const std::string boot = doc->StringAt("boot_id");
     const auto pid = static_cast<pid_t>(doc->IntAt("pid").value_or(0));
     const auto started = static_cast<std::uint64_t>(doc->IntAt("pid_start").value_or(0));
-    if (host == HostName() && (boot.empty() || boot == BootId())) {
-      const std::optional<std::uint64_t> ticks = ProcessStartTicks(pid);
-      if (ticks && (started == 0 || *ticks == started)) {
-        reason = "the run " + plan.run_id + " of " + what + "is still going (pid " +
-                 std::to_string(pid) + " on " + host + ")";
-        return ResumeRefusal::kNotResumable;
-      }
+    if (RecordedRunStillGoing(host, boot, pid, started)) {
+      reason = "the run " + plan.run_id + " of " + what + "is still going (pid " +
+               std::to_string(pid) + " on " + host + ")";
+      return ResumeRefusal::kNotResumable;
     }
     plan.crashed = true;
   }

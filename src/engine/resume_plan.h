@@ -57,6 +57,11 @@ enum class ResumeRefusal {
 // reason (naming the records found) when there is none or more than one.
 bool FindRunRecord(const std::string& path, std::string& record_path, std::string& reason);
 
+// Whether the run a record names as "running" still goes: its process is alive on this host,
+// since the same boot, with the same start time.
+bool RecordedRunStillGoing(const std::string& host, const std::string& boot_id, pid_t pid,
+                           std::uint64_t pid_start);
+
 // Reads the record and plans the resume. Refused when it is no ZelJob run record of version
 // kRunRecordVersion, or when its run is still going on this host (same pid, same start time).
 ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan, std::string& reason);

@@ -108,6 +108,11 @@ void ActivityWaiter::StopWakingOn(int fd) {
 }
 
 bool ActivityWaiter::Wait(int timeout_ms) {
+  // Marked first: an end reaped by another thread before this is seen by the counter below.
+  process_table::WaitBegins();
+  struct WaitEnds {
+    ~WaitEnds() { process_table::WaitEnds(); }
+  } wait_ends;
   using Clock = std::chrono::steady_clock;
   const bool forever = timeout_ms < 0;
   const Clock::time_point deadline =

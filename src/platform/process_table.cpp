@@ -43,6 +43,7 @@ struct Table {
   bool want_signal_pipe = false;
   int activity_fd = -1;  // epoll set of pidfds, or the read end of the self-pipe
   int pidfds = 0;        // pidfds open now
+  int waits = 0;         // waits in progress on activity_fd
 };
 
 // Pidfds may take at most half of the descriptors: the rest stay free for starting programs
@@ -245,6 +246,26 @@ std::uint64_t ReapEnded() {
   std::lock_guard lock(t.mutex);
   ReapLocked(t);
   return t.ended;
+}
+
+bool ReapUnlessWaited() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  if (t.waits > 0) return false;
+  ReapLocked(t);
+  return true;
+}
+
+void WaitBegins() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  ++t.waits;
+}
+
+void WaitEnds() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  --t.waits;
 }
 
 int ActivityDescriptor() {

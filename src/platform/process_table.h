@@ -33,6 +33,14 @@ bool HandlesLeft();
 // Reaps the children that have ended; returns how many children have ended so far in this
 // program run (a counter that only grows).
 std::uint64_t ReapEnded();
+// For a thread that waits on nothing (the editor's window between runs): reaps the children
+// that have ended, so that none stays a zombie, unless a wait is in progress. That wait reaps
+// them itself; a reap between its look at the counter and its sleep would hide the end from it.
+// False when it left the reaping to such a wait.
+bool ReapUnlessWaited();
+// Brackets a wait on ActivityDescriptor (ActivityWaiter::Wait), for ReapUnlessWaited.
+void WaitBegins();
+void WaitEnds();
 // Readable while an ended child has not been reaped yet (a pidfd epoll set, or a SIGCHLD
 // self-pipe where pidfds are not available); -1 when neither could be set up.
 int ActivityDescriptor();

@@ -22,8 +22,9 @@
 #include <algorithm>
 
 #include "editor/header_rules.h"
-#include "editor/twips.h"
 #include "editor/window_layout.h"
+#include "model/twips.h"
+#include "windowed/child_reaper.h"
 #include "windowed/help_window.h"
 #include "windowed/job_filter_model.h"
 #include "windowed/run_monitor.h"
@@ -81,6 +82,7 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(WindowIcon());
   model_ = new JobTableModel(doc_.Table, this);
   filter_model_ = new JobFilterModel(*model_, this);
+  reaper_ = new ChildReaper(this);
   setAcceptDrops(true);  // a job file dropped on the window is opened
   // The design's labels fit its small font; a larger desktop font scales the whole layout, so
   // that no caption is cut off and the proportions stay.

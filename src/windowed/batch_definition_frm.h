@@ -39,6 +39,7 @@ class JobFilterModel;
 class JobGraphWindow;
 class CheckJobWindow;
 class RunHistoryWindow;
+class ChildReaper;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
 // against; both go through the grid's model.
@@ -214,6 +215,7 @@ class BatchDefinitionFrm : public QMainWindow,
   bool applying_header_ = false;
   bool adjusting_stack_ = false;
 
+  ChildReaper* reaper_ = nullptr;
   std::vector<RunSession*> runs_;
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;

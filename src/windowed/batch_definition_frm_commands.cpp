@@ -14,6 +14,7 @@
 #include "editor/header_rules.h"
 #include "platform/message_box.h"
 #include "windowed/batch_definition_frm.h"
+#include "windowed/child_reaper.h"
 #include "windowed/help_window.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
@@ -223,6 +224,7 @@ void BatchDefinitionFrm::StartRun(RunInput input) {
   connect(monitor, &RunMonitor::RunFailedLinesAgain, this,
           [this](const QString& record) { ResumeRun(record.toStdString()); });
   connect(run, &RunSession::Ended, this, [this] {
+    reaper_->RunEnded();
     RunEnded();
     ReleaseRunsLater();
   });

@@ -73,6 +73,8 @@ void BatchDefinitionFrm::RunHistory_Click() {
     history_window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(history_window_, &RunHistoryWindow::RefreshRequested, this,
             &BatchDefinitionFrm::RunHistory_Click);
+    connect(history_window_, &RunHistoryWindow::ResumeRequested, this,
+            [this](const QString& record) { ResumeRun(record.toStdString()); });
   }
   history_window_->show();
   history_window_->ShowHistory(LogFileDir->text().toStdString(), doc_.CurrentJobFile);

@@ -91,17 +91,20 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
   folder_ = new QPushButton(QStringLiteral("Run Folder"), this);
   folder_->setObjectName(QStringLiteral("HistoryRunFolder"));
   folder_->setToolTip(QStringLiteral("Open the folder of the chosen run"));
+  resume_ = new QPushButton(QStringLiteral("Resume Run"), this);
+  resume_->setObjectName(QStringLiteral("HistoryResumeRun"));
   auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
   refresh->setObjectName(QStringLiteral("HistoryRefresh"));
   refresh->setShortcut(QKeySequence(Qt::Key_F5));
   refresh->setToolTip(QStringLiteral("Look for runs again (F5)"));
-  for (QPushButton* b : {admin_, user_, folder_}) buttons->addWidget(b);
+  for (QPushButton* b : {admin_, user_, folder_, resume_}) buttons->addWidget(b);
   buttons->addStretch(1);
   buttons->addWidget(refresh);
   layout->addLayout(buttons);
   connect(admin_, &QPushButton::clicked, this, &RunHistoryWindow::OpenAdminReport);
   connect(user_, &QPushButton::clicked, this, &RunHistoryWindow::OpenUserReport);
   connect(folder_, &QPushButton::clicked, this, &RunHistoryWindow::OpenRunFolder);
+  connect(resume_, &QPushButton::clicked, this, &RunHistoryWindow::ResumeRun);
   connect(refresh, &QPushButton::clicked, this, &RunHistoryWindow::RefreshRequested);
   connect(runs_, &QTreeWidget::currentItemChanged, this, [this] {
     ShowLines();
@@ -188,6 +191,13 @@ void RunHistoryWindow::UpdateButtons() {
   admin_->setEnabled(run != nullptr && run->admin_made && !run->admin_report.empty());
   user_->setEnabled(run != nullptr && run->user_made && !run->user_report.empty());
   folder_->setEnabled(run != nullptr);
+  // A disabled button's tooltip says why the run cannot be resumed.
+  const std::string why = run != nullptr ? WhyNotResumable(*run) : std::string();
+  resume_->setEnabled(run != nullptr && why.empty());
+  resume_->setToolTip(run == nullptr || !why.empty()
+                          ? Q(why)
+                          : QStringLiteral("Run the job file as saved again, without the lines "
+                                           "that ended OK in the chosen run"));
 }
 
 void RunHistoryWindow::Open(const std::string& path) {
@@ -210,6 +220,12 @@ void RunHistoryWindow::OpenUserReport() {
 void RunHistoryWindow::OpenRunFolder() {
   const int index = SelectedRun();
   if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].run_folder);
+}
+
+void RunHistoryWindow::ResumeRun() {
+  const int index = SelectedRun();
+  if (index < 0 || !resume_->isEnabled()) return;
+  emit ResumeRequested(Q(listing_.runs[static_cast<std::size_t>(index)].record_path));
 }
 
 void RunHistoryWindow::SetUrlOpener(std::function<bool(const QUrl&)> opener) {

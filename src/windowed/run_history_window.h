@@ -36,12 +36,15 @@ class RunHistoryWindow : public QWidget {
   void OpenAdminReport();
   void OpenUserReport();
   void OpenRunFolder();
+  // Asks for the chosen run to be resumed, as File "Resume Run ..." would resume its record.
+  void ResumeRun();
 
   // Tests replace what opens a report or a folder (a browser, a file manager).
   static void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 
  signals:
   void RefreshRequested();
+  void ResumeRequested(const QString& record_path);
 
  private:
   void ShowLines();
@@ -54,6 +57,7 @@ class RunHistoryWindow : public QWidget {
   QPushButton* admin_ = nullptr;
   QPushButton* user_ = nullptr;
   QPushButton* folder_ = nullptr;
+  QPushButton* resume_ = nullptr;
   RunHistoryListing listing_;
 };
 

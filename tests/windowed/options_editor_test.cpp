@@ -10,6 +10,7 @@
 #include "model/options_mask.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
+#include "test_support.h"
 #include "windowed/dialog_driver.h"
 
 namespace zeljob {
@@ -115,6 +116,7 @@ TEST(OptionsEditor, TheToolsAnswer) {
     EXPECT_EQ(tool.Mode(), "600\n");
     EXPECT_TRUE(tool.TempFolderEmpty());
     EXPECT_TRUE(DialogDriver::dialog().isEnabled());
+    EXPECT_TRUE(test::UnreapedChildren().empty());  // the ended tool is no zombie
   }
 }
 

@@ -2,11 +2,16 @@
 // ...", each in a new monitor, with the job file as saved; nothing is saved by either.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "engine/engine_test_support.h"
+#include "platform/process_probe.h"
+#include "support/run_record_fixture.h"
 #include "window_support.h"
+#include "windowed/run_history_window.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -123,6 +128,46 @@ TEST_F(ResumeFromWindow, FileResumeRunChoosesARecordAndSaysWhyOneCannotBeResumed
   EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
   EXPECT_EQ(Runs("10"), 1);
   EXPECT_EQ(Runs("20"), 2);
+}
+
+// Run History's "Resume Run" resumes the chosen run's record; a run that still goes (here one
+// recorded by this very process) cannot be resumed, and the button says why.
+TEST_F(ResumeFromWindow, RunHistoryResumesTheChosenRun) {
+  RunSession* first = Execute();
+  ASSERT_EQ(first->Progress().StatusText(), "Finished with error(s)");
+  const std::string going_folder = dir_ / "log/20990101_000000";
+  std::filesystem::create_directories(going_folder);
+  std::string going = test::Record(dir_ / "job.xml", "2099-01-01T00:00:00.000+00:00", nullptr,
+                                   "running", nullptr, {});
+  going.replace(going.find("\"host\": \"h\", \"pid\": 42"), 22,
+                "\"host\": \"" + HostName() + "\", \"boot_id\": \"" + BootId() +
+                    "\", \"pid\": " + std::to_string(getpid()) +
+                    ", \"pid_start\": " + std::to_string(ProcessStartTicks(getpid()).value_or(0)));
+  test::WriteFile(going_folder + "/TarkJob~00_Run.json", going);
+
+  window_.findChild<QAction*>("RunHistory")->trigger();
+  RunHistoryWindow* history = window_.RunHistory();
+  ASSERT_NE(history, nullptr);
+  ASSERT_EQ(history->Runs()->topLevelItemCount(), 2);
+  auto* resume = history->findChild<QPushButton*>("HistoryResumeRun");
+  ASSERT_NE(resume, nullptr);
+  EXPECT_EQ(resume->text(), "Resume Run");
+  history->SelectRun(0);  // the run that still goes
+  EXPECT_FALSE(resume->isEnabled());
+  EXPECT_EQ(resume->toolTip().toStdString(),
+            "The run still goes (pid " + std::to_string(getpid()) + " on " + HostName() + ").");
+  history->SelectRun(1);
+  ASSERT_TRUE(resume->isEnabled());
+
+  MendJobFile();
+  resume->click();
+  RunSession* second = AwaitNewRun(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
+  EXPECT_EQ(States(*second), (std::vector<std::string>{"10 OK", "20 OK"}));
+  EXPECT_EQ(Runs("10"), 1);
+  EXPECT_EQ(Runs("20"), 2);
+  EXPECT_TRUE(presenter_.shown.empty() || presenter_.shown.back().title != "Resume Run");
 }
 
 }  // namespace

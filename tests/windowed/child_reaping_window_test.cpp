@@ -1,0 +1,81 @@
+// The editor's children are reaped when they end while the window idles, also those whose end
+// no run waits for any more: no zombie of them is left for the next run to take in.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_support.h"
+#include "test_support.h"
+#include "window_support.h"
+#include "windowed/run_monitor.h"
+#include "windowed/run_session.h"
+
+namespace zeljob {
+namespace {
+
+using test::Line;
+using test::MakeRow;
+using testing::ScriptedPresenter;
+
+class ChildReaping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
+    log_ = std::make_unique<test::LogSocket>(dir_ / "log.sock");
+    test::FillValidHeader(window_, dir_);
+    window_.show();
+  }
+
+  RunSession* Execute(const Line& line) {
+    window_.TableModel().AppendRow(MakeRow(line));
+    presenter_.files.push_back(dir_ / "job.xml");
+    window_.SaveAsBatch_Click();
+    presenter_.answers.push_back(MsgAnswer::Ok);
+    window_.findChild<QAction*>("ExecuteJob")->trigger();
+    return window_.Runs().empty() ? nullptr : window_.Runs().back();
+  }
+  // Every child this test started has ended and been reaped: none runs, none is a zombie.
+  static bool NoChildLeft() {
+    return test::WaitUntil([] { return test::UnreapedChildren().empty(); }, 30000);
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<test::LogSocket> log_;
+  ScriptedPresenter presenter_;
+  BatchDefinitionFrm window_;
+};
+
+// The line is done when its status file says "ok"; its tool goes on for a while and ends after
+// the run has ended.
+TEST_F(ChildReaping, AToolThatEndsAfterItsRunIsReaped) {
+  RunSession* run = Execute({"10", "Stage Loader", "-sleep 10 -linger 2000"});
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  EXPECT_EQ(run->Progress().StatusText(), "Finished without errors");
+  EXPECT_TRUE(NoChildLeft()) << "zombies: " << test::ZombieChildren().size();
+  log_->Drain();
+}
+
+// A stopped run leaves its line running (past the 3 s in which a second stop is still waited
+// for); once its monitor is closed the run is released and waits for nothing, and the line
+// ends later by itself.
+TEST_F(ChildReaping, ALineLeftRunningByAReleasedRunIsReaped) {
+  RunSession* run = Execute({"10", "Stage Loader", "-sleep 6000"});
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return !run->Progress().Lines().empty() &&
+           run->Progress().Lines()[0].state == LineState::Running;
+  }));
+  window_.MonitorOf(run)->findChild<QPushButton*>("Stop")->click();
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 30000));
+  window_.MonitorOf(run)->close();
+  ASSERT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));
+  EXPECT_TRUE(NoChildLeft()) << "zombies: " << test::ZombieChildren().size();
+  log_->Drain();
+}
+
+}  // namespace
+}  // namespace zeljob
