@@ -172,6 +172,21 @@ TEST_F(RunTest, RepeatOnErrorAndFollowersWaitForTheCopy) {
   EXPECT_NE(std::find(events_.log.begin(), events_.log.end(), "copy 30 of 10"), events_.log.end());
 }
 
+// 20 waits for 30, a number the job does not have until line 15's retry copy takes it: from
+// then on 20 waits for that copy.
+TEST_F(RunTest, AWaitForANumberThatARetryCopyTakesLaterHoldsTheLine) {
+  auto first = Step("5", "1", "ok");
+  first.wait = "10";  // starts once the copy is made
+  auto fails = Step("10", "0", "failure");
+  fails.repeat_on_error = "15";
+  auto follower = Step("20", "0", "ok");
+  follower.wait = "5, 30";
+  EXPECT_EQ(Run({first, fails, Step("15", "2", "-"), follower}), 1);  // ends by its process
+  ASSERT_NE(std::find(events_.log.begin(), events_.log.end(), "copy 30 of 15"), events_.log.end());
+  ASSERT_EQ(test::TraceCount(trace_, "start", "15"), 2);
+  EXPECT_GT(test::TraceTime(trace_, "start", "20"), test::TraceTime(trace_, "end", "15", 1));
+}
+
 TEST_F(RunTest, FailedAgainInTheFirstCopyMakesErrors) {
   auto a = Step("10", "0", "failure failure ok");
   a.repeat_on_error = "10";
