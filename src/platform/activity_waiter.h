@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace zeljob {
 
@@ -19,8 +18,6 @@ class ActivityWaiter {
   // path twice is harmless. False when the file cannot be watched (its folder does not exist, no
   // descriptor or watch was left): the caller must then look at it by itself now and then.
   bool WatchFile(const std::string& path);
-  // Stops waking for this file (its folder stays watched for the others).
-  void UnwatchFile(const std::string& path);
   void UnwatchAll();
 
   // Also wakes Wait while `fd` is readable or at its end (a stop request's descriptor, a
@@ -34,10 +31,6 @@ class ActivityWaiter {
   // a signal handler interrupts the wait (EINTR), so that the caller can look at the flag its
   // SIGINT/SIGTERM handler sets. A negative timeout_ms waits without limit.
   bool Wait(int timeout_ms);
-
-  // The descriptors a Wait sleeps on: a child's end (readable until a Wait or
-  // ProcessStillRunning reaps it), the watched files and those given to AlsoWakeOn.
-  std::vector<int> Descriptors() const;
 
  private:
   struct Impl;
