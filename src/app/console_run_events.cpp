@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/event_log.h"
+#include "platform/hex_digits.h"
 #include "platform/local_time.h"
 
 namespace zeljob {
@@ -23,9 +24,8 @@ std::string Title(const clsJobLine& line) {
 }
 
 void PutHex(std::string& out, const char* lead, unsigned value, int digits) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   out += lead;
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+  AppendHexDigits(out, value, digits);
 }
 
 }  // namespace

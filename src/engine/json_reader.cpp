@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/hex_digits.h"
+#include "platform/utf8.h"
+
 namespace zeljob {
 namespace {
 
@@ -123,35 +126,11 @@ class Parser {
     v = 0;
     for (int i = 0; i < 4; ++i) {
       const char c = s_[pos_++];
-      v <<= 4;
-      if (c >= '0' && c <= '9')
-        v |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        v |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        v |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else
-        return Fail("a bad \\u escape");
+      const int d = HexDigitValue(c);
+      if (d < 0) return Fail("a bad \\u escape");
+      v = (v << 4) | static_cast<std::uint32_t>(d);
     }
     return true;
-  }
-
-  static void PutUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   bool Escape(std::string& out) {
@@ -191,7 +170,7 @@ class Parser {
       std::uint32_t low;
       if (!Hex4(low)) return false;
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        PutUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+        AppendUtf8(out, static_cast<char32_t>(0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00)));
         return true;
       }
       pos_ = back;
@@ -199,9 +178,9 @@ class Parser {
     if (cp >= 0xDC80 && cp <= 0xDCFF) {
       out += static_cast<char>(cp - 0xDC00);  // a stray byte kept by the writer
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      PutUtf8(out, 0xFFFD);
+      AppendUtf8(out, U'\uFFFD');
     } else {
-      PutUtf8(out, cp);
+      AppendUtf8(out, static_cast<char32_t>(cp));
     }
     return true;
   }

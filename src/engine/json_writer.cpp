@@ -2,41 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/hex_digits.h"
+#include "platform/utf8.h"
+
 namespace zeljob {
 namespace {
 
-// The length of the valid UTF-8 sequence at the start of `s`, 0 when it is not one (overlong
-// forms, surrogates and values above U+10FFFF are not valid).
-std::size_t Utf8Length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t n;
-  std::uint32_t cp;
-  if (b0 < 0x80) return 1;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 2;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4;
-    cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 void AppendEscaped(std::string& out, std::string_view text) {
-  char buf[8];
   std::size_t i = 0;
   while (i < text.size()) {
     // Plain printable ASCII goes in runs: most of a record is paths and names.
@@ -53,10 +25,11 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const std::size_t n = Utf8Length(text.substr(i));
+      char32_t cp = 0;
+      const std::size_t n = Utf8SequenceAt(text, i, cp);
       if (n == 0) {
-        std::snprintf(buf, sizeof buf, "\\udc%02x", c);
-        out += buf;
+        out += "\\udc";
+        AppendHexDigits(out, c, 2);
         ++i;
       } else {
         out.append(text.substr(i, n));
@@ -82,8 +55,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
         break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
+          out += "\\u";
+          AppendHexDigits(out, c, 4);
         } else {
           out += static_cast<char>(c);
         }

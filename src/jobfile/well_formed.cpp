@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "jobfile/xml_text.h"
+#include "platform/hex_digits.h"
+#include "platform/utf8.h"
 
 namespace zeljob {
 namespace {
@@ -66,11 +67,8 @@ bool IsNameByte(unsigned char b) {
 }
 
 int DigitValue(unsigned char b, bool hex) {
-  if (b >= '0' && b <= '9') return b - '0';
-  if (!hex) return -1;
-  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
-  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
-  return -1;
+  if (hex) return HexDigitValue(static_cast<char>(b));
+  return b >= '0' && b <= '9' ? b - '0' : -1;
 }
 
 class Scanner {

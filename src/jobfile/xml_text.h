@@ -1,4 +1,4 @@
-// Text that XML 1.0 can carry: checking UTF-8 and cleaning a value before it is written, so that
+// Text that XML 1.0 can carry: checking and cleaning a value before it is written, so that
 // every written job file is one that any XML parser accepts.
 #pragma once
 
@@ -6,9 +6,6 @@
 #include <string_view>
 
 namespace zeljob {
-
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(std::string_view text);
 
 // True when XmlSafeText would return `text` unchanged.
 bool IsXmlSafe(std::string_view text);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/bounded_file.h"
+#include "platform/hex_digits.h"
+#include "platform/utf8.h"
 
 namespace zeljob {
 namespace {
@@ -21,24 +23,6 @@ std::string Fold(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // UTF-16LE to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is dropped.
@@ -59,7 +43,7 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
     } else if (u >= 0xD800 && u <= 0xDFFF) {
       u = 0xFFFD;
     }
-    AppendUtf8(out, u);
+    AppendUtf8(out, static_cast<char32_t>(u));
   }
   return out;
 }
@@ -73,13 +57,6 @@ std::string_view Trim(std::string_view s) {
   s = TrimLeft(s);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // A quoted text starting at s[0] == '"', with \\ and \" escaped; the rest after the closing
@@ -108,14 +85,14 @@ std::optional<std::string> ReadHexBytes(std::string_view s) {
   for (;;) {
     s = TrimLeft(s);
     if (s.size() < 2) {
-      if (s.size() == 1 && HexDigit(s[0]) >= 0) {
-        out.push_back(static_cast<char>(HexDigit(s[0])));
+      if (s.size() == 1 && HexDigitValue(s[0]) >= 0) {
+        out.push_back(static_cast<char>(HexDigitValue(s[0])));
         return out;
       }
       return std::nullopt;
     }
-    int hi = HexDigit(s[0]);
-    int lo = HexDigit(s[1]);
+    int hi = HexDigitValue(s[0]);
+    int lo = HexDigitValue(s[1]);
     std::size_t used = 2;
     if (hi >= 0 && lo < 0) {  // one digit before a comma
       lo = hi;
@@ -229,7 +206,7 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view bytes) {
       std::uint32_t number = 0;
       bool ok = true;
       for (char c : digits) {
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0) ok = false;
         number = number * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
       }
@@ -246,7 +223,7 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view bytes) {
         std::uint32_t type = 0;
         bool ok = true;
         for (char c : rest.substr(1, close - 1)) {
-          const int d = HexDigit(c);
+          const int d = HexDigitValue(c);
           if (d < 0) ok = false;
           type = type * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
         }

@@ -22,8 +22,8 @@
 #include <algorithm>
 
 #include "editor/header_rules.h"
-#include "editor/twips.h"
 #include "editor/window_layout.h"
+#include "model/twips.h"
 #include "windowed/child_reaper.h"
 #include "windowed/help_window.h"
 #include "windowed/job_filter_model.h"

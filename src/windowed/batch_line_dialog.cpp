@@ -91,12 +91,12 @@ void BatchLineDialog::BuildControls() {
   for (const JobLineField& f : JobLineFields()) {
     if (f.label_name == nullptr && f.kind != FieldKind::Flag) continue;
     const int need = metrics.horizontalAdvance(QString::fromUtf8(f.caption).remove('&')) + 8;
-    const int room = layout::Pixels(
+    const int room = TwipsToPixels(
         f.kind == FieldKind::Flag ? layout::kFieldWidth / 2 : layout::kLabelWidth, screen_dpi);
     scale = std::max(scale, static_cast<double>(need) / room);
   }
   scale = std::max(scale, static_cast<double>(metrics.height() + 8) /
-                              layout::Pixels(layout::kRowHeight, screen_dpi));
+                              TwipsToPixels(layout::kRowHeight, screen_dpi));
   design_scale_ = scale;
   const double dpi = screen_dpi * scale;
   auto place = [dpi](QWidget* w, layout::Twips t) { w->setGeometry(layout::PixelRect(t, dpi)); };
@@ -183,8 +183,7 @@ void BatchLineDialog::BuildControls() {
   order.insert(order.end(), file_fields.begin(), file_fields.end());
   for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
-  setFixedSize(layout::Pixels(layout::kDialogWidth, dpi),
-               layout::Pixels(layout::kDialogHeight, dpi));
+  setFixedSize(TwipsToPixels(layout::kDialogWidth, dpi), TwipsToPixels(layout::kDialogHeight, dpi));
 
   connect(batch_line_combo_, &QComboBox::currentIndexChanged, this,
           [this] { TypeSelectionChanged(); });

@@ -1,8 +1,10 @@
-// Where the controls of "Job Line Details" stand, in twips, and their conversion to pixels at
-// 15 twips per pixel at 96 dpi, scaled to the screen.
+// Where the controls of "Job Line Details" stand, in twips, and their rectangles in pixels on
+// the screen.
 #pragma once
 
 #include <QRect>
+
+#include "model/twips.h"
 
 namespace zeljob::dialog_layout {
 
@@ -30,13 +32,10 @@ inline constexpr int kRowTop[] = {120,  540,  960,  1380, 3000, 3420, 3840,
                                   4260, 4680, 5100, 5520, 5940, 6360, 6780};
 inline constexpr int kOptionsHeight = 1500;
 
-// Pixels for twips on a screen of `dpi` logical dots per inch.
-inline int Pixels(int twips, double dpi) {
-  return static_cast<int>(twips / 15.0 * dpi / 96.0 + 0.5);
-}
+// The rectangle in pixels on a screen of `dpi` logical dots per inch.
 inline QRect PixelRect(const Twips& t, double dpi) {
-  return QRect(Pixels(t.left, dpi), Pixels(t.top, dpi), Pixels(t.width, dpi),
-               Pixels(t.height, dpi));
+  return QRect(TwipsToPixels(t.left, dpi), TwipsToPixels(t.top, dpi), TwipsToPixels(t.width, dpi),
+               TwipsToPixels(t.height, dpi));
 }
 
 }  // namespace zeljob::dialog_layout

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine_test_support.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
+#include "support/wait_for.h"
 #include "zeljob_process.h"
 
 namespace zeljob {
@@ -109,20 +111,34 @@ class CommandLineTest : public ::testing::Test {
   // scripts are through, so that their last writes (trace, status file) cannot reach the next
   // run of the same test.
   void EndLeftoverSleeps() const {
-    std::vector<std::string> ended;
+    std::vector<pid_t> scripts;
     for (const auto& e : test::ReadTrace(dir_ / "trace.txt")) {
       if (e.what != "sleeppid") continue;
-      if (::kill(static_cast<pid_t>(e.ns), SIGTERM) == 0) ended.push_back(e.name);
+      const auto sleeper = static_cast<pid_t>(e.ns);
+      const pid_t script = ParentOf(sleeper);  // looked up while the sleep still holds it
+      if (::kill(sleeper, SIGTERM) == 0 && script > 1 && script != ::getpid())
+        scripts.push_back(script);
     }
-    for (int i = 0; i < 250; ++i) {
-      const auto trace = test::ReadTrace(dir_ / "trace.txt");
-      bool through = true;
-      for (const std::string& name : ended) through &= test::TraceTime(trace, "end", name) > 0;
-      if (through) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const pid_t script : scripts) {
+      // Gone, or a zombie that nobody has reaped yet.
+      EXPECT_TRUE(test::WaitFor([&] {
+        const char state = test::MainThreadState(script);
+        return state == '\0' || state == 'Z';
+      })) << "step script "
+          << script;
     }
-    // The script writes its status file just after its end line.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  // The parent process id of `pid`; 0 when it has gone.
+  static pid_t ParentOf(pid_t pid) {
+    const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
   }
 
   test::TempDir dir_;

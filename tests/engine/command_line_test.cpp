@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "command_line_fixture.h"
+#include "support/wait_for.h"
 
 namespace zeljob {
 namespace {
@@ -221,8 +222,11 @@ TEST_F(CommandLineTest, NoArgumentsIsNotARun) {
     Program p = StartZeljob(args, dir_);
     EXPECT_EQ(WaitExit(p), 1);
     EXPECT_NE(test::ReadFile(p.stderr_path).find("the editor needs a display"), std::string::npos);
-    Program editor = StartZeljob(args, dir_, {"QT_QPA_PLATFORM=offscreen"});
-    ::usleep(1500 * 1000);
+    // Up once the toolkit has taken its platform and the program sleeps in its event loop;
+    // then it must still be there, waiting for the user.
+    Program editor = StartZeljob(args, dir_, {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files"});
+    EXPECT_TRUE(test::AwaitStderr(editor, "libqoffscreen.so", 60));
+    EXPECT_TRUE(test::WaitFor([&] { return test::MainThreadState(editor.pid) == 'S'; }));
     int status = 0;
     EXPECT_EQ(::waitpid(editor.pid, &status, WNOHANG), 0) << "the editor window stays open";
     ::kill(editor.pid, SIGTERM);

@@ -14,6 +14,7 @@
 
 #include "engine/run_job.h"
 #include "engine_test_support.h"
+#include "support/wait_for.h"
 
 namespace zeljob {
 namespace {
@@ -94,7 +95,27 @@ class RunTest : public ::testing::Test {
 };
 
 TEST_F(RunTest, ParallelStartsAndWaitList) {
-  EXPECT_EQ(Run({Step("10", "0.3", "ok"), Step("20", "0.3", "ok"),
+  // 10 and 20 each go on until the other has started (a minute at most), so they end only
+  // when they ran side by side, however slow the machine.
+  test::WriteFile(
+      dir_ / "pair.sh",
+      "#!/bin/sh\n"
+      "trace=$1; name=$2; other=$3; status=$4\n"
+      "echo \"start $name $(date +%s%N)\" >> \"$trace\"\n"
+      "deadline=$(( $(date +%s) + 60 ))\n"
+      "until grep -q \"^start $other \" \"$trace\" || [ $(date +%s) -ge $deadline ]; do\n"
+      "  sleep 0.01\n"
+      "done\n"
+      "echo \"end $name $(date +%s%N)\" >> \"$trace\"\n"
+      "echo ok > \"$status\"\n",
+      true);
+  auto paired = [&](const std::string& nr, const std::string& other) {
+    LineSpec l = Step(nr, "0", "ok");
+    l.own_batch_file = dir_ / "pair.sh";
+    l.options = trace() + " " + nr + " " + other + " " + l.int_err_file;
+    return l;
+  };
+  EXPECT_EQ(Run({paired("10", "20"), paired("20", "10"),
                  [&] {
                    auto l = Step("30", "0", "ok");
                    l.wait = "10, 20";
@@ -239,8 +260,8 @@ TEST_F(RunTest, StopOnErrorLeavesRunningLinesOut) {
                             LineBlock("Step 20 (User Batchfile)", "FAILED", Log("20"))}));
   EXPECT_EQ(user_, test::UserLines("Nightly", "Finished with fatal error"));
   // The run has left line 10 running; let it end before the scratch folder goes.
-  for (int i = 0; i < 250 && test::TraceCount(test::ReadTrace(trace()), "end", "10") == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return test::TraceCount(test::ReadTrace(trace()), "end", "10") > 0; }));
 }
 
 TEST_F(RunTest, FailedStartsWithAndWithoutStopOnError) {

@@ -13,6 +13,7 @@
 
 #include "engine/run_job.h"
 #include "engine_test_support.h"
+#include "support/wait_for.h"
 
 namespace zeljob {
 namespace {
@@ -26,17 +27,9 @@ bool Alive(pid_t pid) {
 }
 
 // True once the process has gone (a zombie counts as gone: its parent may be long dead), false
-// when it still runs after 20 s.
+// when it still runs after a generous wait.
 bool GoneSoon(pid_t pid) {
-  for (int i = 0; i < 2000; ++i) {
-    if (!Alive(pid)) return true;
-    const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = stat.rfind(')');
-    if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z')
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return test::WaitFor([&] { return !Alive(pid) || test::MainThreadState(pid) == 'Z'; });
 }
 
 bool Has(const std::vector<std::string>& log, const std::string& entry) {
@@ -207,10 +200,7 @@ TEST_F(ControlsTest, SecondStopLongAfterTheFirstEndsTheLinesLeftRunning) {
   LeftRunningLines left;
   std::thread run([&] { Run({Hang("10", "", "600"), Step("20", "0")}, "", &left); });
   pid_t sleeper = 0;
-  for (int i = 0; i < 1000 && sleeper <= 0; ++i) {
-    sleeper = SleepPid("10");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  test::WaitFor([&] { return (sleeper = SleepPid("10")) > 0; });
   ASSERT_GT(sleeper, 0);
   const auto first = std::chrono::steady_clock::now();
   stop_.RequestByUser();

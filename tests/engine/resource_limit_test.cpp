@@ -62,8 +62,7 @@ TEST_F(CommandLineTest, ManyParallelLinesUnderALowDescriptorLimitAllSucceed) {
     const struct rlimit limit = {256, 256};
     ::setrlimit(RLIMIT_NOFILE, &limit);
   });
-  for (int i = 0; i < 180 * 10 && FinishedLines(p) < kLines - kHeldLines; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  test::WaitFor([&] { return FinishedLines(p) >= kLines - kHeldLines; }, std::chrono::seconds(180));
   test::WriteFile(release, "");
   const test::Outcome out = test::WaitExitWithin(p, 240, 1 << 20);
   EXPECT_TRUE(out.ended);

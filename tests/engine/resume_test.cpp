@@ -294,10 +294,10 @@ TEST_F(ResumeTest, RecordsThatMayNotBeResumedAreRefused) {
   const std::string job = WriteJob("slow.xml", {slow});
   Program going = StartZeljob({job}, dir_);
   std::string live;
-  for (int i = 0; i < 3000 && live.empty(); ++i) {
+  test::WaitFor([&] {
     if (!Records().empty()) live = *Records().begin();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return !live.empty();
+  });
   ASSERT_FALSE(live.empty());
   // A copy of the record as it is while the run goes, for the schema check.
   fs::copy_file(live, dir_ / "while_running_Run.json");

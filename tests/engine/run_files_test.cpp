@@ -29,6 +29,7 @@
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "support/other_user.h"
+#include "support/wait_for.h"
 
 namespace zeljob {
 namespace {
@@ -234,15 +235,28 @@ TEST_F(SharedLogFolderTest, PreparedStampFolderFullOfLinksIsNotUsed) {
   }),
             0);
   const std::string job = WriteJob(shared_);
-  const NextSecond at(300);
-  const std::string run_folder = shared_ + "/" + Stamp(at.second) + "/";
-  ASSERT_EQ(intruder_.Do(
-                [&] { return rename(stage.c_str(), (shared_ + "/" + Stamp(at.second)).c_str()); }),
-            0);
-  at.Enter();
-  EXPECT_EQ(Run(job), 2);
-  ASSERT_NE(err_.find(" in " + run_folder), std::string::npos) << "the run missed its second\n"
-                                                               << err_;
+  // On a loaded machine the run may start a second late, in a folder of its own: then the
+  // prepared folder moves on to a later second and the run is tried again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::string prepared = stage, run_folder;
+  for (;;) {
+    const NextSecond at(300);
+    const std::string target = shared_ + "/" + Stamp(at.second);
+    ASSERT_EQ(intruder_.Do([&] { return rename(prepared.c_str(), target.c_str()); }), 0);
+    prepared = target;
+    run_folder = target + "/";
+    at.Enter();
+    const int status = Run(job);
+    if (err_.find(" in " + run_folder) != std::string::npos) {
+      EXPECT_EQ(status, 2);
+      break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run missed its second\n" << err_;
+    for (const char* made :
+         {"trace.txt", "trace.txt.10.count", "status10.txt", "admin.htm", "user.htm"})
+      fs::remove(dir_ / made);
+    log_.Drain();
+  }
   ExpectRejected(run_folder, "it belongs to user id " + std::to_string(intruder_.uid()) +
                                  ", not to the user of the run");
   EXPECT_EQ(Entries(run_folder), 99999u);  // nothing of the run went in
@@ -357,7 +371,8 @@ TEST_F(SharedLogFolderTest, GeneratorReadsNoFifoAndNoLinkedLog) {
     [[maybe_unused]] ssize_t n = write(fd, forged_text.data(), forged_text.size());
     _exit(0);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the writer waits in open
+  // Only waiting for a reader once it sleeps in the open: no other call of it can block.
+  EXPECT_TRUE(test::WaitFor([&] { return test::MainThreadState(feeder) == 'S'; }));
   EXPECT_EQ(generate(fifo, dir_ / "fed.htm"), 2);
   EXPECT_FALSE(test::FileExists(dir_ / "fed.htm"));
   kill(feeder, SIGKILL);
@@ -465,12 +480,12 @@ TEST_F(RunFilesTest, StopDuringTheReportStepEndsTheGeneratorAndTheRunFatally) {
       test::StartZeljob({WriteJob(dir_ / "log")}, dir_,
                         {"ZELJOB_REGISTRY=" + (dir_ / "registry.reg"), "TMPDIR=" + (dir_ / "tmp")});
   std::vector<std::string> generator_pids;
-  for (int i = 0; i < 400 && generator_pids.size() < 2; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  test::WaitFor([&] {
     std::istringstream pids(test::ReadFile(pid_file));
     generator_pids.clear();
     for (std::string pid; pids >> pid;) generator_pids.push_back(pid);
-  }
+    return generator_pids.size() >= 2;
+  });
   ASSERT_EQ(generator_pids.size(), 2u) << test::ReadFile(p.stderr_path);
   kill(p.pid, SIGTERM);
   EXPECT_EQ(test::WaitExit(p), 2);

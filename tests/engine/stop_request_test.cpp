@@ -13,6 +13,7 @@
 
 #include "command_line_fixture.h"
 #include "engine/stop_request.h"
+#include "support/wait_for.h"
 
 namespace zeljob {
 namespace {
@@ -104,10 +105,10 @@ TEST_F(CommandLineTest, SecondStopEndsTheLinesStillRunning) {
     Program p = StartZeljob({dir_ / "job.xml"}, dir_);
     EXPECT_TRUE(test::AwaitStderr(p, "line 20 finished OK", 20));
     pid_t tool = 0;
-    for (int i = 0; i < 500 && tool <= 0; ++i) {
+    test::WaitFor([&] {
       tool = static_cast<pid_t>(std::atoi(test::ReadFile(pid_file).c_str()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return tool > 0;
+    });
     ASSERT_GT(tool, 0);
     ::kill(p.pid, SIGTERM);
     EXPECT_TRUE(test::AwaitStderr(p, "run stopped: stopped by SIGTERM", 20));

@@ -99,6 +99,13 @@ Outcome WaitExitWithin(const ZeljobProcess& p, int seconds, long rss_limit_kb) {
   }
 }
 
+char MainThreadState(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  // "pid (comm) state ...": comm may hold blanks and parentheses, so read after the last ')'.
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
 bool AwaitStderr(const ZeljobProcess& p, const std::string& text, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (ReadFile(p.stderr_path).find(text) == std::string::npos) {

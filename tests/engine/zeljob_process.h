@@ -38,6 +38,9 @@ struct Outcome {
 // beyond `rss_limit_kb` is killed (SIGKILL) and reported as not ended.
 Outcome WaitExitWithin(const ZeljobProcess& p, int seconds, long rss_limit_kb);
 
+// The state letter of the main thread of a process ('R', 'S', 'Z', ...); 0 once it has gone.
+char MainThreadState(pid_t pid);
+
 // True once standard error holds `text`, false after `seconds`.
 bool AwaitStderr(const ZeljobProcess& p, const std::string& text, int seconds);
 

@@ -129,12 +129,18 @@ TEST(ActivityWaiter, ReturnsWhenASignalInterruptsIt) {
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
   const pthread_t waiting = pthread_self();
-  std::thread sender([waiting] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    pthread_kill(waiting, SIGUSR1);
+  // Sent again and again until the wait has returned: one signal could come before the wait
+  // has begun, and then nothing would interrupt it.
+  std::atomic<bool> returned{false};
+  std::thread sender([&] {
+    while (!returned) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!returned) pthread_kill(waiting, SIGUSR1);
+    }
   });
   ActivityWaiter waiter;
   EXPECT_TRUE(waiter.Wait(kLongWaitMs));
+  returned = true;
   sender.join();
   sigaction(SIGUSR1, &previous, nullptr);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "support/wait_for.h"
 #include "test_support.h"
 
 namespace zeljob {
@@ -51,14 +52,18 @@ class EventLogTest : public testing::Test {
   }
   // The line of the private log that carries `marker`, once rsyslogd has written it.
   static std::string LineWith(const std::string& marker) {
-    for (int i = 0; i < 500; ++i) {
+    std::string found;
+    test::WaitFor([&] {
       std::ifstream in(dir_->File("messages"));
       for (std::string line; std::getline(in, line);) {
-        if (line.find(marker) != std::string::npos) return line;
+        if (line.find(marker) != std::string::npos) {
+          found = line;
+          break;
+        }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
+      return !found.empty();
+    });
+    return found;
   }
   // Sends the entry; a failure fails the test with its reason.
   static bool Send(const std::string& message, std::int16_t type, std::int32_t id) {

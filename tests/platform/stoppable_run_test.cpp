@@ -5,12 +5,14 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/wait_for.h"
 #include "test_support.h"
 
 namespace zeljob {
@@ -63,9 +65,10 @@ TEST(StoppableRun, TogetherEachTellsItsOwnEnd) {
   EXPECT_FALSE(stop.deadline);
 }
 
-// Runs `wait` with a stop request 300 ms in, and a grace time of 200 ms.
+// Runs `wait` with a stop request once every file of `ready` exists (each program makes its
+// own when it is set to be stopped), and a grace time of 200 ms.
 template <typename Wait>
-auto WithStopRequest(Wait wait) {
+auto WithStopRequest(const std::vector<std::string>& ready, Wait wait) {
   const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::atomic<bool> requested{false};
   StopWatch stop;
@@ -73,7 +76,10 @@ auto WithStopRequest(Wait wait) {
   stop.requested = [&] { return requested.load(); };
   stop.grace = std::chrono::milliseconds(200);
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(test::WaitFor([&] {
+      return std::all_of(ready.begin(), ready.end(),
+                         [](const std::string& f) { return test::FileExists(f); });
+    }));
     requested = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
@@ -86,39 +92,51 @@ auto WithStopRequest(Wait wait) {
 }
 
 struct StopCase {
-  const char* script;
+  const char* setup;  // before the program is ready to be stopped
   int end_signal;
 };
 const StopCase kStopCases[] = {
-    {"exec sleep 30", SIGTERM},
-    {"trap '' TERM; exec sleep 30", SIGKILL},
+    {"", SIGTERM},
+    {"trap '' TERM; ", SIGKILL},
 };
 
+// The shell's arguments for a case: its setup, then the ready file, then a long sleep.
+std::string StopScript(const StopCase& c, const std::string& ready) {
+  return std::string("-c \"") + c.setup + ": > '" + ready + "'; exec sleep 30\"";
+}
+
 void ExpectEndedByUs(const StoppableRunResult& r, const StopCase& c) {
-  EXPECT_TRUE(r.started) << c.script;
-  EXPECT_TRUE(r.ended_by_us) << c.script;
-  EXPECT_EQ(r.end_signal, c.end_signal) << c.script;
-  EXPECT_EQ(r.FailureText(), "it was ended after the run was stopped") << c.script;
+  EXPECT_TRUE(r.started) << c.setup;
+  EXPECT_TRUE(r.ended_by_us) << c.setup;
+  EXPECT_EQ(r.end_signal, c.end_signal) << c.setup;
+  EXPECT_EQ(r.FailureText(), "it was ended after the run was stopped") << c.setup;
 }
 
 // A stop request during the wait: the program gets the grace time, then SIGTERM, and SIGKILL
 // when it ignores that.
 TEST(StoppableRun, StopEndsTheProgramAfterItsGraceTime) {
   for (const StopCase& c : kStopCases) {
-    ExpectEndedByUs(WithStopRequest([&](StopWatch& stop) {
-                      return RunStoppable("/bin/sh", std::string("-c \"") + c.script + "\"", stop);
-                    }),
+    test::TempDir dir;
+    const std::string ready = dir / "ready";
+    ExpectEndedByUs(WithStopRequest({ready},
+                                    [&](StopWatch& stop) {
+                                      return RunStoppable("/bin/sh", StopScript(c, ready), stop);
+                                    }),
                     c);
   }
 }
 
 // Programs run together share the deadline, and each is ended by its own rule.
 TEST(StoppableRun, StopEndsEveryProgramRunTogether) {
+  test::TempDir dir;
   std::vector<ProgramCall> calls;
-  for (const StopCase& c : kStopCases)
-    calls.push_back({"/bin/sh", std::string("-c \"") + c.script + "\""});
+  std::vector<std::string> ready;
+  for (const StopCase& c : kStopCases) {
+    ready.push_back(dir / ("ready" + std::to_string(ready.size())));
+    calls.push_back({"/bin/sh", StopScript(c, ready.back())});
+  }
   const std::vector<StoppableRunResult> r =
-      WithStopRequest([&](StopWatch& stop) { return RunStoppableTogether(calls, stop); });
+      WithStopRequest(ready, [&](StopWatch& stop) { return RunStoppableTogether(calls, stop); });
   ASSERT_EQ(r.size(), std::size(kStopCases));
   for (std::size_t i = 0; i < r.size(); ++i) ExpectEndedByUs(r[i], kStopCases[i]);
 }

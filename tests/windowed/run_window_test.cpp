@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "engine/engine_test_support.h"
+#include "model/job_line_types.h"
 #include "window_support.h"
 #include "windowed/log_viewer.h"
 #include "windowed/run_monitor.h"
@@ -273,7 +274,21 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
 }
 
 TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
-  AddLines({{"10", "Stage Loader", "-sleep 2500"}});
+  // The first run's line works until the test lets it go, then 2.5 s more: it cannot end before
+  // the second run, however slow the machine.
+  const std::string gate = dir_ / "gate";
+  test::WriteFile(
+      dir_ / "first.sh",
+      "#!/bin/sh\nuntil [ -e '" + gate + "' ]; do sleep 0.02; done\nsleep 2.5\necho ok > \"$1\"\n",
+      true);
+  struct OpenAtEnd {  // a failed check must not leave the first run waiting for ever
+    std::string gate;
+    ~OpenAtEnd() { test::WriteFile(gate, ""); }
+  } open_at_end{gate};
+  JobLineTable::Row row = MakeRow({"10", std::string(kUserBatchfile), dir_ / "status10.txt"});
+  row[kColOwnBatchFile] = dir_ / "first.sh";
+  row[kColIntErrFile] = dir_ / "status10.txt";
+  window_.TableModel().AppendRow(row);
   RunSession* first = Execute();
   ASSERT_NE(first, nullptr);
   // Editing the job during the run changes nothing of it.
@@ -286,7 +301,8 @@ TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(test::WaitUntil([&] { return !second->Running(); }));
   EXPECT_TRUE(first->Running());  // the short second run did not wait for the first
-  ASSERT_TRUE(test::WaitUntil([&] { return !first->Running(); }));
+  test::WriteFile(gate, "");
+  ASSERT_TRUE(test::WaitUntil([&] { return !first->Running(); }, 60000));
   EXPECT_EQ(first->Progress().StatusText(), "Finished without errors");
   EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
   EXPECT_GE(first->Elapsed().count(), 2500);

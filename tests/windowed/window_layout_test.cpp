@@ -20,8 +20,8 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "editor/twips.h"
 #include "editor/window_layout.h"
+#include "model/twips.h"
 #include "window_support.h"
 #include "windowed/help_window.h"
 

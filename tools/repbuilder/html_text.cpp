@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/hex_digits.h"
+#include "platform/utf8.h"
+
 namespace zeljob::repbuilder {
 
 std::string_view TrimmedBlanks(std::string_view s) {
@@ -51,35 +54,6 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the valid UTF-8 sequence starting at bytes[i], or 0 when it is invalid or cut off.
-std::size_t ValidSequenceLength(std::string_view bytes, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(bytes[i]);
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;  // overlong
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;  // overlong
-    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + len > bytes.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(bytes[i + k]);
-    const unsigned char min = k == 1 ? lo : 0x80;
-    const unsigned char max = k == 1 ? hi : 0xBF;
-    if (b < min || b > max) return 0;
-  }
-  return len;
-}
-
 }  // namespace
 
 std::string SanitizedUtf8(std::string_view bytes) {
@@ -98,7 +72,8 @@ std::string SanitizedUtf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    const std::size_t len = ValidSequenceLength(bytes, i);
+    char32_t cp = 0;
+    const std::size_t len = Utf8SequenceAt(bytes, i, cp);
     if (len == 0) {
       out.append(kReplacement);
       ++i;
@@ -126,7 +101,6 @@ std::size_t Utf8SafePrefix(std::string_view bytes, std::size_t limit) {
 }
 
 std::string PercentEncodedPath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
@@ -136,8 +110,7 @@ std::string PercentEncodedPath(std::string_view path) {
       out.push_back(ch);
     } else {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
+      AppendHexDigits(out, c, 2, true);
     }
   }
   return out;
