@@ -1,5 +1,5 @@
-// Scheduler passes and list reading in the process: jobs whose lines cannot start (every pass
-// must stay linear), and the lenient number-list reading every pass relies on.
+// Scheduler passes and list reading in the process: jobs whose lines cannot start (each event
+// must cost what it touches, so a whole run stays linear), and the lenient number-list reading.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,7 +17,12 @@ void FillNoStartJob(JobRun& run, int count, bool reverse) {
   for (int nr = 1; nr <= count; ++nr) {
     auto line = run.lines.Add(static_cast<std::int16_t>(nr));
     line->SetProgramType("???");
-    if (reverse && nr < count) line->SetPrecedence(std::to_string(nr + 1));
+    if (reverse && nr < count) {
+      line->SetPrecedence(std::to_string(nr + 1));
+      JobLineLists lists;  // what preparing the run reads from the text
+      lists.wait_for.push_back(static_cast<std::int16_t>(nr + 1));
+      line->SetLists(lists);
+    }
   }
 }
 
@@ -46,7 +51,7 @@ BENCHMARK(BM_NoStartLinesOnePerPass)
     ->Arg(4000)
     ->Arg(32767)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNSquared);
+    ->Complexity();
 
 void BM_ReadJobLineList(benchmark::State& state) {
   std::string list;

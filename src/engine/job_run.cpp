@@ -11,18 +11,14 @@ void JobRun::MarkDone(clsJobLine& line) {
   if (line.AlreadyRun()) return;
   line.SetAlreadyRun(true);
   progress = true;
-  if (auto at = position_of.find(&line); at != position_of.end()) done_at[at->second] = 1;
+  ++done_lines;
+  changed_numbers.push_back(line.JobLineNr());
   auto of = original_of.find(&line);
   if (of != original_of.end()) {
     auto it = copies.find(of->second);
     if (it != copies.end() && it->second.not_done > 0) --it->second.not_done;
+    changed_numbers.push_back(of->second);
   }
-}
-
-void JobRun::RegisterPosition(const clsJobLine& line, std::size_t pos) {
-  if (done_at.size() <= pos) done_at.resize(pos + 1, 0);
-  done_at[pos] = line.AlreadyRun() ? 1 : 0;
-  position_of[&line] = pos;
 }
 
 bool JobRun::StatusUnchangedSinceStart(const clsJobLine& line) const {

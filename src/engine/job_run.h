@@ -38,11 +38,13 @@ struct JobRun {
   // The status file as it was when each running line was started.
   std::unordered_map<const clsJobLine*, std::optional<FileStamp>> start_stamps;
 
-  // Done flags by collection position, compact so that a pass over many waiting lines stays in
-  // the cache; kept by MarkDone for the positions the scheduler has registered.
-  std::vector<char> done_at;
+  // Each record's position in the collection, for the lines the scheduler has taken in.
   std::unordered_map<const clsJobLine*, std::size_t> position_of;
-  void RegisterPosition(const clsJobLine& line, std::size_t pos);
+  // Lines done so far (MarkDone counts them).
+  std::size_t done_lines = 0;
+  // The line numbers whose hold on their followers may have changed since the scheduler last
+  // looked: lines that became done, numbers that got a retry copy, the copies' own numbers.
+  std::vector<std::int16_t> changed_numbers;
 
   // For a line found finished: the status text that decides its outcome. The lines whose
   // process was seen to end while their status file could not be read yet.
@@ -76,7 +78,6 @@ struct JobRun {
   // the run polls instead of waiting for a wake-up.
   bool look_again_soon = false;
   bool progress = false;        // a line became done or a copy was added since this was cleared
-  bool watch_stale = false;     // a watched status file belongs to a line that is no more running
   bool file_unwatched = false;  // a running line's status file could not be watched
   // Failures of the job as a whole (it could not be prepared, it was stopped from outside):
   // each is reported as a failed block and makes the result fatal.

@@ -59,6 +59,10 @@ clsJobLines::LinePtr CreateRetryLine(JobRun& run, const clsJobLine& line) {
   book.made.push_back(copy);
   ++book.not_done;
   run.original_of[copy.get()] = line.JobLineNr();
+  // Followers of the line now wait for the copy too; a line that waits for the copy's own
+  // number waits for something that is now there.
+  run.changed_numbers.push_back(line.JobLineNr());
+  run.changed_numbers.push_back(copy->JobLineNr());
   run.progress = true;
   run.Events().RetryCopyAdded(*copy, line);
   return copy;

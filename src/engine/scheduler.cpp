@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/completion.h"
 #include "engine/skip_repeat.h"
+#include "engine/wait_counts.h"
 #include "model/number_text.h"
 #include "platform/activity_waiter.h"
 #include "platform/shell_exec_task.h"
@@ -25,24 +28,11 @@ void FailStart(clsJobLine& line, JobRun& run, const std::string& why) {
   run.Events().LineFailedToStart(line, why);
 }
 
-// The status files of the lines that run now; process ends wake the waiter by themselves.
-void WatchRunningLines(JobRun& run) {
-  if (run.waiter == nullptr) return;
-  run.waiter->UnwatchAll();
-  run.file_unwatched = false;
-  for (const clsJobLines::LinePtr& line : run.lines) {
-    if (line->IsRunning() && !run.waiter->WatchFile(line->StatusFileName()))
-      run.file_unwatched = true;
-  }
-  run.watch_stale = false;
-}
-
 // A finished line: its outcome, then its skip and repeat lists. False when it stops the run.
 // `by_limit`: its time limit ended it, so it failed whatever its status file says.
 bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done, bool by_limit) {
   line.SetIsRunning(false);
   --run.running;
-  run.watch_stale = true;
   run.start_stamps.erase(&line);
   DisarmTimeLimit(line, run);
   run.MarkDone(line);
@@ -131,12 +121,6 @@ void FailDeadlockedLines(JobRun& run) {
   }
   for (clsJobLine* line : cycle_lines)
     FailStart(*line, run, "it waits for lines that can never be done");
-}
-
-// A line named in a "wait for" list holds its follower while it is not done, or while a retry
-// copy of it is not done.
-bool StillBlocks(const clsJobLine& before, const JobRun& run) {
-  return !before.AlreadyRun() || (before.Repeated() && run.CopiesNotDone(before.JobLineNr()) > 0);
 }
 
 }  // namespace
@@ -257,110 +241,194 @@ void EndRunningLines(JobRun& run, ActivityWaiter& waiter) {
   }
 }
 
+// The scheduler's view of a run, kept per event: the lines that may start (no wait holds
+// them), the running lines with news (their process ended, their status file was written,
+// their time limit is due), so that a pass costs what happened since the last one. A pass
+// takes them in job order, as a walk over every line would.
+class Passes {
+ public:
+  Passes(JobRun& run, ActivityWaiter& waiter) : run_(run), waiter_(waiter) {
+    run_.changed_numbers.clear();  // the counts start from the lines as they are now
+    TakeAppended();
+  }
+
+  bool AllDone() const { return run_.done_lines >= static_cast<std::size_t>(run_.lines.Count()); }
+  // Some running line must be looked at soon although nothing may announce it.
+  bool LookSoon() const { return !again_.empty() || !polled_.empty(); }
+
+  // The running lines to look at in the next pass; `all`: every one of them.
+  void Gather(bool all) {
+    ended_.clear();
+    waiter_.TakeEnded(ended_);
+    for (ProcessHandle handle : ended_) {
+      if (auto it = by_handle_.find(handle); it != by_handle_.end()) active_.insert(it->second);
+    }
+    files_.clear();
+    if (waiter_.TakeChangedFiles(files_)) all = true;
+    for (const std::string& file : files_) {
+      if (auto it = by_status_.find(file); it != by_status_.end())
+        active_.insert(it->second.begin(), it->second.end());
+    }
+    if (all) {
+      for (const auto& [handle, pos] : by_handle_) active_.insert(pos);
+    }
+    active_.insert(polled_.begin(), polled_.end());
+    active_.insert(again_.begin(), again_.end());
+    again_.clear();
+    const JobRun::Clock::time_point now = JobRun::Clock::now();
+    for (const auto& [line, limit] : run_.limits) {
+      if (limit.next > now) continue;
+      if (auto it = run_.position_of.find(line); it != run_.position_of.end())
+        active_.insert(it->second);
+    }
+  }
+
+  // One pass in job order. False when it ended the run: a failed line with stop on error, or a
+  // stop request seen before a start.
+  bool Pass() {
+    // Once a ready line found no place, no later one may take a place in this pass: ready
+    // lines start in job order as places free up.
+    bool place_refused = false;
+    std::size_t cursor = 0;  // lines released behind it wait for the next pass
+    for (;;) {
+      std::set<std::size_t>& startable = place_refused ? untold_ : ready_;
+      auto next_start = startable.lower_bound(cursor);
+      auto next_look = active_.lower_bound(cursor);
+      if (next_start == startable.end() && next_look == active_.end()) return true;
+      const bool look =
+          next_start == startable.end() || (next_look != active_.end() && *next_look < *next_start);
+      const std::size_t pos = look ? *next_look : *next_start;
+      cursor = pos + 1;
+      clsJobLine& line = LineAt(run_, pos);
+      if (look) {
+        active_.erase(next_look);
+        if (line.IsRunning() && !LookAt(pos, line)) return false;
+      } else {
+        if (line.AlreadyRun() || line.IsRunning() || waits_.Held(pos)) {
+          ready_.erase(pos);
+          untold_.erase(pos);
+          continue;
+        }
+        if (run_.StopRequested()) return false;
+        if (run_.max_parallel > 0 && (place_refused || run_.running >= run_.max_parallel)) {
+          place_refused = true;
+          untold_.erase(pos);
+          if (run_.told_waiting.insert(&line).second) run_.Events().LineWaitsForPlace(line);
+          continue;
+        }
+        ready_.erase(pos);
+        untold_.erase(pos);
+        Start(pos, line);
+      }
+      TakeAppended();
+      TakeChanges();
+    }
+  }
+
+  // The retry copies made and the lines made done outside a pass.
+  void TakeAppended() {
+    const std::size_t from = waits_.Known();
+    const auto count = static_cast<std::size_t>(run_.lines.Count());
+    if (from == count) return;
+    run_.position_of.reserve(count);
+    for (std::size_t pos = from; pos < count; ++pos) run_.position_of[&LineAt(run_, pos)] = pos;
+    waits_.AddLines(run_);
+    for (std::size_t pos = from; pos < count; ++pos) {
+      if (!waits_.Held(pos)) MayStart(pos);
+    }
+  }
+  void TakeChanges() {
+    if (run_.changed_numbers.empty()) return;
+    waits_.Update(run_, run_.changed_numbers, [this](std::size_t pos) { MayStart(pos); });
+  }
+
+ private:
+  void MayStart(std::size_t pos) {
+    const clsJobLine& line = LineAt(run_, pos);
+    if (line.AlreadyRun() || line.IsRunning()) return;
+    ready_.insert(pos);
+    if (run_.told_waiting.count(&line) == 0) untold_.insert(pos);
+  }
+
+  void Start(std::size_t pos, clsJobLine& line) {
+    run_.file_unwatched = false;
+    StartJobLine(line, run_);
+    const std::string& status = line.StatusFileName();
+    if (!line.IsRunning()) {
+      if (!status.empty() && by_status_.count(status) == 0) waiter_.UnwatchFile(status);
+      return;
+    }
+    by_handle_[line.ProcessId()] = pos;
+    waiter_.WatchProcess(line.ProcessId());
+    if (!status.empty()) by_status_[status].push_back(pos);
+    if (run_.file_unwatched) polled_.insert(pos);  // looked at in every pass
+  }
+
+  // A running line with news; false when its end stopped the run.
+  bool LookAt(std::size_t pos, clsJobLine& line) {
+    const LimitState limit = CheckTimeLimit(line, run_);
+    if (limit == LimitState::kEnding) return true;
+    if (limit == LimitState::kWithin) {
+      run_.look_again_soon = false;
+      if (!JobLineFinished(line, run_)) {
+        if (run_.look_again_soon) again_.insert(pos);
+        return true;
+      }
+    }
+    by_handle_.erase(line.ProcessId());
+    polled_.erase(pos);
+    again_.erase(pos);
+    const std::string& status = line.StatusFileName();
+    if (auto it = by_status_.find(status); it != by_status_.end()) {
+      std::erase(it->second, pos);
+      if (it->second.empty()) {
+        by_status_.erase(it);
+        waiter_.UnwatchFile(status);  // no running line uses it any more
+      }
+    }
+    bool more_to_do = false;  // AllDone says so
+    return CompleteLine(line, run_, more_to_do, limit == LimitState::kEnded);
+  }
+
+  JobRun& run_;
+  ActivityWaiter& waiter_;
+  WaitCounts waits_;
+  std::set<std::size_t> ready_;   // not done, not running, no wait holds it
+  std::set<std::size_t> untold_;  // of those, the ones not told yet that they wait for a place
+  std::set<std::size_t> active_;  // running lines to look at in this pass
+  std::set<std::size_t> polled_;  // running lines whose status file could not be watched
+  std::set<std::size_t> again_;   // running lines whose status file could not be read just now
+  std::unordered_map<ProcessHandle, std::size_t> by_handle_;             // the running lines
+  std::unordered_map<std::string, std::vector<std::size_t>> by_status_;  // by status file
+  std::vector<ProcessHandle> ended_;
+  std::vector<std::string> files_;
+};
+
 }  // namespace
 
 void RunScheduler(JobRun& run) {
   ActivityWaiter waiter;
   if (run.stop_request != nullptr) waiter.AlsoWakeOn(run.stop_request->WakeDescriptor());
   run.waiter = &waiter;
-  // The positions of the lines not yet done, in collection order, so that a pass costs what is
-  // left to do. For each waiting line the line that held it last: while that one still holds
-  // it, its "wait for" list need not be read again.
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> pending;
-  std::vector<std::size_t> blocker;  // position of the line that held it last, or kNone
-  std::size_t seen = 0;
-  auto take_appended = [&](std::vector<std::size_t>& into) {
-    const auto count = static_cast<std::size_t>(run.lines.Count());
-    run.position_of.reserve(count);
-    for (; seen < count; ++seen) {
-      run.RegisterPosition(LineAt(run, seen), seen);
-      into.push_back(seen);
-    }
-    blocker.resize(count, kNone);
-  };
-  // Still held by the line that held it last: that one is not done (the compact flag says so
-  // without touching the record), or it is done but has retry copies not done.
-  auto still_held = [&](std::size_t pos) {
-    const std::size_t b = blocker[pos];
-    if (b == kNone) return false;
-    return !run.done_at[b] || StillBlocks(LineAt(run, b), run);
-  };
-  take_appended(pending);
-
-  bool all_done = false;
-  bool stop = false;
-  std::vector<std::size_t> current;
-  while (!all_done && !stop) {
-    if (run.StopRequested()) break;
-    if (run.watch_stale) WatchRunningLines(run);
+  Passes passes(run, waiter);
+  bool look_at_all = false;
+  while (!passes.AllDone() && !run.StopRequested()) {
     run.progress = false;
-    run.look_again_soon = false;
-    all_done = true;
-    current.swap(pending);
-    pending.clear();
-    // Once a ready line found no place, no later one may take a place in this pass: ready
-    // lines start in job order as places free up.
-    bool place_refused = false;
-    // The live collection: copies appended during the pass are reached in the same pass, after
-    // every line that was there before.
-    for (std::size_t i = 0; !stop; ++i) {
-      if (i == current.size()) take_appended(current);
-      if (i == current.size()) break;
-      const std::size_t pos = current[i];
-      if (run.done_at[pos]) continue;
-      if (still_held(pos)) {  // waiting, and nothing it waits for has changed
-        all_done = false;
-        if (run.StopRequested()) {
-          stop = true;
-          break;
-        }
-        pending.push_back(pos);
-        continue;
-      }
-      clsJobLine& line = LineAt(run, pos);
-      if (!line.IsRunning()) {
-        all_done = false;
-        if (run.StopRequested()) {
-          stop = true;
-          break;
-        }
-        const clsJobLine* held_by = FirstBlocker(line, run);
-        blocker[pos] = kNone;
-        if (held_by != nullptr) {
-          // A copy appended in this pass has no position yet: its list is read again next time.
-          auto at = run.position_of.find(held_by);
-          if (at != run.position_of.end()) blocker[pos] = at->second;
-        }
-        if (held_by == nullptr) {
-          if (run.max_parallel > 0 && (place_refused || run.running >= run.max_parallel)) {
-            place_refused = true;
-            if (run.told_waiting.insert(&line).second) run.Events().LineWaitsForPlace(line);
-          } else {
-            StartJobLine(line, run);
-          }
-        }
-        if (!line.AlreadyRun()) pending.push_back(pos);
-        continue;
-      }
-      const LimitState limit = CheckTimeLimit(line, run);
-      if (limit == LimitState::kEnding ||
-          (limit == LimitState::kWithin && !JobLineFinished(line, run))) {
-        all_done = false;
-        pending.push_back(pos);
-        continue;
-      }
-      if (!CompleteLine(line, run, all_done, limit == LimitState::kEnded)) stop = true;
-    }
-    if (all_done || stop) continue;
+    passes.Gather(look_at_all);
+    look_at_all = false;
+    if (!passes.Pass() || passes.AllDone()) break;
     if (run.progress) continue;
     if (run.running == 0) {
       FailDeadlockedLines(run);
+      passes.TakeAppended();
+      passes.TakeChanges();
       continue;
     }
     if (run.StopRequested()) break;
-    waiter.Wait(MsUntilNextLimit(
-        run, run.look_again_soon || run.file_unwatched ? kLookAgainMs : kPassPauseMs));
+    const int pause = passes.LookSoon() ? kLookAgainMs : kPassPauseMs;
+    const int ms = MsUntilNextLimit(run, pause);
+    // A long quiet spell: every running line is looked at, whatever announced it or not.
+    look_at_all = !waiter.Wait(ms) && ms == kPassPauseMs;
   }
   if (run.StopRequested()) {
     const std::string why =

@@ -1,6 +1,7 @@
-// Running the job lines of one run: passes over the collection that start every line whose
-// "wait for" list is done and finish the lines whose status or process says so, with no pause
-// after a pass that changed something and a wait for activity otherwise.
+// Running the job lines of one run: passes in job order that start every line whose "wait for"
+// list is done and finish the lines whose status or process says so, with no pause after a pass
+// that changed something and a wait for activity otherwise. A pass takes only the lines that an
+// event touched, so a run costs the same per line however wide its job is.
 #pragma once
 
 #include "engine/job_run.h"

@@ -26,9 +26,13 @@ constexpr std::uint32_t kWatchMask =
 struct ActivityWaiter::Impl {
   int inotify_fd = -1;
   std::vector<int> extra_fds;
-  std::map<std::string, int> folder_watch;        // folder -> watch descriptor
-  std::set<std::pair<int, std::string>> watched;  // (watch descriptor, file name)
+  std::map<std::string, int> folder_watch;  // folder -> watch descriptor
+  // (watch descriptor, file name) -> the paths given for it (several spellings may meet)
+  std::map<std::pair<int, std::string>, std::vector<std::string>> watched;
   std::uint64_t children_ended = 0;
+  std::uint32_t end_list = 0;     // made at the first WatchProcess
+  std::set<std::string> changed;  // bounded by the watched paths
+  bool events_lost = false;
 
   // Reads every queued event; true when one names a watched file.
   bool DrainEvents() {
@@ -39,8 +43,17 @@ struct ActivityWaiter::Impl {
       if (n <= 0) break;
       for (ssize_t off = 0; off < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + off);
-        if (event->len > 0 && watched.count({event->wd, std::string(event->name)}) > 0) hit = true;
-        if (event->mask & IN_Q_OVERFLOW) hit = true;  // events were lost: better look
+        if (event->len > 0) {
+          auto it = watched.find({event->wd, std::string(event->name)});
+          if (it != watched.end()) {
+            hit = true;
+            changed.insert(it->second.begin(), it->second.end());
+          }
+        }
+        if (event->mask & IN_Q_OVERFLOW) {  // events were lost: better look
+          hit = true;
+          events_lost = true;
+        }
         off += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
@@ -55,6 +68,7 @@ ActivityWaiter::ActivityWaiter() : impl_(new Impl) {
 
 ActivityWaiter::~ActivityWaiter() {
   if (impl_->inotify_fd >= 0) close(impl_->inotify_fd);
+  if (impl_->end_list != 0) process_table::DropEndList(impl_->end_list);
   delete impl_;
 }
 
@@ -80,7 +94,8 @@ bool ActivityWaiter::WatchFile(const std::string& path) {
     if (wd < 0) return false;  // no such folder (yet), or no watches left
     it = impl_->folder_watch.emplace(folder, wd).first;
   }
-  impl_->watched.insert({it->second, name});
+  std::vector<std::string>& paths = impl_->watched[{it->second, name}];
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   return true;
 }
 
@@ -88,7 +103,11 @@ void ActivityWaiter::UnwatchFile(const std::string& path) {
   if (path.empty()) return;
   const auto [folder, name] = FolderAndName(path);
   auto it = impl_->folder_watch.find(folder);
-  if (it != impl_->folder_watch.end()) impl_->watched.erase({it->second, name});
+  if (it == impl_->folder_watch.end()) return;
+  auto paths = impl_->watched.find({it->second, name});
+  if (paths == impl_->watched.end()) return;
+  std::erase(paths->second, path);
+  if (paths->second.empty()) impl_->watched.erase(paths);
 }
 
 void ActivityWaiter::UnwatchAll() {
@@ -96,6 +115,26 @@ void ActivityWaiter::UnwatchAll() {
   for (const auto& [folder, wd] : impl_->folder_watch) inotify_rm_watch(impl_->inotify_fd, wd);
   impl_->folder_watch.clear();
   impl_->watched.clear();
+}
+
+void ActivityWaiter::WatchProcess(std::int32_t handle) {
+  if (impl_->end_list == 0) impl_->end_list = process_table::NewEndList();
+  process_table::ReportEndTo(handle, impl_->end_list);
+}
+
+void ActivityWaiter::TakeEnded(std::vector<std::int32_t>& into) {
+  if (impl_->end_list == 0) return;
+  // What has been taken in need not wake the next Wait again; what ends after it will.
+  impl_->children_ended = process_table::TakeEnds(impl_->end_list, into);
+}
+
+bool ActivityWaiter::TakeChangedFiles(std::vector<std::string>& into) {
+  if (impl_->inotify_fd >= 0) impl_->DrainEvents();
+  into.insert(into.end(), impl_->changed.begin(), impl_->changed.end());
+  impl_->changed.clear();
+  const bool lost = impl_->events_lost;
+  impl_->events_lost = false;
+  return lost;
 }
 
 void ActivityWaiter::AlsoWakeOn(int fd) {

@@ -3,6 +3,7 @@
 // are close-on-exec.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ class ActivityWaiter {
   // child's output); the owner of `fd` drains it. A negative fd is passed over.
   void AlsoWakeOn(int fd);
   void StopWakingOn(int fd);
+
+  // Tells this waiter's TakeEnded of the child's end (it wakes Wait either way).
+  void WatchProcess(std::int32_t handle);
+  // Adds the children given to WatchProcess that have ended since the last call.
+  void TakeEnded(std::vector<std::int32_t>& into);
+  // Adds the watched paths (as given to WatchFile) written since the last call; true when
+  // events were lost, so that any watched file may have changed.
+  bool TakeChangedFiles(std::vector<std::string>& into);
 
   // Returns when a child process started with StartProcess has ended since the last Wait (or
   // since construction), a watched file changed, a descriptor given to AlsoWakeOn is readable,

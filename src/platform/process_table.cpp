@@ -29,6 +29,7 @@ struct Child {
   int pidfd = kNoPidfd;
   bool ended = false;
   int wait_status = 0;
+  std::uint32_t end_list = 0;  // where its end is told; 0 for nowhere
 };
 
 struct Table {
@@ -44,6 +45,8 @@ struct Table {
   int activity_fd = -1;  // epoll set of pidfds, or the read end of the self-pipe
   int pidfds = 0;        // pidfds open now
   int waits = 0;         // waits in progress on activity_fd
+  std::unordered_map<std::uint32_t, std::vector<ProcessHandle>> end_lists;
+  std::uint32_t next_list = 1;
 };
 
 // Pidfds may take at most half of the descriptors: the rest stay free for starting programs
@@ -125,6 +128,10 @@ void ReapOneLocked(Table& t, ProcessHandle handle, Child& child) {
   child.ended = true;
   child.wait_status = r == child.pid ? status : -1;
   ++t.ended;
+  if (child.end_list != 0) {
+    auto list = t.end_lists.find(child.end_list);
+    if (list != t.end_lists.end()) list->second.push_back(handle);
+  }
   if (child.pidfd >= 0) {
     // Taken out of the set first: a copy handed to an outside loop keeps the file open.
     epoll_ctl(t.activity_fd, EPOLL_CTL_DEL, child.pidfd, nullptr);
@@ -291,6 +298,43 @@ int EndDescriptor(ProcessHandle handle) {
   if (it->second.ended) return -1;
   const int fd = OpenPidfd(it->second.pid);  // not reaped: the pid is still the child's
   return fd;
+}
+
+std::uint32_t NewEndList() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  const std::uint32_t list = t.next_list++;
+  t.end_lists.emplace(list, std::vector<ProcessHandle>());
+  return list;
+}
+
+void DropEndList(std::uint32_t list) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  t.end_lists.erase(list);
+}
+
+void ReportEndTo(ProcessHandle handle, std::uint32_t list) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  auto it = t.children.find(handle);
+  if (it == t.children.end()) return;
+  it->second.end_list = list;
+  if (!it->second.ended) return;
+  auto ends = t.end_lists.find(list);
+  if (ends != t.end_lists.end()) ends->second.push_back(handle);
+}
+
+std::uint64_t TakeEnds(std::uint32_t list, std::vector<ProcessHandle>& into) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  ReapLocked(t);
+  auto ends = t.end_lists.find(list);
+  if (ends != t.end_lists.end()) {
+    into.insert(into.end(), ends->second.begin(), ends->second.end());
+    ends->second.clear();
+  }
+  return t.ended;
 }
 
 void UseSignalPipe() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace zeljob {
 using ProcessHandle = std::int32_t;
@@ -49,6 +50,17 @@ bool NeedsPolling();
 // A descriptor of the caller's own (close it) that becomes readable when the child has ended,
 // for an outside event loop; -1 when the child has none (then ask StillRunning now and then).
 int EndDescriptor(ProcessHandle handle);
+
+// Lists of ended children for one consumer each (a scheduler with many children asks for its
+// own ends instead of asking every child): a list, then the children whose ends go on it.
+std::uint32_t NewEndList();
+// Forgets the list and any ends on it.
+void DropEndList(std::uint32_t list);
+// The child's end goes on `list` when it is reaped (at once when it has been already).
+void ReportEndTo(ProcessHandle handle, std::uint32_t list);
+// Reaps what has ended, then hands over the ends on `list` since the last call; returns the
+// counter of ReapEnded as it stood then (an end reaped later, by any thread, moves it on).
+std::uint64_t TakeEnds(std::uint32_t list, std::vector<ProcessHandle>& into);
 
 // Switches to the SIGCHLD self-pipe before the first child starts (for tests of that path).
 void UseSignalPipe();

@@ -194,6 +194,18 @@ TEST_F(ControlsTest, CapOnParallelLines) {
   EXPECT_FALSE(Has(events_.log, "place 10"));
 }
 
+// Line 40 waits for 20 and, once 20 is done, for a place; meanwhile 30 ends and repeats 20.
+// From then on 40 waits for 20's copy too, although it had been free to start.
+TEST_F(ControlsTest, ALineWaitingForAPlaceWaitsForACopyMadeMeanwhile) {
+  auto repeats = Step("30", "1");
+  repeats.repeat_on_success = "20";
+  auto follower = Step("40", "0");
+  follower.wait = "20";
+  EXPECT_EQ(Run({Step("20", "0"), repeats, Step("35", "3"), follower}, "2"), 0);
+  ASSERT_EQ(test::TraceCount(trace_, "start", "20"), 2);
+  EXPECT_GT(test::TraceTime(trace_, "start", "40"), test::TraceTime(trace_, "end", "20", 1));
+}
+
 // A second stop request 5 s after the first, when the run has made its reports long since,
 // still ends the line it left running, with its whole process group.
 TEST_F(ControlsTest, SecondStopLongAfterTheFirstEndsTheLinesLeftRunning) {

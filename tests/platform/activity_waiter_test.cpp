@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/process_table.h"
 #include "platform/shell_exec_task.h"
@@ -63,6 +65,56 @@ TEST(ActivityWaiter, WakesWhenAWatchedFileIsWrittenByAChild) {
   EXPECT_EQ(text, "ok\n");
   test::WriteFile(stop, "");
   while (ProcessStillRunning(handle)) waiter.Wait(kLongWaitMs);
+}
+
+// Two runs in one program, each with a waiter of its own: each is told of its own children's
+// ends only, also of one that ended before it was asked to watch it.
+TEST(ActivityWaiter, EachWaiterIsToldTheEndsOfItsOwnChildren) {
+  ActivityWaiter first, second;
+  const std::uint64_t before = process_table::ReapEnded();
+  ProcessHandle early = StartProcess("/bin/true", "");
+  ASSERT_NE(early, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (process_table::ReapEnded() == before && std::chrono::steady_clock::now() < deadline)
+    first.Wait(kLongWaitMs);
+  first.WatchProcess(early);  // ended and reaped already
+  ProcessHandle late = StartProcess("/bin/sleep", "0.2");
+  ASSERT_NE(late, 0);
+  second.WatchProcess(late);
+  std::vector<std::int32_t> firsts, seconds;
+  while (seconds.empty() && std::chrono::steady_clock::now() < deadline) {
+    second.Wait(kLongWaitMs);
+    second.TakeEnded(seconds);
+  }
+  first.TakeEnded(firsts);
+  EXPECT_EQ(firsts, std::vector<std::int32_t>{early});
+  EXPECT_EQ(seconds, std::vector<std::int32_t>{late});
+  firsts.clear();
+  first.TakeEnded(firsts);  // each end is told once
+  EXPECT_TRUE(firsts.empty());
+  EXPECT_FALSE(ProcessStillRunning(early));
+  EXPECT_FALSE(ProcessStillRunning(late));
+}
+
+// The written file is named as it was given to WatchFile, its neighbours are not.
+TEST(ActivityWaiter, TellsWhichWatchedFilesWereWritten) {
+  TempDir dir;
+  const std::string a = dir.File("a.txt"), b = dir.File("b.txt"), gone = dir.File("c.txt");
+  ActivityWaiter waiter;
+  for (const std::string& path : {a, b, gone}) waiter.WatchFile(path);
+  waiter.UnwatchFile(gone);
+  test::WriteFile(gone, "ok\n");
+  test::WriteFile(a, "ok\n");
+  std::vector<std::string> changed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (changed.empty() && std::chrono::steady_clock::now() < deadline) {
+    waiter.Wait(kLongWaitMs);
+    EXPECT_FALSE(waiter.TakeChangedFiles(changed));
+  }
+  EXPECT_EQ(changed, std::vector<std::string>{a});
+  changed.clear();
+  waiter.TakeChangedFiles(changed);
+  EXPECT_TRUE(changed.empty());
 }
 
 TEST(ActivityWaiter, WakesWhenAWatchedFileIsMovedIntoPlace) {
