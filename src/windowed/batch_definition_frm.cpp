@@ -426,11 +426,6 @@ void BatchDefinitionFrm::LayOutClient() {
   Grid->resize(layout.grid_width, layout.grid_height - Px(kHeaderRowTwips));
 }
 
-int BatchDefinitionFrm::CurrentGridRow() const {
-  const QModelIndex current = filter_model_->mapToSource(grid_view_->currentIndex());
-  return current.isValid() ? current.row() : 0;
-}
-
 void BatchDefinitionFrm::SelectGridRow(std::int32_t row) {
   if (row < 0 || row >= model_->rowCount()) return;
   // A line the filter hides cannot be the current row: the filter gives way.

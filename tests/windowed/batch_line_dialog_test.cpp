@@ -452,7 +452,6 @@ TEST(BatchLineDialog, EnterIsOkEscapeCancelAndNoWayOutRunsTheChecks) {
       Field("WaitFor")->setText("15");
       Field("WaitFor")->setFocus(Qt::OtherFocusReason);
       DialogDriver::Settle();
-      d.SetBatchLineChanged(true);
       way.out();
       DialogDriver::Settle();
       EXPECT_FALSE(d.isVisible()) << way.name;

@@ -192,7 +192,7 @@ TEST(Duplicate, CopiesTheCurrentLineUnderTheNumberAddProposes) {
     w.window.Document().JobSaved = true;
     QTest::keyClick(w.grid(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(w.LineNumbers(), c.want);
-    EXPECT_EQ(w.window.CurrentGridRow(), c.want_current);
+    EXPECT_EQ(test::CurrentRow(w.window), c.want_current);
     const int copy = c.want_current;
     for (int col : {kColDescription, kColType, kColOptions, kColWait, kColActive})
       EXPECT_EQ(w.Cell(col, copy), w.Cell(col, c.current)) << col;
@@ -239,11 +239,11 @@ TEST(Filter, ShowsTheMatchingLinesByWhatTheGridShowsAndLeavesTheJobAlone) {
   // Change works on the line shown, not on the row of the same place in the job.
   filter->setText("purge");
   w.grid()->setCurrentIndex(w.grid()->model()->index(0, 0));
-  EXPECT_EQ(w.window.CurrentGridRow(), 2);
+  EXPECT_EQ(test::CurrentRow(w.window), 2);
   // A line that the filter would hide is still shown when a command selects it.
   w.window.SelectGridRow(0);
   EXPECT_EQ(filter->text(), "");
-  EXPECT_EQ(w.window.CurrentGridRow(), 0);
+  EXPECT_EQ(test::CurrentRow(w.window), 0);
 }
 
 // Records which job line command ran.
