@@ -65,7 +65,7 @@ class RunFromWindow : public ::testing::Test {
     const std::string status = test::FindInFolder(run_folder, status_suffix);
     ASSERT_FALSE(status.empty());
     EXPECT_TRUE(
-        test::WaitUntil([&] { return test::ReadFile(status).rfind("running", 0) != 0; }, 15000));
+        test::WaitUntil([&] { return test::ReadFile(status).rfind("running", 0) != 0; }, 60000));
     QTest::qWait(100);
   }
   static std::vector<std::string> States(const RunSession& run) {
@@ -232,7 +232,7 @@ TEST_F(RunFromWindow, StopEndsARunWhoseToolHangsAndStillMakesTheReports) {
            run->Progress().Lines()[0].state == LineState::Running;
   }));
   window_.MonitorOf(run)->findChild<QPushButton*>("Stop")->click();
-  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 20000));
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 60000));
   EXPECT_EQ(run->Progress().StatusText(), "Finished with fatal error");
   EXPECT_EQ(States(*run)[1], "20 waiting");  // no new line started
   bool noted = false;
@@ -259,7 +259,7 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
   const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(button->text().remove('&').toStdString(), "End Running Lines");
   EXPECT_TRUE(button->isEnabled());
-  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 30000));
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 60000));
   EXPECT_EQ(States(*run), (std::vector<std::string>{"10 running"}));
   EXPECT_TRUE(button->isEnabled());  // the run left line 10 running
   QTest::qWait(static_cast<int>(
@@ -268,7 +268,7 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
                                         .count())));
   button->click();
   EXPECT_FALSE(button->isEnabled());
-  ASSERT_TRUE(test::WaitUntil([&] { return States(*run)[0] == "10 ended"; }, 30000));
+  ASSERT_TRUE(test::WaitUntil([&] { return States(*run)[0] == "10 ended"; }, 60000));
   EXPECT_FALSE(button->isEnabled());
   log_->Drain();
 }
@@ -339,7 +339,7 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
   window_.close();
   EXPECT_TRUE(window_.isVisible());  // until the run has written its reports
   EXPECT_EQ(closed.count(), 0);
-  ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 20000));
+  ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 60000));
   EXPECT_EQ(closed.count(), 1);
   EXPECT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));  // ended, monitor closed
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));

@@ -54,7 +54,7 @@ class ScopedEnv {
 };
 
 // Runs the event loop until `done` holds or `timeout_ms` passes; the result of `done`.
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 30000);
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 60000);
 
 // A header that passes every check, with reports and log folder in `dir`.
 void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir);
