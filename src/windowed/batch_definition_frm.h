@@ -14,12 +14,11 @@ class QKeyEvent;
 
 #include "editor/job_file_commands.h"
 #include "editor/job_line_commands.h"
+#include "editor/job_line_dialog_memory.h"
 #include "editor/job_line_source.h"
 #include "editor/recent_jobs.h"
 #include "editor/report_file_picker.h"
 #include "model/job_document.h"
-#include "windowed/job_line_command_hooks.h"
-#include "windowed/job_line_dialog_hooks.h"
 #include "windowed/job_table_model.h"
 
 class QTableView;
@@ -59,8 +58,6 @@ class BatchDefinitionFrm : public QMainWindow,
   JobTableModel& TableModel() { return *model_; }
   void SelectGridRow(std::int32_t row) override;
   void ReadAllRowsAgain() override;
-  // Not owned; nullptr: the job line dialog's commands, the window's own.
-  void SetJobLineCommandHooks(JobLineCommandHooks* hooks);
 
   // JobLineWindow: the header check and the grid's rows, written through its model.
   bool ValidateJobHeader() override;
@@ -106,8 +103,6 @@ class BatchDefinitionFrm : public QMainWindow,
   void CheckJob_Click();
   CheckJobWindow* CheckJob() const;
   RunHistoryWindow* RunHistory() const;
-  // The toolbar's button handler: the clicked button's key.
-  void tbToolBar_ButtonClick(const QString& key);
 
   // Header field handlers.
   void LogFile_LostFocus();
@@ -187,8 +182,7 @@ class BatchDefinitionFrm : public QMainWindow,
   JobDocument doc_;
   JobFileCommands commands_{doc_, *this};
   JobTableModel* model_ = nullptr;
-  JobLineDialogHooks dialog_hooks_;
-  JobLineCommandHooks* hooks_ = &dialog_hooks_;
+  JobLineDialogMemory dialog_memory_;  // what "Job Line Details" keeps from one use to the next
   ReportFilePicker log_file_picker_{"Log File (Administrators)"};
   ReportFilePicker user_file_picker_{"Log File (End Users)"};
 
