@@ -58,6 +58,9 @@ class BatchDefinitionFrm : public QMainWindow,
   JobTableModel& TableModel() { return *model_; }
   void SelectGridRow(std::int32_t row) override;
   void ReadAllRowsAgain() override;
+  // A stand-in that Add and Change Job Line fill and read instead of showing "Job Line Details",
+  // for the benchmark that times the commands without a modal dialog; nullptr: the dialog.
+  void SetStandInJobLineDialog(JobLineDialogPort* dialog) { stand_in_dialog_ = dialog; }
 
   // JobLineWindow: the header check and the grid's rows, written through its model.
   bool ValidateJobHeader() override;
@@ -167,6 +170,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void BuildStatusBar();
   // Runs a job line command and records what it changed as one undo step.
   void RecordRows(const QString& text, const std::function<void()>& command);
+  // Runs a job line command on "Job Line Details" (or the stand-in).
+  void WithJobLineDialog(const std::function<void(JobLineDialogPort&)>& command);
   void HeaderTextChanged(int field, const QString& text);
   void ApplyHeaderText(int field, const QString& text);
   void StackIndexChanged();
@@ -183,6 +188,7 @@ class BatchDefinitionFrm : public QMainWindow,
   JobFileCommands commands_{doc_, *this};
   JobTableModel* model_ = nullptr;
   JobLineDialogMemory dialog_memory_;  // what "Job Line Details" keeps from one use to the next
+  JobLineDialogPort* stand_in_dialog_ = nullptr;
   ReportFilePicker log_file_picker_{"Log File (Administrators)"};
   ReportFilePicker user_file_picker_{"Log File (End Users)"};
 

@@ -175,19 +175,26 @@ void BatchDefinitionFrm::MakeBatch_Click() {
 // The dialog lives for one command, a child of the window; it checks numbers against this
 // window's job lines and picks files in its log folder, and the window's memory carries what it
 // remembers to the next command.
+void BatchDefinitionFrm::WithJobLineDialog(const std::function<void(JobLineDialogPort&)>& command) {
+  if (stand_in_dialog_ != nullptr) {
+    command(*stand_in_dialog_);
+    return;
+  }
+  BatchLineDialog dialog(this, dialog_memory_, *this);
+  dialog.SetLogFileDirSource([this] { return doc_.LogFileDir; });
+  command(dialog);
+}
+
 void BatchDefinitionFrm::AddBline_Click() {
   RecordRows(QStringLiteral("Add Job Line"), [this] {
-    BatchLineDialog dialog(this, dialog_memory_, *this);
-    dialog.SetLogFileDirSource([this] { return doc_.LogFileDir; });
-    zeljob::AddBline_Click(*this, dialog);
+    WithJobLineDialog([this](JobLineDialogPort& dialog) { zeljob::AddBline_Click(*this, dialog); });
   });
 }
 
 void BatchDefinitionFrm::ChangeBline_Click() {
   RecordRows(QStringLiteral("Change Job Line"), [this] {
-    BatchLineDialog dialog(this, dialog_memory_, *this);
-    dialog.SetLogFileDirSource([this] { return doc_.LogFileDir; });
-    zeljob::ChangeBline_Click(*this, dialog);
+    WithJobLineDialog(
+        [this](JobLineDialogPort& dialog) { zeljob::ChangeBline_Click(*this, dialog); });
   });
 }
 
