@@ -25,6 +25,7 @@
 #include "editor/window_layout.h"
 #include "model/twips.h"
 #include "windowed/child_reaper.h"
+#include "windowed/file_name_text.h"
 #include "windowed/help_window.h"
 #include "windowed/job_filter_model.h"
 #include "windowed/palette_colours.h"
@@ -497,12 +498,12 @@ void BatchDefinitionFrm::ShowHeaderTexts() {
   // The document already holds the texts and its saved flag: the fields only show them.
   for (const auto& [edit, text] : fields) {
     const QSignalBlocker block(edit);
-    edit->setText(QString::fromStdString(*text));
+    edit->setText(FileNameText(*text));  // the paths byte for byte; the rest is UTF-8 anyway
   }
 }
 
 void BatchDefinitionFrm::ShowCaption(const std::string& caption) {
-  setWindowTitle(QString::fromStdString(caption));
+  setWindowTitle(FileNameText(caption));
   // A screen reader announces the bound file with the window.
   setAccessibleName(windowTitle());
 }

@@ -17,6 +17,7 @@
 #include "windowed/batch_definition_frm.h"
 #include "windowed/batch_line_dialog.h"
 #include "windowed/child_reaper.h"
+#include "windowed/file_name_text.h"
 #include "windowed/help_window.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
@@ -28,24 +29,26 @@ namespace zeljob {
 
 void BatchDefinitionFrm::WireHeaderFields() {
   auto text_of = [](const QString& text) { return text.toStdString(); };
+  // The paths keep bytes that are not UTF-8 (a name a picker chose).
+  auto path_of = [](const QString& text) { return FileNameBytes(text); };
   connect(BatchDescription, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
     doc_.BatchDescription = text_of(t);
     doc_.JobSaved = false;
     HeaderTextChanged(0, t);
   });
-  connect(LogFile, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
-    doc_.LogFile = text_of(t);
+  connect(LogFile, &QLineEdit::textChanged, this, [this, path_of](const QString& t) {
+    doc_.LogFile = path_of(t);
     doc_.JobSaved = false;
     HeaderTextChanged(1, t);
   });
-  connect(UserFile, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
-    doc_.UserFile = text_of(t);
+  connect(UserFile, &QLineEdit::textChanged, this, [this, path_of](const QString& t) {
+    doc_.UserFile = path_of(t);
     doc_.JobSaved = false;
     HeaderTextChanged(2, t);
   });
   // Typing a folder does not mark the job unsaved.
-  connect(LogFileDir, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
-    doc_.LogFileDir = text_of(t);
+  connect(LogFileDir, &QLineEdit::textChanged, this, [this, path_of](const QString& t) {
+    doc_.LogFileDir = path_of(t);
     HeaderTextChanged(3, t);
   });
   connect(MaxParallelLines, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
@@ -130,14 +133,14 @@ void BatchDefinitionFrm::LogFileDir_LostFocus() {
 
 void BatchDefinitionFrm::LogFileBut_Click() {
   if (const auto chosen = log_file_picker_.Pick(doc_.LogFile))
-    LogFile->setText(QString::fromStdString(*chosen));
+    LogFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
   LogFile->setFocus(Qt::OtherFocusReason);
 }
 
 void BatchDefinitionFrm::UserFileBut_Click() {
   if (const auto chosen = user_file_picker_.Pick(doc_.UserFile))
-    UserFile->setText(QString::fromStdString(*chosen));
+    UserFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
   UserFile->setFocus(Qt::OtherFocusReason);
 }
@@ -147,7 +150,7 @@ void BatchDefinitionFrm::LogDirBut_Click() {
   if (TrimBlanks(start).empty()) start = DefaultLogFolder();
   const std::string chosen = BrowseForFolder(start, "Log file directory");
   // The start folder stays in the field (without its trailing '/') even when cancelled.
-  LogFileDir->setText(QString::fromStdString(TrimBlanks(chosen).empty() ? start : chosen));
+  LogFileDir->setText(FileNameText(TrimBlanks(chosen).empty() ? start : chosen));
   doc_.JobSaved = false;
   LogFileDir->setFocus(Qt::OtherFocusReason);
 }
