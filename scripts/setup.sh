@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libgraphviz-dev
   clang libclang-rt-14-dev clang-format
   hyperfine time xvfb xauth openbox rsyslog chromium
-  python3 python3-jsonschema locales
+  python3 python3-jsonschema locales tzdata
   dpkg-dev lintian desktop-file-utils appstream man-db systemd
 )
 missing=()

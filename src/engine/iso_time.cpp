@@ -69,11 +69,10 @@ std::optional<double> ParseIsoTime(const std::string& text) {
   return static_cast<double>(t - offset_s) + fraction;
 }
 
-std::string ReportTimeOfIso(const std::string& text) {
+ReportStamp ReportStampOfIso(const std::string& text) {
   const std::optional<double> secs = ParseIsoTime(text);
   if (!secs) return {};
-  const auto t = static_cast<std::time_t>(std::floor(*secs));
-  return FormatReportTime(LocalTime(t));
+  return ReportStamp::At(static_cast<std::time_t>(std::floor(*secs)));
 }
 
 }  // namespace zeljob

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "model/report_time.h"
+
 namespace zeljob {
 
 using WallTime = std::chrono::system_clock::time_point;
@@ -14,7 +16,7 @@ std::string IsoTime(WallTime when);
 std::string IsoTimeNow();
 // Seconds since the epoch of such a text (any offset, "Z" too); nothing when it is none.
 std::optional<double> ParseIsoTime(const std::string& text);
-// The report time text ("yyyy mmm dd hh:mm:ss", local) of such a text; empty when it is none.
-std::string ReportTimeOfIso(const std::string& text);
+// The report stamp (local time text and instant) of such a text; empty when it is none.
+ReportStamp ReportStampOfIso(const std::string& text);
 
 }  // namespace zeljob

@@ -258,8 +258,8 @@ void ApplyResumePlan(const ResumePlan& plan, JobRun& run) {
     const ReusedLine& r = it->second;
     line->SetErrorOccured(false);
     line->SetIsSkipped(false);
-    line->SetStartingTime(ReportTimeOfIso(r.start));
-    line->SetStopTime(ReportTimeOfIso(r.end));
+    line->SetStartingTime(ReportStampOfIso(r.start));
+    line->SetStopTime(ReportStampOfIso(r.end));
     run.earlier[line.get()] = {r.log_file, r.summary_file, TakenFromText(r)};
     run.MarkDone(*line);
     run.Events().LineReused(*line, TakenFromText(r));

@@ -94,7 +94,7 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   StartRunRecord(recorder, record_place, folder, run_folder, run_id,
                  {description, admin_report, user_report, control.job_file, executor.Name()});
   run.events = &recorder;
-  const std::string start_time = ReportTimeNow();
+  const ReportStamp start_time = ReportStamp::Now();
   if (!rejected) RunScheduler(run);
   if (control.left_running != nullptr && run.StopRequested()) {
     for (const clsJobLines::LinePtr& line : run.lines) {

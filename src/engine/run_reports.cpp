@@ -27,20 +27,40 @@ void PutField(std::ostream& out, const char* label, const std::string& value) {
   out << label << "\t: " << value << kEol;
 }
 
-// A failure of the job as a whole, shown like a failed job line without a log file.
+// The labels of a start and end: the time text lines, and the instant lines beside them.
+struct TimeLabels {
+  const char* start_text;
+  const char* end_text;
+  const char* start_instant;
+  const char* end_instant;
+};
+constexpr TimeLabels kJobTimes{"Start Time Job", "End Time Job  ", "Start Instant Job",
+                               "End Instant Job"};
+constexpr TimeLabels kLineTimes{"Start Time", "End Time  ", "Start Instant", "End Instant"};
+
+// The two time texts, then the instants they name where those are known: the generator takes
+// durations from these, since a text in the hour a daylight-saving change repeats names two.
+void PutTimes(std::ostream& out, const TimeLabels& labels, const ReportStamp& start,
+              const ReportStamp& end) {
+  PutField(out, labels.start_text, start.text);
+  PutField(out, labels.end_text, end.text);
+  if (start.instant) PutField(out, labels.start_instant, InstantText(*start.instant));
+  if (end.instant) PutField(out, labels.end_instant, InstantText(*end.instant));
+}
+
 // The run's start and end as both reports give them; the end is read from the clock once, so
 // that the two reports and every block in them agree.
 struct RunTimes {
-  const std::string& start;
-  std::string end;
+  const ReportStamp& start;
+  ReportStamp end;
 };
 
+// A failure of the job as a whole, shown like a failed job line without a log file.
 void WriteFatalNoteBlock(std::ostream& out, const std::string& note, const RunTimes& times) {
   Put(out, "<Heading>");
   Put(out, note + "  :  FAILED");
   Put(out, "<FileSummary>");
-  PutField(out, "Start Time", times.start);
-  PutField(out, "End Time  ", times.end);
+  PutTimes(out, kLineTimes, times.start, times.end);
   Put(out, "</FileSummary>");
 }
 
@@ -49,8 +69,7 @@ std::string AdminText(const std::string& description, JobRun& run, const RunTime
   std::ostringstream out;
   Put(out, "<ReportInfo>");
   PutField(out, "Job Description", description);
-  PutField(out, "Start Time Job", times.start);
-  PutField(out, "End Time Job  ", times.end);
+  PutTimes(out, kJobTimes, times.start, times.end);
   Put(out, "</ReportInfo>");
   for (const clsJobLines::LinePtr& line : run.lines) {
     if (!run.IsRetryCopy(*line) && line->AlreadyRun())
@@ -80,8 +99,7 @@ std::string UserText(const std::string& description, const std::string& status_t
   Put(out, "<ReportInfo>");
   PutField(out, "Job Description", description);
   PutField(out, "Execution Job", status_text);
-  PutField(out, "Start Time Job", times.start);
-  PutField(out, "End Time Job  ", times.end);
+  PutTimes(out, kJobTimes, times.start, times.end);
   if (!folder_note.empty()) PutField(out, "Run Folder", folder_note);
   Put(out, "</ReportInfo>");
   return std::move(out).str();
@@ -176,8 +194,8 @@ void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_co
   Put(out, heading);
   Put(out, "<FileSummary>");
   if (!line.IsSkipped()) {
-    PutField(out, "Start Time", line.StartingTime());
-    PutField(out, "End Time  ", line.StopTime());
+    PutTimes(out, kLineTimes, {line.StartingTime(), line.StartingInstant()},
+             {line.StopTime(), line.StopInstant()});
     if (!reason.empty()) PutField(out, "Reason", reason);
     if (earlier != nullptr) PutField(out, "Taken From", earlier->note);
   }
@@ -196,12 +214,12 @@ void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_co
 
 std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_folder,
                                    const std::string& run_id, const std::string& description,
-                                   JobRun& run, const std::string& start_time,
+                                   JobRun& run, const ReportStamp& start_time,
                                    ReportInputs& inputs) {
   const std::string admin_name = AdminInputName(run_id);
   const std::string user_name = run_id + "_UserDef.txt";
   std::int16_t run_status = kRunWithoutErrors;
-  const RunTimes times{start_time, ReportTimeNow()};
+  const RunTimes times{start_time, ReportStamp::Now()};
   std::string admin_text = AdminText(description, run, times, "", run_status);
   std::string user_text = UserText(description, RunStatusText(run_status), times, "");
   std::string problem;
@@ -249,7 +267,7 @@ std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_fol
 std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
                              RunFolder& folder, const std::string& run_folder,
-                             const std::string& run_id, const std::string& start_time) {
+                             const std::string& run_id, const ReportStamp& start_time) {
   const std::string tools = run.registry.UtilsPath();
   const std::string generator = tools + "RepBuilder.exe";
   const std::string admin_template = tools + "../Jobs/AdminRepJobTemplate.htm";

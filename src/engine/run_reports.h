@@ -10,6 +10,7 @@
 #include "engine/job_run.h"
 #include "engine/private_temp_folder.h"
 #include "engine/run_folder.h"
+#include "model/report_time.h"
 
 namespace zeljob {
 
@@ -32,7 +33,7 @@ struct ReportInputs {
 std::int16_t WriteRunReports(JobRun& run, const std::string& description,
                              const std::string& admin_report, const std::string& user_report,
                              RunFolder& folder, const std::string& run_folder,
-                             const std::string& run_id, const std::string& start_time);
+                             const std::string& run_id, const ReportStamp& start_time);
 
 // "<run id>_RepDef.txt", the administrators' report input of a run.
 std::string AdminInputName(const std::string& run_id);
@@ -42,7 +43,7 @@ std::string AdminInputName(const std::string& run_id);
 // take them, into a private temporary folder, with a note of why in both. Then the log entry.
 std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_folder,
                                    const std::string& run_id, const std::string& description,
-                                   JobRun& run, const std::string& start_time,
+                                   JobRun& run, const ReportStamp& start_time,
                                    ReportInputs& inputs);
 
 // One job line block of the administrators' input; a failed line raises `run_status`. A

@@ -1,15 +1,13 @@
 #include "model/cls_job_line.h"
 
-#include "model/report_time.h"
-
 namespace zeljob {
 
 void clsJobLine::SetStartingTime() {
-  StartingTime_ = ReportTimeNow();
+  Starting_ = ReportStamp::Now();
 }
 
 void clsJobLine::SetStopTime() {
-  StopTime_ = ReportTimeNow();
+  Stop_ = ReportStamp::Now();
 }
 
 }  // namespace zeljob

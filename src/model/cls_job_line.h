@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "model/report_time.h"
 
 namespace zeljob {
 
@@ -74,13 +78,16 @@ class clsJobLine {
   std::int32_t TimeLimit() const { return TimeLimit_; }
   void SetTimeLimit(std::int32_t v) { TimeLimit_ = v; }
 
-  const std::string& StartingTime() const { return StartingTime_; }
-  void SetStartingTime();  // stamps the current local time as report time text
-  // A time text as given (a line taken over from an earlier run keeps that run's times).
-  void SetStartingTime(std::string text) { StartingTime_ = std::move(text); }
-  const std::string& StopTime() const { return StopTime_; }
+  const std::string& StartingTime() const { return Starting_.text; }
+  // The instant of the start, when known (the reports' durations come from it).
+  std::optional<std::time_t> StartingInstant() const { return Starting_.instant; }
+  void SetStartingTime();  // stamps the current time: its report time text and its instant
+  // A stamp as given (a line taken over from an earlier run keeps that run's times).
+  void SetStartingTime(ReportStamp stamp) { Starting_ = std::move(stamp); }
+  const std::string& StopTime() const { return Stop_.text; }
+  std::optional<std::time_t> StopInstant() const { return Stop_.instant; }
   void SetStopTime();
-  void SetStopTime(std::string text) { StopTime_ = std::move(text); }
+  void SetStopTime(ReportStamp stamp) { Stop_ = std::move(stamp); }
 
  private:
   std::int16_t JobLineNr_ = 0;
@@ -108,8 +115,8 @@ class clsJobLine {
   bool ErrorOccured_ = false;
   bool IsRunning_ = false;
   std::int32_t TimeLimit_ = 0;
-  std::string StartingTime_;
-  std::string StopTime_;
+  ReportStamp Starting_;
+  ReportStamp Stop_;
 };
 
 }  // namespace zeljob

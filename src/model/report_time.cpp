@@ -16,8 +16,16 @@ std::string FormatReportTime(const std::tm& local_time) {
   return text;
 }
 
-std::string ReportTimeNow() {
-  return FormatReportTime(LocalTimeNow());
+ReportStamp ReportStamp::At(std::time_t when) {
+  return {FormatReportTime(LocalTime(when)), when};
+}
+
+ReportStamp ReportStamp::Now() {
+  return At(std::time(nullptr));
+}
+
+std::string InstantText(std::time_t when) {
+  return std::to_string(static_cast<long long>(when));
 }
 
 }  // namespace zeljob

@@ -27,6 +27,7 @@
 #include "windowed/child_reaper.h"
 #include "windowed/help_window.h"
 #include "windowed/job_filter_model.h"
+#include "windowed/palette_colours.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -227,6 +228,7 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
       QStringLiteral("Shows only the job lines whose number, description, type, options or "
                      "lists contain this text"));
   filter_edit_->setClearButtonEnabled(true);
+  KeepPlaceholderReadable(filter_edit_);
   filter_edit_->setMaximumWidth(Px(3200));
   bar_layout->addWidget(filter_edit_);
   layout->addWidget(caption_bar);
@@ -422,11 +424,6 @@ void BatchDefinitionFrm::LayOutClient() {
   }
   // The layout knows the design's four header rows; the grid starts one row lower.
   Grid->resize(layout.grid_width, layout.grid_height - Px(kHeaderRowTwips));
-}
-
-int BatchDefinitionFrm::CurrentGridRow() const {
-  const QModelIndex current = filter_model_->mapToSource(grid_view_->currentIndex());
-  return current.isValid() ? current.row() : 0;
 }
 
 void BatchDefinitionFrm::SelectGridRow(std::int32_t row) {

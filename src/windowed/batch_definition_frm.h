@@ -54,13 +54,11 @@ class BatchDefinitionFrm : public QMainWindow,
   ~BatchDefinitionFrm() override;
 
   // For the job line commands: the job, the grid's model (the one writer of the table while
-  // the grid shows it), the grid's current row, and marking the job changed.
+  // the grid shows it) and the grid's current row.
   JobDocument& Document() override { return doc_; }
   JobTableModel& TableModel() { return *model_; }
-  int CurrentGridRow() const;
   void SelectGridRow(std::int32_t row) override;
   void ReadAllRowsAgain() override;
-  void MarkJobChanged() { doc_.JobSaved = false; }
   // Not owned; nullptr: the job line dialog's commands, the window's own.
   void SetJobLineCommandHooks(JobLineCommandHooks* hooks);
 
@@ -126,7 +124,6 @@ class BatchDefinitionFrm : public QMainWindow,
   bool AnyRunGoingOn() const;
   HelpWindow* Help() const;
   QUndoStack& UndoStack() { return undo_; }
-  JobFilterModel& FilterModel() { return *filter_model_; }
   const RecentJobs& Recent() const { return recent_; }
   // The grid cell's whole text when the column is too narrow for it; else empty.
   QString CutShortText(const QModelIndex& view_index) const;

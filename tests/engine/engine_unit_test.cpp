@@ -353,7 +353,7 @@ TEST(RunFolder, EachRunInAFolderHoldsAnIdOfItsOwn) {
   JobRun run;
   ReportInputs inputs;
   EXPECT_EQ(WriteReportInputFiles(first, dir / "run/", "TarkJob~6", "First", run,
-                                  "2026 Dec 21 08:00:00", inputs),
+                                  ReportStamp::At(1797854400), inputs),
             0);
   EXPECT_FALSE(inputs.fallback);
   EXPECT_EQ(test::ReadReportInput(dir / "run/TarkJob~6_RepDef.txt"), test::AdminHead("First"));
@@ -371,7 +371,7 @@ TEST(RunFolder, EachRunInAFolderHoldsAnIdOfItsOwn) {
   EXPECT_EQ(draws, kRunIdTries);
   ReportInputs moved;
   EXPECT_EQ(WriteReportInputFiles(crowded, dir / "run/", "TarkJob~5", "Crowded", run,
-                                  "2026 Dec 21 08:00:00", moved),
+                                  ReportStamp::At(1797854400), moved),
             2);
   EXPECT_TRUE(moved.fallback);
   EXPECT_EQ(test::ReadFile(dir / "run/TarkJob~5_RepDef.txt"), "an earlier run's");
@@ -440,7 +440,7 @@ TEST(ReportInputFiles, EmptyRunAndUnusableFolder) {
   JobRun run;
   ReportInputs inputs;
   EXPECT_EQ(WriteReportInputFiles(folder, dir / "run/", "TarkJob~5", "Nothing", run,
-                                  "2026 Dec 21 08:00:00", inputs),
+                                  ReportStamp::At(1797854400), inputs),
             0);
   EXPECT_EQ(inputs.admin_input, dir / "run/TarkJob~5_RepDef.txt");
   EXPECT_EQ(test::ReadReportInput(inputs.admin_input), test::AdminHead("Nothing"));
@@ -452,16 +452,17 @@ TEST(ReportInputFiles, EmptyRunAndUnusableFolder) {
   ASSERT_EQ(missing.Open(dir / "no/run/"), RunFolder::State::kNotCreated);
   ReportInputs moved;
   EXPECT_EQ(WriteReportInputFiles(missing, dir / "no/run/", "TarkJob~5", "D", run,
-                                  "2026 Dec 21 08:00:00", moved),
+                                  ReportStamp::At(1797854400), moved),
             2);
   ASSERT_TRUE(moved.fallback);
   EXPECT_EQ(moved.admin_input, moved.fallback->path() + "TarkJob~5_RepDef.txt");
   const std::string note = "The run folder could not be used (" + missing.reason() +
                            "); the report inputs were written to a private temporary folder";
   EXPECT_EQ(test::ReadReportInput(moved.admin_input),
-            test::Concat({test::AdminHead("D"),
-                          {"<Heading>", note + "  :  FAILED", "<FileSummary>", "Start Time\t: T",
-                           "End Time  \t: T", "</FileSummary>"}}));
+            test::Concat(
+                {test::AdminHead("D"),
+                 {"<Heading>", note + "  :  FAILED", "<FileSummary>", "Start Time\t: T",
+                  "End Time  \t: T", "Start Instant\t: I", "End Instant\t: I", "</FileSummary>"}}));
   std::vector<std::string> user = test::UserLines("D", "Finished with fatal error");
   user.insert(user.end() - 1, "Run Folder\t: " + note);
   EXPECT_EQ(test::ReadReportInput(moved.user_input), user);

@@ -78,7 +78,7 @@ TEST(clsJobLine, StampsTakeTheCurrentTimeAndAreReplaced) {
   EXPECT_TRUE(l.StopTime().empty());
   l.SetStopTime();
   EXPECT_TRUE(HasReportTimeForm(l.StopTime())) << l.StopTime();
-  const std::string now = ReportTimeNow();
+  const std::string now = ReportStamp::Now().text;
   EXPECT_EQ(l.StopTime().substr(0, 4), now.substr(0, 4));
 }
 

@@ -88,19 +88,19 @@ TEST_F(ProbeRun, ProgramPathWithBlanksWorksUnquotedAndQuoted) {
 }
 
 TEST_F(ProbeRun, StandardInputIsDevNullAndNoDescriptorOfOursIsInherited) {
-  ActivityWaiter waiter;  // its inotify descriptor and the children's set exist now
-  waiter.WatchFile(out_);
-  ProcessHandle busy = StartProcess("/bin/sleep", "1");  // a pidfd is open meanwhile
-  ASSERT_NE(busy, 0);
+  // What this process could hand on before the waiter's inotify descriptor, the children's set
+  // and a running child's pidfd were opened: none of those may reach the child.
   const std::vector<int> inheritable = test::InheritableDescriptors();
+  ActivityWaiter waiter;
+  waiter.WatchFile(out_);
+  ProcessHandle busy = StartProcess("/bin/sleep", "1");
+  ASSERT_NE(busy, 0);
   const test::ProbeReport report = Run(kProbe, "");
   EXPECT_TRUE(report.stdin_null);
   for (int fd : report.fds) {
     EXPECT_NE(std::find(inheritable.begin(), inheritable.end(), fd), inheritable.end())
         << "descriptor " << fd << " leaked into the child";
   }
-  for (int fd : waiter.Descriptors())
-    EXPECT_EQ(std::find(report.fds.begin(), report.fds.end(), fd), report.fds.end());
   WaitUntilEnded(busy);
 }
 

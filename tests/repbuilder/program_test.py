@@ -3,6 +3,7 @@
 Environment: REPBUILDER (the program), ZELJOB_JOBS_DIR (the folder with the two templates).
 """
 
+import calendar
 import hashlib
 import os
 import re
@@ -235,6 +236,85 @@ class AdminReport(Base):
         # The same text under another locale is no time text: no bar, still a report.
         doc, _ = self.build(lines, env=dict(os.environ, LC_ALL="C"))
         self.assertIsNone(doc.find("svg"))
+
+
+def utc(text):
+    """Seconds since the epoch of a "yyyy-mm-dd hh:mm" UTC time."""
+    return calendar.timegm(time.strptime(text, "%Y-%m-%d %H:%M"))
+
+
+BERLIN = dict(os.environ, LC_ALL="C.UTF-8", TZ="Europe/Berlin")
+
+
+class DaylightSaving(Base):
+    """Europe/Berlin puts its clocks back from 03:00 to 02:00 on 2026-10-25 (01:00 UTC), so that
+    02:00 to 02:59 comes twice, and forward from 02:00 to 03:00 on 2026-03-29."""
+
+    # Load orders runs 02:10 summer time to 02:20 winter time, Load customers 02:30 summer time
+    # to 02:10 winter time: texts that alone cannot tell which 02:10 they mean.
+    AUTUMN = {
+        "job": ("2026 Oct 25 01:30:00", "2026 Oct 25 03:30:00",
+                (utc("2026-10-24 23:30"), utc("2026-10-25 02:30"))),
+        "orders": ("2026 Oct 25 02:10:00", "2026 Oct 25 02:20:00",
+                   (utc("2026-10-25 00:10"), utc("2026-10-25 01:20"))),
+        "customers": ("2026 Oct 25 02:30:00", "2026 Oct 25 02:10:00",
+                      (utc("2026-10-25 00:30"), utc("2026-10-25 01:10"))),
+    }
+
+    def autumn_input(self, instants=lambda t: t):
+        (js, je, ji), (os_, oe, oi), (cs, ce, ci) = (self.AUTUMN[k] for k in
+                                                      ("job", "orders", "customers"))
+        return (head("d", js, je, instants=instants(ji))
+                + block("Load orders (Stage Loader)", "OK", os_, oe, "", instants=instants(oi))
+                + block("Load customers (Stage Loader)", "OK", cs, ce, "",
+                        instants=instants(ci)))
+
+    def durations(self, doc):
+        """The job's duration, then each block's."""
+        job = doc.find("table", "job").text()
+        found = [re.search(r"Duration(\S+)", job).group(1)]
+        for dl in doc.find_all("dl", "times"):
+            names = [n.text() for n in dl.find_all("dt")]
+            found.append(dl.find_all("dd")[names.index("Duration")].text())
+        return found
+
+    def test_autumn_durations_and_timeline_follow_the_instants(self):
+        doc, _ = self.build(self.autumn_input(), env=BERLIN)
+        self.assertEqual(self.durations(doc), ["3:00:00", "1:10:00", "0:40:00"])
+        for dl in doc.find_all("dl", "times"):  # the instants are for the generator only
+            self.assertNotIn("Instant", dl.text())
+        svg = doc.find("svg", "timeline")
+        orders, customers = svg.find_all("rect", "bar")
+        x = lambda b: float(b.attrs["x"])
+        w = lambda b: float(b.attrs["width"])
+        self.assertAlmostEqual(w(customers) / w(orders), 40 / 70, delta=0.01)
+        # Load customers starts 20 minutes after Load orders, not 20 minutes after it ends.
+        self.assertAlmostEqual((x(customers) - x(orders)) / w(orders), 20 / 70, delta=0.01)
+        self.assertIn("(1:10:00)", orders.find("title").text())
+        # The repeated hour's ticks say which clock they are on.
+        ticks = [t.text() for t in svg.find_all("text") if re.match(r"\d\d:\d\d", t.text())]
+        self.assertEqual(ticks, ["01:30 CEST", "02:00 CEST", "02:30 CEST", "02:00 CET",
+                                 "02:30 CET", "03:00 CET", "03:30 CET"])
+
+    def test_spring_change(self):
+        # 01:50 winter time to 03:10 summer time: twenty minutes, with instants or without.
+        job = ("2026 Mar 29 01:50:00", "2026 Mar 29 03:10:00")
+        span = (utc("2026-03-29 00:50"), utc("2026-03-29 01:10"))
+        for instants in (span, None):
+            with self.subTest(instants=instants):
+                doc, _ = self.build(head("d", *job, instants=instants)
+                                    + block("A (Stage Loader)", "OK", *job, "", instants=instants),
+                                    env=BERLIN)
+                self.assertEqual(self.durations(doc), ["0:20:00", "0:20:00"])
+                self.assertEqual(len(doc.find("svg", "timeline").find_all("rect", "bar")), 1)
+
+    def test_input_without_readable_instants_reads_its_texts(self):
+        # Inputs written before the instant lines, and instant lines that do not read: the texts
+        # give the times, as local time. Texts outside the repeated hour are exact.
+        for instants in (lambda t: None, lambda t: ("soon", "")):
+            doc, _ = self.build(self.autumn_input(instants), env=BERLIN)
+            self.assertEqual(self.durations(doc)[0], "3:00:00")
+            self.assertEqual(len(doc.find("svg", "timeline").find_all("rect", "bar")), 2)
 
 
 class UserReport(Base):

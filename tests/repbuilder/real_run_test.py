@@ -11,6 +11,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from xml.sax.saxutils import quoteattr
 
@@ -124,6 +125,61 @@ class RealRun(unittest.TestCase):
             self.assertGreater(colour_count(png_pixels(shot, 400)[2], colour), 2000)
             c = chromium("file://" + report, "--dump-dom")
             self.assertIn(text, parse_html(c.stdout).find("body").text())
+
+    def test_run_over_a_change_of_clock(self):
+        # A zone whose summer time ends a few seconds from now, and a line that runs until that
+        # has passed: the clock goes back an hour while it runs.
+        change = int(time.time()) + 3
+        summer = time.gmtime(change + 7200)  # the end of summer time is given in summer time
+        if summer.tm_yday == 1 and summer.tm_hour < 2:
+            self.skipTest("the rule below cannot end summer time in the year's first hours")
+        zone = "CET-1CEST,0/0,%d/%02d:%02d:%02d" % (summer.tm_yday - 1, summer.tm_hour,
+                                                    summer.tm_min, summer.tm_sec)
+        waiter = self.script("past-change.sh", f"""#!/bin/sh
+while [ "$(date +%s)" -le {change} ]; do sleep 0.1; done
+echo "step $1: done" > "$2"
+printf 'ok\\r\\n' > "$3"
+""")
+        folder = os.path.join(self.dir, "change")
+        runs = os.path.join(folder, "runs")
+        os.makedirs(runs)
+        admin = os.path.join(OUTPUT, "change-admin.htm")
+        job = os.path.join(folder, "change.xml")
+        with open(job, "w") as f:
+            f.write(f"<DUZUVAZO_Job_specification Description=\"Over the change\" "
+                    f"LogFile={quoteattr(admin)} UserFile={quoteattr(admin + '.user.htm')} "
+                    f"TempLogDir={quoteattr(runs)}><BatchLines>" + self.line("10", "Wait", waiter)
+                    + "</BatchLines></DUZUVAZO_Job_specification>")
+        env = dict(os.environ, TZ=zone, LC_ALL="C.UTF-8",
+                   ZELJOB_EVENTLOG_SOCKET=os.path.join(self.dir, "no-syslog"))
+        r = subprocess.run([ZELJOB, job], capture_output=True, text=True, env=env, timeout=240)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        [rep_def] = glob.glob(os.path.join(runs, "*", "*_RepDef.txt"))
+        fields = {}
+        with open(rep_def, encoding="utf-8") as f:
+            for line in f.read().splitlines():
+                label, _, value = line.partition("\t: ")
+                fields.setdefault(label.strip(), value)  # the job's lines come first
+        start, end = int(fields["Start Instant Job"]), int(fields["End Instant Job"])
+        if start > change:
+            self.skipTest("the run started only after the change of clock")
+        self.assertGreater(end, change)
+        # The texts read an hour back in time, the instants a few seconds on.
+        self.assertLess(fields["End Time Job"][-8:], fields["Start Time Job"][-8:])
+        def seconds(a, b):
+            return "%d:%02d:%02d" % ((b - a) // 3600, (b - a) % 3600 // 60, (b - a) % 60)
+
+        with open(admin, encoding="utf-8") as f:
+            doc = parse_html(f.read())
+        job_table = doc.find("table", "job").text()
+        self.assertIn("Duration" + seconds(start, end), job_table)
+        times = doc.find("dl", "times")
+        names = [n.text() for n in times.find_all("dt")]
+        line_start, line_end = int(fields["Start Instant"]), int(fields["End Instant"])
+        self.assertEqual(times.find_all("dd")[names.index("Duration")].text(),
+                         seconds(line_start, line_end))
+        self.assertGreater(float(doc.find("svg", "timeline").find("rect", "bar").attrs["width"]),
+                           2.0)
 
 
 if __name__ == "__main__":

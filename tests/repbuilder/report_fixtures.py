@@ -80,18 +80,26 @@ def write_input(path, lines, line_end="\r\n"):
             f.write((line if isinstance(line, bytes) else line.encode()) + line_end.encode())
 
 
-def head(description, start, end, status=None):
+def instant_lines(suffix, instants):
+    """The engine's instant lines after the time texts (seconds since the epoch), if given."""
+    if instants is None:
+        return []
+    return [f"Start Instant{suffix}\t: {instants[0]}", f"End Instant{suffix}\t: {instants[1]}"]
+
+
+def head(description, start, end, status=None, instants=None):
     lines = ["<ReportInfo>", f"Job Description\t: {description}"]
     if status is not None:
         lines.append(f"Execution Job\t: {status}")
-    lines += [f"Start Time Job\t: {start}", f"End Time Job  \t: {end}", "</ReportInfo>"]
-    return lines
+    lines += [f"Start Time Job\t: {start}", f"End Time Job  \t: {end}"]
+    return lines + instant_lines(" Job", instants) + ["</ReportInfo>"]
 
 
-def block(heading, outcome, start=None, end=None, include=None, link=None):
+def block(heading, outcome, start=None, end=None, include=None, link=None, instants=None):
     lines = ["<Heading>", f"{heading}  :  {outcome}", "<FileSummary>"]
     if outcome != "SKIPPED":
         lines += [f"Start Time\t: {start}", f"End Time  \t: {end}"]
+        lines += instant_lines("", instants)
     lines.append("</FileSummary>")
     if outcome != "SKIPPED":
         lines += ["<FileInclude>", include]

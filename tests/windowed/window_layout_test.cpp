@@ -359,11 +359,11 @@ TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {
   window.SelectGridRow(0);
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Down);
-  EXPECT_EQ(window.CurrentGridRow(), 1);
+  EXPECT_EQ(test::CurrentRow(window), 1);
   QTest::keyClick(view, Qt::Key_Right);
   EXPECT_EQ(view->currentIndex().column(), 1);
   window.SelectGridRow(2);
-  EXPECT_EQ(window.CurrentGridRow(), 2);
+  EXPECT_EQ(test::CurrentRow(window), 2);
   // Model mutations are announced: removing and sorting change what the view shows.
   model.AppendRow(test::MakeRow({"5"}));
   model.SortRows();

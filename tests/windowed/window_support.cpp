@@ -48,6 +48,10 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
+std::int32_t CurrentRow(BatchDefinitionFrm& window) {
+  return window.Document().Table.IndexFromBookmark(window.CurrentRowBookmark());
+}
+
 QLineEdit* Field(BatchDefinitionFrm& window, const char* name) {
   return window.findChild<QLineEdit*>(QString::fromLatin1(name));
 }

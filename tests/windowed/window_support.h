@@ -59,6 +59,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 30000);
 // A header that passes every check, with reports and log folder in `dir`.
 void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir);
 
+// The table row of the grid's current row, as the job line commands read it; -1 without one.
+std::int32_t CurrentRow(BatchDefinitionFrm& window);
+
 // The field of that name (BatchDescription, LogFile, UserFile, LogFileDir).
 QLineEdit* Field(BatchDefinitionFrm& window, const char* name);
 

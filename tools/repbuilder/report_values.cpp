@@ -6,6 +6,7 @@
 #include "repbuilder/html_text.h"
 #include "repbuilder/include_excerpt.h"
 #include "repbuilder/overall_result.h"
+#include "repbuilder/report_span.h"
 #include "repbuilder/timeline_svg.h"
 
 namespace zeljob::repbuilder {
@@ -30,22 +31,19 @@ std::string Grouped(std::uintmax_t n) {
   return out;
 }
 
-std::string DurationText(const std::string* from, const std::string* to, const MonthNames& months) {
-  const auto start = from ? ParseReportTime(*from, months) : std::nullopt;
-  const auto end = to ? ParseReportTime(*to, months) : std::nullopt;
-  if (!start || !end) return {};
-  return FormatDuration(*end - *start);
+std::string DurationText(const Span& span) {
+  if (!span.start || !span.end) return {};
+  return FormatDuration(*span.end - *span.start);
 }
 
 void AppendTimes(std::string& out, const ReportBlock& b, const MonthNames& months) {
-  const std::string* from = b.SummaryValue("Start Time");
-  const std::string* to = b.SummaryValue("End Time");
   if (b.summary.empty()) return;
   out += "<dl class=\"times\">";
   for (const InfoField& f : b.summary) {
+    if (IsInstantLabel(f.label)) continue;
     out += "<dt>" + Html(f.label) + "</dt><dd>" + Html(f.value) + "</dd>";
   }
-  const std::string duration = DurationText(from, to, months);
+  const std::string duration = DurationText(BlockSpan(b, months));
   if (!duration.empty()) out += "<dt>Duration</dt><dd>" + duration + "</dd>";
   out += "</dl>\n";
 }
@@ -207,7 +205,7 @@ TemplateValues ReportValues(const ReportInput& input, const ReportSettings& sett
   values["JOB_DESCRIPTION"] = Value(input.InfoValue("Job Description"));
   values["START_TIME"] = Value(start);
   values["END_TIME"] = Value(end);
-  const std::string duration = DurationText(start, end, settings.months);
+  const std::string duration = DurationText(JobSpan(input, settings.months));
   values["DURATION"] = duration.empty() ? "unknown" : duration;
 
   const std::string* status = input.InfoValue("Execution Job");

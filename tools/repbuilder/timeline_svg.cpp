@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/local_time.h"
 #include "repbuilder/html_text.h"
 #include "repbuilder/overall_result.h"
+#include "repbuilder/report_span.h"
 
 namespace zeljob::repbuilder {
 
@@ -34,10 +36,23 @@ std::string Shortened(const std::string& text, std::size_t max) {
   return text;
 }
 
-std::string Clock(std::time_t t, bool seconds) {
+// A tick's label; with the zone's abbreviation where the chart spans a change of clock, whose
+// repeated hour would otherwise show the same labels twice.
+std::string Clock(std::time_t t, bool seconds, bool zone) {
+  const std::tm tm = LocalTime(t);
+  char buffer[64];
+  const char* format =
+      seconds ? (zone ? "%H:%M:%S %Z" : "%H:%M:%S") : (zone ? "%H:%M %Z" : "%H:%M");
+  if (std::strftime(buffer, sizeof buffer, format, &tm) == 0) return {};
+  return buffer;
+}
+
+// A bar's time as its block gives it; from the instant when the block has only an instant line.
+std::string TimeText(const std::string* text, std::time_t t) {
+  if (text) return *text;
   const std::tm tm = LocalTime(t);
   char buffer[32];
-  std::strftime(buffer, sizeof buffer, seconds ? "%H:%M:%S" : "%H:%M", &tm);
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
   return buffer;
 }
 
@@ -75,15 +90,12 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
       const std::size_t number = b.is_retry ? ++retry : 0;
       if (!b.is_retry) title = &b.heading;
       if (b.outcome == Outcome::kSkipped) continue;
-      const std::string* from = b.SummaryValue("Start Time");
-      const std::string* to = b.SummaryValue("End Time");
-      const auto start = from ? ParseReportTime(*from, months) : std::nullopt;
-      const auto end = to ? ParseReportTime(*to, months) : std::nullopt;
-      if (!start || !end) {
+      const Span span = BlockSpan(b, months);
+      if (!span.start || !span.end) {
         ++unreadable;
         continue;
       }
-      bars.push_back({i, number, title, *start, std::max(*start, *end)});
+      bars.push_back({i, number, title, *span.start, std::max(*span.start, *span.end)});
     }
   }
   const std::string unreadable_note =
@@ -102,22 +114,27 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
     t0 = std::min(t0, b.start);
     t1 = std::max(t1, b.end);
   }
-  if (const std::string* s = input.InfoValue("Start Time Job")) {
-    if (auto t = ParseReportTime(*s, months)) t0 = std::min(t0, *t);
-  }
-  if (const std::string* s = input.InfoValue("End Time Job")) {
-    if (auto t = ParseReportTime(*s, months)) t1 = std::max(t1, *t);
-  }
+  const Span job = JobSpan(input, months);
+  if (job.start) t0 = std::min(t0, *job.start);
+  if (job.end) t1 = std::max(t1, *job.end);
   const double span = std::max<double>(1.0, static_cast<double>(t1 - t0));
+
+  const std::tm first = LocalTime(t0), last = LocalTime(t1);
+  const bool zone = first.tm_gmtoff != last.tm_gmtoff;
+  std::size_t label_chars = 8;  // "hh:mm:ss"
+  if (zone) {
+    label_chars += 1 + std::max(std::strlen(first.tm_zone ? first.tm_zone : ""),
+                                std::strlen(last.tm_zone ? last.tm_zone : ""));
+  }
 
   constexpr int kFontSize = 11;
   constexpr double kWidth = 960, kLabelWidth = 300, kChartLeft = 310;
   // A tick's time label is centred on the tick, and the last tick may sit at the chart's right
-  // end: leave room there for half of the longest label ("hh:mm:ss", at most 0.7 em a
-  // character in a sans-serif font), or the box cuts it off.
-  constexpr double kChartRight = kWidth - 0.35 * kFontSize * 8 - 4;
+  // end: leave room there for half of the longest label (at most 0.7 em a character in a
+  // sans-serif font), or the box cuts it off.
+  const double chart_right = kWidth - 0.35 * kFontSize * static_cast<double>(label_chars) - 4;
   constexpr double kAxis = 28, kRow = 18, kBarHeight = 12;
-  const double chart = kChartRight - kChartLeft;
+  const double chart = chart_right - kChartLeft;
   const double height = kAxis + kRow * static_cast<double>(bars.size()) + 6;
   auto x_of = [&](std::time_t t) {
     return kChartLeft + chart * static_cast<double>(t - t0) / span;
@@ -141,7 +158,7 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
     }
   }
   while (span / static_cast<double>(step) > 8) step *= 2;
-  const long offset = LocalTime(t0).tm_gmtoff;  // ticks on round local times
+  const long offset = first.tm_gmtoff;  // ticks on round local times
   std::time_t tick = ((t0 + offset) / step + 1) * step - offset;
   if (tick - step == t0) tick = t0;
   for (; tick <= t1; tick += step) {
@@ -149,7 +166,7 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
     out += "<line class=\"tick\" x1=\"" + x + "\" y1=\"" + Number(kAxis - 6) + "\" x2=\"" + x +
            "\" y2=\"" + Number(height) + "\" stroke=\"#ddd\"/>";
     out += "<text x=\"" + x + "\" y=\"14\" text-anchor=\"middle\" fill=\"#555\">" +
-           Clock(tick, step < 60) + "</text>\n";
+           Clock(tick, step < 60, zone) + "</text>\n";
   }
 
   sink(out);
@@ -170,9 +187,9 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
     out += "\" data-block=\"" + std::to_string(b.block + 1) + "\" x=\"" + Number(x) + "\" y=\"" +
            Number(y) + "\" width=\"" + Number(w) + "\" height=\"" + Number(kBarHeight) +
            "\" rx=\"2\" fill=\"" + OutcomeColour(block.outcome) + "\"><title>";
-    AppendEscaped(out, label + ": " + *block.SummaryValue("Start Time") + " \xE2\x80\x93 " +
-                           *block.SummaryValue("End Time") + " (" +
-                           FormatDuration(b.end - b.start) + ")");
+    AppendEscaped(out, label + ": " + TimeText(block.SummaryValue("Start Time"), b.start) +
+                           " \xE2\x80\x93 " + TimeText(block.SummaryValue("End Time"), b.end) +
+                           " (" + FormatDuration(b.end - b.start) + ")");
     out += "</title></rect>\n";
     sink(out);
   }
