@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/message_box.h"
+#include "windowed/file_name_text.h"
 
 namespace zeljob {
 namespace {
@@ -204,7 +205,7 @@ void RunHistoryWindow::UpdateButtons() {
 
 void RunHistoryWindow::Open(const std::string& path) {
   if (path.empty()) return;
-  if (!UrlOpener()(QUrl::fromLocalFile(Q(path))))
+  if (!UrlOpener()(FileNameUrl(path)))
     ShowMessage("It could not be opened: " + path, "Run History", MsgButtons::Ok,
                 MsgIcon::Exclamation);
 }

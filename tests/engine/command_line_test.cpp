@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "command_line_fixture.h"
+#include "engine/json_reader.h"
 #include "support/wait_for.h"
 
 namespace zeljob {
@@ -239,6 +240,23 @@ TEST_F(CommandLineTest, StandardErrorReaderGoingAwayDoesNotEndTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(test::FileExists(dir_ / "user report.htm"));
   EXPECT_EQ(log_.Drain().size(), 1u);
+}
+
+// Linux allows any bytes in a name: a job path that is not UTF-8 runs, and the run record (which
+// --resume reads) names it byte for byte.
+TEST_F(CommandLineTest, JobPathThatIsNotUtf8RunsAndIsRecordedByteForByte) {
+  const std::string job = WriteJob("nightly caf\xE9.xml", {Step("10", "0", "ok")});
+  Program p = StartZeljob({job}, dir_);
+  EXPECT_EQ(WaitExit(p), 0);
+  const std::string err = test::ReadFile(p.stderr_path);
+  EXPECT_NE(err.find("run result: Finished without errors"), std::string::npos) << err;
+  EXPECT_TRUE(test::FileExists(dir_ / "user report.htm"));
+  EXPECT_EQ(log_.Drain().size(), 1u);
+  const auto run_folder = std::filesystem::directory_iterator(dir_ / "log")->path().string();
+  std::string error;
+  const auto record = ParseJson(test::ReadFile(test::FindInFolder(run_folder, "_Run.json")), error);
+  ASSERT_TRUE(record) << error;
+  EXPECT_EQ(record->StringAt("job_file"), job);
 }
 
 // Without a job file path the editor opens; without a display it cannot, and says so.
