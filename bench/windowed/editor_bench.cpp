@@ -4,8 +4,11 @@
 //   editor_bench run JOBFILE         runs the job from the editor's run session (the follower
 //                                    reaction is read from the job's own trace afterwards)
 //   editor_bench open JOBFILE N      Open until the grid has painted, against Import alone
+//   editor_bench undo JOBFILE N      Delete, Add, Change and a header edit on the job, each
+//                                    done, undone and redone until the grid has painted
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -13,10 +16,13 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "editor/job_line_commands.h"
 #include "jobfile/job_file.h"
+#include "model/job_line_types.h"
 #include "platform/message_box.h"
 #include "windowed/batch_definition_frm.h"
 #include "windowed/run_session.h"
@@ -116,11 +122,119 @@ int Open(const std::string& job, int rounds) {
   return 0;
 }
 
+// The job line dialog as the commands see it, answered at once: OK with the values put in,
+// after `edit` has changed them as a user would.
+class AnsweringDialog : public zeljob::JobLineDialogPort {
+ public:
+  void PutText(int column, const std::string& text) override { values_[column] = text; }
+  void PutTypeIndex(std::int16_t index) override {
+    const auto& types = zeljob::JobLineTypes();
+    values_[zeljob::kColType] =
+        index >= 0 && index < static_cast<int>(types.size()) ? std::string(types[index].name) : "";
+  }
+  void PutFlag(int column, bool ticked) override { values_[column] = ticked ? "true" : "false"; }
+  void set_options_value(const std::string& options) override {
+    values_[zeljob::kColOptions] = options;
+  }
+  std::string BatchLineText() const override { return values_[zeljob::kColBatchLine]; }
+  bool ShowModal() override {
+    if (edit) edit(values_);
+    return true;
+  }
+  std::string Value(int column) const override { return values_[column]; }
+
+  std::function<void(std::string*)> edit;
+
+ private:
+  std::string values_[zeljob::JobLineTable::TableColumnCount];
+};
+
+class OkPresenter : public zeljob::MessagePresenter {
+ public:
+  zeljob::MsgAnswer Show(const zeljob::Message& m) override {
+    return m.buttons == zeljob::MsgButtons::OkCancel ? zeljob::MsgAnswer::Ok
+                                                     : zeljob::MsgAnswer::Yes;
+  }
+  std::optional<std::string> ChooseFile(const zeljob::FileRequest&) override { return file; }
+  std::string file;
+};
+
+int Undo(const std::string& job, int rounds) {
+  OkPresenter presenter;
+  presenter.file = job;
+  zeljob::SetMessagePresenter(&presenter);
+  zeljob::BatchDefinitionFrm window;
+  AnsweringDialog dialog;
+  window.SetStandInJobLineDialog(&dialog);
+  window.show();
+  window.OpenBatch_Click();
+  QCoreApplication::processEvents();
+  auto* view = window.findChild<QTableView*>("GridView");
+  auto* description = window.findChild<QLineEdit*>("BatchDescription");
+  const int rows = window.TableModel().rowCount();
+  // Each step until the grid has painted, not only been told.
+  auto timed = [&](const std::function<void()>& step) {
+    const auto t0 = Clock::now();
+    step();
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  struct Figures {
+    std::string what;
+    std::vector<double> doing{}, undo{}, redo{};
+  };
+  std::vector<Figures> figures;
+  for (const char* what : {"Delete", "Add", "Change", "header edit"}) figures.push_back({what});
+  const int middle = rows / 2;
+  std::string deleted_number;
+  for (int round = 0; round < rounds; ++round) {
+    // Delete of a line in the middle, and Add of it again (the job is full before).
+    window.SelectGridRow(middle);
+    deleted_number = window.Document().Table.At(zeljob::kColBatchLine, middle).Text();
+    figures[0].doing.push_back(timed([&] { window.DeleteBline_Click(); }));
+    figures[0].undo.push_back(timed([&] { window.Undo_Click(); }));
+    figures[0].redo.push_back(timed([&] { window.Redo_Click(); }));
+    dialog.edit = [&](std::string* v) {
+      v[zeljob::kColBatchLine] = deleted_number;
+      v[zeljob::kColDescription] = "added again";
+    };
+    figures[1].doing.push_back(timed([&] { window.AddBline_Click(); }));
+    figures[1].undo.push_back(timed([&] { window.Undo_Click(); }));
+    figures[1].redo.push_back(timed([&] { window.Redo_Click(); }));
+    window.SelectGridRow(middle);
+    dialog.edit = [round](std::string* v) {
+      v[zeljob::kColDescription] = "changed " + std::to_string(round);
+    };
+    figures[2].doing.push_back(timed([&] { window.ChangeBline_Click(); }));
+    figures[2].undo.push_back(timed([&] { window.Undo_Click(); }));
+    figures[2].redo.push_back(timed([&] { window.Redo_Click(); }));
+    figures[3].doing.push_back(
+        timed([&] { description->setText(QStringLiteral("edited %1").arg(round)); }));
+    figures[3].undo.push_back(timed([&] { window.Undo_Click(); }));
+    figures[3].redo.push_back(timed([&] { window.Redo_Click(); }));
+  }
+  if (window.TableModel().rowCount() != rows)
+    std::fprintf(stderr, "note: %d rows at the end, %d at the start\n",
+                 window.TableModel().rowCount(), rows);
+  std::printf("undo on %d lines (medians of %d rounds, until the grid painted):\n", rows, rounds);
+  for (const Figures& f : figures)
+    std::printf("  %-12s do %7.1f ms   undo %7.1f ms   redo %7.1f ms   (max %.1f / %.1f / %.1f)\n",
+                f.what.c_str(), Median(f.doing), Median(f.undo), Median(f.redo),
+                *std::max_element(f.doing.begin(), f.doing.end()),
+                *std::max_element(f.undo.begin(), f.undo.end()),
+                *std::max_element(f.redo.begin(), f.redo.end()));
+  window.Document().JobSaved = true;
+  window.SetStandInJobLineDialog(nullptr);
+  zeljob::SetMessagePresenter(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: editor_bench posted|run|open JOBFILE [ROUNDS]\n");
+    std::fprintf(stderr, "usage: editor_bench posted|run|open|undo JOBFILE [ROUNDS]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -130,5 +244,6 @@ int main(int argc, char** argv) {
   if (mode == "posted") return Posted(job);
   if (mode == "run") return Run(job);
   if (mode == "open") return Open(job, argc > 3 ? std::atoi(argv[3]) : 5);
+  if (mode == "undo") return Undo(job, argc > 3 ? std::atoi(argv[3]) : 5);
   return 2;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the editor benchmarks by hand: bench/windowed/run_bench.sh [build-dir]
 # Posted-event delay during a run, the follower reaction of a run from the editor against
-# command-line mode, and Open of a 32767-line job against Import alone.
+# command-line mode, Open of a 32767-line job against Import alone, and undo and redo of each
+# kind of change on it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
@@ -29,3 +30,4 @@ for round in 1 2 3; do
 done
 
 "$build/bin/editor_bench" open "$work/nostart32767.xml" 5 2>/dev/null
+"$build/bin/editor_bench" undo "$work/nostart32767.xml" 5 2>/dev/null

@@ -5,7 +5,6 @@
 
 #include "editor/job_line_fields.h"
 #include "editor/job_line_form_rules.h"
-#include "engine/cell_text.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
 #include "platform/message_box.h"
@@ -31,13 +30,13 @@ void SelectLine(JobLineWindow& window, const std::string& batch_line) {
 // row 0 while its current position is further down.
 std::int32_t CurrentRow(JobLineWindow& window) {
   const JobLineTable& table = window.Document().Table;
-  std::int32_t row = table.IndexFromBookmark(window.CurrentRowBookmark(), false);
+  std::int32_t row = table.IndexFromBookmark(window.CurrentRowBookmark());
   if (row == 0 && window.CurrentRowPosition() >= 2) row = table.JobLineCount() - 1;
   return row;
 }
 
 void PutCell(const Cell& cell, const JobLineField& field, JobLineDialogPort& dialog) {
-  const std::string text = CellText(cell);  // null and nothing go in as empty texts
+  const std::string text = cell.Text();  // null and nothing go in as empty texts
   switch (field.kind) {
     case FieldKind::TypeList:
       dialog.PutTypeIndex(GetListIndex(text));
@@ -85,7 +84,7 @@ JobLineTable::Row ReadDialogValues(const JobLineDialogPort& dialog) {
 
 void PutRowIntoDialog(const JobLineTable::Row& row, JobLineDialogPort& dialog) {
   // The user files go in only with a batch file of their own.
-  const bool user_files = !CellText(row[kColOwnBatchFile]).empty();
+  const bool user_files = !row[kColOwnBatchFile].Text().empty();
   for (const JobLineField& f : JobLineFields()) {
     if (f.kind != FieldKind::File || user_files) PutCell(row[f.column], f, dialog);
   }
@@ -122,7 +121,7 @@ void ChangeBline_Click(JobLineWindow& window, JobLineDialogPort& dialog) {
   bool changed = false;
   bool cancelled = false;
   if (row < table.JobLineCount()) {
-    const bool last_row_rule = row != table.IndexFromBookmark(window.CurrentRowBookmark(), false);
+    const bool last_row_rule = row != table.IndexFromBookmark(window.CurrentRowBookmark());
     changed = EditJobLineRow(
         last_row_rule ? JobLineTable::MakeBookmark(row) : window.CurrentRowBookmark(), window,
         dialog, &cancelled);
@@ -143,7 +142,7 @@ bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDial
                     bool* cancelled) {
   JobDocument& doc = window.Document();
   doc.JobSaved = false;
-  const std::int32_t row = doc.Table.IndexFromBookmark(bookmark, false);
+  const std::int32_t row = doc.Table.IndexFromBookmark(bookmark);
   if (row < 0 || row >= doc.Table.JobLineCount()) return false;
   PutRowIntoDialog(doc.Table.RowAt(row), dialog);
   const std::string old_number = dialog.BatchLineText();

@@ -56,7 +56,6 @@ class Executor {
   Executor() = default;  // local
   Executor(ExecutorSetting setting, std::string run_id, std::string run_folder);
 
-  const ExecutorSetting& Setting() const { return setting_; }
   // The line's process handle; 0 when it cannot be started.
   ProcessHandle Start(const clsJobLine& line, StartFailure& failure) const;
   // Called when a started line has ended; returns whether it failed. An srun step whose

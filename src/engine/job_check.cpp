@@ -12,7 +12,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/cell_text.h"
 #include "engine/executor.h"
 #include "engine/job_plan.h"
 #include "engine/line_list.h"
@@ -35,8 +34,7 @@ class Checker {
  private:
   void Job(bool error, std::string text) { Add(error, -1, "", std::move(text)); }
   void Line(bool error, std::int32_t row, std::string text) {
-    Add(error, row, std::string(TrimBlanks(CellText(table_.At(kColBatchLine, row)))),
-        std::move(text));
+    Add(error, row, std::string(TrimBlanks(table_.At(kColBatchLine, row).Text())), std::move(text));
   }
   void Add(bool error, std::int32_t row, std::string line, std::string text) {
     CheckFinding f;
@@ -74,7 +72,7 @@ bool IsActive(const JobLineTable::Row& row) {
 
 // A job line number as the check accepts it: a whole number from 1 to 32767.
 std::optional<std::int16_t> StrictNumber(const Cell& cell) {
-  const std::optional<std::int32_t> n = ParseWholeNumber32(CellText(cell));
+  const std::optional<std::int32_t> n = ParseWholeNumber32(cell.Text());
   if (!n || *n < 1 || *n > 32767) return std::nullopt;
   return static_cast<std::int16_t>(*n);
 }
@@ -183,15 +181,15 @@ void Checker::NumberLines() {
   for (std::int32_t r = 0; r < table_.JobLineCount(); ++r) {
     const JobLineTable::Row& row = table_.RowAt(r);
     if (!IsActive(row)) {
-      if (auto nr = RoundToInt16(ReadLeadingNumberIgnoringBlanks(CellText(row[kColBatchLine]))))
+      if (auto nr = RoundToInt16(ReadLeadingNumberIgnoringBlanks(row[kColBatchLine].Text())))
         if (*nr >= 0) inactive_nr_[static_cast<std::size_t>(*nr)] = 1;
       continue;
     }
     const std::optional<std::int16_t> nr = StrictNumber(row[kColBatchLine]);
     if (!nr) {
-      const std::string shown(TrimBlanks(CellText(row[kColBatchLine])));
+      const std::string shown(TrimBlanks(row[kColBatchLine].Text()));
       Add(true, r, shown.empty() ? "in row " + std::to_string(r + 1) : shown,
-          "the job line number \"" + CellText(row[kColBatchLine]) +
+          "the job line number \"" + row[kColBatchLine].Text() +
               "\" is not a whole number from 1 to 32767");
       continue;
     }
@@ -208,7 +206,7 @@ void Checker::NumberLines() {
 }
 
 void Checker::CheckList(std::int32_t row, int column, const char* what) {
-  const std::string list = CellText(table_.At(column, row));
+  const std::string list = table_.At(column, row).Text();
   for (std::string_view item : SplitJobLineList(list)) {
     const std::optional<std::int16_t> nr = ListItemNumber(item);
     if (nr && *nr >= 0 && active_row_[static_cast<std::size_t>(*nr)] != kNoNode) continue;
@@ -233,7 +231,7 @@ void Checker::CheckProgram(std::int32_t row, const std::string& type) {
   }
   std::string program;
   if (known->name == kUserBatchfile) {
-    program = CellText(table_.At(kColOwnBatchFile, row));
+    program = table_.At(kColOwnBatchFile, row).Text();
     if (TrimBlanks(program).empty()) {
       Line(true, row, "a \"User Batchfile\" line without a batch file");
       return;
@@ -248,11 +246,11 @@ void Checker::CheckProgram(std::int32_t row, const std::string& type) {
 
 void Checker::CheckLine(std::int32_t row) {
   const JobLineTable::Row& cells = table_.RowAt(row);
-  CheckProgram(row, CellText(cells[kColType]));
-  const std::string stop = CellText(cells[kColStopOnError]);
+  CheckProgram(row, cells[kColType].Text());
+  const std::string stop = cells[kColStopOnError].Text();
   if (!EqualsLoosely(stop, "true") && !EqualsLoosely(stop, "false") && !ReadWholeNumber(stop))
     Line(true, row, "stop_on_error \"" + stop + "\" is neither true nor false");
-  const std::string limit = CellText(cells[kColTimeLimit]);
+  const std::string limit = cells[kColTimeLimit].Text();
   if (!ReadTimeLimit(limit))
     Line(true, row,
          "the time limit \"" + limit + "\" is not a whole number of seconds from 1 to 604800");
@@ -263,7 +261,7 @@ void Checker::CheckLine(std::int32_t row) {
   CheckList(row, kColRepeatOnSuccess, "its repeat on success");
   const std::optional<std::int16_t> own = StrictNumber(cells[kColBatchLine]);
   for (int column : {kColRepeatOnError, kColRepeatOnSuccess}) {
-    for (std::int16_t nr : ReadJobLineList(CellText(cells[column]))) {
+    for (std::int16_t nr : ReadJobLineList(cells[column].Text())) {
       if (own && nr == *own) {
         Line(false, row,
              std::string("its repeat on ") + (column == kColRepeatOnError ? "error" : "success") +
@@ -290,7 +288,7 @@ JobCheck Checker::Run() {
   for (std::size_t n = 0; n < node_rows_.size(); ++n) {
     const std::int32_t row = node_rows_[n];
     numbers[n] = *StrictNumber(table_.At(kColBatchLine, row));
-    for (std::int16_t nr : ReadJobLineList(CellText(table_.At(kColWait, row)))) {
+    for (std::int16_t nr : ReadJobLineList(table_.At(kColWait, row).Text())) {
       if (nr < 0) continue;
       const std::int32_t before = active_row_[static_cast<std::size_t>(nr)];
       if (before != kNoNode) waits[n].push_back(node_of_row[static_cast<std::size_t>(before)]);

@@ -67,13 +67,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string JsonQuote(std::string_view text) {
-  std::string out = "\"";
-  AppendEscaped(out, text);
-  out += '"';
-  return out;
-}
-
 void JsonWriter::BeforeValue() {
   if (need_comma_) out_ += ',';
   need_comma_ = true;

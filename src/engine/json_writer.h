@@ -36,7 +36,4 @@ class JsonWriter {
   bool need_comma_ = false;
 };
 
-// `text` as a JSON string literal, quotes included.
-std::string JsonQuote(std::string_view text);
-
 }  // namespace zeljob

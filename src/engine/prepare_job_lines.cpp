@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/cell_text.h"
 #include "engine/line_list.h"
 #include "engine/text_rules.h"
 #include "engine/tool_arguments.h"
@@ -31,10 +30,10 @@ void FillFiles(clsJobLine& line, const JobLineTable::Row& row, const std::string
   const JobLineType* type = FindJobLineType(line.ProgramType());
   if (type == nullptr) return;  // no program: the line fails when it is to start
   if (type->name == kUserBatchfile) {
-    line.SetUserProgramName(CellText(row[kColOwnBatchFile]));
-    line.SetProgramExecuter(CellText(row[kColOwnBatchFile]));
-    line.SetLogFileName(CellText(row[kColIntLogFile]));
-    line.SetStatusFileName(CellText(row[kColIntErrFile]));
+    line.SetUserProgramName(row[kColOwnBatchFile].Text());
+    line.SetProgramExecuter(row[kColOwnBatchFile].Text());
+    line.SetLogFileName(row[kColIntLogFile].Text());
+    line.SetStatusFileName(row[kColIntErrFile].Text());
     line.SetSummayFileName("");
     line.SetProgramOptions(line.CleanProgramOptions());
     return;
@@ -66,7 +65,7 @@ bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
     const JobLineTable::Row& row = table.RowAt(r);
     if (!row[kColActive].IsText() || row[kColActive].Text() != "true") continue;
 
-    const std::string number_text = CellText(row[kColBatchLine]);
+    const std::string number_text = row[kColBatchLine].Text();
     std::optional<double> value = ReadWholeNumber(number_text);
     if (!value)
       return Reject(run,
@@ -79,26 +78,26 @@ bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
     if (!line)
       return Reject(run, RowName(r) + ": job line number " + std::to_string(*nr) +
                              " is used by an earlier active row");
-    line->SetJobDescription(CellText(row[kColDescription]));
-    line->SetProgramType(CellText(row[kColType]));
-    line->SetCleanProgramOptions(CellText(row[kColOptions]));
-    line->SetPrecedence(std::string(TrimBlanks(CellText(row[kColWait]))));
-    line->SetSkipOnError(std::string(TrimBlanks(CellText(row[kColSkipOnError]))));
-    line->SetSkipOnSuccess(std::string(TrimBlanks(CellText(row[kColSkipOnSuccess]))));
-    line->SetRepeatOnError(std::string(TrimBlanks(CellText(row[kColRepeatOnError]))));
-    line->SetRepeatOnSuccess(std::string(TrimBlanks(CellText(row[kColRepeatOnSuccess]))));
+    line->SetJobDescription(row[kColDescription].Text());
+    line->SetProgramType(row[kColType].Text());
+    line->SetCleanProgramOptions(row[kColOptions].Text());
+    line->SetPrecedence(std::string(TrimBlanks(row[kColWait].Text())));
+    line->SetSkipOnError(std::string(TrimBlanks(row[kColSkipOnError].Text())));
+    line->SetSkipOnSuccess(std::string(TrimBlanks(row[kColSkipOnSuccess].Text())));
+    line->SetRepeatOnError(std::string(TrimBlanks(row[kColRepeatOnError].Text())));
+    line->SetRepeatOnSuccess(std::string(TrimBlanks(row[kColRepeatOnSuccess].Text())));
     line->SetLists({ReadJobLineList(line->Precedence()), ReadJobLineList(line->SkipOnError()),
                     ReadJobLineList(line->SkipOnSuccess()), ReadJobLineList(line->RepeatOnError()),
                     ReadJobLineList(line->RepeatOnSuccess())});
     std::optional<bool> stop = ReadFlag(row[kColStopOnError]);
     if (!stop)
       return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): stop_on_error \"" +
-                             CellText(row[kColStopOnError]) + "\" is neither true nor false");
+                             row[kColStopOnError].Text() + "\" is neither true nor false");
     line->SetStopOnError(*stop);
-    const std::optional<std::int32_t> limit = ReadTimeLimit(CellText(row[kColTimeLimit]));
+    const std::optional<std::int32_t> limit = ReadTimeLimit(row[kColTimeLimit].Text());
     if (!limit)
       return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): time_limit \"" +
-                             CellText(row[kColTimeLimit]) +
+                             row[kColTimeLimit].Text() +
                              "\" is not a whole number of seconds from 1 to 604800");
     line->SetTimeLimit(*limit);
     line->SetOriginalJobLineNr(0);

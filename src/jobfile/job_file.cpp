@@ -304,6 +304,34 @@ bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommand
   return true;
 }
 
+namespace {
+
+// A file name that is not UTF-8 (Linux allows any bytes) cannot go into the file as it is:
+// written with U+FFFD for its odd bytes, the job would name other files. Empty when all can.
+std::string NameTheFileCannotHold(const JobDocument& doc) {
+  auto refused = [](const std::string& what, const std::string& name) {
+    return what + " \"" + name + "\" is no valid UTF-8 text, which a job file cannot hold";
+  };
+  const std::pair<const char*, const std::string*> header[] = {
+      {"the log file (administrators)", &doc.LogFile},
+      {"the log file (end users)", &doc.UserFile},
+      {"the log file directory", &doc.LogFileDir}};
+  for (const auto& [what, name] : header)
+    if (!IsValidUtf8(*name)) return refused(what, *name);
+  for (std::int32_t r = 0; r < doc.Table.JobLineCount(); ++r) {
+    for (const int column : {kColOwnBatchFile, kColIntLogFile, kColIntErrFile}) {
+      const std::string& name = doc.Table.At(column, r).Text();
+      if (!IsValidUtf8(name))
+        return refused("the " + std::string(kColumnAttributes[static_cast<std::size_t>(column)]) +
+                           " of job line " + doc.Table.At(kColBatchLine, r).Text(),
+                       name);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwrite) {
   std::error_code ec;
   if (ask_overwrite && std::filesystem::is_regular_file(batchfilename, ec)) {
@@ -313,10 +341,11 @@ bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwri
       return false;
     }
   }
+  const std::string unwritable = NameTheFileCannotHold(doc);
   AtomicFile file;
   AtomicFileOptions options;
   options.private_new_file = HoldsPassword(doc.Table);
-  bool written = file.Open(batchfilename, options);
+  bool written = unwritable.empty() && file.Open(batchfilename, options);
   if (written) {
     FileWriter writer(file);
     WriteJobFile(doc, writer);
@@ -326,7 +355,8 @@ bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwri
     // The job stays marked unsaved, so leaving the editor still asks about it.
     doc.JobSaved = false;
     doc.SaveFailed = true;
-    ShowMessage("Job file " + batchfilename + " could not be saved: " + file.error(),
+    ShowMessage("Job file " + batchfilename +
+                    " could not be saved: " + (unwritable.empty() ? file.error() : unwritable),
                 "Save as " + Trim(batchfilename), MsgButtons::Ok, MsgIcon::Critical);
     return false;
   }

@@ -129,16 +129,10 @@ std::int16_t JobLineTable::FindJobLineRow(std::int32_t number) const {
   return 0;
 }
 
-Bookmark JobLineTable::GrowTable() {
-  const std::int32_t old_capacity = TableRowCapacity();
-  rows_.push_back(std::make_unique<Row>());
-  return MakeBookmark(old_capacity);
-}
-
 std::int32_t JobLineTable::AppendRow() {
   if (count_ == kMaxRows) return -1;
   ++count_;
-  if (count_ > TableRowCapacity()) GrowTable();
+  if (count_ > TableRowCapacity()) rows_.push_back(std::make_unique<Row>());
   return count_ - 1;
 }
 
@@ -148,25 +142,11 @@ Bookmark JobLineTable::MakeBookmark(std::int32_t row) {
   return text;
 }
 
-std::int32_t JobLineTable::IndexFromBookmark(const Bookmark& bookmark,
-                                             bool reading_backwards) const {
-  if (!bookmark) return reading_backwards ? count_ : -1;
+std::int32_t JobLineTable::IndexFromBookmark(const Bookmark& bookmark) const {
+  if (!bookmark) return -1;
   const double index = std::nearbyint(ReadLeadingNumber(*bookmark));
   if (index < 0 || index >= static_cast<double>(TableRowCapacity())) return kNoRow;
   return static_cast<std::int32_t>(index);
-}
-
-Bookmark JobLineTable::GetRelativeBookmark(const Bookmark& bookmark, std::int16_t step) const {
-  const std::int64_t index =
-      std::int64_t{IndexFromBookmark(bookmark, step < 0)} + std::int64_t{step};
-  if (index >= 0 && index < count_) return MakeBookmark(static_cast<std::int32_t>(index));
-  return std::nullopt;
-}
-
-Cell JobLineTable::GetCellValue(const Bookmark& bookmark, std::int16_t column) const {
-  const std::int32_t row = IndexFromBookmark(bookmark, false);
-  if (column < 0 || column >= TableColumnCount || row < 0 || row >= count_) return Cell::Null();
-  return (*rows_[static_cast<std::size_t>(row)])[static_cast<std::size_t>(column)];
 }
 
 }  // namespace zeljob

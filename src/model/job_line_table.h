@@ -1,5 +1,5 @@
 // The editor's table of job lines: fifteen cells per row in the job file's attribute order,
-// with the rows in use, the rows allocated and the bookmark functions the grid feed uses.
+// with the rows in use, the rows allocated and the bookmarks that name the grid's current row.
 #pragma once
 
 #include <array>
@@ -80,19 +80,14 @@ class JobLineTable {
   bool DeleteJobLineRow(std::int16_t index);
   // The first row in use whose column 0, cut to its integer part, equals `number`; else 0.
   std::int16_t FindJobLineRow(std::int32_t number) const;
-  // Adds one allocated row (nothing in its cells) and gives the bookmark of that row.
-  Bookmark GrowTable();
   // The Add command's append step: one more row in use, growing the table when it is full.
   // Returns the index of the new row (its old cells are left for the caller to overwrite);
   // -1 when the table already holds 32767 rows.
   std::int32_t AppendRow();
   // The row index as display text: " 3" for 3, "-1" for -1.
   static Bookmark MakeBookmark(std::int32_t row);
-  // The bookmark's row, or kNoRow; without a bookmark -1 forwards, JobLineCount() backwards.
-  std::int32_t IndexFromBookmark(const Bookmark& bookmark, bool reading_backwards) const;
-  Bookmark GetRelativeBookmark(const Bookmark& bookmark, std::int16_t step) const;
-  // The cell, or the null value when the bookmark or column names no cell in use.
-  Cell GetCellValue(const Bookmark& bookmark, std::int16_t column) const;
+  // The bookmark's row, or kNoRow; -1 without a bookmark.
+  std::int32_t IndexFromBookmark(const Bookmark& bookmark) const;
 
  private:
   // One allocation per row, so that sorting and deleting move pointers, not 15 cells each.

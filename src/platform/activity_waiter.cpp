@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/process_table.h"
 
@@ -210,15 +211,6 @@ bool ActivityWaiter::Wait(int timeout_ms) {
   // Whatever woke us, the caller looks at every line now: ends seen so far are taken in.
   impl_->children_ended = process_table::ReapEnded();
   return woken;
-}
-
-std::vector<int> ActivityWaiter::Descriptors() const {
-  std::vector<int> fds;
-  const int children_fd = process_table::ActivityDescriptor();
-  if (children_fd >= 0) fds.push_back(children_fd);
-  if (impl_->inotify_fd >= 0) fds.push_back(impl_->inotify_fd);
-  fds.insert(fds.end(), impl_->extra_fds.begin(), impl_->extra_fds.end());
-  return fds;
 }
 
 }  // namespace zeljob

@@ -44,10 +44,6 @@ class ActivityWaiter {
   // SIGINT/SIGTERM handler sets. A negative timeout_ms waits without limit.
   bool Wait(int timeout_ms);
 
-  // The descriptors a Wait sleeps on: a child's end (readable until a Wait or
-  // ProcessStillRunning reaps it), the watched files and those given to AlsoWakeOn.
-  std::vector<int> Descriptors() const;
-
  private:
   struct Impl;
   Impl* impl_;

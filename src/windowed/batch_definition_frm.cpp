@@ -25,8 +25,10 @@
 #include "editor/window_layout.h"
 #include "model/twips.h"
 #include "windowed/child_reaper.h"
+#include "windowed/file_name_text.h"
 #include "windowed/help_window.h"
 #include "windowed/job_filter_model.h"
+#include "windowed/palette_colours.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -227,6 +229,7 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
       QStringLiteral("Shows only the job lines whose number, description, type, options or "
                      "lists contain this text"));
   filter_edit_->setClearButtonEnabled(true);
+  KeepPlaceholderReadable(filter_edit_);
   filter_edit_->setMaximumWidth(Px(3200));
   bar_layout->addWidget(filter_edit_);
   layout->addWidget(caption_bar);
@@ -368,39 +371,36 @@ void BatchDefinitionFrm::BuildToolBar() {
   tbToolBar->setFloatable(false);
   tbToolBar->toggleViewAction()->setVisible(false);
   setContextMenuPolicy(Qt::NoContextMenu);
+  // The buttons are the menu items' own actions: one action per command, enabled, shortcut and
+  // handler shared. The icons show on the toolbar only, the menus stay text.
   QStyle* s = style();
   struct Button {
-    const char* key;
+    const char* action;
     const char* tooltip;
     const char* theme;
     QStyle::StandardPixmap fallback;
   };
   const Button buttons[] = {
-      {"New", "New Job", "document-new", QStyle::SP_FileIcon},
-      {"Open", "Open Job", "document-open", QStyle::SP_DialogOpenButton},
-      {"Save", "Save Job", "document-save", QStyle::SP_DialogSaveButton},
+      {"NewBatch", "New Job", "document-new", QStyle::SP_FileIcon},
+      {"OpenBatch", "Open Job", "document-open", QStyle::SP_DialogOpenButton},
+      {"SaveBatch", "Save Job", "document-save", QStyle::SP_DialogSaveButton},
       {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-      {"Add", "Add Job Line", "list-add", QStyle::SP_CustomBase},
-      {"Change", "Change Job Line", "document-properties", QStyle::SP_FileDialogDetailedView},
-      {"Delete", "Delete Job Line", "edit-delete", QStyle::SP_TrashIcon},
+      {"AddBline", "Add Job Line", "list-add", QStyle::SP_CustomBase},
+      {"ChangeBline", "Change Job Line", "document-properties", QStyle::SP_FileDialogDetailedView},
+      {"DeleteBline", "Delete Job Line", "edit-delete", QStyle::SP_TrashIcon},
   };
   for (const Button& b : buttons) {
-    if (b.key == nullptr) {
+    if (b.action == nullptr) {
       tbToolBar->addSeparator();
       continue;
     }
+    QAction* action = menuBar()->findChild<QAction*>(QString::fromLatin1(b.action));
     const QIcon fallback =
         b.fallback == QStyle::SP_CustomBase ? PlusIcon() : s->standardIcon(b.fallback);
-    QAction* action =
-        tbToolBar->addAction(ThemedIcon(b.theme, fallback), QString::fromLatin1(b.tooltip));
-    const QString key = QString::fromLatin1(b.key);
-    action->setObjectName(QStringLiteral("tb") + key);
-    action->setData(key);
+    action->setIcon(ThemedIcon(b.theme, fallback));
+    action->setIconVisibleInMenu(false);
     action->setToolTip(QString::fromLatin1(b.tooltip));
-    connect(action, &QAction::triggered, this, [this, key] {
-      tbToolBar_ButtonClick(key);
-      CommandDone();
-    });
+    tbToolBar->addAction(action);
   }
 }
 
@@ -424,11 +424,6 @@ void BatchDefinitionFrm::LayOutClient() {
   Grid->resize(layout.grid_width, layout.grid_height - Px(kHeaderRowTwips));
 }
 
-int BatchDefinitionFrm::CurrentGridRow() const {
-  const QModelIndex current = filter_model_->mapToSource(grid_view_->currentIndex());
-  return current.isValid() ? current.row() : 0;
-}
-
 void BatchDefinitionFrm::SelectGridRow(std::int32_t row) {
   if (row < 0 || row >= model_->rowCount()) return;
   // A line the filter hides cannot be the current row: the filter gives way.
@@ -446,10 +441,6 @@ void BatchDefinitionFrm::ReadAllRowsAgain() {
   // The model announces every change it makes, so nothing is read again: a reset here would
   // throw away the current cell and the selection that the sort has just moved.
   grid_view_->viewport()->update();
-}
-
-void BatchDefinitionFrm::SetJobLineCommandHooks(JobLineCommandHooks* hooks) {
-  hooks_ = hooks != nullptr ? hooks : &dialog_hooks_;
 }
 
 bool BatchDefinitionFrm::ValidateJobHeader() {
@@ -507,12 +498,12 @@ void BatchDefinitionFrm::ShowHeaderTexts() {
   // The document already holds the texts and its saved flag: the fields only show them.
   for (const auto& [edit, text] : fields) {
     const QSignalBlocker block(edit);
-    edit->setText(QString::fromStdString(*text));
+    edit->setText(FileNameText(*text));  // the paths byte for byte; the rest is UTF-8 anyway
   }
 }
 
 void BatchDefinitionFrm::ShowCaption(const std::string& caption) {
-  setWindowTitle(QString::fromStdString(caption));
+  setWindowTitle(FileNameText(caption));
   // A screen reader announces the bound file with the window.
   setAccessibleName(windowTitle());
 }

@@ -1,4 +1,4 @@
-// The window's handlers: header fields, job file commands, Execute and closing, help.
+// The window's handlers: header fields, job file and job line commands, Execute and closing, help.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -12,9 +12,12 @@
 
 #include "editor/folder_picker.h"
 #include "editor/header_rules.h"
+#include "editor/make_launcher.h"
 #include "platform/message_box.h"
 #include "windowed/batch_definition_frm.h"
+#include "windowed/batch_line_dialog.h"
 #include "windowed/child_reaper.h"
+#include "windowed/file_name_text.h"
 #include "windowed/help_window.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
@@ -26,24 +29,26 @@ namespace zeljob {
 
 void BatchDefinitionFrm::WireHeaderFields() {
   auto text_of = [](const QString& text) { return text.toStdString(); };
+  // The paths keep bytes that are not UTF-8 (a name a picker chose).
+  auto path_of = [](const QString& text) { return FileNameBytes(text); };
   connect(BatchDescription, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
     doc_.BatchDescription = text_of(t);
     doc_.JobSaved = false;
     HeaderTextChanged(0, t);
   });
-  connect(LogFile, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
-    doc_.LogFile = text_of(t);
+  connect(LogFile, &QLineEdit::textChanged, this, [this, path_of](const QString& t) {
+    doc_.LogFile = path_of(t);
     doc_.JobSaved = false;
     HeaderTextChanged(1, t);
   });
-  connect(UserFile, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
-    doc_.UserFile = text_of(t);
+  connect(UserFile, &QLineEdit::textChanged, this, [this, path_of](const QString& t) {
+    doc_.UserFile = path_of(t);
     doc_.JobSaved = false;
     HeaderTextChanged(2, t);
   });
   // Typing a folder does not mark the job unsaved.
-  connect(LogFileDir, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
-    doc_.LogFileDir = text_of(t);
+  connect(LogFileDir, &QLineEdit::textChanged, this, [this, path_of](const QString& t) {
+    doc_.LogFileDir = path_of(t);
     HeaderTextChanged(3, t);
   });
   connect(MaxParallelLines, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
@@ -128,14 +133,14 @@ void BatchDefinitionFrm::LogFileDir_LostFocus() {
 
 void BatchDefinitionFrm::LogFileBut_Click() {
   if (const auto chosen = log_file_picker_.Pick(doc_.LogFile))
-    LogFile->setText(QString::fromStdString(*chosen));
+    LogFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
   LogFile->setFocus(Qt::OtherFocusReason);
 }
 
 void BatchDefinitionFrm::UserFileBut_Click() {
   if (const auto chosen = user_file_picker_.Pick(doc_.UserFile))
-    UserFile->setText(QString::fromStdString(*chosen));
+    UserFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
   UserFile->setFocus(Qt::OtherFocusReason);
 }
@@ -145,7 +150,7 @@ void BatchDefinitionFrm::LogDirBut_Click() {
   if (TrimBlanks(start).empty()) start = DefaultLogFolder();
   const std::string chosen = BrowseForFolder(start, "Log file directory");
   // The start folder stays in the field (without its trailing '/') even when cancelled.
-  LogFileDir->setText(QString::fromStdString(TrimBlanks(chosen).empty() ? start : chosen));
+  LogFileDir->setText(FileNameText(TrimBlanks(chosen).empty() ? start : chosen));
   doc_.JobSaved = false;
   LogFileDir->setFocus(Qt::OtherFocusReason);
 }
@@ -167,36 +172,37 @@ void BatchDefinitionFrm::SaveAsBatch_Click() {
 }
 
 void BatchDefinitionFrm::MakeBatch_Click() {
-  hooks_->MakeBatch(*this);
+  zeljob::MakeBatch_Click(doc_);
+}
+
+// The dialog lives for one command, a child of the window; it checks numbers against this
+// window's job lines and picks files in its log folder, and the window's memory carries what it
+// remembers to the next command.
+void BatchDefinitionFrm::WithJobLineDialog(const std::function<void(JobLineDialogPort&)>& command) {
+  if (stand_in_dialog_ != nullptr) {
+    command(*stand_in_dialog_);
+    return;
+  }
+  BatchLineDialog dialog(this, dialog_memory_, *this);
+  dialog.SetLogFileDirSource([this] { return doc_.LogFileDir; });
+  command(dialog);
 }
 
 void BatchDefinitionFrm::AddBline_Click() {
-  RecordRows(QStringLiteral("Add Job Line"), [this] { hooks_->AddBline(*this); });
+  RecordRows(QStringLiteral("Add Job Line"), [this] {
+    WithJobLineDialog([this](JobLineDialogPort& dialog) { zeljob::AddBline_Click(*this, dialog); });
+  });
 }
 
 void BatchDefinitionFrm::ChangeBline_Click() {
-  RecordRows(QStringLiteral("Change Job Line"), [this] { hooks_->ChangeBline(*this); });
+  RecordRows(QStringLiteral("Change Job Line"), [this] {
+    WithJobLineDialog(
+        [this](JobLineDialogPort& dialog) { zeljob::ChangeBline_Click(*this, dialog); });
+  });
 }
 
 void BatchDefinitionFrm::DeleteBline_Click() {
-  RecordRows(QStringLiteral("Delete Job Line"), [this] { hooks_->DeleteBline(*this); });
-}
-
-void BatchDefinitionFrm::tbToolBar_ButtonClick(const QString& key) {
-  // Compared exactly and in this order; any other key does nothing.
-  if (key == QLatin1String("New")) {
-    NewBatch_Click();
-  } else if (key == QLatin1String("Open")) {
-    OpenBatch_Click();
-  } else if (key == QLatin1String("Save")) {
-    SaveBatch_Click();
-  } else if (key == QLatin1String("Delete")) {
-    DeleteBline_Click();
-  } else if (key == QLatin1String("Add")) {
-    AddBline_Click();
-  } else if (key == QLatin1String("Change")) {
-    ChangeBline_Click();
-  }
+  RecordRows(QStringLiteral("Delete Job Line"), [this] { zeljob::DeleteBline_Click(*this); });
 }
 
 void BatchDefinitionFrm::Help_Click() {

@@ -16,6 +16,7 @@
 #include "editor/status_texts.h"
 #include "windowed/batch_definition_frm.h"
 #include "windowed/editor_settings.h"
+#include "windowed/file_name_text.h"
 #include "windowed/job_filter_model.h"
 #include "windowed/job_undo_commands.h"
 
@@ -26,8 +27,8 @@ namespace {
 std::optional<std::string> DroppedFile(const QMimeData* mime) {
   if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
   const QList<QUrl> urls = mime->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
-  return urls.first().toLocalFile().toStdString();
+  if (urls.size() != 1) return std::nullopt;
+  return LocalFileBytes(urls.first());
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ void BatchDefinitionFrm::BuildStatusBar() {
 void BatchDefinitionFrm::RefreshStatus() {
   if (status_file_ == nullptr) return;
   const zeljob::StatusTexts texts = StatusFor(doc_);
-  status_file_->setText(QString::fromStdString(texts.file));
+  status_file_->setText(FileNameText(texts.file));
   status_lines_->setText(QString::fromStdString(texts.lines));
   status_saved_->setText(QString::fromStdString(texts.saved));
 }
@@ -158,9 +159,9 @@ void BatchDefinitionFrm::RebuildRecentMenu() {
   const std::vector<std::string> captions = recent_.Captions(
       [](const std::string& path) { return std::filesystem::is_regular_file(path); });
   for (std::size_t i = 0; i < captions.size(); ++i) {
-    QAction* action = recent_menu_->addAction(QString::fromStdString(captions[i]));
+    QAction* action = recent_menu_->addAction(FileNameText(captions[i]));
     action->setObjectName(QStringLiteral("RecentJob%1").arg(i + 1));
-    action->setData(QString::fromStdString(recent_.Paths()[i]));
+    action->setData(FileNameText(recent_.Paths()[i]));
     const int index = static_cast<int>(i);
     connect(action, &QAction::triggered, this, [this, index] {
       OpenRecentJob(index);

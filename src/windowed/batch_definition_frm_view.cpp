@@ -77,7 +77,7 @@ void BatchDefinitionFrm::RunHistory_Click() {
             [this](const QString& record) { ResumeRun(record.toStdString()); });
   }
   history_window_->show();
-  history_window_->ShowHistory(LogFileDir->text().toStdString(), doc_.CurrentJobFile);
+  history_window_->ShowHistory(doc_.LogFileDir, doc_.CurrentJobFile);
   history_window_->raise();
   history_window_->activateWindow();
 }

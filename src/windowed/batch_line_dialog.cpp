@@ -24,6 +24,7 @@
 #include "model/number_text.h"
 #include "platform/message_box.h"
 #include "windowed/dialog_layout.h"
+#include "windowed/palette_colours.h"
 
 namespace zeljob {
 namespace {
@@ -60,15 +61,6 @@ bool TypedText(QEvent* event) {
 bool UserFocusChange(QEvent* event) {
   const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
   return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
-}
-
-void Paint(QWidget* w, bool window_background) {
-  QPalette p = w->palette();
-  const QColor color =
-      QApplication::palette().color(window_background ? QPalette::Base : QPalette::Button);
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-    p.setColor(group, QPalette::Base, color);
-  w->setPalette(p);
 }
 
 }  // namespace
@@ -315,12 +307,12 @@ void BatchLineDialog::SetFieldsForType() {
     if (f.kind != FieldKind::File) continue;
     QLineEdit* field = LineEdit(f.column);
     field->setEnabled(rules.user_files);
-    Paint(field, rules.user_files);
+    SetFieldLook(field, !rules.user_files);
     if (!rules.user_files) field->clear();
     pickers_[f.column]->setEnabled(rules.user_files);
   }
   options_field_->setReadOnly(!rules.options_editable);
-  Paint(options_field_, rules.options_editable);
+  SetFieldLook(options_field_, !rules.options_editable);
   options_but_->setEnabled(rules.options_button);
 }
 

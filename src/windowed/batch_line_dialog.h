@@ -49,7 +49,6 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   std::string Value(int column) const override;
 
   bool BatchLineChanged() const { return changed_; }
-  void SetBatchLineChanged(bool changed) { changed_ = changed; }
   std::string options_value() const { return options_.RealOptions(); }
   // While a tool edits the options: the dialog is disabled until it ends.
   bool OptionsToolRunning() const { return options_edit_ != nullptr; }

@@ -2,12 +2,27 @@
 
 #include <QSettings>
 #include <QStringList>
+#include <QVariant>
+
+#include "platform/utf8.h"
 
 namespace zeljob {
 namespace {
 
 QSettings Store() {
   return QSettings(QStringLiteral("ZelJob"), QStringLiteral("zeljob"));
+}
+
+// A path in the settings: text while it is UTF-8, so that the file stays readable, and its
+// bytes otherwise (a QString would turn them into U+FFFD).
+QVariant StoredPath(const std::string& path) {
+  if (IsValidUtf8(path)) return QString::fromStdString(path);
+  return QByteArray::fromStdString(path);
+}
+
+std::string PathOf(const QVariant& stored) {
+  if (stored.typeId() == QMetaType::QByteArray) return stored.toByteArray().toStdString();
+  return stored.toString().toStdString();
 }
 
 }  // namespace
@@ -39,23 +54,26 @@ void EditorSettings::SetColumnWidths(const QList<int>& widths) {
 
 std::vector<std::string> EditorSettings::RecentJobs() {
   std::vector<std::string> paths;
-  for (const QString& p : Store().value(QStringLiteral("files/recentJobs")).toStringList())
-    paths.push_back(p.toStdString());
+  const QVariant stored = Store().value(QStringLiteral("files/recentJobs"));
+  // A list of one text comes back from the file as that text alone.
+  const bool one =
+      stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray;
+  for (const QVariant& p : one ? QVariantList{stored} : stored.toList()) paths.push_back(PathOf(p));
   return paths;
 }
 
 void EditorSettings::SetRecentJobs(const std::vector<std::string>& paths) {
-  QStringList list;
-  for (const std::string& p : paths) list << QString::fromStdString(p);
+  QVariantList list;
+  for (const std::string& p : paths) list << StoredPath(p);
   Store().setValue(QStringLiteral("files/recentJobs"), list);
 }
 
 std::string EditorSettings::LastJobFolder() {
-  return Store().value(QStringLiteral("files/lastJobFolder")).toString().toStdString();
+  return PathOf(Store().value(QStringLiteral("files/lastJobFolder")));
 }
 
 void EditorSettings::SetLastJobFolder(const std::string& folder) {
-  Store().setValue(QStringLiteral("files/lastJobFolder"), QString::fromStdString(folder));
+  Store().setValue(QStringLiteral("files/lastJobFolder"), StoredPath(folder));
 }
 
 }  // namespace zeljob

@@ -15,7 +15,6 @@ class JobFilterModel : public QSortFilterProxyModel {
  public:
   explicit JobFilterModel(JobTableModel& source, QObject* parent = nullptr);
   void SetFilterText(const std::string& text);
-  const std::string& FilterText() const { return filter_; }
 
  protected:
   bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;

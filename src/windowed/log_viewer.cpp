@@ -1,12 +1,18 @@
 #include "windowed/log_viewer.h"
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "windowed/file_name_text.h"
 
 namespace zeljob {
 namespace {
@@ -30,17 +36,23 @@ LogViewer::LogViewer(const QString& path, const QString& title, QWidget* owner) 
   text_->setReadOnly(true);
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    QByteArray bytes = file.read(kShownBytes);
-    QString shown = QString::fromUtf8(bytes);
-    if (file.size() > kShownBytes)
+  // Opened by its bytes: QFile would look for the name with U+FFFD for bytes that are not UTF-8.
+  std::ifstream file(FileNameBytes(path), std::ios::binary);
+  if (file) {
+    std::string bytes(kShownBytes, '\0');
+    file.read(bytes.data(), kShownBytes);
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    QString shown = QString::fromStdString(bytes);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(FileNameBytes(path), ec);
+    if (!ec && size > static_cast<std::uintmax_t>(kShownBytes))
       shown += QStringLiteral("\n[... the first %1 MiB of %2 bytes shown]")
                    .arg(kShownBytes / (1024 * 1024))
-                   .arg(file.size());
+                   .arg(size);
     text_->setPlainText(shown);
   } else {
-    text_->setPlainText(QStringLiteral("The log file cannot be read: ") + file.errorString());
+    text_->setPlainText(QStringLiteral("The log file cannot be read: ") +
+                        QString::fromLocal8Bit(std::strerror(errno)));
   }
   layout->addWidget(text_, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

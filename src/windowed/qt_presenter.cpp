@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include "windowed/file_name_text.h"
 #include "windowed/qt_message_box.h"
 
 namespace zeljob {
@@ -50,7 +51,7 @@ QWidget* QtPresenter::Parent() const {
 std::optional<std::string> QtPresenter::ChooseHere(const FileRequest& request) {
   QFileDialog dialog(Parent(), QString::fromStdString(request.title));
   dialog.setWindowModality(Qt::WindowModal);
-  const QString initial = QString::fromStdString(request.initial_path);
+  const QString initial = FileNameText(request.initial_path);
   switch (request.kind) {
     case FileDialogKind::Open:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -79,12 +80,12 @@ std::optional<std::string> QtPresenter::ChooseHere(const FileRequest& request) {
       dialog.selectFile(info.fileName());
     }
   } else if (!request.initial_folder.empty()) {
-    dialog.setDirectory(QString::fromStdString(request.initial_folder));
+    dialog.setDirectory(FileNameText(request.initial_folder));
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
-  return files.first().toStdString();
+  return FileNameBytes(files.first());
 }
 
 }  // namespace zeljob

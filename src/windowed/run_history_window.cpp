@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/message_box.h"
+#include "windowed/file_name_text.h"
 
 namespace zeljob {
 namespace {
@@ -123,12 +124,14 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
 void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string& job_file) {
   listing_ = ListRunHistory(log_dir, job_file);
   runs_->clear();
-  QString where = log_dir.empty()
-                      ? QStringLiteral("The job has no log file directory, so it has no runs.")
-                      : QStringLiteral("%1 runs of %2 in %3")
-                            .arg(listing_.runs.size())
-                            .arg(job_file.empty() ? QStringLiteral("any job") : Q(job_file))
-                            .arg(Q(log_dir));
+  QString where =
+      log_dir.empty()
+          ? QStringLiteral("The job has no log file directory, so it has no runs.")
+          : QStringLiteral("%1 %2 of %3 in %4")
+                .arg(listing_.runs.size())
+                .arg(listing_.runs.size() == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
+                .arg(job_file.empty() ? QStringLiteral("any job") : Q(job_file))
+                .arg(Q(log_dir));
   if (!listing_.unreadable.empty()) {
     where += QStringLiteral("; %1 run records could not be read").arg(listing_.unreadable.size());
     QStringList all;
@@ -202,7 +205,7 @@ void RunHistoryWindow::UpdateButtons() {
 
 void RunHistoryWindow::Open(const std::string& path) {
   if (path.empty()) return;
-  if (!UrlOpener()(QUrl::fromLocalFile(Q(path))))
+  if (!UrlOpener()(FileNameUrl(path)))
     ShowMessage("It could not be opened: " + path, "Run History", MsgButtons::Ok,
                 MsgIcon::Exclamation);
 }

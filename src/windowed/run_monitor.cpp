@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/message_box.h"
+#include "windowed/file_name_text.h"
 #include "windowed/log_viewer.h"
 #include "windowed/palette_colours.h"
 #include "windowed/run_progress_model.h"
@@ -45,7 +46,7 @@ Signal ResultSignal(std::int16_t status) {
 // Opens a report or the run folder; when the desktop cannot, says so with the path to copy.
 void OpenPath(const std::string& path, const char* what) {
   if (path.empty()) return;
-  if (UrlOpener()(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
+  if (UrlOpener()(FileNameUrl(path))) return;
   Message message{std::string("The ") + what + " could not be opened", "Open", MsgButtons::Ok,
                   MsgIcon::Exclamation, std::nullopt};
   message.detail = path + "\nNo application to open it was found; open it by hand.";
@@ -204,7 +205,7 @@ void RunMonitor::ShowLineLog(const MonitorLine& line) {
                         "Log File", MsgButtons::Ok, MsgIcon::Information, std::nullopt});
     return;
   }
-  auto* viewer = new LogViewer(QString::fromStdString(line.log_file),
+  auto* viewer = new LogViewer(FileNameText(line.log_file),
                                QStringLiteral("Log of job line %1").arg(line.number), this);
   viewer->show();
 }

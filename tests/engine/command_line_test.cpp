@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "command_line_fixture.h"
+#include "engine/json_reader.h"
 #include "support/wait_for.h"
 
 namespace zeljob {
@@ -39,6 +40,32 @@ TEST_F(CommandLineTest, JobPathWithBlanksUnquotedRunsWithoutDisplay) {
   EXPECT_TRUE(entries[0].starts_with("<14>")) << entries[0];  // user facility, informational
   EXPECT_NE(entries[0].find("8103"), std::string::npos);
   EXPECT_NE(entries[0].find("ZelJob : Finished without errors"), std::string::npos);
+}
+
+// A descriptor that the program's own parent handed on (a make jobserver's pipe, say) still
+// reaches the job lines.
+TEST_F(CommandLineTest, ADescriptorHandedToTheProgramReachesItsJobLines) {
+  const std::string script = dir_ / "fds.sh";
+  test::WriteFile(script, "#!/bin/sh\necho \"$1\" >&7\n", true);
+  LineSpec a, b;
+  a.nr = "10";
+  b.nr = "20";
+  a.own_batch_file = b.own_batch_file = script;
+  a.options = "ten";
+  b.options = "twenty";
+  WriteJob("job.xml", {a, b});
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  const int write_end = pipe_fds[1];
+  Program p = StartZeljob({dir_ / "job.xml"}, dir_, {},
+                          [write_end] { ::dup2(write_end, 7); });  // without close-on-exec
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(WaitExit(p), 0) << test::ReadFile(p.stderr_path);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+  ::close(pipe_fds[0]);
+  EXPECT_TRUE(said == "ten\ntwenty\n" || said == "twenty\nten\n") << said;
 }
 
 // A description or a job path cannot break a progress line or make up one of its own: their
@@ -213,6 +240,23 @@ TEST_F(CommandLineTest, StandardErrorReaderGoingAwayDoesNotEndTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(test::FileExists(dir_ / "user report.htm"));
   EXPECT_EQ(log_.Drain().size(), 1u);
+}
+
+// Linux allows any bytes in a name: a job path that is not UTF-8 runs, and the run record (which
+// --resume reads) names it byte for byte.
+TEST_F(CommandLineTest, JobPathThatIsNotUtf8RunsAndIsRecordedByteForByte) {
+  const std::string job = WriteJob("nightly caf\xE9.xml", {Step("10", "0", "ok")});
+  Program p = StartZeljob({job}, dir_);
+  EXPECT_EQ(WaitExit(p), 0);
+  const std::string err = test::ReadFile(p.stderr_path);
+  EXPECT_NE(err.find("run result: Finished without errors"), std::string::npos) << err;
+  EXPECT_TRUE(test::FileExists(dir_ / "user report.htm"));
+  EXPECT_EQ(log_.Drain().size(), 1u);
+  const auto run_folder = std::filesystem::directory_iterator(dir_ / "log")->path().string();
+  std::string error;
+  const auto record = ParseJson(test::ReadFile(test::FindInFolder(run_folder, "_Run.json")), error);
+  ASSERT_TRUE(record) << error;
+  EXPECT_EQ(record->StringAt("job_file"), job);
 }
 
 // Without a job file path the editor opens; without a display it cannot, and says so.

@@ -89,12 +89,15 @@ TEST_F(CommandLineTest, FailedStartNamesTheProcessLimit) {
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
   std::filesystem::permissions(dir_ / "log", std::filesystem::perms::all);
   std::filesystem::permissions(dir_ / "job.xml", std::filesystem::perms::all);
-  // As nobody with room for no process but itself; the leak checker of a sanitizer build
-  // would need a thread of its own, which the limit refuses too.
+  // As a user of its own with room for no process but itself; the leak checker of a sanitizer
+  // build would need a thread of its own, which the limit refuses too. The user is no shared
+  // one (nobody): any process of it elsewhere, such as another copy of this test, would count
+  // against the limit and refuse the program's own start.
   Program p = StartZeljob({dir_ / "job.xml"}, dir_, {"ASAN_OPTIONS=detect_leaks=0"}, [] {
     const struct rlimit limit = {1, 1};
     ::setrlimit(RLIMIT_NPROC, &limit);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    const auto own_user = static_cast<uid_t>(0x70000000 + ::getpid());
+    if (::setgid(65534) != 0 || ::setuid(own_user) != 0) ::_exit(99);
   });
   EXPECT_EQ(WaitExit(p), 1);
   EXPECT_NE(test::ReadFile(p.stderr_path).find("line 10 FAILED to start (" + why + ")"),

@@ -41,7 +41,9 @@ TEST(RunRecordJson, EveryByteIsWrittenAsValidJsonAndReadBackUnchanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(JsonQuote(c.text), c.json);
+    JsonWriter writer;
+    writer.String(c.text);
+    EXPECT_EQ(writer.text(), c.json);
     std::string error;
     const std::optional<JsonValue> back = ParseJson(c.json, error);
     ASSERT_TRUE(back) << error;

@@ -189,9 +189,10 @@ TEST(Export, NullCellsAreLeftOutAndNothingIsEmpty) {
 TEST(Export, ValuesXmlCannotCarryStillGiveAFileStrictParsersAccept) {
   ScratchDir dir;
   JobDocument doc;
-  doc.BatchDescription = std::string("bell\x07 nul-free \x01\x1F end");
-  doc.LogFile = "latin1 \xE9t\xE9";                    // invalid UTF-8
-  doc.UserFile = "\xEF\xBF\xBE nonchar \xED\xA0\x80";  // U+FFFE and an encoded surrogate
+  // Texts: control characters, invalid UTF-8 (latin1, an encoded surrogate), U+FFFE.
+  doc.BatchDescription =
+      std::string("bell\x07 nul-free \x01\x1F latin1 \xE9t\xE9 \xED\xA0\x80 end");
+  doc.LogFile = "\xEF\xBF\xBE nonchar";  // valid UTF-8, but no XML character
   doc.LogFileDir = "ok \xC3\xA9 \xF0\x9F\x98\x80";
   ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
   const std::string text = ReadBytes(dir.File("job.xml"));
@@ -199,9 +200,10 @@ TEST(Export, ValuesXmlCannotCarryStillGiveAFileStrictParsersAccept) {
   ScriptedPresenter presenter;
   JobDocument back;
   ASSERT_TRUE(Import(back, dir.File("job.xml"), false));
-  EXPECT_EQ(back.BatchDescription, "bell nul-free  end");
-  EXPECT_EQ(back.LogFile, "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD");
-  EXPECT_EQ(back.UserFile, " nonchar \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(
+      back.BatchDescription,
+      "bell nul-free  latin1 \xEF\xBF\xBDt\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end");
+  EXPECT_EQ(back.LogFile, " nonchar");
   EXPECT_EQ(back.LogFileDir, doc.LogFileDir);
 }
 
@@ -288,6 +290,39 @@ TEST(Export, MissingFolderFailsWithTheReason) {
   const std::string path = dir.File("no such folder/job.xml");
   EXPECT_FALSE(Export(doc, path, true));
   ExpectFailedSave(presenter, doc, path, std::strerror(ENOENT));
+}
+
+// A file name that is not UTF-8 (legal on Linux) cannot be written as it is; with U+FFFD the
+// job would name another file, so the save fails and the file on disk stays as it was.
+TEST(Export, FileNamesThatAreNotUtf8FailTheSave) {
+  const std::string odd = "/reports/caf\xE9.htm";
+  const struct Case {
+    std::function<void(JobDocument&)> set;
+    std::string reason;
+  } cases[] = {
+      {[&](JobDocument& d) { d.LogFile = odd; }, "the log file (administrators) \"" + odd + "\""},
+      {[&](JobDocument& d) { d.UserFile = odd; }, "the log file (end users) \"" + odd + "\""},
+      {[&](JobDocument& d) { d.LogFileDir = odd; }, "the log file directory \"" + odd + "\""},
+      {[&](JobDocument& d) { d.Table.RowAt(1)[kColOwnBatchFile] = Cell(odd); },
+       "the own_batch_file of job line 20 \"" + odd + "\""},
+      {[&](JobDocument& d) { d.Table.RowAt(1)[kColIntLogFile] = Cell(odd); },
+       "the int_log_file of job line 20 \"" + odd + "\""},
+      {[&](JobDocument& d) { d.Table.RowAt(1)[kColIntErrFile] = Cell(odd); },
+       "the int_err_file of job line 20 \"" + odd + "\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ScratchDir dir;
+    const std::string path = dir.File("job.xml");
+    WriteBytes(path, "the old job");
+    ScriptedPresenter presenter;
+    JobDocument doc = TwoLineJob();
+    c.set(doc);
+    EXPECT_FALSE(Export(doc, path, false));
+    ExpectFailedSave(presenter, doc, path,
+                     (c.reason + " is no valid UTF-8 text, which a job file cannot hold").c_str());
+    EXPECT_EQ(ReadBytes(path), "the old job");
+  }
 }
 
 TEST(Export, DirectoryAsTargetFails) {

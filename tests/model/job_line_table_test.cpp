@@ -49,8 +49,6 @@ TEST(JobLineTable, AppendUsesFreeRowsThenGrowsByOne) {
   EXPECT_EQ(t.TableRowCapacity(), 3);
   EXPECT_EQ(t.At(kColBatchLine, 1).Text(), "20");
   EXPECT_TRUE(t.At(kColBatchLine, 2).IsNothing());
-  EXPECT_EQ(t.GrowTable(), Bookmark(" 3"));
-  EXPECT_EQ(t.TableRowCapacity(), 4);
 }
 
 TEST(JobLineTable, AppendStopsAt32767Rows) {
@@ -157,50 +155,14 @@ TEST(JobLineTable, Bookmarks) {
   t.Resize(5);
   struct Case {
     Bookmark bookmark;
-    bool backwards;
     std::int32_t index;
   } cases[] = {
-      {std::nullopt, false, -1},
-      {std::nullopt, true, 3},
-      {" 2", false, 2},
-      {"4", false, 4},
-      {" 5", false, -2000},
-      {"-1", false, -2000},
-      {"abc", false, 0},
-      {"", false, 0},
-      {"  1.6xyz", false, 2},
-      {"1e1", false, -2000},
-      {"99999999999", false, -2000},
+      {std::nullopt, -1}, {" 2", 2}, {"4", 4},        {" 5", -2000},  {"-1", -2000},
+      {"abc", 0},         {"", 0},   {"  1.6xyz", 2}, {"1e1", -2000}, {"99999999999", -2000},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(t.IndexFromBookmark(c.bookmark, c.backwards), c.index)
-        << c.bookmark.value_or("<null>");
+    EXPECT_EQ(t.IndexFromBookmark(c.bookmark), c.index) << c.bookmark.value_or("<null>");
   }
-}
-
-TEST(JobLineTable, RelativeBookmarksStayWithinTheRowsInUse) {
-  JobLineTable t = TableOf({"10", "20", "30"});
-  t.Resize(6);
-  EXPECT_EQ(t.GetRelativeBookmark(std::nullopt, 1), Bookmark(" 0"));
-  EXPECT_EQ(t.GetRelativeBookmark(std::nullopt, -1), Bookmark(" 2"));
-  EXPECT_EQ(t.GetRelativeBookmark(" 2", 1), std::nullopt);
-  EXPECT_EQ(t.GetRelativeBookmark(" 0", -1), std::nullopt);
-  EXPECT_EQ(t.GetRelativeBookmark(" 0", 2), Bookmark(" 2"));
-  EXPECT_EQ(t.GetRelativeBookmark(" 9", -1), std::nullopt);
-  EXPECT_EQ(t.GetRelativeBookmark(" 1", 32767), std::nullopt);
-}
-
-TEST(JobLineTable, GetCellValue) {
-  JobLineTable t = TableOf({"10", "20"});
-  t.Resize(4);
-  t.At(kColOptions, 1) = Cell::Null();
-  EXPECT_EQ(t.GetCellValue(" 1", kColBatchLine), Cell("20"));
-  EXPECT_TRUE(t.GetCellValue(" 1", kColOptions).IsNull());
-  EXPECT_TRUE(t.GetCellValue(" 0", kColWait).IsNothing());
-  EXPECT_TRUE(t.GetCellValue(" 2", 0).IsNull());  // allocated but not in use
-  EXPECT_TRUE(t.GetCellValue(" 0", 15).IsNull());
-  EXPECT_TRUE(t.GetCellValue(" 0", -1).IsNull());
-  EXPECT_TRUE(t.GetCellValue(std::nullopt, 0).IsNull());
 }
 
 TEST(JobLineTable, ResizeKeepsCellsAndNeverGoesBelowTwo) {

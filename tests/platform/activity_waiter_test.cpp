@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -195,23 +194,6 @@ TEST(ActivityWaiter, ReturnsWhenASignalInterruptsIt) {
   returned = true;
   sender.join();
   sigaction(SIGUSR1, &previous, nullptr);
-}
-
-TEST(ActivityWaiter, DescriptorsBecomeReadableForAnOutsideEventLoop) {
-  TempDir dir;
-  ActivityWaiter waiter;
-  const std::vector<int> fds = waiter.Descriptors();
-  ASSERT_EQ(fds.size(), 2u);
-  ProcessHandle handle = StartProcess("/bin/true", "");
-  ASSERT_NE(handle, 0);
-  pollfd children{fds[0], POLLIN, 0};
-  EXPECT_EQ(poll(&children, 1, kLongWaitMs), 1);
-  EXPECT_TRUE(waiter.Wait(0));
-  waiter.WatchFile(dir.File("s.txt"));
-  test::WriteFile(dir.File("s.txt"), "running\n");
-  pollfd files{fds[1], POLLIN, 0};
-  EXPECT_EQ(poll(&files, 1, kLongWaitMs), 1);
-  EXPECT_TRUE(waiter.Wait(0));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,9 +18,8 @@
 #include "platform/activity_waiter.h"
 #include "platform/process_table.h"
 #include "platform/program_resolution.h"
+#include "platform/spawn_setup.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace zeljob {
 namespace {
@@ -90,19 +88,19 @@ TEST_F(ProbeRun, ProgramPathWithBlanksWorksUnquotedAndQuoted) {
 }
 
 TEST_F(ProbeRun, StandardInputIsDevNullAndNoDescriptorOfOursIsInherited) {
-  ActivityWaiter waiter;  // its inotify descriptor and the children's set exist now
-  waiter.WatchFile(out_);
-  ProcessHandle busy = StartProcess("/bin/sleep", "1");  // a pidfd is open meanwhile
-  ASSERT_NE(busy, 0);
+  // What this process could hand on before the waiter's inotify descriptor, the children's set
+  // and a running child's pidfd were opened: none of those may reach the child.
   const std::vector<int> inheritable = test::InheritableDescriptors();
+  ActivityWaiter waiter;
+  waiter.WatchFile(out_);
+  ProcessHandle busy = StartProcess("/bin/sleep", "1");
+  ASSERT_NE(busy, 0);
   const test::ProbeReport report = Run(kProbe, "");
   EXPECT_TRUE(report.stdin_null);
   for (int fd : report.fds) {
     EXPECT_NE(std::find(inheritable.begin(), inheritable.end(), fd), inheritable.end())
         << "descriptor " << fd << " leaked into the child";
   }
-  for (int fd : waiter.Descriptors())
-    EXPECT_EQ(std::find(report.fds.begin(), report.fds.end(), fd), report.fds.end());
   WaitUntilEnded(busy);
 }
 
@@ -140,14 +138,28 @@ TEST(StartProcess, ProgramsThatCannotStartGiveZero) {
   }
 }
 
-// The start relies on this: the C library reports a failed exec through posix_spawn's result,
-// not through a child that exits with 127.
-TEST(StartProcess, TheCLibraryReportsAFailedExecThroughPosixSpawn) {
+// A start that fails in the child (the exec, the standard error file) is told through the
+// start's own result, not through a child that exits with 127.
+TEST(SpawnSetup, WhatFailsInTheChildIsTheStartsResult) {
   TempDir dir;
   const std::string missing = dir.File("missing");
-  char* argv[] = {const_cast<char*>(missing.c_str()), nullptr};
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, missing.c_str(), nullptr, nullptr, argv, environ), ENOENT);
+  const std::string no_run_bit = dir.File("no_run_bit");
+  test::WriteFile(no_run_bit, "exit 0\n");
+  const struct {
+    std::string program, error_file;
+    int error;
+  } table[] = {
+      {missing, "", ENOENT},
+      {no_run_bit, "", EACCES},
+      {"/bin/true", dir.File("no-such-folder/err.txt"), ENOENT},
+  };
+  for (const auto& row : table) {
+    SpawnSetup setup;
+    if (!row.error_file.empty()) setup.ErrorInto(row.error_file);
+    pid_t pid = -1;
+    EXPECT_EQ(setup.Spawn(pid, row.program, {row.program}), row.error) << row.program;
+    EXPECT_EQ(pid, -1) << row.program;
+  }
 }
 
 TEST(StartProcess, ExecFormatErrorWithoutAShellGivesZero) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "editor/readable_colours.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
 #include "windowed/dialog_driver.h"
@@ -255,6 +256,42 @@ TEST(BatchLineDialog, UserFileFieldsOnFocusOut) {
                       "Status file: Unable to write to file '" + nowhere + "'"}));
 }
 
+// The read-only look under a palette that changes while the dialog is there (the desktop
+// switched to a dark scheme): each field takes the new palette's colours, its text reads.
+TEST(BatchLineDialog, ReadOnlyFieldsReadUnderALightAndADarkPalette) {
+  const JobLineTable table;
+  DialogDriver driver(table);
+  driver.ShowRow(RowOf("10", "Run Varo Job (NT)", "-full"));
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    dark.setColor(role, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
+  auto rgb = [](const QColor& c) { return Rgb{c.red(), c.green(), c.blue()}; };
+  auto contrast = [&](QWidget* w, QPalette::ColorGroup group) {
+    const QPalette p = w->palette();
+    return ContrastRatio(rgb(p.color(group, QPalette::Text)), rgb(p.color(group, QPalette::Base)));
+  };
+  for (const QPalette& palette : {dark, light, dark}) {
+    QApplication::setPalette(palette);
+    QApplication::processEvents();  // the widgets take the palette in from posted events
+    EXPECT_TRUE(Options()->isReadOnly());
+    EXPECT_EQ(Options()->palette().color(QPalette::Base), palette.color(QPalette::Button));
+    EXPECT_GE(contrast(Options(), QPalette::Active), kTextContrast);
+    EXPECT_GE(contrast(Options(), QPalette::Inactive), kTextContrast);
+    EXPECT_EQ(Field("Description")->palette().color(QPalette::Base), palette.color(QPalette::Base));
+    // Disabled and empty here, but a disabled field's text still reads as a hint.
+    EXPECT_FALSE(Field("Batchfile")->isEnabled());
+    EXPECT_EQ(Field("Batchfile")->palette().color(QPalette::Disabled, QPalette::Base),
+              palette.color(QPalette::Disabled, QPalette::Button));
+    EXPECT_GE(contrast(Field("Batchfile"), QPalette::Disabled), kHintContrast);
+  }
+  QApplication::setPalette(light);
+}
+
 TEST(BatchLineDialog, FieldRulesPerType) {
   const JobLineTable table;
   DialogDriver driver(table);
@@ -415,7 +452,6 @@ TEST(BatchLineDialog, EnterIsOkEscapeCancelAndNoWayOutRunsTheChecks) {
       Field("WaitFor")->setText("15");
       Field("WaitFor")->setFocus(Qt::OtherFocusReason);
       DialogDriver::Settle();
-      d.SetBatchLineChanged(true);
       way.out();
       DialogDriver::Settle();
       EXPECT_FALSE(d.isVisible()) << way.name;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/readable_colours.h"
 #include "job_line_dialog_driver.h"
 #include "jobfile/job_file.h"
 #include "window_support.h"
@@ -191,7 +192,7 @@ TEST(Duplicate, CopiesTheCurrentLineUnderTheNumberAddProposes) {
     w.window.Document().JobSaved = true;
     QTest::keyClick(w.grid(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(w.LineNumbers(), c.want);
-    EXPECT_EQ(w.window.CurrentGridRow(), c.want_current);
+    EXPECT_EQ(test::CurrentRow(w.window), c.want_current);
     const int copy = c.want_current;
     for (int col : {kColDescription, kColType, kColOptions, kColWait, kColActive})
       EXPECT_EQ(w.Cell(col, copy), w.Cell(col, c.current)) << col;
@@ -238,37 +239,33 @@ TEST(Filter, ShowsTheMatchingLinesByWhatTheGridShowsAndLeavesTheJobAlone) {
   // Change works on the line shown, not on the row of the same place in the job.
   filter->setText("purge");
   w.grid()->setCurrentIndex(w.grid()->model()->index(0, 0));
-  EXPECT_EQ(w.window.CurrentGridRow(), 2);
+  EXPECT_EQ(test::CurrentRow(w.window), 2);
   // A line that the filter would hide is still shown when a command selects it.
   w.window.SelectGridRow(0);
   EXPECT_EQ(filter->text(), "");
-  EXPECT_EQ(w.window.CurrentGridRow(), 0);
+  EXPECT_EQ(test::CurrentRow(w.window), 0);
 }
-
-// Records which job line command ran.
-struct RecordingHooks : JobLineCommandHooks {
-  QStringList calls;
-  void AddBline(BatchDefinitionFrm&) override { calls << "Add"; }
-  void ChangeBline(BatchDefinitionFrm&) override { calls << "Change"; }
-  void DeleteBline(BatchDefinitionFrm&) override { calls << "Delete"; }
-};
 
 TEST(GridKeys, ReturnAndF2AreChangeDeleteIsDeleteCtrlQIsExit) {
   EditWindow w({{"10"}, {"20"}});
-  RecordingHooks hooks;
-  w.window.SetJobLineCommandHooks(&hooks);
+  w.window.SelectGridRow(1);
+  test::CommandWitness witness;  // each dialog left with Cancel, the question too
   w.grid()->setFocus();
-  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) QTest::keyClick(w.grid(), key);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+    QTest::keyClick(w.grid(), key);
+    w.Activate();
+    w.grid()->setFocus();
+  }
   QTest::keyClick(w.grid(), Qt::Key_Delete);
-  EXPECT_EQ(hooks.calls, QStringList({"Change", "Change", "Change", "Delete"}));
+  EXPECT_EQ(witness.shown, QStringList({"dialog 20", "dialog 20", "dialog 20", "Delete"}));
+  EXPECT_EQ(w.LineNumbers(), (Numbers{"10", "20"}));
   // A header field keeps its Delete and Return.
   QLineEdit* description = Field(w.window, "BatchDescription");
   description->setFocus();
   description->setCursorPosition(0);
   QTest::keyClick(description, Qt::Key_Delete);
   EXPECT_EQ(description->text(), "ightly");
-  EXPECT_EQ(hooks.calls.size(), 4);
-  w.window.SetJobLineCommandHooks(nullptr);
+  EXPECT_EQ(witness.shown.size(), 4);
   w.window.Document().JobSaved = true;
   QTest::keyClick(w.grid(), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(w.window.isVisible());
@@ -514,6 +511,35 @@ TEST(Help, ThePagesColoursComeFromThePalette) {
   EXPECT_TRUE(css.contains("th { background-color: #303030; }")) << css.toStdString();
   // The heading's green is a light one on a dark base.
   EXPECT_GT(QColor(css.mid(css.indexOf('#'), 7)).lightness(), 128) << css.toStdString();
+}
+
+// A dark palette that, as many hand-made ones do, sets no placeholder colour: the light
+// palette's stays, dark on the dark base, unless the window makes it readable.
+TEST(Filter, ThePlaceholderReadsUnderALightAndADarkPalette) {
+  EditWindow w;
+  auto* filter = w.window.findChild<QLineEdit*>("FilterJobLines");
+  ASSERT_NE(filter, nullptr);
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    dark.setColor(role, QColor(0xe0, 0xe0, 0xe0));
+  auto rgb = [](const QColor& c) { return Rgb{c.red(), c.green(), c.blue()}; };
+  for (const QPalette& palette : {dark, light}) {
+    QApplication::setPalette(palette);
+    QApplication::processEvents();  // the widgets take the palette in from posted events
+    const QPalette shown = filter->palette();
+    EXPECT_EQ(shown.color(QPalette::Base), palette.color(QPalette::Base));
+    const QColor hint = shown.color(QPalette::PlaceholderText);
+    const Rgb base = rgb(shown.color(QPalette::Base));
+    EXPECT_GE(ContrastRatio(Over(rgb(hint), hint.alpha(), base), base), kHintContrast)
+        << hint.name().toStdString();
+  }
+  // The light palette's own placeholder reads: it is kept as it is.
+  EXPECT_EQ(filter->palette().color(QPalette::PlaceholderText),
+            light.color(QPalette::PlaceholderText));
 }
 
 }  // namespace

@@ -195,7 +195,6 @@ TEST(JobFileCommands, EventsThatChangeTheSavedFlag) {
          w.window.LogDirBut_Click();
        },
        false},
-      {"mark changed (job line commands)", [&] { w.window.MarkJobChanged(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

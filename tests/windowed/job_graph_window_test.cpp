@@ -78,7 +78,7 @@ TEST(JobGraphWindow, ClickOnABoxSelectsItsLine) {
         graph->View()->mapFromScene(QPointF(box.x + box.width / 2, box.y + box.height / 2));
     EXPECT_EQ(graph->RowAt(at), row);
     QTest::mouseClick(graph->View()->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(w.window.CurrentGridRow(), row);
+    EXPECT_EQ(test::CurrentRow(w.window), row);
   }
   EXPECT_EQ(clicked.count(), 3);
   // Between the boxes nothing is hit.

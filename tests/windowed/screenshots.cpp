@@ -1,7 +1,10 @@
 // Screenshots of the real window on a real X display (run under xvfb-run): the empty window, a
 // loaded example job, a job built through the job line dialog and that dialog opened from the
-// window, the run monitor during and after a run, and the help. Writes PNGs into
-// the folder given as the first argument; fails when a window does not come up.
+// window, the run monitor during and after a run, Run History and the help, and the window, the
+// dialog of both kinds, the monitor and Run History again under a dark palette. Writes PNGs into
+// the folder given as the first argument; a third argument sets the font's point size (a larger
+// desktop font), and its pictures' names end in "_<size>pt". Fails when a window does not come
+// up.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
@@ -27,6 +31,7 @@
 #include "platform/message_box.h"
 #include "windowed/batch_definition_frm.h"
 #include "windowed/help_window.h"
+#include "windowed/run_history_window.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -93,15 +98,25 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: ui_screenshots OUTPUT_FOLDER EXAMPLE_JOB\n");
+    std::fprintf(stderr, "usage: ui_screenshots OUTPUT_FOLDER EXAMPLE_JOB [FONT_POINTS]\n");
     return 2;
   }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   std::setlocale(LC_NUMERIC, "C");
   const QString out = QString::fromLocal8Bit(argv[1]);
+  QString suffix;
+  if (argc > 3) {
+    QFont font = QApplication::font();
+    font.setPointSize(std::atoi(argv[3]));
+    QApplication::setFont(font);
+    suffix = QStringLiteral("_%1pt").arg(font.pointSize());
+  }
+  auto png = [&](const std::string& name) {
+    return out + "/" + QString::fromStdString(name) + suffix + ".png";
+  };
   QDir().mkpath(out);
-  const std::string scratch = (out + "/scratch").toStdString();
+  const std::string scratch = (out + "/scratch" + suffix).toStdString();
   std::filesystem::remove_all(scratch);
   std::filesystem::create_directories(scratch + "/log");
   // Settings of this run alone: a geometry an earlier run left would change the pictures.
@@ -123,30 +138,53 @@ int main(int argc, char** argv) {
   {
     zeljob::BatchDefinitionFrm window;
     window.show();
-    ok = QTest::qWaitForWindowExposed(&window) && Shoot(window, out + "/empty_window.png") && ok;
+    ok = QTest::qWaitForWindowExposed(&window) && Shoot(window, png("empty_window")) && ok;
 
     presenter.files.push_back(argv[2]);
     window.OpenBatch_Click();
     window.SelectGridRow(3);
     ok = window.TableModel().rowCount() > 0 && ok;
-    ok = Shoot(window, out + "/example_job.png") && ok;
+    ok = Shoot(window, png("example_job")) && ok;
 
     // Stretched: the header fields and the grid take the room, the last column the rest.
     const QSize design = window.size();
     window.resize(design.width() + 360, design.height() + 220);
     QTest::qWait(300);
-    ok = Shoot(window, out + "/example_job_stretched.png") && ok;
+    ok = Shoot(window, png("example_job_stretched")) && ok;
+    // The dialog of a tool line (read-only options) and of a "User Batchfile" line. Change checks
+    // the header first, so its reports go to the scratch folder (the job is never saved).
+    auto shoot_dialogs = [&](const std::string& tag) {
+      window.findChild<QLineEdit*>("LogFile")->setText(
+          QString::fromStdString(scratch + "/admin.htm"));
+      window.findChild<QLineEdit*>("UserFile")
+          ->setText(QString::fromStdString(scratch + "/user.htm"));
+      window.findChild<QLineEdit*>("LogFileDir")->setText(QString::fromStdString(scratch + "/log"));
+      for (const auto& [row, name] :
+           {std::pair{3, "job_line_dialog_tool"}, std::pair{4, "job_line_dialog_user_batchfile"}}) {
+        window.SelectGridRow(row);
+        zeljob::test::WhenDialogShows steps([&](zeljob::BatchLineDialog& dialog) {
+          ok = Shoot(dialog, png(name + tag)) && ok;
+          zeljob::test::Press("CancelButton");
+        });
+        window.ChangeBline_Click();
+        ok = steps.Ran() && ok;
+      }
+      window.Document().JobSaved = true;
+    };
     // A dark palette: the fields, the grid and the help stay readable.
     const QPalette light = QApplication::palette();
     QApplication::setPalette(DarkPalette());
     QTest::qWait(200);
-    ok = Shoot(window, out + "/example_job_dark.png") && ok;
+    ok = Shoot(window, png("example_job_dark")) && ok;
     window.Help_Click();
     ok = window.Help() != nullptr && QTest::qWaitForWindowExposed(window.Help()) && ok;
     QTest::qWait(200);
-    ok = Shoot(*window.Help(), out + "/help_dark.png") && ok;
+    ok = Shoot(*window.Help(), png("help_dark")) && ok;
     window.Help()->close();
+    shoot_dialogs("_dark");
     QApplication::setPalette(light);
+    QTest::qWait(200);
+    shoot_dialogs("");
     window.resize(design);
     QTest::qWait(200);
 
@@ -194,7 +232,7 @@ int main(int argc, char** argv) {
     // The dialog opened from the window on the tool line with a password.
     window.SelectGridRow(4);
     zeljob::test::WhenDialogShows shoot([&](zeljob::BatchLineDialog& dialog) {
-      ok = Shoot(dialog, out + "/job_line_dialog_from_window.png") && ok;
+      ok = Shoot(dialog, png("job_line_dialog_from_window")) && ok;
       zeljob::test::Press("CancelButton");
     });
     window.ChangeBline_Click();
@@ -202,7 +240,7 @@ int main(int argc, char** argv) {
     presenter.files.push_back(scratch + "/nightly.xml");
     window.SaveAsBatch_Click();
     ok = doc.JobSaved && ok;
-    ok = Shoot(window, out + "/job_with_masked_password.png") && ok;
+    ok = Shoot(window, png("job_with_masked_password")) && ok;
     window.ExecuteJob_Click();
     if (window.Runs().empty()) {
       std::fprintf(stderr, "FAILED: no run started\n");
@@ -218,14 +256,26 @@ int main(int argc, char** argv) {
         },
         5000);
     QTest::qWait(1000);
-    ok = Shoot(*monitor, out + "/run_monitor_during.png") && ok;
+    ok = Shoot(*monitor, png("run_monitor_during")) && ok;
     ok = WaitUntil([&] { return !run->Running(); }, 30000) && ok;
-    ok = Shoot(*monitor, out + "/run_monitor_after.png") && ok;
+    ok = Shoot(*monitor, png("run_monitor_after")) && ok;
+    window.RunHistory_Click();
+    ok = window.RunHistory() != nullptr && QTest::qWaitForWindowExposed(window.RunHistory()) && ok;
+    ok = Shoot(*window.RunHistory(), png("run_history")) && ok;
+    {
+      const QPalette light = QApplication::palette();
+      QApplication::setPalette(DarkPalette());
+      QTest::qWait(200);
+      ok = Shoot(*monitor, png("run_monitor_after_dark")) && ok;
+      ok = Shoot(*window.RunHistory(), png("run_history_dark")) && ok;
+      QApplication::setPalette(light);
+    }
+    window.RunHistory()->close();
     monitor->close();
 
     window.Help_Click();
     ok = window.Help() != nullptr && QTest::qWaitForWindowExposed(window.Help()) && ok;
-    ok = Shoot(*window.Help(), out + "/help.png") && ok;
+    ok = Shoot(*window.Help(), png("help")) && ok;
     window.Help()->close();
     window.Document().JobSaved = true;
   }

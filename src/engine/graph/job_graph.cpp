@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/cell_text.h"
 #include "engine/line_list.h"
 #include "engine/text_rules.h"
 
@@ -134,10 +133,10 @@ JobGraph BuildJobGraph(const JobLineTable& table, std::int16_t row_count) {
     const JobLineTable::Row& row = table.RowAt(r);
     JobGraphNode node;
     node.row = r;
-    node.number_text = CellText(row[kColBatchLine]);
+    node.number_text = row[kColBatchLine].Text();
     if (auto value = ReadWholeNumber(node.number_text)) node.number = RoundToInt16(*value);
-    node.description = CellText(row[kColDescription]);
-    node.type = CellText(row[kColType]);
+    node.description = row[kColDescription].Text();
+    node.type = row[kColType].Text();
     node.active = row[kColActive].IsText() && row[kColActive].Text() == "true";
     if (node.number) by_number.Add(*node.number, r);
     g.nodes.push_back(std::move(node));
@@ -157,7 +156,7 @@ JobGraph BuildJobGraph(const JobLineTable& table, std::int16_t row_count) {
   for (std::int32_t r = 0; r < rows; ++r) {
     for (const ListColumn& list : kLists) {
       named.clear();
-      for (std::int16_t number : ReadJobLineList(CellText(table.RowAt(r)[list.column]))) {
+      for (std::int16_t number : ReadJobLineList(table.RowAt(r)[list.column].Text())) {
         const std::int32_t other = by_number.Find(number);
         // A line named twice gets one arrow.
         if (other != kNoNode && std::find(named.begin(), named.end(), other) == named.end())
