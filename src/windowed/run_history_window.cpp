@@ -2,14 +2,17 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/message_box.h"
 #include "windowed/file_name_text.h"
@@ -147,14 +150,28 @@ void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string
                                       ResultText(run), QString::number(run.lines_ok),
                                       QString::number(run.lines_failed), Q(run.run_folder)});
     item->setToolTip(5, Q(run.record_path));
-    for (int c : {1, 3, 4}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    // Centred under their captions: a count flush right would run into the folder beside it.
+    for (int c : {3, 4}) item->setTextAlignment(c, Qt::AlignCenter);
     items << item;
   }
   runs_->addTopLevelItems(items);
   for (int c = 0; c < runs_->columnCount() - 1; ++c) runs_->resizeColumnToContents(c);
+  FitRunFolders();
   if (!items.isEmpty()) runs_->setCurrentItem(items.front());
   ShowLines();
   UpdateButtons();
+}
+
+void RunHistoryWindow::FitRunFolders() {
+  // Wider, within the screen, until the run folders show whole (a larger font needs more).
+  const int last = runs_->columnCount() - 1;
+  int need = static_cast<const QAbstractItemView*>(runs_)->sizeHintForColumn(last);
+  for (int c = 0; c < last; ++c) need += runs_->columnWidth(c);
+  need += width() - runs_->viewport()->width() + 2 * runs_->frameWidth();
+  const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const int room = s != nullptr ? s->availableGeometry().width() * 9 / 10 : need;
+  if (need > width()) resize(std::min(need, std::max(room, width())), height());
 }
 
 int RunHistoryWindow::SelectedRun() const {

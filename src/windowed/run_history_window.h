@@ -50,6 +50,7 @@ class RunHistoryWindow : public QWidget {
   void ShowLines();
   void Open(const std::string& path);
   void UpdateButtons();
+  void FitRunFolders();
 
   QLabel* where_ = nullptr;
   QTreeWidget* runs_ = nullptr;

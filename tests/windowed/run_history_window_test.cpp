@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -134,6 +137,28 @@ TEST(RunHistoryWindow, RefreshFindsANewRun) {
   ASSERT_EQ(w.window.RunHistory(), history);
   ASSERT_EQ(history->Runs()->topLevelItemCount(), 3);
   EXPECT_EQ(history->Runs()->topLevelItem(0)->text(2), "running (or ended without its record)");
+}
+
+// A larger font needs a wider window for the run folders: it grows, within the screen.
+TEST(RunHistoryWindow, TheRunFoldersShowWholeAtALargerFont) {
+  const QFont before = QApplication::font();
+  QFont big = before;
+  big.setPointSizeF(before.pointSizeF() * 1.5);
+  QApplication::setFont(big);
+  {
+    HistoryWindow w;
+    RunHistoryWindow* history = w.Open();
+    ASSERT_NE(history, nullptr);
+    QTreeWidget* runs = history->Runs();
+    const int folder = runs->columnCount() - 1;
+    const int need = static_cast<QAbstractItemView*>(runs)->sizeHintForColumn(folder);
+    const int room = history->screen()->availableGeometry().width() * 9 / 10;
+    EXPECT_TRUE(runs->header()->sectionSize(folder) >= need || history->width() >= room)
+        << runs->header()->sectionSize(folder) << " < " << need << ", window " << history->width()
+        << " of " << room;
+    EXPECT_LE(history->width(), std::max(room, 900));
+  }
+  QApplication::setFont(before);
 }
 
 }  // namespace
