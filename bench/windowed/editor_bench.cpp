@@ -25,7 +25,6 @@
 #include "model/job_line_types.h"
 #include "platform/message_box.h"
 #include "windowed/batch_definition_frm.h"
-#include "windowed/job_line_command_hooks.h"
 #include "windowed/run_session.h"
 
 namespace {
@@ -150,20 +149,6 @@ class AnsweringDialog : public zeljob::JobLineDialogPort {
   std::string values_[zeljob::JobLineTable::TableColumnCount];
 };
 
-class AnsweringHooks : public zeljob::JobLineCommandHooks {
- public:
-  void AddBline(zeljob::BatchDefinitionFrm& window) override {
-    zeljob::AddBline_Click(window, dialog);
-  }
-  void ChangeBline(zeljob::BatchDefinitionFrm& window) override {
-    zeljob::ChangeBline_Click(window, dialog);
-  }
-  void DeleteBline(zeljob::BatchDefinitionFrm& window) override {
-    zeljob::DeleteBline_Click(window);
-  }
-  AnsweringDialog dialog;
-};
-
 class OkPresenter : public zeljob::MessagePresenter {
  public:
   zeljob::MsgAnswer Show(const zeljob::Message& m) override {
@@ -179,8 +164,8 @@ int Undo(const std::string& job, int rounds) {
   presenter.file = job;
   zeljob::SetMessagePresenter(&presenter);
   zeljob::BatchDefinitionFrm window;
-  AnsweringHooks hooks;
-  window.SetJobLineCommandHooks(&hooks);
+  AnsweringDialog dialog;
+  window.SetStandInJobLineDialog(&dialog);
   window.show();
   window.OpenBatch_Click();
   QCoreApplication::processEvents();
@@ -210,7 +195,7 @@ int Undo(const std::string& job, int rounds) {
     figures[0].doing.push_back(timed([&] { window.DeleteBline_Click(); }));
     figures[0].undo.push_back(timed([&] { window.Undo_Click(); }));
     figures[0].redo.push_back(timed([&] { window.Redo_Click(); }));
-    hooks.dialog.edit = [&](std::string* v) {
+    dialog.edit = [&](std::string* v) {
       v[zeljob::kColBatchLine] = deleted_number;
       v[zeljob::kColDescription] = "added again";
     };
@@ -218,7 +203,7 @@ int Undo(const std::string& job, int rounds) {
     figures[1].undo.push_back(timed([&] { window.Undo_Click(); }));
     figures[1].redo.push_back(timed([&] { window.Redo_Click(); }));
     window.SelectGridRow(middle);
-    hooks.dialog.edit = [round](std::string* v) {
+    dialog.edit = [round](std::string* v) {
       v[zeljob::kColDescription] = "changed " + std::to_string(round);
     };
     figures[2].doing.push_back(timed([&] { window.ChangeBline_Click(); }));
@@ -240,7 +225,7 @@ int Undo(const std::string& job, int rounds) {
                 *std::max_element(f.undo.begin(), f.undo.end()),
                 *std::max_element(f.redo.begin(), f.redo.end()));
   window.Document().JobSaved = true;
-  window.SetJobLineCommandHooks(nullptr);
+  window.SetStandInJobLineDialog(nullptr);
   zeljob::SetMessagePresenter(nullptr);
   return 0;
 }

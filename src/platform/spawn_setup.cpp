@@ -1,57 +1,177 @@
 #include "platform/spawn_setup.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
 
 extern char** environ;
 
 namespace zeljob {
+namespace {
 
-SpawnSetup::SpawnSetup() {
-  posix_spawn_file_actions_init(&actions_);
-  posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawnattr_init(&attr_);
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr_, &all);
-  posix_spawnattr_setsigmask(&attr_, &none);
-  posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+// A child inherits the descriptors below this number: those the program's own parent handed on
+// without close-on-exec (a make jobserver's pipe, say), as found at the first start. Every
+// descriptor the program opens itself is close-on-exec, and a wide run holds one per running
+// line: the child's table is made without them rather than copied whole and closed at exec.
+int InheritedBelow() {
+  static int below = 3;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return;
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end == entry->d_name || *end != '\0' || fd == own || fd < 3) continue;
+      const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+      if (flags >= 0 && !(flags & FD_CLOEXEC) && fd + 1 > below) below = static_cast<int>(fd) + 1;
+    }
+    closedir(dir);
+  });
+  return below;
 }
 
-SpawnSetup::~SpawnSetup() {
-  posix_spawnattr_destroy(&attr_);
-  posix_spawn_file_actions_destroy(&actions_);
+constexpr std::size_t kChildStack = 128 * 1024;
+
+// One stack per thread for its children's first steps, kept: a start costs no map and unmap.
+struct ChildStack {
+  void* base = MAP_FAILED;
+  ~ChildStack() {
+    if (base != MAP_FAILED) munmap(base, kChildStack);
+  }
+  char* Top() {
+    if (base == MAP_FAILED)
+      base = mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    return base == MAP_FAILED ? nullptr : static_cast<char*>(base) + kChildStack;
+  }
+};
+
+struct ChildPlan {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  const char* error_path;  // or nullptr
+  int error_fd;            // or -1
+  bool own_group;
+  int inherited_below;
+  int error = 0;  // set by the child when it cannot start the program
+};
+
+// Raw system calls only: the child runs in the program's memory on a stack of its own, with the
+// parent thread stopped until it has called execve or ended.
+#define ZELJOB_CHILD_CODE __attribute__((no_sanitize("address", "undefined")))
+
+[[noreturn]] ZELJOB_CHILD_CODE void Fail(ChildPlan& plan) {
+  plan.error = errno != 0 ? errno : ECHILD;
+  syscall(SYS_exit, 127);
+  __builtin_unreachable();
 }
+
+ZELJOB_CHILD_CODE int ChildMain(void* arg) {
+  ChildPlan& plan = *static_cast<ChildPlan*>(arg);
+  // A table of its own with only the descriptors it keeps: the kernel copies those few, not
+  // the whole table (the program's table is shared with the child until now).
+  const int keep = plan.error_fd >= plan.inherited_below ? plan.error_fd + 1 : plan.inherited_below;
+  if (syscall(SYS_close_range, static_cast<unsigned>(keep), ~0U, CLOSE_RANGE_UNSHARE) != 0 &&
+      syscall(SYS_unshare, CLONE_FILES) != 0)
+    Fail(plan);
+  struct {
+    void* handler;
+    unsigned long flags;
+    void* restorer;
+    unsigned long mask;
+  } default_action{};  // SIG_DFL, the kernel's layout
+  for (int signo = 1; signo < 65; ++signo) {
+    if (signo != SIGKILL && signo != SIGSTOP)
+      syscall(SYS_rt_sigaction, signo, &default_action, nullptr, sizeof(unsigned long));
+  }
+  if (plan.own_group && syscall(SYS_setpgid, 0, 0) != 0) Fail(plan);
+  const long in = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC);
+  if (in < 0 || (in != STDIN_FILENO && syscall(SYS_dup3, in, STDIN_FILENO, 0) < 0)) Fail(plan);
+  if (in == STDIN_FILENO) syscall(SYS_fcntl, STDIN_FILENO, F_SETFD, 0);
+  if (plan.error_path != nullptr) {
+    const long fd = syscall(SYS_openat, AT_FDCWD, plan.error_path,
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 || (fd != STDERR_FILENO && syscall(SYS_dup3, fd, STDERR_FILENO, 0) < 0)) Fail(plan);
+    if (fd == STDERR_FILENO) syscall(SYS_fcntl, STDERR_FILENO, F_SETFD, 0);
+  }
+  if (plan.error_fd >= 0) {
+    if (plan.error_fd == STDERR_FILENO) {
+      syscall(SYS_fcntl, STDERR_FILENO, F_SETFD, 0);
+    } else if (syscall(SYS_dup3, plan.error_fd, STDERR_FILENO, 0) < 0) {
+      Fail(plan);
+    }
+  }
+  // What was kept only to be copied onto standard error goes.
+  if (keep > plan.inherited_below)
+    syscall(SYS_close_range, static_cast<unsigned>(plan.inherited_below), ~0U, 0);
+  const unsigned long none = 0;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+  syscall(SYS_execve, plan.path, plan.argv, plan.envp);
+  Fail(plan);
+}
+
+}  // namespace
+
+SpawnSetup::SpawnSetup() = default;
+SpawnSetup::~SpawnSetup() = default;
 
 void SpawnSetup::ErrorInto(const std::string& path) {
-  posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  error_path_ = path;
+  has_error_path_ = true;
 }
 
 void SpawnSetup::ErrorOnto(int fd) {
-  posix_spawn_file_actions_adddup2(&actions_, fd, STDERR_FILENO);
+  error_fd_ = fd;
 }
 
 void SpawnSetup::OwnProcessGroup() {
-  short flags = 0;
-  posix_spawnattr_getflags(&attr_, &flags);
-  posix_spawnattr_setpgroup(&attr_, 0);
-  posix_spawnattr_setflags(&attr_, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  own_group_ = true;
 }
 
-int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
-                      bool search_path) {
+int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  return search_path ? posix_spawnp(&pid, path.c_str(), &actions_, &attr_, argv.data(), environ)
-                     : posix_spawn(&pid, path.c_str(), &actions_, &attr_, argv.data(), environ);
+  ChildPlan plan{
+      path.c_str(), argv.data(), environ,         has_error_path_ ? error_path_.c_str() : nullptr,
+      error_fd_,    own_group_,  InheritedBelow()};
+  thread_local ChildStack stack;
+  char* top = stack.Top();
+  if (top == nullptr) return ENOMEM;
+  // Every signal blocked while the child still runs in our memory with our handlers; the
+  // child sets them to their defaults before it unblocks them.
+  // The C library's own signals too, which pthread_sigmask leaves alone.
+  const unsigned long all = ~0UL;
+  unsigned long before = 0;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &before, sizeof all);
+  const int saved = errno;
+  const pid_t child = clone(ChildMain, top, CLONE_VM | CLONE_VFORK | CLONE_FILES | SIGCHLD, &plan);
+  const int clone_error = errno;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
+  errno = saved;
+  if (child < 0) return clone_error;
+  if (plan.error != 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return plan.error;
+  }
+  pid = child;
+  return 0;
 }
 
 }  // namespace zeljob

@@ -1,8 +1,8 @@
 // The start of every child of the program: standard input from /dev/null, default signal
-// handling and nothing blocked, whatever the program ignores or blocks itself.
+// handling and nothing blocked, whatever the program ignores or blocks itself, and only the
+// descriptors the program was handed by its own parent, however many it holds itself.
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <string>
@@ -24,14 +24,15 @@ class SpawnSetup {
   // The child leads a process group of its own (its id is the child's pid).
   void OwnProcessGroup();
 
-  // posix_spawn's result: a failed exec (missing file, no permission) is reported through it.
-  // `search_path`: a bare name is looked for along PATH (posix_spawnp).
-  int Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
-            bool search_path = false);
+  // 0, or the error number of what failed: a failed exec (missing file, no permission), the
+  // standard error file, the process group. `path` is run as it stands (no PATH search).
+  int Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args);
 
  private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
+  std::string error_path_;
+  bool has_error_path_ = false;
+  int error_fd_ = -1;
+  bool own_group_ = false;
 };
 
 }  // namespace zeljob

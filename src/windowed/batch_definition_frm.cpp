@@ -84,7 +84,7 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(WindowIcon());
   model_ = new JobTableModel(doc_.Table, this);
   filter_model_ = new JobFilterModel(*model_, this);
-  reaper_ = new ChildReaper(this);
+  reaper_ = &ChildReaper::ForApplication();
   setAcceptDrops(true);  // a job file dropped on the window is opened
   // The design's labels fit its small font; a larger desktop font scales the whole layout, so
   // that no caption is cut off and the proportions stay.
@@ -371,39 +371,36 @@ void BatchDefinitionFrm::BuildToolBar() {
   tbToolBar->setFloatable(false);
   tbToolBar->toggleViewAction()->setVisible(false);
   setContextMenuPolicy(Qt::NoContextMenu);
+  // The buttons are the menu items' own actions: one action per command, enabled, shortcut and
+  // handler shared. The icons show on the toolbar only, the menus stay text.
   QStyle* s = style();
   struct Button {
-    const char* key;
+    const char* action;
     const char* tooltip;
     const char* theme;
     QStyle::StandardPixmap fallback;
   };
   const Button buttons[] = {
-      {"New", "New Job", "document-new", QStyle::SP_FileIcon},
-      {"Open", "Open Job", "document-open", QStyle::SP_DialogOpenButton},
-      {"Save", "Save Job", "document-save", QStyle::SP_DialogSaveButton},
+      {"NewBatch", "New Job", "document-new", QStyle::SP_FileIcon},
+      {"OpenBatch", "Open Job", "document-open", QStyle::SP_DialogOpenButton},
+      {"SaveBatch", "Save Job", "document-save", QStyle::SP_DialogSaveButton},
       {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-      {"Add", "Add Job Line", "list-add", QStyle::SP_CustomBase},
-      {"Change", "Change Job Line", "document-properties", QStyle::SP_FileDialogDetailedView},
-      {"Delete", "Delete Job Line", "edit-delete", QStyle::SP_TrashIcon},
+      {"AddBline", "Add Job Line", "list-add", QStyle::SP_CustomBase},
+      {"ChangeBline", "Change Job Line", "document-properties", QStyle::SP_FileDialogDetailedView},
+      {"DeleteBline", "Delete Job Line", "edit-delete", QStyle::SP_TrashIcon},
   };
   for (const Button& b : buttons) {
-    if (b.key == nullptr) {
+    if (b.action == nullptr) {
       tbToolBar->addSeparator();
       continue;
     }
+    QAction* action = menuBar()->findChild<QAction*>(QString::fromLatin1(b.action));
     const QIcon fallback =
         b.fallback == QStyle::SP_CustomBase ? PlusIcon() : s->standardIcon(b.fallback);
-    QAction* action =
-        tbToolBar->addAction(ThemedIcon(b.theme, fallback), QString::fromLatin1(b.tooltip));
-    const QString key = QString::fromLatin1(b.key);
-    action->setObjectName(QStringLiteral("tb") + key);
-    action->setData(key);
+    action->setIcon(ThemedIcon(b.theme, fallback));
+    action->setIconVisibleInMenu(false);
     action->setToolTip(QString::fromLatin1(b.tooltip));
-    connect(action, &QAction::triggered, this, [this, key] {
-      tbToolBar_ButtonClick(key);
-      CommandDone();
-    });
+    tbToolBar->addAction(action);
   }
 }
 
@@ -444,10 +441,6 @@ void BatchDefinitionFrm::ReadAllRowsAgain() {
   // The model announces every change it makes, so nothing is read again: a reset here would
   // throw away the current cell and the selection that the sort has just moved.
   grid_view_->viewport()->update();
-}
-
-void BatchDefinitionFrm::SetJobLineCommandHooks(JobLineCommandHooks* hooks) {
-  hooks_ = hooks != nullptr ? hooks : &dialog_hooks_;
 }
 
 bool BatchDefinitionFrm::ValidateJobHeader() {

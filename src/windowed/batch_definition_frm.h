@@ -14,12 +14,11 @@ class QKeyEvent;
 
 #include "editor/job_file_commands.h"
 #include "editor/job_line_commands.h"
+#include "editor/job_line_dialog_memory.h"
 #include "editor/job_line_source.h"
 #include "editor/recent_jobs.h"
 #include "editor/report_file_picker.h"
 #include "model/job_document.h"
-#include "windowed/job_line_command_hooks.h"
-#include "windowed/job_line_dialog_hooks.h"
 #include "windowed/job_table_model.h"
 
 class QTableView;
@@ -59,8 +58,9 @@ class BatchDefinitionFrm : public QMainWindow,
   JobTableModel& TableModel() { return *model_; }
   void SelectGridRow(std::int32_t row) override;
   void ReadAllRowsAgain() override;
-  // Not owned; nullptr: the job line dialog's commands, the window's own.
-  void SetJobLineCommandHooks(JobLineCommandHooks* hooks);
+  // A stand-in that Add and Change Job Line fill and read instead of showing "Job Line Details",
+  // for the benchmark that times the commands without a modal dialog; nullptr: the dialog.
+  void SetStandInJobLineDialog(JobLineDialogPort* dialog) { stand_in_dialog_ = dialog; }
 
   // JobLineWindow: the header check and the grid's rows, written through its model.
   bool ValidateJobHeader() override;
@@ -106,8 +106,6 @@ class BatchDefinitionFrm : public QMainWindow,
   void CheckJob_Click();
   CheckJobWindow* CheckJob() const;
   RunHistoryWindow* RunHistory() const;
-  // The toolbar's button handler: the clicked button's key.
-  void tbToolBar_ButtonClick(const QString& key);
 
   // Header field handlers.
   void LogFile_LostFocus();
@@ -172,6 +170,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void BuildStatusBar();
   // Runs a job line command and records what it changed as one undo step.
   void RecordRows(const QString& text, const std::function<void()>& command);
+  // Runs a job line command on "Job Line Details" (or the stand-in).
+  void WithJobLineDialog(const std::function<void(JobLineDialogPort&)>& command);
   void HeaderTextChanged(int field, const QString& text);
   void ApplyHeaderText(int field, const QString& text);
   void StackIndexChanged();
@@ -187,8 +187,8 @@ class BatchDefinitionFrm : public QMainWindow,
   JobDocument doc_;
   JobFileCommands commands_{doc_, *this};
   JobTableModel* model_ = nullptr;
-  JobLineDialogHooks dialog_hooks_;
-  JobLineCommandHooks* hooks_ = &dialog_hooks_;
+  JobLineDialogMemory dialog_memory_;  // what "Job Line Details" keeps from one use to the next
+  JobLineDialogPort* stand_in_dialog_ = nullptr;
   ReportFilePicker log_file_picker_{"Log File (Administrators)"};
   ReportFilePicker user_file_picker_{"Log File (End Users)"};
 

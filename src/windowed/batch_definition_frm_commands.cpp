@@ -1,4 +1,4 @@
-// The window's handlers: header fields, job file commands, Execute and closing, help.
+// The window's handlers: header fields, job file and job line commands, Execute and closing, help.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -12,8 +12,10 @@
 
 #include "editor/folder_picker.h"
 #include "editor/header_rules.h"
+#include "editor/make_launcher.h"
 #include "platform/message_box.h"
 #include "windowed/batch_definition_frm.h"
+#include "windowed/batch_line_dialog.h"
 #include "windowed/child_reaper.h"
 #include "windowed/file_name_text.h"
 #include "windowed/help_window.h"
@@ -170,36 +172,37 @@ void BatchDefinitionFrm::SaveAsBatch_Click() {
 }
 
 void BatchDefinitionFrm::MakeBatch_Click() {
-  hooks_->MakeBatch(*this);
+  zeljob::MakeBatch_Click(doc_);
+}
+
+// The dialog lives for one command, a child of the window; it checks numbers against this
+// window's job lines and picks files in its log folder, and the window's memory carries what it
+// remembers to the next command.
+void BatchDefinitionFrm::WithJobLineDialog(const std::function<void(JobLineDialogPort&)>& command) {
+  if (stand_in_dialog_ != nullptr) {
+    command(*stand_in_dialog_);
+    return;
+  }
+  BatchLineDialog dialog(this, dialog_memory_, *this);
+  dialog.SetLogFileDirSource([this] { return doc_.LogFileDir; });
+  command(dialog);
 }
 
 void BatchDefinitionFrm::AddBline_Click() {
-  RecordRows(QStringLiteral("Add Job Line"), [this] { hooks_->AddBline(*this); });
+  RecordRows(QStringLiteral("Add Job Line"), [this] {
+    WithJobLineDialog([this](JobLineDialogPort& dialog) { zeljob::AddBline_Click(*this, dialog); });
+  });
 }
 
 void BatchDefinitionFrm::ChangeBline_Click() {
-  RecordRows(QStringLiteral("Change Job Line"), [this] { hooks_->ChangeBline(*this); });
+  RecordRows(QStringLiteral("Change Job Line"), [this] {
+    WithJobLineDialog(
+        [this](JobLineDialogPort& dialog) { zeljob::ChangeBline_Click(*this, dialog); });
+  });
 }
 
 void BatchDefinitionFrm::DeleteBline_Click() {
-  RecordRows(QStringLiteral("Delete Job Line"), [this] { hooks_->DeleteBline(*this); });
-}
-
-void BatchDefinitionFrm::tbToolBar_ButtonClick(const QString& key) {
-  // Compared exactly and in this order; any other key does nothing.
-  if (key == QLatin1String("New")) {
-    NewBatch_Click();
-  } else if (key == QLatin1String("Open")) {
-    OpenBatch_Click();
-  } else if (key == QLatin1String("Save")) {
-    SaveBatch_Click();
-  } else if (key == QLatin1String("Delete")) {
-    DeleteBline_Click();
-  } else if (key == QLatin1String("Add")) {
-    AddBline_Click();
-  } else if (key == QLatin1String("Change")) {
-    ChangeBline_Click();
-  }
+  RecordRows(QStringLiteral("Delete Job Line"), [this] { zeljob::DeleteBline_Click(*this); });
 }
 
 void BatchDefinitionFrm::Help_Click() {

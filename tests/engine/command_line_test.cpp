@@ -42,6 +42,32 @@ TEST_F(CommandLineTest, JobPathWithBlanksUnquotedRunsWithoutDisplay) {
   EXPECT_NE(entries[0].find("ZelJob : Finished without errors"), std::string::npos);
 }
 
+// A descriptor that the program's own parent handed on (a make jobserver's pipe, say) still
+// reaches the job lines.
+TEST_F(CommandLineTest, ADescriptorHandedToTheProgramReachesItsJobLines) {
+  const std::string script = dir_ / "fds.sh";
+  test::WriteFile(script, "#!/bin/sh\necho \"$1\" >&7\n", true);
+  LineSpec a, b;
+  a.nr = "10";
+  b.nr = "20";
+  a.own_batch_file = b.own_batch_file = script;
+  a.options = "ten";
+  b.options = "twenty";
+  WriteJob("job.xml", {a, b});
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  const int write_end = pipe_fds[1];
+  Program p = StartZeljob({dir_ / "job.xml"}, dir_, {},
+                          [write_end] { ::dup2(write_end, 7); });  // without close-on-exec
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(WaitExit(p), 0) << test::ReadFile(p.stderr_path);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+  ::close(pipe_fds[0]);
+  EXPECT_TRUE(said == "ten\ntwenty\n" || said == "twenty\nten\n") << said;
+}
+
 // A description or a job path cannot break a progress line or make up one of its own: their
 // control characters are shown escaped.
 TEST_F(CommandLineTest, ProgressLinesShowControlCharactersEscaped) {

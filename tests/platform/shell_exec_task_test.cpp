@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,9 +18,8 @@
 #include "platform/activity_waiter.h"
 #include "platform/process_table.h"
 #include "platform/program_resolution.h"
+#include "platform/spawn_setup.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace zeljob {
 namespace {
@@ -140,14 +138,28 @@ TEST(StartProcess, ProgramsThatCannotStartGiveZero) {
   }
 }
 
-// The start relies on this: the C library reports a failed exec through posix_spawn's result,
-// not through a child that exits with 127.
-TEST(StartProcess, TheCLibraryReportsAFailedExecThroughPosixSpawn) {
+// A start that fails in the child (the exec, the standard error file) is told through the
+// start's own result, not through a child that exits with 127.
+TEST(SpawnSetup, WhatFailsInTheChildIsTheStartsResult) {
   TempDir dir;
   const std::string missing = dir.File("missing");
-  char* argv[] = {const_cast<char*>(missing.c_str()), nullptr};
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, missing.c_str(), nullptr, nullptr, argv, environ), ENOENT);
+  const std::string no_run_bit = dir.File("no_run_bit");
+  test::WriteFile(no_run_bit, "exit 0\n");
+  const struct {
+    std::string program, error_file;
+    int error;
+  } table[] = {
+      {missing, "", ENOENT},
+      {no_run_bit, "", EACCES},
+      {"/bin/true", dir.File("no-such-folder/err.txt"), ENOENT},
+  };
+  for (const auto& row : table) {
+    SpawnSetup setup;
+    if (!row.error_file.empty()) setup.ErrorInto(row.error_file);
+    pid_t pid = -1;
+    EXPECT_EQ(setup.Spawn(pid, row.program, {row.program}), row.error) << row.program;
+    EXPECT_EQ(pid, -1) << row.program;
+  }
 }
 
 TEST(StartProcess, ExecFormatErrorWithoutAShellGivesZero) {

@@ -30,6 +30,7 @@
 namespace zeljob {
 namespace {
 
+using test::Drop;
 using test::Field;
 using test::MakeRow;
 using test::Press;
@@ -246,30 +247,26 @@ TEST(Filter, ShowsTheMatchingLinesByWhatTheGridShowsAndLeavesTheJobAlone) {
   EXPECT_EQ(test::CurrentRow(w.window), 0);
 }
 
-// Records which job line command ran.
-struct RecordingHooks : JobLineCommandHooks {
-  QStringList calls;
-  void AddBline(BatchDefinitionFrm&) override { calls << "Add"; }
-  void ChangeBline(BatchDefinitionFrm&) override { calls << "Change"; }
-  void DeleteBline(BatchDefinitionFrm&) override { calls << "Delete"; }
-};
-
 TEST(GridKeys, ReturnAndF2AreChangeDeleteIsDeleteCtrlQIsExit) {
   EditWindow w({{"10"}, {"20"}});
-  RecordingHooks hooks;
-  w.window.SetJobLineCommandHooks(&hooks);
+  w.window.SelectGridRow(1);
+  test::CommandWitness witness;  // each dialog left with Cancel, the question too
   w.grid()->setFocus();
-  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) QTest::keyClick(w.grid(), key);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+    QTest::keyClick(w.grid(), key);
+    w.Activate();
+    w.grid()->setFocus();
+  }
   QTest::keyClick(w.grid(), Qt::Key_Delete);
-  EXPECT_EQ(hooks.calls, QStringList({"Change", "Change", "Change", "Delete"}));
+  EXPECT_EQ(witness.shown, QStringList({"dialog 20", "dialog 20", "dialog 20", "Delete"}));
+  EXPECT_EQ(w.LineNumbers(), (Numbers{"10", "20"}));
   // A header field keeps its Delete and Return.
   QLineEdit* description = Field(w.window, "BatchDescription");
   description->setFocus();
   description->setCursorPosition(0);
   QTest::keyClick(description, Qt::Key_Delete);
   EXPECT_EQ(description->text(), "ightly");
-  EXPECT_EQ(hooks.calls.size(), 4);
-  w.window.SetJobLineCommandHooks(nullptr);
+  EXPECT_EQ(witness.shown.size(), 4);
   w.window.Document().JobSaved = true;
   QTest::keyClick(w.grid(), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(w.window.isVisible());
@@ -360,19 +357,6 @@ TEST(Settings, RecentJobsGeometryAndColumnWidthsOutliveTheWindow) {
   ASSERT_EQ(list.Paths().size(), 8u);
   EXPECT_EQ(list.Paths().front(), "/j/1.xml");
   EXPECT_EQ(list.Paths().back(), "/j/4.xml");
-}
-
-// A drop of one local file, as a file manager makes it.
-bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls) {
-  QMimeData mime;
-  mime.setUrls(urls);
-  const QPoint at = window.rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &drop);
-  return drop.isAccepted();
 }
 
 TEST(DragAndDrop, ADroppedJobFileOpensAfterTheSaveQuestion) {

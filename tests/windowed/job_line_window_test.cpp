@@ -98,7 +98,7 @@ TEST(JobLineWindow, AddSortsSelectsTheNewLineAndKeepsTheDialogForTheNextAdd) {
     proposed = Text("BatchLine");
     Press("CancelButton");
   });
-  w.window.tbToolBar_ButtonClick("Add");
+  w.window.findChild<QAction*>("AddBline")->trigger();
   ASSERT_TRUE(again.Ran());
   EXPECT_EQ(type, "Hierarchy Purge");
   EXPECT_EQ(proposed, "40");
@@ -232,7 +232,7 @@ TEST(JobLineWindow, DeleteAsksAndSelectsTheRowThatTakesThePlace) {
     w.window.SelectGridRow(c.current);
     ScriptedPresenter presenter;
     if (c.answer) presenter.answers.push_back(*c.answer);
-    w.window.tbToolBar_ButtonClick("Delete");
+    w.window.findChild<QAction*>("DeleteBline")->trigger();
     EXPECT_EQ(w.LineNumbers(), c.left);
     EXPECT_EQ(w.CurrentRow(), c.current_after);
     EXPECT_FALSE(w.doc().JobSaved);

@@ -167,68 +167,68 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
   EXPECT_FALSE(redo->isEnabled());
 }
 
-// Records which job line command ran.
-struct RecordingHooks : JobLineCommandHooks {
-  QStringList calls;
-  void AddBline(BatchDefinitionFrm&) override { calls << "Add"; }
-  void ChangeBline(BatchDefinitionFrm&) override { calls << "Change"; }
-  void DeleteBline(BatchDefinitionFrm&) override { calls << "Delete"; }
-  void MakeBatch(BatchDefinitionFrm&) override { calls << "MakeBatch"; }
-};
-
-TEST(WindowLayout, ToolbarKeysTooltipsAndTheCommandsTheyRun) {
+TEST(WindowLayout, ToolbarButtonsAreTheMenuItemsAndRunTheirCommands) {
   BatchDefinitionFrm window;
-  RecordingHooks hooks;
-  window.SetJobLineCommandHooks(&hooks);
   auto* bar = window.findChild<QToolBar*>("tbToolBar");
   ASSERT_NE(bar, nullptr);
-  QStringList keys, tips;
+  QStringList names, tips;
   for (QAction* a : bar->actions()) {
-    keys << (a->isSeparator() ? QString("|") : a->data().toString());
-    if (!a->isSeparator()) {
-      tips << a->toolTip();
-      EXPECT_FALSE(a->icon().isNull()) << a->data().toString().toStdString();
-    }
+    names << (a->isSeparator() ? QString("|") : a->objectName());
+    if (a->isSeparator()) continue;
+    tips << a->toolTip();
+    EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    EXPECT_FALSE(a->isIconVisibleInMenu()) << a->objectName().toStdString();
+    // The menu's own item, not a second action wired to the same command.
+    const auto* menu = qobject_cast<QMenu*>(a->parent());
+    ASSERT_NE(menu, nullptr) << a->objectName().toStdString();
+    EXPECT_TRUE(menu->actions().contains(a)) << a->objectName().toStdString();
   }
-  EXPECT_EQ(keys, QStringList({"New", "Open", "Save", "|", "Add", "Change", "Delete"}));
+  EXPECT_EQ(names, QStringList({"NewBatch", "OpenBatch", "SaveBatch", "|", "AddBline",
+                                "ChangeBline", "DeleteBline"}));
   EXPECT_EQ(tips, QStringList({"New Job", "Open Job", "Save Job", "Add Job Line", "Change Job Line",
                                "Delete Job Line"}));
-  for (const char* name : {"tbAdd", "tbChange", "tbDelete"})
-    window.findChild<QAction*>(name)->trigger();
-  window.tbToolBar_ButtonClick("Separator");  // an unknown key does nothing
-  window.tbToolBar_ButtonClick("new");
-  window.findChild<QAction*>("AddBline")->trigger();
-  window.findChild<QAction*>("ChangeBline")->trigger();
-  window.findChild<QAction*>("DeleteBline")->trigger();
-  window.findChild<QAction*>("MakeBatch")->trigger();
-  EXPECT_EQ(hooks.calls,
-            QStringList({"Add", "Change", "Delete", "Add", "Change", "Delete", "MakeBatch"}));
-  // The grid's double-click is Change Job Line.
+
+  // A click on a button runs its command: the dialog for a new line, the dialog on the current
+  // line, the delete question (each left with Cancel).
+  const test::TempDir dir;
+  test::FillValidHeader(window, dir);
   window.TableModel().AppendRow(test::MakeRow({"10"}));
   auto* view = window.findChild<QTableView*>("GridView");
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.SelectGridRow(0);
+  test::CommandWitness witness;
+  for (const char* name : {"AddBline", "ChangeBline", "DeleteBline"}) {
+    QWidget* button = bar->widgetForAction(window.findChild<QAction*>(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_EQ(witness.shown, QStringList({"dialog 20", "dialog 10", "Delete"}));
+  EXPECT_EQ(window.Document().Table.JobLineCount(), 1);
+
+  // The grid's double-click is Change Job Line, also below the last row: Change works on the
+  // current row.
+  witness.shown.clear();
   QTest::qWait(20);
   const QRect cell = view->visualRect(view->model()->index(0, 1));
   ASSERT_TRUE(view->viewport()->rect().contains(cell.center()));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-  EXPECT_EQ(hooks.calls.last(), "Change");
-  // Below the last row too: Change works on the current row.
-  const int before = static_cast<int>(hooks.calls.size());
   const QPoint below(cell.center().x(), cell.bottom() + 3 * cell.height());
   ASSERT_TRUE(view->viewport()->rect().contains(below));
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, below);
-  EXPECT_EQ(hooks.calls.size(), before + 1);
-  EXPECT_EQ(hooks.calls.last(), "Change");
+  EXPECT_EQ(witness.shown, QStringList({"dialog 10", "dialog 10"}));
 }
 
 // The menus' keys run their commands wherever the focus is, also in a header field that would
 // take them for its own editing; the field keeps its text.
 TEST(WindowLayout, MenuKeysRunTheirCommandsInTheHeaderFields) {
   BatchDefinitionFrm window;
-  RecordingHooks hooks;
-  window.SetJobLineCommandHooks(&hooks);
+  QStringList ran;
+  for (const char* name : {"AddBline", "ChangeBline", "DeleteBline", "MakeBatch"}) {
+    QObject::connect(window.findChild<QAction*>(name), &QAction::triggered,
+                     [&ran, name] { ran << name; });
+  }
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   struct Case {
@@ -236,21 +236,22 @@ TEST(WindowLayout, MenuKeysRunTheirCommandsInTheHeaderFields) {
     Qt::KeyboardModifiers modifiers;
     const char* command;
   } cases[] = {
-      {Qt::Key_Insert, Qt::ShiftModifier, "Add"},
-      {Qt::Key_A, Qt::ControlModifier, "Change"},
-      {Qt::Key_Delete, Qt::ShiftModifier, "Delete"},
+      {Qt::Key_Insert, Qt::ShiftModifier, "AddBline"},
+      {Qt::Key_A, Qt::ControlModifier, "ChangeBline"},
+      {Qt::Key_Delete, Qt::ShiftModifier, "DeleteBline"},
       {Qt::Key_B, Qt::ControlModifier, "MakeBatch"},
   };
-  testing::ScriptedPresenter presenter;  // leaving a field asks nothing
+  // The commands run for real: the header check and Make Batch File tell what is missing.
+  test::CommandWitness witness;
   for (const char* name : {"BatchDescription", "LogFile", "UserFile", "LogFileDir"}) {
     QLineEdit* field = Field(window, name);
     field->setFocus(Qt::OtherFocusReason);
     for (const Case& c : cases) {
       field->setText("abc");
       field->setCursorPosition(1);
-      hooks.calls.clear();
+      ran.clear();
       QTest::keyClick(field, c.key, c.modifiers);
-      EXPECT_EQ(hooks.calls, QStringList({c.command})) << name << " " << c.command;
+      EXPECT_EQ(ran, QStringList({c.command})) << name << " " << c.command;
       EXPECT_EQ(field->text(), "abc") << name << " " << c.command;
       EXPECT_EQ(QApplication::focusWidget(), field) << name << " " << c.command;
     }

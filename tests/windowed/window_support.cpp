@@ -1,8 +1,14 @@
 #include "window_support.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <cstdlib>
 #include <filesystem>
+
+#include "job_line_dialog_driver.h"
 
 namespace zeljob::test {
 
@@ -50,6 +56,53 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
 
 std::int32_t CurrentRow(BatchDefinitionFrm& window) {
   return window.Document().Table.IndexFromBookmark(window.CurrentRowBookmark());
+}
+
+CommandWitness::CommandWitness() {
+  SetMessagePresenter(this);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    BatchLineDialog* dialog = ShownDialog();
+    if (dialog == nullptr || QApplication::activeModalWidget() != dialog) return;
+    Settle();
+    shown << QStringLiteral("dialog ") + DialogControl<QLineEdit>("BatchLine")->text();
+    Press("CancelButton");
+  });
+  timer_.start(10);
+}
+
+CommandWitness::~CommandWitness() {
+  SetMessagePresenter(nullptr);
+}
+
+MsgAnswer CommandWitness::Show(const Message& message) {
+  shown << QString::fromStdString(message.title);
+  switch (message.buttons) {
+    case MsgButtons::Ok:
+      return MsgAnswer::Ok;
+    case MsgButtons::YesNo:
+      return MsgAnswer::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+      return MsgAnswer::Cancel;
+  }
+  return MsgAnswer::Cancel;
+}
+
+std::optional<std::string> CommandWitness::ChooseFile(const FileRequest& request) {
+  shown << QStringLiteral("file ") + QString::fromStdString(request.title);
+  return std::nullopt;
+}
+
+bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
 }
 
 QLineEdit* Field(BatchDefinitionFrm& window, const char* name) {

@@ -4,13 +4,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
+#include <QStringList>
 #include <QThread>
+#include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "model/job_line_table.h"
+#include "platform/message_box.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
 #include "windowed/batch_definition_frm.h"
@@ -61,6 +66,29 @@ void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir);
 
 // The table row of the grid's current row, as the job line commands read it; -1 without one.
 std::int32_t CurrentRow(BatchDefinitionFrm& window);
+
+// Stands in for the user while commands of the real window run, and records what they show as
+// the user would see it: "dialog <number>" for a "Job Line Details" dialog (its job line number
+// field; closed with Cancel), a message box by its title (answered with its safe choice: OK,
+// Cancel or No) and "file <title>" for a file dialog (cancelled).
+class CommandWitness : public MessagePresenter {
+ public:
+  CommandWitness();
+  ~CommandWitness() override;
+  CommandWitness(const CommandWitness&) = delete;
+  CommandWitness& operator=(const CommandWitness&) = delete;
+
+  MsgAnswer Show(const Message& message) override;
+  std::optional<std::string> ChooseFile(const FileRequest& request) override;
+
+  QStringList shown;
+
+ private:
+  QTimer timer_;
+};
+
+// A drop of these URLs on the window, as a file manager makes it; true when it was taken.
+bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls);
 
 // The field of that name (BatchDescription, LogFile, UserFile, LogFileDir).
 QLineEdit* Field(BatchDefinitionFrm& window, const char* name);
