@@ -22,6 +22,7 @@
 #include "engine/engine_test_support.h"
 #include "model/job_line_types.h"
 #include "window_support.h"
+#include "windowed/desktop_opener.h"
 #include "windowed/log_viewer.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
@@ -92,7 +93,7 @@ TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) 
   ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
   EXPECT_EQ(monitor->RunFolderText().toStdString(), "Run folder: " + run->Progress().RunFolder());
   // No browser, no file manager: the box says so, with the path and a Copy Path button.
-  RunMonitor::SetUrlOpener([](const QUrl&) { return false; });
+  SetDesktopOpener([](const QUrl&) { return false; });
   struct Case {
     const char* button;
     std::string path;
@@ -109,7 +110,7 @@ TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) 
     EXPECT_EQ(m.copy_text, c.path);
     EXPECT_EQ(m.detail.rfind(c.path, 0), 0u) << m.detail;
   }
-  RunMonitor::SetUrlOpener([](const QUrl&) { return true; });
+  SetDesktopOpener([](const QUrl&) { return true; });
   // A double-click on the line shows its log file, read-only.
   auto* lines = monitor->findChild<QTableView*>("RunLines");
   const QString log = QString::fromStdString(run->Progress().Lines()[0].log_file);
@@ -200,7 +201,7 @@ TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
 
   // The monitor's buttons open the reports and the run folder.
   QStringList opened;
-  RunMonitor::SetUrlOpener([&](const QUrl& url) {
+  SetDesktopOpener([&](const QUrl& url) {
     opened << url.toLocalFile();
     return true;
   });
@@ -209,7 +210,7 @@ TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
     ASSERT_TRUE(button->isEnabled()) << name;
     button->click();
   }
-  RunMonitor::SetUrlOpener([](const QUrl&) { return true; });
+  SetDesktopOpener([](const QUrl&) { return true; });
   ASSERT_EQ(opened.size(), 3);
   EXPECT_EQ(opened[0].toStdString(), dir_ / "admin.htm");
   EXPECT_EQ(opened[1].toStdString(), dir_ / "user.htm");

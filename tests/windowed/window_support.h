@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +86,9 @@ class CommandWitness : public MessagePresenter {
  private:
   QTimer timer_;
 };
+
+// A drop of these URLs on the window, as a file manager makes it; true when it was taken.
+bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls);
 
 // The field of that name (BatchDescription, LogFile, UserFile, LogFileDir).
 QLineEdit* Field(BatchDefinitionFrm& window, const char* name);
