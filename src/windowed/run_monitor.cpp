@@ -182,7 +182,15 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   elapsed_->setText(ElapsedText());
   int width = 0;
   for (int c = 0; c < 5; ++c) width += lines_->columnWidth(c);
-  resize(width + lines_->columnWidth(4) + 3 * pad, 460);
+  // Ten rows beside the rest, the result below them included, at any font.
+  const int table = lines_->horizontalHeader()->sizeHint().height() +
+                    kRowsShown * lines_->verticalHeader()->defaultSectionSize() +
+                    2 * lines_->frameWidth();
+  // The executor and run folder lines get their texts later: a line each.
+  const int rest = layout->sizeHint().height() - lines_->sizeHint().height() +
+                   result_->sizeHint().height() + layout->spacing() +
+                   2 * fontMetrics().lineSpacing();
+  resize(width + lines_->columnWidth(4) + 3 * pad, std::max(460, rest + table));
   // Within the screen it opens on, whatever its scale: a wide table scrolls instead.
   if (const QScreen* s = owner != nullptr && owner->screen() ? owner->screen()
                                                              : QGuiApplication::primaryScreen()) {

@@ -22,6 +22,9 @@ class RunMonitor : public QWidget {
   Q_OBJECT
 
  public:
+  // The rows it opens with room for, at any font (fewer where the screen is too small).
+  static constexpr int kRowsShown = 10;
+
   RunMonitor(RunSession& session, QWidget* owner);
   RunSession& Session() const { return session_; }
 

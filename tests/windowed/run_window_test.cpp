@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -134,6 +136,32 @@ TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) 
   const QRect room = monitor->screen()->availableGeometry();
   EXPECT_LE(monitor->width(), room.width());
   EXPECT_LE(monitor->height(), room.height());
+}
+
+// At a larger font the monitor opens taller, with room for its rows beside the result, as
+// far as the screen allows.
+TEST(RunMonitorLayout, OpensWithRoomForItsRowsAtALargerFont) {
+  const QFont before = QApplication::font();
+  for (const double scale : {1.0, 1.5}) {
+    QFont font = before;
+    font.setPointSizeF(before.pointSizeF() * scale);
+    QApplication::setFont(font);
+    RunSession session(RunInput{});
+    RunMonitor monitor(session, nullptr);
+    monitor.show();
+    // As at the run's end.
+    monitor.findChild<QLabel*>("Executor")->setText("Executor: local");
+    monitor.findChild<QLabel*>("RunFolderPath")->setText("Run folder: /tmp/log/20261221_020000/");
+    monitor.findChild<QLabel*>("Result")->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+    auto* lines = monitor.findChild<QTableView*>("RunLines");
+    const int rows_room =
+        (lines->viewport()->height()) / lines->verticalHeader()->defaultSectionSize();
+    const QRect screen = monitor.screen()->availableGeometry();
+    EXPECT_TRUE(rows_room >= RunMonitor::kRowsShown || monitor.height() >= screen.height() * 9 / 10)
+        << "scale " << scale << ": room for " << rows_room << " rows";
+  }
+  QApplication::setFont(before);
 }
 
 TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
