@@ -303,6 +303,8 @@ TEST_F(ResumeTest, RecordsThatMayNotBeResumedAreRefused) {
       {dir_ / "text.json", 2, "is not a ZelJob run record (no JSON"},
       {dir_ / "v2.json", 2, "of a version this program does not read (2; it reads 1)"},
   };
+  // The going run's own line has counted itself before any resume is tried.
+  EXPECT_TRUE(test::WaitFor([&] { return Runs("10") == 1; }));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Program p = StartZeljob({"--resume", c.path}, dir_);
