@@ -1,7 +1,6 @@
 #include "windowed/run_history_window.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,17 +14,10 @@
 #include <algorithm>
 
 #include "platform/message_box.h"
-#include "windowed/file_name_text.h"
+#include "windowed/desktop_opener.h"
 
 namespace zeljob {
 namespace {
-
-std::function<bool(const QUrl&)>& UrlOpener() {
-  static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
-    return QDesktopServices::openUrl(url);
-  };
-  return opener;
-}
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -222,7 +214,7 @@ void RunHistoryWindow::UpdateButtons() {
 
 void RunHistoryWindow::Open(const std::string& path) {
   if (path.empty()) return;
-  if (!UrlOpener()(FileNameUrl(path)))
+  if (!OpenOnDesktop(path))
     ShowMessage("It could not be opened: " + path, "Run History", MsgButtons::Ok,
                 MsgIcon::Exclamation);
 }
@@ -246,10 +238,6 @@ void RunHistoryWindow::ResumeRun() {
   const int index = SelectedRun();
   if (index < 0 || !resume_->isEnabled()) return;
   emit ResumeRequested(Q(listing_.runs[static_cast<std::size_t>(index)].record_path));
-}
-
-void RunHistoryWindow::SetUrlOpener(std::function<bool(const QUrl&)> opener) {
-  UrlOpener() = std::move(opener);
 }
 
 }  // namespace zeljob

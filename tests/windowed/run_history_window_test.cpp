@@ -14,6 +14,7 @@
 
 #include "support/run_record_fixture.h"
 #include "window_support.h"
+#include "windowed/desktop_opener.h"
 #include "windowed/run_history_window.h"
 
 namespace zeljob {
@@ -48,14 +49,14 @@ struct HistoryWindow {
              {20, 0, "failed", "2026-12-21T02:01:00.000+01:00", "2026-12-21T02:01:30.000+01:00"}}));
     window.Document().CurrentJobFile = job;
     test::Field(window, "LogFileDir")->setText(QString::fromStdString(log));
-    RunHistoryWindow::SetUrlOpener([this](const QUrl& url) {
+    SetDesktopOpener([this](const QUrl& url) {
       opened.push_back(url);
       return open_works;
     });
     window.show();
   }
   ~HistoryWindow() {
-    RunHistoryWindow::SetUrlOpener([](const QUrl&) { return false; });
+    SetDesktopOpener([](const QUrl&) { return false; });
   }
   RunHistoryWindow* Open() {
     QAction* action = window.findChild<QAction*>(QStringLiteral("RunHistory"));
