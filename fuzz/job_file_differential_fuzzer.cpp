@@ -51,9 +51,6 @@ std::string LibxmlRefusal(const char* text, std::size_t size) {
     return {};
   }
   const xmlError* error = xmlGetLastError();
-  // An encoding name libxml2 has no converter for: Import reads such a file as UTF-8, which is
-  // right for the ASCII texts a job file mostly holds, and refuses it where it is no UTF-8.
-  if (error != nullptr && error->code == XML_ERR_UNSUPPORTED_ENCODING) return {};
   return error != nullptr && error->message != nullptr ? error->message : "no document";
 }
 

@@ -1,5 +1,6 @@
 #include "jobfile/job_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -123,8 +124,8 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
 
   // The parser rewrites the buffer in place, so the rules it lets pass are checked first; their
   // verdict counts once the parse has succeeded (structure errors are the parser's to report).
-  std::string malformed;
-  bool well_formed = CheckWellFormedness(buffer, malformed);
+  std::string malformed, declared;
+  bool well_formed = CheckWellFormedness(buffer, malformed, &declared);
   // A UTF-8 document must be UTF-8 throughout, in names and comments too, not only in the
   // values that are read; said once the values have been read, whose messages say more.
   std::optional<std::size_t> non_utf8_at;
@@ -157,13 +158,21 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
       non_utf8_at.reset();  // read in its own encoding, and checked in UTF-8 below
       std::string text;
       well_formed = !raw.empty() && ConvertToUtf8(raw, parsed.encoding, text, malformed);
-      if (well_formed && !CheckWellFormedness(text, malformed)) {
+      if (well_formed && !CheckWellFormedness(text, malformed, &declared)) {
         well_formed = false;
         malformed += " of its text in UTF-8";
       }
     }
     if (!well_formed) {
       why = "it is no well-formed XML: " + malformed;
+      return LoadResult::NotLoadable;
+    }
+    const bool ascii_only = !declared.empty() && std::all_of(raw.begin(), raw.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x80;
+    });
+    if (!DeclarationFits(declared, parsed.encoding, ascii_only)) {
+      why = "it declares the encoding \"" + declared +
+            "\", which is not read here (UTF-8, UTF-16, UTF-32 and ISO-8859-1 are)";
       return LoadResult::NotLoadable;
     }
   }

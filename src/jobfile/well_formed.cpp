@@ -95,6 +95,8 @@ class Scanner {
     }
   }
 
+  const std::string& DeclaredEncoding() const { return declared_encoding_; }
+
   bool Run() {
     std::size_t markup_end = start_;
     for (;;) {
@@ -337,6 +339,7 @@ class Scanner {
       return v.size() > 2 && v.substr(0, 2) == "1." && digits(v.substr(2));
     };
     const auto encoding = [&](std::string_view e) {
+      declared_encoding_.assign(e);
       return !e.empty() && letter(e[0]) && std::all_of(e.begin(), e.end(), [&](char c) {
         return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
       });
@@ -470,14 +473,18 @@ class Scanner {
   std::size_t i_ = 0;
   std::size_t start_ = 0;  // where a declaration may stand
   bool has_doctype_ = false;
+  std::string declared_encoding_;  // as the declaration names it; empty without one
   // The current start tag's attribute names with their offsets.
   std::vector<std::pair<std::string_view, std::size_t>> names_;
 };
 
 }  // namespace
 
-bool CheckWellFormedness(std::string_view text, std::string& why) {
-  return Scanner(text, why).Run();
+bool CheckWellFormedness(std::string_view text, std::string& why, std::string* encoding) {
+  Scanner scanner(text, why);
+  const bool well_formed = scanner.Run();
+  if (encoding != nullptr) *encoding = scanner.DeclaredEncoding();
+  return well_formed;
 }
 
 }  // namespace zeljob

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/utf8.h"
 
@@ -48,7 +49,41 @@ bool FromUtf32(std::string_view bytes, bool big_endian, std::string& text, std::
   return true;
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (const std::string_view n : names) {
+    if (SameName(name, n)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool DeclarationFits(std::string_view declared, pugi::xml_encoding encoding, bool ascii_only) {
+  if (declared.empty()) return true;
+  switch (encoding) {
+    case pugi::encoding_utf8:
+      return SameName(declared, "UTF-8") || (ascii_only && OneOf(declared, {"US-ASCII", "ASCII"}));
+    case pugi::encoding_utf16_le:
+    case pugi::encoding_utf16_be:
+      return OneOf(declared, {"UTF-16", "UTF-16LE", "UTF-16BE"});
+    case pugi::encoding_utf32_le:
+    case pugi::encoding_utf32_be:
+      return OneOf(declared, {"UTF-32", "UTF-32LE", "UTF-32BE", "UCS-4", "ISO-10646-UCS-4"});
+    case pugi::encoding_latin1:
+      return true;  // read as Latin-1 only where it says so
+    default:
+      return false;
+  }
+}
 
 bool ConvertToUtf8(std::string_view bytes, pugi::xml_encoding encoding, std::string& text,
                    std::string& why) {
