@@ -1,5 +1,6 @@
 #include "jobfile/xml_encodings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -65,13 +66,36 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
   return false;
 }
 
+// The number after `head` in `name`, or -1 when `name` is not `head` and digits only.
+int NumberAfter(std::string_view name, std::string_view head) {
+  if (name.size() <= head.size() || name.size() > head.size() + 4 ||
+      !SameName(name.substr(0, head.size()), head))
+    return -1;
+  int n = 0;
+  for (const char c : name.substr(head.size())) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// Windows and ISO code pages hold ASCII as ASCII: a file of such a declaration that holds only
+// ASCII bytes means the text the parser reads (job files of older tools declare them).
+bool AsciiCompatibleCodePage(std::string_view name) {
+  const int windows = std::max(NumberAfter(name, "windows-"), NumberAfter(name, "cp"));
+  const int iso = NumberAfter(name, "ISO-8859-");
+  return (windows >= 1250 && windows <= 1258) || (iso >= 1 && iso <= 16 && iso != 12);
+}
+
 }  // namespace
 
 bool DeclarationFits(std::string_view declared, pugi::xml_encoding encoding, bool ascii_only) {
   if (declared.empty()) return true;
   switch (encoding) {
     case pugi::encoding_utf8:
-      return SameName(declared, "UTF-8") || (ascii_only && OneOf(declared, {"US-ASCII", "ASCII"}));
+      return SameName(declared, "UTF-8") ||
+             (ascii_only &&
+              (OneOf(declared, {"US-ASCII", "ASCII"}) || AsciiCompatibleCodePage(declared)));
     case pugi::encoding_utf16_le:
     case pugi::encoding_utf16_be:
       return OneOf(declared, {"UTF-16", "UTF-16LE", "UTF-16BE"});

@@ -17,7 +17,8 @@ bool ConvertToUtf8(std::string_view bytes, pugi::xml_encoding encoding, std::str
 // Whether a file the parser read in `encoding` may declare the encoding `declared` (empty: no
 // declaration or none in it). The parser reads UTF-8, UTF-16, UTF-32 and Latin-1; a file that
 // declares another encoding (UTF-7, an EBCDIC or Windows code page) would be read as text it does
-// not hold. US-ASCII counts as UTF-8 where `ascii_only`.
+// not hold. US-ASCII and the ASCII-compatible Windows and ISO code pages count as UTF-8 where
+// `ascii_only`.
 bool DeclarationFits(std::string_view declared, pugi::xml_encoding encoding, bool ascii_only);
 
 }  // namespace zeljob
