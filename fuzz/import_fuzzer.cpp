@@ -1,14 +1,12 @@
 // libFuzzer entry for the job file reader: any bytes as a job file must give a clean true or
 // false, never a crash, hang or runaway allocation.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "jobfile/job_file.h"
+#include "memory_file.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -27,16 +25,8 @@ SilentPresenter g_presenter;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zeljob::SetMessagePresenter(&g_presenter);
-  // An in-memory file: Import reads it through its /proc path like any regular file.
-  const int fd = memfd_create("job.xml", MFD_CLOEXEC);
-  if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const zeljob::fuzz::MemoryFile file(data, size);
+  const std::string path = file.Path();
 
   zeljob::JobDocument doc;
   doc.Table.RowAt(doc.Table.AppendRow())[0] = zeljob::Cell("10");
@@ -48,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (table.At(zeljob::kColType, r).Text().empty()) std::abort();  // a name or "???"
     if (!table.At(zeljob::kColActive, r).IsText()) std::abort();
   }
-  close(fd);
   return 0;
 }

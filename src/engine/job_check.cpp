@@ -1,12 +1,9 @@
 #include "engine/job_check.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -18,6 +15,7 @@
 #include "engine/text_rules.h"
 #include "model/job_line_types.h"
 #include "model/run_limits.h"
+#include "platform/program_resolution.h"
 
 namespace zeljob {
 namespace {
@@ -104,50 +102,20 @@ std::string ReportProblem(const std::string& name) {
   return why.empty() ? why : "lies in a folder that " + why;
 }
 
-bool IsTextFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char block[512];
-  const ssize_t n = read(fd, block, sizeof block);
-  close(fd);
-  return n >= 0 && std::memchr(block, '\0', static_cast<std::size_t>(n)) == nullptr;
-}
-
-// Where a start would find the program: quotes off, a bare name along PATH, then here.
-std::string ResolvedProgram(std::string program) {
-  if (program.size() >= 2 && program.front() == '"' && program.back() == '"')
-    program = program.substr(1, program.size() - 2);
-  if (program.find('/') != std::string::npos) return program;
-  const char* path_env = std::getenv("PATH");
-  std::string_view path = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
-  while (!path.empty()) {
-    const std::size_t colon = path.find(':');
-    const std::string_view dir = path.substr(0, colon);
-    path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
-    if (dir.empty()) continue;
-    const std::string candidate = std::string(dir) + "/" + program;
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return "./" + program;
-}
-
 }  // namespace
 
 std::string Checker::ProgramProblem(const std::string& program) {
   auto known = program_problems_.find(program);
   if (known != program_problems_.end()) return known->second;
-  const std::string path = ResolvedProgram(program);
+  const std::string path = ResolveProgram(program);
   std::string why;
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     why = "is missing";
   } else if (!S_ISREG(st.st_mode)) {
     why = "is no file";
-  } else if (access(path.c_str(), X_OK) != 0 && !IsTextFile(path)) {
-    why = "is not executable";  // a script without its run bit is run by /bin/sh
+  } else if (access(path.c_str(), X_OK) != 0 && !ShellCanRun(path)) {
+    why = "is not executable";  // a script without its run bit is run by the shell
   }
   program_problems_.emplace(program, why);
   return why;

@@ -1,5 +1,6 @@
 #include "jobfile/job_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "jobfile/job_file_names.h"
 #include "jobfile/job_file_text.h"
 #include "jobfile/well_formed.h"
+#include "jobfile/xml_encodings.h"
 #include "jobfile/xml_memory_budget.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
@@ -33,6 +35,14 @@ constexpr std::size_t kMaxJobLines = 32767;  // JobLineCount is 16-bit
 
 std::string Trim(std::string_view s) {
   return std::string(TrimBlanks(s));
+}
+
+// Where a text that is not all UTF-8 stops being UTF-8.
+std::size_t FirstNonUtf8Byte(std::string_view text) {
+  char32_t cp;
+  std::size_t at = 0;
+  for (std::size_t n; at < text.size() && (n = Utf8SequenceAt(text, at, cp)) != 0;) at += n;
+  return at;
 }
 
 // --- reading -----------------------------------------------------------------------------
@@ -114,8 +124,17 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
 
   // The parser rewrites the buffer in place, so the rules it lets pass are checked first; their
   // verdict counts once the parse has succeeded (structure errors are the parser's to report).
-  std::string malformed;
-  const bool well_formed = CheckWellFormedness(buffer, malformed);
+  std::string malformed, declared;
+  bool well_formed = CheckWellFormedness(buffer, malformed, &declared);
+  // A UTF-8 document must be UTF-8 throughout, in names and comments too, not only in the
+  // values that are read; said once the values have been read, whose messages say more.
+  std::optional<std::size_t> non_utf8_at;
+  if (!IsValidUtf8(buffer)) non_utf8_at = FirstNonUtf8Byte(buffer);
+  // The bytes as read, kept where the parser may read them in another encoding: it then converts
+  // them, and the checks run on their UTF-8 form. A file that opens with "<" and a name, as the
+  // writer's do, is UTF-8.
+  std::string raw;
+  if (buffer.size() < 2 || buffer[0] != '<' || buffer[1] == '\0' || buffer[1] == '?') raw = buffer;
 
   pugi::xml_document xml;
   {
@@ -135,10 +154,25 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
             std::to_string(parsed.offset);
       return LoadResult::NotLoadable;
     }
-    // The check reads the bytes as UTF-8: UTF-16 and UTF-32 files, and Latin-1 ones declared
-    // so, which the parser converts, go unchecked.
-    if (!well_formed && parsed.encoding == pugi::encoding_utf8) {
+    if (parsed.encoding != pugi::encoding_utf8) {
+      non_utf8_at.reset();  // read in its own encoding, and checked in UTF-8 below
+      std::string text;
+      well_formed = !raw.empty() && ConvertToUtf8(raw, parsed.encoding, text, malformed);
+      if (well_formed && !CheckWellFormedness(text, malformed, &declared)) {
+        well_formed = false;
+        malformed += " of its text in UTF-8";
+      }
+    }
+    if (!well_formed) {
       why = "it is no well-formed XML: " + malformed;
+      return LoadResult::NotLoadable;
+    }
+    const bool ascii_only = !declared.empty() && std::all_of(raw.begin(), raw.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x80;
+    });
+    if (!DeclarationFits(declared, parsed.encoding, ascii_only)) {
+      why = "it declares the encoding \"" + declared +
+            "\", which is not read here (UTF-8, UTF-16, UTF-32 and ISO-8859-1 are)";
       return LoadResult::NotLoadable;
     }
   }
@@ -186,8 +220,14 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
 
   // The root's first element is the line list whatever its name; a root without one is an
   // empty job.
+  const auto utf8_throughout = [&] {
+    if (!non_utf8_at) return LoadResult::Ok;
+    why =
+        "it is no well-formed XML: bytes that are no UTF-8 at byte " + std::to_string(*non_utf8_at);
+    return LoadResult::NotLoadable;
+  };
   pugi::xml_node list = FirstElement(root);
-  if (!list) return LoadResult::Ok;
+  if (!list) return utf8_throughout();
   std::size_t lines = 0;
   for (pugi::xml_node line = FirstElement(list); line && lines <= kMaxJobLines;
        line = NextElement(line)) {
@@ -206,7 +246,7 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
       return LoadResult::NotLoadable;
     }
   }
-  return LoadResult::Ok;
+  return utf8_throughout();
 }
 
 // Streams the document into the file as it is serialised.

@@ -58,7 +58,20 @@ bool IsXmlChar(std::uint32_t cp) {
          (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-// Bytes of a name; any byte from 0x80 up, as the name's UTF-8 is not decoded here.
+// Characters from U+0080 up that a name may start with, and hold after its start.
+bool IsNameStartCode(char32_t c) {
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+bool IsNameCode(char32_t c) {
+  return IsNameStartCode(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || c == 0x203F ||
+         c == 0x2040;
+}
+
+// Bytes of a name; any byte from 0x80 up, whose characters NonAsciiNameFault judges.
 bool IsNameStart(unsigned char b) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
 }
@@ -82,18 +95,57 @@ class Scanner {
     }
   }
 
+  const std::string& DeclaredEncoding() const { return declared_encoding_; }
+
   bool Run() {
+    std::size_t markup_end = start_;
     for (;;) {
       if (!SkipTo<kLt | kAmp>()) return false;
-      if (i_ >= n_) return true;
-      if (!(p_[i_] == '&' ? Reference() : Markup())) return false;
+      if (i_ >= n_) return OnlySpaceFrom(markup_end);
+      if (p_[i_] == '&') {
+        if (!Reference()) return false;
+      } else {
+        if (!Markup()) return false;
+        markup_end = i_;
+      }
     }
   }
 
  private:
+  // Text after the last markup lies outside the root (or the root is not closed, which the parser
+  // refuses). The parser drops such text at the very end, where no "<" follows it.
+  bool OnlySpaceFrom(std::size_t i) {
+    for (; i < n_; ++i) {
+      if ((kClass[p_[i]] & kSpace) == 0) return Fail("text outside the root element", i);
+    }
+    return true;
+  }
+
   bool Fail(std::string_view what, std::size_t at) {
     why_ = std::string(what) + " at byte " + std::to_string(at);
     return false;
+  }
+
+  // The first character from U+0080 up in the name at [from, to) that XML does not allow there;
+  // `to` when there is none. ASCII characters are the parser's to judge, as it reads names.
+  std::size_t NonAsciiNameFault(std::size_t from, std::size_t to) const {
+    const std::string_view text(reinterpret_cast<const char*>(p_), to);
+    for (std::size_t i = from; i < to;) {
+      if (p_[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      char32_t cp = 0;
+      const std::size_t n = Utf8SequenceAt(text, i, cp);
+      if (n == 0 || !(i == from ? IsNameStartCode(cp) : IsNameCode(cp))) return i;
+      i += n;
+    }
+    return to;
+  }
+
+  bool NameAllowed(std::size_t from, std::size_t to) {
+    const std::size_t fault = NonAsciiNameFault(from, to);
+    return fault == to || Fail("a character XML does not allow in a name", fault);
   }
 
   bool At(std::string_view s) const {
@@ -184,6 +236,7 @@ class Scanner {
       if (Disallowed(i_)) return Fail("a character XML does not allow", i_);
     }
     if (i_ >= n_ || p_[i_] != ';') return Fail("a bare &", at);
+    if (!NameAllowed(name, i_)) return false;
     const std::string_view entity(reinterpret_cast<const char*>(p_ + name), i_ - name);
     ++i_;
     if (entity == "amp" || entity == "lt" || entity == "gt" || entity == "quot" ||
@@ -195,10 +248,7 @@ class Scanner {
 
   // At "<".
   bool Markup() {
-    if (At("<!--")) {
-      i_ += 4;
-      return SkipPast<kDash>("-->");
-    }
+    if (At("<!--")) return Comment();
     if (At("<![CDATA[")) {
       i_ += 9;
       return SkipPast<kCloseBracket>("]]>");
@@ -207,7 +257,9 @@ class Scanner {
     if (At("<?")) return ProcessingInstruction();
     if (At("</")) {
       i_ += 2;
-      return SkipTo<kGt | kLt>();
+      if (!SkipTo<kGt | kLt>()) return false;
+      if (i_ < n_ && p_[i_] == '>') ++i_;
+      return true;
     }
     if (At("<!")) {  // nothing well-formed; the parser refuses it
       i_ += 2;
@@ -216,20 +268,90 @@ class Scanner {
     return StartTag();
   }
 
+  // At "<!--": a comment holds no "--" but the one that ends it.
+  bool Comment() {
+    const std::size_t at = i_;
+    i_ += 4;
+    for (;;) {
+      if (!SkipTo<kDash>()) return false;
+      if (i_ >= n_) return true;
+      if (At("-->")) {
+        i_ += 3;
+        return true;
+      }
+      if (At("--")) return Fail("\"--\" in a comment", at);
+      ++i_;
+    }
+  }
+
   bool ProcessingInstruction() {
     const std::size_t at = i_;
     i_ += 2;
     const std::size_t target = i_;
     while (i_ < n_ && IsNameByte(p_[i_]) && !Disallowed(i_)) ++i_;
+    if (!NameAllowed(target, i_)) return false;
     if (i_ - target == 3) {
       const auto lower = [&](std::size_t k) { return static_cast<char>(p_[target + k] | 0x20); };
       if (lower(0) == 'x' && lower(1) == 'm' && lower(2) == 'l') {
         if (p_[target] != 'x' || p_[target + 1] != 'm' || p_[target + 2] != 'l')
           return Fail("a processing instruction with the reserved name \"xml\"", at);
         if (at != start_) return Fail("an XML declaration not at the start", at);
+        if (!Declaration()) return Fail("an XML declaration that is not of the XML 1.0 form", at);
       }
     }
+    // The target ends at white space or at "?>".
+    if (i_ < n_ && !At("?>") && (kClass[p_[i_]] & kSpace) == 0)
+      return Fail("a processing instruction whose name runs into other characters", at);
     return SkipPast<kQuestion>("?>");
+  }
+
+  // Past "<?xml": the pseudo-attributes version ("1." and digits), then perhaps encoding (a
+  // name of letters, digits, ".", "_" and "-" that starts with a letter) and standalone ("yes"
+  // or "no"), in this order, each after white space; then "?>".
+  bool Declaration() {
+    const auto pseudo = [this](std::string_view name, auto&& valid) {
+      const std::size_t from = i_;
+      SkipSpace();
+      if (i_ == from || !At(name)) {
+        i_ = from;
+        return false;
+      }
+      i_ += name.size();
+      SkipSpace();
+      if (i_ >= n_ || p_[i_] != '=') return false;
+      ++i_;
+      SkipSpace();
+      if (i_ >= n_ || (p_[i_] != '"' && p_[i_] != '\'')) return false;
+      const unsigned char quote = p_[i_++];
+      const std::size_t value = i_;
+      while (i_ < n_ && p_[i_] != quote) ++i_;
+      if (i_ >= n_) return false;
+      const std::string_view text(reinterpret_cast<const char*>(p_ + value), i_ - value);
+      ++i_;
+      return valid(text);
+    };
+    const auto digits = [](std::string_view s) {
+      return !s.empty() &&
+             std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto version = [&](std::string_view v) {
+      return v.size() > 2 && v.substr(0, 2) == "1." && digits(v.substr(2));
+    };
+    const auto encoding = [&](std::string_view e) {
+      declared_encoding_.assign(e);
+      return !e.empty() && letter(e[0]) && std::all_of(e.begin(), e.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+      });
+    };
+    const auto standalone = [](std::string_view s) { return s == "yes" || s == "no"; };
+    if (!pseudo("version", version)) return false;
+    std::size_t before = i_;
+    if (!pseudo("encoding", encoding) && i_ != before) return false;
+    before = i_;
+    if (!pseudo("standalone", standalone) && i_ != before) return false;
+    SkipSpace();
+    return At("?>");
   }
 
   // The document type with its internal subset, whose declarations are passed over: quoted
@@ -259,8 +381,7 @@ class Scanner {
         } else if (p_[i_] != '<') {
           if (!SkipQuoted()) return false;
         } else if (At("<!--")) {
-          i_ += 4;
-          if (!SkipPast<kDash>("-->")) return false;
+          if (!Comment()) return false;
         } else if (At("<?")) {
           if (!ProcessingInstruction()) return false;
         } else {
@@ -271,8 +392,9 @@ class Scanner {
   }
 
   bool StartTag() {
-    ++i_;
+    const std::size_t element = ++i_;
     if (!SkipTo<kAttributeNameEnd>()) return false;  // the element's name
+    if (!NameAllowed(element, i_)) return false;
     names_.clear();
     for (;;) {
       SkipSpace();
@@ -294,6 +416,7 @@ class Scanner {
       const std::size_t name = i_;
       if (!SkipTo<kAttributeNameEnd>()) return false;
       const std::size_t name_end = i_;
+      if (!NameAllowed(name, name_end)) return false;
       SkipSpace();
       if (i_ >= n_ || p_[i_] != '=') continue;  // no attribute; the parser refuses it
       ++i_;
@@ -350,14 +473,18 @@ class Scanner {
   std::size_t i_ = 0;
   std::size_t start_ = 0;  // where a declaration may stand
   bool has_doctype_ = false;
+  std::string declared_encoding_;  // as the declaration names it; empty without one
   // The current start tag's attribute names with their offsets.
   std::vector<std::pair<std::string_view, std::size_t>> names_;
 };
 
 }  // namespace
 
-bool CheckWellFormedness(std::string_view text, std::string& why) {
-  return Scanner(text, why).Run();
+bool CheckWellFormedness(std::string_view text, std::string& why, std::string* encoding) {
+  Scanner scanner(text, why);
+  const bool well_formed = scanner.Run();
+  if (encoding != nullptr) *encoding = scanner.DeclaredEncoding();
+  return well_formed;
 }
 
 }  // namespace zeljob

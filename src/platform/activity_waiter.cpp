@@ -1,6 +1,7 @@
 #include "platform/activity_waiter.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ constexpr std::uint32_t kWatchMask =
 
 struct ActivityWaiter::Impl {
   int inotify_fd = -1;
+  int wake_fd = -1;  // told by the table of ends that another thread reaped
   std::vector<int> extra_fds;
   std::map<std::string, int> folder_watch;  // folder -> watch descriptor
   // (watch descriptor, file name) -> the paths given for it (several spellings may meet)
@@ -64,11 +66,13 @@ struct ActivityWaiter::Impl {
 
 ActivityWaiter::ActivityWaiter() : impl_(new Impl) {
   impl_->inotify_fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  impl_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   impl_->children_ended = process_table::ReapEnded();
 }
 
 ActivityWaiter::~ActivityWaiter() {
   if (impl_->inotify_fd >= 0) close(impl_->inotify_fd);
+  if (impl_->wake_fd >= 0) close(impl_->wake_fd);
   if (impl_->end_list != 0) process_table::DropEndList(impl_->end_list);
   delete impl_;
 }
@@ -149,10 +153,11 @@ void ActivityWaiter::StopWakingOn(int fd) {
 
 bool ActivityWaiter::Wait(int timeout_ms) {
   // Marked first: an end reaped by another thread before this is seen by the counter below.
-  process_table::WaitBegins();
+  process_table::WaitBegins(impl_->wake_fd);
   struct WaitEnds {
-    ~WaitEnds() { process_table::WaitEnds(); }
-  } wait_ends;
+    int fd;
+    ~WaitEnds() { process_table::WaitEnds(fd); }
+  } wait_ends{impl_->wake_fd};
   using Clock = std::chrono::steady_clock;
   const bool forever = timeout_ms < 0;
   const Clock::time_point deadline =
@@ -160,6 +165,11 @@ bool ActivityWaiter::Wait(int timeout_ms) {
   std::vector<pollfd> fds;
   bool woken = false;
   for (bool first = true;; first = false) {
+    // Emptied before the look at the counter: an end reaped after it makes it readable again.
+    if (impl_->wake_fd >= 0) {
+      std::uint64_t told = 0;
+      [[maybe_unused]] const ssize_t n = read(impl_->wake_fd, &told, sizeof told);
+    }
     const std::uint64_t ended = process_table::ReapEnded();
     if (ended != impl_->children_ended) {
       woken = true;
@@ -178,6 +188,7 @@ bool ActivityWaiter::Wait(int timeout_ms) {
     }
     fds.clear();
     if (children_fd >= 0) fds.push_back({children_fd, POLLIN, 0});
+    if (impl_->wake_fd >= 0) fds.push_back({impl_->wake_fd, POLLIN, 0});
     const std::size_t inotify_at = fds.size();
     if (impl_->inotify_fd >= 0) fds.push_back({impl_->inotify_fd, POLLIN, 0});
     const std::size_t extra_at = fds.size();

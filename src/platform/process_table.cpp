@@ -42,9 +42,10 @@ struct Table {
   std::uint64_t ended = 0;
   Notifier notifier = Notifier::Unset;
   bool want_signal_pipe = false;
-  int activity_fd = -1;  // epoll set of pidfds, or the read end of the self-pipe
-  int pidfds = 0;        // pidfds open now
-  int waits = 0;         // waits in progress on activity_fd
+  int activity_fd = -1;         // epoll set of pidfds, or the read end of the self-pipe
+  int pidfds = 0;               // pidfds open now
+  int waits = 0;                // waits in progress on activity_fd
+  std::vector<int> wait_wakes;  // their own eventfds, told of every end reaped
   std::unordered_map<std::uint32_t, std::vector<ProcessHandle>> end_lists;
   std::uint32_t next_list = 1;
 };
@@ -151,7 +152,7 @@ void ReapHandleLocked(Table& t, ProcessHandle handle) {
 
 // Called with the mutex held. The children that ended are those whose pidfds are ready; only
 // children without one are looked at one by one.
-void ReapLocked(Table& t) {
+void ReapHandlesLocked(Table& t) {
   if (t.notifier == Notifier::SignalPipe) {
     char buffer[64];
     while (read(t.activity_fd, buffer, sizeof buffer) > 0) {
@@ -170,6 +171,18 @@ void ReapLocked(Table& t) {
   // Copied: a reap erases from the set.
   const std::vector<ProcessHandle> handles(t.looked_at.begin(), t.looked_at.end());
   for (ProcessHandle handle : handles) ReapHandleLocked(t, handle);
+}
+
+// As above; then every wait in progress is told that ends were reaped, also the ends of
+// children it never looked at (the counter it compares has moved).
+void ReapLocked(Table& t) {
+  const std::uint64_t before = t.ended;
+  ReapHandlesLocked(t);
+  if (t.ended == before) return;
+  const std::uint64_t one = 1;
+  for (const int fd : t.wait_wakes) {
+    [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+  }
 }
 
 }  // namespace
@@ -263,16 +276,18 @@ bool ReapUnlessWaited() {
   return true;
 }
 
-void WaitBegins() {
+void WaitBegins(int wake_fd) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   ++t.waits;
+  if (wake_fd >= 0) t.wait_wakes.push_back(wake_fd);
 }
 
-void WaitEnds() {
+void WaitEnds(int wake_fd) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   --t.waits;
+  if (wake_fd >= 0) std::erase(t.wait_wakes, wake_fd);
 }
 
 int ActivityDescriptor() {

@@ -40,8 +40,11 @@ std::uint64_t ReapEnded();
 // False when it left the reaping to such a wait.
 bool ReapUnlessWaited();
 // Brackets a wait on ActivityDescriptor (ActivityWaiter::Wait), for ReapUnlessWaited.
-void WaitBegins();
-void WaitEnds();
+// `wake_fd` (an eventfd of the wait's own, or -1) is written to whenever any thread reaps an
+// end during the wait: a reap by another wait between this one's look at the counter and its
+// sleep would otherwise leave the descriptor unreadable and this wait asleep.
+void WaitBegins(int wake_fd = -1);
+void WaitEnds(int wake_fd = -1);
 // Readable while an ended child has not been reaped yet (a pidfd epoll set, or a SIGCHLD
 // self-pipe where pidfds are not available); -1 when neither could be set up.
 int ActivityDescriptor();

@@ -84,7 +84,7 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(WindowIcon());
   model_ = new JobTableModel(doc_.Table, this);
   filter_model_ = new JobFilterModel(*model_, this);
-  reaper_ = new ChildReaper(this);
+  reaper_ = &ChildReaper::ForApplication();
   setAcceptDrops(true);  // a job file dropped on the window is opened
   // The design's labels fit its small font; a larger desktop font scales the whole layout, so
   // that no caption is cut off and the proportions stay.

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -19,6 +21,12 @@ bool Readable(int fd) {
 }
 
 }  // namespace
+
+ChildReaper& ChildReaper::ForApplication() {
+  static QPointer<ChildReaper> reaper;
+  if (reaper.isNull()) reaper = new ChildReaper(QCoreApplication::instance());
+  return *reaper;
+}
 
 ChildReaper::ChildReaper(QObject* parent) : QObject(parent) {
   retry_ = new QTimer(this);

@@ -14,13 +14,16 @@ class ChildReaper : public QObject {
   Q_OBJECT
 
  public:
-  explicit ChildReaper(QObject* parent = nullptr);
+  // The application's one reaper (one notifier on the process table's descriptor, however
+  // many windows are open), made on first use.
+  static ChildReaper& ForApplication();
 
   // After a run: children whose end no descriptor tells (none was left for them) are looked
   // at now and then until they have ended.
   void RunEnded();
 
  private:
+  explicit ChildReaper(QObject* parent);
   void Reap();
   void LookWhileNeeded();
 

@@ -1,28 +1,23 @@
 #include "windowed/run_history_window.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/message_box.h"
-#include "windowed/file_name_text.h"
+#include "windowed/desktop_opener.h"
 
 namespace zeljob {
 namespace {
-
-std::function<bool(const QUrl&)>& UrlOpener() {
-  static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
-    return QDesktopServices::openUrl(url);
-  };
-  return opener;
-}
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -147,14 +142,28 @@ void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string
                                       ResultText(run), QString::number(run.lines_ok),
                                       QString::number(run.lines_failed), Q(run.run_folder)});
     item->setToolTip(5, Q(run.record_path));
-    for (int c : {1, 3, 4}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    // Centred under their captions: a count flush right would run into the folder beside it.
+    for (int c : {3, 4}) item->setTextAlignment(c, Qt::AlignCenter);
     items << item;
   }
   runs_->addTopLevelItems(items);
   for (int c = 0; c < runs_->columnCount() - 1; ++c) runs_->resizeColumnToContents(c);
+  FitRunFolders();
   if (!items.isEmpty()) runs_->setCurrentItem(items.front());
   ShowLines();
   UpdateButtons();
+}
+
+void RunHistoryWindow::FitRunFolders() {
+  // Wider, within the screen, until the run folders show whole (a larger font needs more).
+  const int last = runs_->columnCount() - 1;
+  int need = static_cast<const QAbstractItemView*>(runs_)->sizeHintForColumn(last);
+  for (int c = 0; c < last; ++c) need += runs_->columnWidth(c);
+  need += width() - runs_->viewport()->width() + 2 * runs_->frameWidth();
+  const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const int room = s != nullptr ? s->availableGeometry().width() * 9 / 10 : need;
+  if (need > width()) resize(std::min(need, std::max(room, width())), height());
 }
 
 int RunHistoryWindow::SelectedRun() const {
@@ -205,7 +214,7 @@ void RunHistoryWindow::UpdateButtons() {
 
 void RunHistoryWindow::Open(const std::string& path) {
   if (path.empty()) return;
-  if (!UrlOpener()(FileNameUrl(path)))
+  if (!OpenOnDesktop(path))
     ShowMessage("It could not be opened: " + path, "Run History", MsgButtons::Ok,
                 MsgIcon::Exclamation);
 }
@@ -229,10 +238,6 @@ void RunHistoryWindow::ResumeRun() {
   const int index = SelectedRun();
   if (index < 0 || !resume_->isEnabled()) return;
   emit ResumeRequested(Q(listing_.runs[static_cast<std::size_t>(index)].record_path));
-}
-
-void RunHistoryWindow::SetUrlOpener(std::function<bool(const QUrl&)> opener) {
-  UrlOpener() = std::move(opener);
 }
 
 }  // namespace zeljob

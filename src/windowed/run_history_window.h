@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "editor/run_history.h"
@@ -12,7 +11,6 @@
 class QLabel;
 class QPushButton;
 class QTreeWidget;
-class QUrl;
 
 namespace zeljob {
 
@@ -39,9 +37,6 @@ class RunHistoryWindow : public QWidget {
   // Asks for the chosen run to be resumed, as File "Resume Run ..." would resume its record.
   void ResumeRun();
 
-  // Tests replace what opens a report or a folder (a browser, a file manager).
-  static void SetUrlOpener(std::function<bool(const QUrl&)> opener);
-
  signals:
   void RefreshRequested();
   void ResumeRequested(const QString& record_path);
@@ -50,6 +45,7 @@ class RunHistoryWindow : public QWidget {
   void ShowLines();
   void Open(const std::string& path);
   void UpdateButtons();
+  void FitRunFolders();
 
   QLabel* where_ = nullptr;
   QTreeWidget* runs_ = nullptr;

@@ -1,7 +1,6 @@
 #include "windowed/run_monitor.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/message_box.h"
+#include "windowed/desktop_opener.h"
 #include "windowed/file_name_text.h"
 #include "windowed/log_viewer.h"
 #include "windowed/palette_colours.h"
@@ -23,13 +23,6 @@
 
 namespace zeljob {
 namespace {
-
-std::function<bool(const QUrl&)>& UrlOpener() {
-  static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
-    return QDesktopServices::openUrl(url);
-  };
-  return opener;
-}
 
 // The reports' colours: green without errors, amber with errors, red when fatal.
 Signal ResultSignal(std::int16_t status) {
@@ -46,7 +39,7 @@ Signal ResultSignal(std::int16_t status) {
 // Opens a report or the run folder; when the desktop cannot, says so with the path to copy.
 void OpenPath(const std::string& path, const char* what) {
   if (path.empty()) return;
-  if (UrlOpener()(FileNameUrl(path))) return;
+  if (OpenOnDesktop(path)) return;
   Message message{std::string("The ") + what + " could not be opened", "Open", MsgButtons::Ok,
                   MsgIcon::Exclamation, std::nullopt};
   message.detail = path + "\nNo application to open it was found; open it by hand.";
@@ -189,7 +182,15 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   elapsed_->setText(ElapsedText());
   int width = 0;
   for (int c = 0; c < 5; ++c) width += lines_->columnWidth(c);
-  resize(width + lines_->columnWidth(4) + 3 * pad, 460);
+  // Ten rows beside the rest, the result below them included, at any font.
+  const int table = lines_->horizontalHeader()->sizeHint().height() +
+                    kRowsShown * lines_->verticalHeader()->defaultSectionSize() +
+                    2 * lines_->frameWidth();
+  // The executor and run folder lines get their texts later: a line each.
+  const int rest = layout->sizeHint().height() - lines_->sizeHint().height() +
+                   result_->sizeHint().height() + layout->spacing() +
+                   2 * fontMetrics().lineSpacing();
+  resize(width + lines_->columnWidth(4) + 3 * pad, std::max(460, rest + table));
   // Within the screen it opens on, whatever its scale: a wide table scrolls instead.
   if (const QScreen* s = owner != nullptr && owner->screen() ? owner->screen()
                                                              : QGuiApplication::primaryScreen()) {
@@ -212,10 +213,6 @@ void RunMonitor::ShowLineLog(const MonitorLine& line) {
 
 QString RunMonitor::RunFolderText() const {
   return run_folder_path_->text();
-}
-
-void RunMonitor::SetUrlOpener(std::function<bool(const QUrl&)> opener) {
-  UrlOpener() = std::move(opener);
 }
 
 QString RunMonitor::ElapsedText() const {

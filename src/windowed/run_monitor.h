@@ -5,7 +5,6 @@
 
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 
 #include "editor/run_progress.h"
 
@@ -13,7 +12,6 @@ class QCloseEvent;
 class QLabel;
 class QPushButton;
 class QTableView;
-class QUrl;
 
 namespace zeljob {
 
@@ -24,12 +22,11 @@ class RunMonitor : public QWidget {
   Q_OBJECT
 
  public:
+  // The rows it opens with room for, at any font (fewer where the screen is too small).
+  static constexpr int kRowsShown = 10;
+
   RunMonitor(RunSession& session, QWidget* owner);
   RunSession& Session() const { return session_; }
-
-  // How a report or the run folder is opened; the desktop's default application unless a
-  // test replaces it.
-  static void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 
   // "Elapsed 00:01:05", the result line and the executor line under the heading, as shown.
   QString ElapsedText() const;

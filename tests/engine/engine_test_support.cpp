@@ -19,6 +19,16 @@ extern char** environ;
 
 namespace zeljob::test {
 
+LineSpec LineOf(std::string nr) {
+  LineSpec l;
+  l.nr = std::move(nr);
+  return l;
+}
+LineSpec With(LineSpec l, std::string LineSpec::*field, std::string value) {
+  l.*field = std::move(value);
+  return l;
+}
+
 JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
   JobLineTable table;
   table.Resize(std::max<std::int32_t>(2, static_cast<std::int32_t>(lines.size())));

@@ -34,6 +34,9 @@ struct LineSpec {
   std::string time_limit;  // left out of the file when empty
 };
 JobLineTable MakeTable(const std::vector<LineSpec>& lines);
+// A line of that number, all else as above; the line with one field changed.
+LineSpec LineOf(std::string nr);
+LineSpec With(LineSpec l, std::string LineSpec::*field, std::string value);
 
 // A step script in `dir`: step.sh TRACE NAME SECONDS STATUSFILE STATUS... appends "start NAME
 // <ns>" and "end NAME <ns>" to TRACE (the end before the status, which ends the line) and writes

@@ -96,40 +96,18 @@ TEST_F(ResumeTest, FailedLineMendedThenResumedRunsOnlyWhatDidNotEndOk) {
   const std::vector<Case> cases = {
       {"stop on error",
        {Tool("10", "Stage Loader", 50, Counter("10")),
-        [&] {
-          LineSpec l = Tool("20", "Stage Loader", 600, Counter("20"), "failure");
-          l.stop_on_error = "true";
-          return l;
-        }(),
-        [&] {
-          LineSpec l = Tool("30", "Refresh Aggregates", 50, Counter("30"));
-          l.wait = "20";
-          return l;
-        }(),
-        [&] {
-          LineSpec l = Tool("40", "Verify Quality", 50, Counter("40"));
-          l.wait = "10";
-          return l;
-        }()},
+        With(Tool("20", "Stage Loader", 600, Counter("20"), "failure"), &LineSpec::stop_on_error,
+             "true"),
+        With(Tool("30", "Refresh Aggregates", 50, Counter("30")), &LineSpec::wait, "20"),
+        With(Tool("40", "Verify Quality", 50, Counter("40")), &LineSpec::wait, "10")},
        {{"10", 1}, {"20", 1}, {"30", 0}, {"40", 1}},
        2},
       {"skip on error",
        {Tool("10", "Stage Loader", 900, Counter("10")),
-        [&] {
-          LineSpec l = Tool("20", "Stage Loader", 50, Counter("20"), "failure");
-          l.skip_on_error = "30";
-          return l;
-        }(),
-        [&] {
-          LineSpec l = Tool("30", "Refresh Aggregates", 50, Counter("30"));
-          l.wait = "10";
-          return l;
-        }(),
-        [&] {
-          LineSpec l = Tool("40", "Verify Quality", 50, Counter("40"));
-          l.wait = "20";
-          return l;
-        }()},
+        With(Tool("20", "Stage Loader", 50, Counter("20"), "failure"), &LineSpec::skip_on_error,
+             "30"),
+        With(Tool("30", "Refresh Aggregates", 50, Counter("30")), &LineSpec::wait, "10"),
+        With(Tool("40", "Verify Quality", 50, Counter("40")), &LineSpec::wait, "20")},
        {{"10", 1}, {"20", 1}, {"30", 0}, {"40", 1}},
        1},
   };
@@ -325,6 +303,8 @@ TEST_F(ResumeTest, RecordsThatMayNotBeResumedAreRefused) {
       {dir_ / "text.json", 2, "is not a ZelJob run record (no JSON"},
       {dir_ / "v2.json", 2, "of a version this program does not read (2; it reads 1)"},
   };
+  // The going run's own line has counted itself before any resume is tried.
+  EXPECT_TRUE(test::WaitFor([&] { return Runs("10") == 1; }));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Program p = StartZeljob({"--resume", c.path}, dir_);

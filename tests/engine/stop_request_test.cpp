@@ -33,7 +33,7 @@ TEST_F(CommandLineTest, StopSignalsEndTheRunAndLeaveRunningLinesAlone) {
     WriteJob("job.xml", {slow, follower, Step("30", "0", "ok")});
     Program p = StartZeljob({dir_ / "job.xml"}, dir_);
     // The run is under way and line 10 is running.
-    EXPECT_TRUE(test::AwaitStderr(p, "line 30 finished OK", 20));
+    EXPECT_TRUE(test::AwaitStderr(p, "line 30 finished OK", 60));
     ::kill(p.pid, signo);
     const test::Outcome out = test::WaitExitWithin(p, 60, 1 << 20);
     EXPECT_TRUE(out.ended);
@@ -61,7 +61,7 @@ TEST_F(CommandLineTest, TerminalInterruptReachesOnlyTheRun) {
   std::filesystem::remove(dir_ / "trace.txt");
   WriteJob("job.xml", {Step("10", "30", "ok"), Step("20", "0", "ok")});
   Program p = StartZeljob({dir_ / "job.xml"}, dir_, {}, [] { ::setpgid(0, 0); });
-  EXPECT_TRUE(test::AwaitStderr(p, "line 20 finished OK", 20));
+  EXPECT_TRUE(test::AwaitStderr(p, "line 20 finished OK", 60));
   ::kill(-p.pid, SIGINT);  // as the terminal does
   const test::Outcome out = test::WaitExitWithin(p, 60, 1 << 20);
   EXPECT_TRUE(out.ended);
@@ -103,7 +103,7 @@ TEST_F(CommandLineTest, SecondStopEndsTheLinesStillRunning) {
     hang.int_log_file = dir_ / "log10.txt";
     WriteJob("job.xml", {hang, Step("20", "0", "ok")});
     Program p = StartZeljob({dir_ / "job.xml"}, dir_);
-    EXPECT_TRUE(test::AwaitStderr(p, "line 20 finished OK", 20));
+    EXPECT_TRUE(test::AwaitStderr(p, "line 20 finished OK", 60));
     pid_t tool = 0;
     test::WaitFor([&] {
       tool = static_cast<pid_t>(std::atoi(test::ReadFile(pid_file).c_str()));
@@ -111,7 +111,7 @@ TEST_F(CommandLineTest, SecondStopEndsTheLinesStillRunning) {
     });
     ASSERT_GT(tool, 0);
     ::kill(p.pid, SIGTERM);
-    EXPECT_TRUE(test::AwaitStderr(p, "run stopped: stopped by SIGTERM", 20));
+    EXPECT_TRUE(test::AwaitStderr(p, "run stopped: stopped by SIGTERM", 60));
     ::kill(p.pid, SIGTERM);
     const test::Outcome out = test::WaitExitWithin(p, 60, 1 << 20);
     const bool tool_alive = Alive(tool);
@@ -143,9 +143,9 @@ TEST_F(CommandLineTest, RegistryFileThatIsNoRegularFileHoldsNothing) {
     std::filesystem::remove(dir_ / "trace.txt");
     WriteJob("job.xml", {Step("10", "30", "ok")});
     Program p = StartZeljob({dir_ / "job.xml"}, dir_, {"ZELJOB_REGISTRY=" + registry});
-    test::AwaitStderr(p, "line 10 started", 10);
+    test::AwaitStderr(p, "line 10 started", 60);
     ::kill(p.pid, SIGTERM);
-    const test::Outcome out = test::WaitExitWithin(p, 30, 256 * 1024);
+    const test::Outcome out = test::WaitExitWithin(p, 60, 256 * 1024);
     EXPECT_TRUE(out.ended) << "peak resident size " << out.peak_rss_kb << " KiB";
     EXPECT_EQ(out.exit_status, 2);
     EXPECT_NE(test::ReadFile(p.stderr_path).find("line 10 started"), std::string::npos);

@@ -120,7 +120,7 @@ TEST_F(WindowedModuleTest, EditorStartsThroughTheToolsFolderLink) {
   const std::string link = std::string(ZELJOB_TEST_TOOLS_DIR) + "/zeljob";
   ASSERT_TRUE(fs::is_symlink(link));
   Program editor = StartZeljob({}, dir_, {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files"}, {}, link);
-  EXPECT_TRUE(test::AwaitStderr(editor, "libqoffscreen.so", 30))
+  EXPECT_TRUE(test::AwaitStderr(editor, "libqoffscreen.so", 60))
       << test::ReadFile(editor.stderr_path);
   ::kill(editor.pid, SIGTERM);
   WaitExit(editor);

@@ -179,6 +179,12 @@ TEST(Hostile, WellFormednessRulesTheParserLetsPass) {
   const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string doctype =
       "<!DOCTYPE DUZUVAZO_Job_specification [<!ENTITY foo \"x ]> y\"><!-- ] > -->]>";
+  // UTF-16 LE with its byte order mark; "~" stands for the unit `odd`.
+  const auto utf16 = [](const std::string& ascii, const std::string& odd = "") {
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii) out += c == '~' ? odd : std::string{c, '\0'};
+    return out;
+  };
   std::string many;  // more attributes than a job line has, all different
   for (int i = 0; i < 40; ++i) many += "x" + std::to_string(i) + "=\"\" ";
   struct Case {
@@ -217,6 +223,55 @@ TEST(Hostile, WellFormednessRulesTheParserLetsPass) {
       {"& and < in a comment", "<!-- a & b < c -->" + job("options=\"x\""), nullptr, "x"},
       {"references", job("options=\"&amp; &lt; &#65; &#x41;\""), nullptr, "& < A A"},
       {"single-quoted values", job("options='say \"hi\" &amp; go'"), nullptr, "say \"hi\" & go"},
+      {"declaration of version 2.0", "<?xml version=\"2.0\"?>" + job("options=\"x\""),
+       "an XML declaration that is not of the XML 1.0 form", nullptr},
+      {"declaration without a version", "<?xml encoding=\"UTF-8\"?>" + job("options=\"x\""),
+       "an XML declaration that is not of the XML 1.0 form", nullptr},
+      {"declaration standalone before encoding",
+       "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>" + job("options=\"x\""),
+       "an XML declaration that is not of the XML 1.0 form", nullptr},
+      {"-- in a comment", "<!-- a -- b -->" + job("options=\"x\""), "\"--\" in a comment", nullptr},
+      {"comment ending in --->", "<!-- a --->" + job("options=\"x\""), "\"--\" in a comment",
+       nullptr},
+      {"processing instruction name running on", "<?pi'x?>" + job("options=\"x\""),
+       "a processing instruction whose name runs into other characters", nullptr},
+      {"U+2374 in an attribute name", job("op\xE2\x8D\xB4t=\"1\""),
+       "a character XML does not allow in a name", nullptr},
+      {"element name starting with a combining mark",
+       kRoot + "<BatchLines><\xCC\x80L batch_line=\"1\"/></BatchLines>" + kEnd,
+       "a character XML does not allow in a name", nullptr},
+      {"text after the root", job("options=\"x\"") + ".", "text outside the root element", nullptr},
+      {"> after the root", job("options=\"x\"") + ">", "text outside the root element", nullptr},
+      {"> after an empty root", "<DUZUVAZO_Job_specification/>>", "text outside the root element",
+       nullptr},
+      {"white space and a comment after the root", job("options=\"x\"") + " <!-- c -->\r\n",
+       nullptr, "x"},
+      {"bytes that are no UTF-8 in a comment", "<!-- \xFF -->" + job("options=\"x\""),
+       "bytes that are no UTF-8 at byte 5", nullptr},
+      {"U+FFFF in a UTF-16 value", utf16(job("options=\"a~\""), "\xFF\xFF"),
+       "a character XML does not allow", nullptr},
+      {"undefined entity in UTF-16", utf16(job("options=\"&nbsp;\"")),
+       "an undefined entity reference", nullptr},
+      {"lone surrogate in UTF-16", utf16(job("options=\"a~\""), std::string("\x00\xD8", 2)),
+       "bytes that are no UTF-16", nullptr},
+      {"UTF-16 job", utf16(job("options=\"a\"")), nullptr, "a"},
+      {"declared Latin-1 job",
+       "<?xml version='1.1' encoding='ISO-8859-1' standalone='no'?>" + job("options=\"caf\xE9\""),
+       nullptr, "caf\xC3\xA9"},
+      {"letters beyond ASCII in names", job("options=\"x\" caf\xC3\xA9=\"1\""), nullptr, "x"},
+      {"declared UTF-7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + job("options=\"a+-b\""),
+       "it declares the encoding \"UTF-7\", which is not read here", nullptr},
+      {"declared windows-1252",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + job("options=\"\xC3\xA9\""),
+       "it declares the encoding \"windows-1252\"", nullptr},
+      {"declared US-ASCII with a byte beyond",
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>" + job("options=\"\xC3\xA9\""),
+       "it declares the encoding \"US-ASCII\"", nullptr},
+      {"declared US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>" + job("options=\"x\""),
+       nullptr, "x"},
+      {"declared utf-8 in small letters",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + job("options=\"\xC3\xA9\""), nullptr,
+       "\xC3\xA9"},
       {"declaration at the start", declaration + job("options=\"x\""), nullptr, "x"},
       {"declaration after a byte order mark", "\xEF\xBB\xBF" + declaration + job("options=\"x\""),
        nullptr, "x"},

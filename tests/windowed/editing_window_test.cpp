@@ -30,6 +30,7 @@
 namespace zeljob {
 namespace {
 
+using test::Drop;
 using test::Field;
 using test::MakeRow;
 using test::Press;
@@ -356,19 +357,6 @@ TEST(Settings, RecentJobsGeometryAndColumnWidthsOutliveTheWindow) {
   ASSERT_EQ(list.Paths().size(), 8u);
   EXPECT_EQ(list.Paths().front(), "/j/1.xml");
   EXPECT_EQ(list.Paths().back(), "/j/4.xml");
-}
-
-// A drop of one local file, as a file manager makes it.
-bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls) {
-  QMimeData mime;
-  mime.setUrls(urls);
-  const QPoint at = window.rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &drop);
-  return drop.isAccepted();
 }
 
 TEST(DragAndDrop, ADroppedJobFileOpensAfterTheSaveQuestion) {

@@ -18,6 +18,7 @@
 #include "engine/json_reader.h"
 #include "jobfile/launcher_file.h"
 #include "window_support.h"
+#include "windowed/desktop_opener.h"
 #include "windowed/file_name_text.h"
 #include "windowed/log_viewer.h"
 #include "windowed/run_monitor.h"
@@ -90,18 +91,6 @@ struct OddWindow {
   BatchDefinitionFrm window;
 };
 
-bool Drop(BatchDefinitionFrm& window, const QUrl& url) {
-  QMimeData mime;
-  mime.setUrls({url});
-  const QPoint at = window.rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&window, &drop);
-  return drop.isAccepted();
-}
-
 TEST(OddFileNames, SaveAsOpenRecentJobsAndADropKeepTheBytes) {
   QTemporaryDir config;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
@@ -139,7 +128,7 @@ TEST(OddFileNames, SaveAsOpenRecentJobsAndADropKeepTheBytes) {
 
   BatchDefinitionFrm fourth;
   fourth.show();
-  ASSERT_TRUE(Drop(fourth, FileNameUrl(w.job)));
+  ASSERT_TRUE(test::Drop(fourth, {FileNameUrl(w.job)}));
   ASSERT_TRUE(test::WaitUntil([&] { return !fourth.Document().CurrentJobFile.empty(); }));
   EXPECT_EQ(fourth.Document().CurrentJobFile, w.job);
   EXPECT_EQ(Names(w.folder), std::set<std::string>{fs::path(w.job).filename().string()});
@@ -191,13 +180,13 @@ TEST(OddFileNames, PickedReportsAndLogFolderAreUsedByTheRunAndRefusedBySave) {
   RunMonitor* monitor = w.window.MonitorOf(run);
   ASSERT_NE(monitor, nullptr);
   std::vector<std::optional<std::string>> opened;
-  RunMonitor::SetUrlOpener([&](const QUrl& url) {
+  SetDesktopOpener([&](const QUrl& url) {
     opened.push_back(LocalFileBytes(url));
     return true;
   });
   for (const char* name : {"OpenAdminReport", "OpenUserReport", "OpenRunFolder"})
     monitor->findChild<QPushButton*>(name)->click();
-  RunMonitor::SetUrlOpener([](const QUrl&) { return true; });
+  SetDesktopOpener([](const QUrl&) { return true; });
   EXPECT_EQ(opened,
             (std::vector<std::optional<std::string>>{admin, user, run->Progress().RunFolder()}));
   auto* lines = monitor->findChild<QTableView*>("RunLines");

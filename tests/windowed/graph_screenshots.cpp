@@ -14,11 +14,14 @@
 
 #include "platform/message_box.h"
 #include "support/run_record_fixture.h"
+#include "window_shot.h"
 #include "windowed/batch_definition_frm.h"
 #include "windowed/job_graph_window.h"
 #include "windowed/run_history_window.h"
 
 namespace {
+
+using zeljob::test::Shoot;
 
 class AutoPresenter : public zeljob::MessagePresenter {
  public:
@@ -29,18 +32,6 @@ class AutoPresenter : public zeljob::MessagePresenter {
   std::optional<std::string> ChooseFile(const zeljob::FileRequest&) override { return file; }
   std::optional<std::string> file;
 };
-
-bool Shoot(QWidget& w, const QString& path) {
-  w.raise();
-  w.activateWindow();
-  QTest::qWait(300);
-  const QPixmap shot =
-      w.screen()->grabWindow(0, w.frameGeometry().x(), w.frameGeometry().y(),
-                             w.frameGeometry().width(), w.frameGeometry().height());
-  const bool ok = !shot.isNull() && shot.save(path);
-  std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
-  return ok;
-}
 
 void Place(const std::string& folder, const std::string& text) {
   std::filesystem::create_directories(folder);

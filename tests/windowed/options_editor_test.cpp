@@ -33,9 +33,9 @@ class ScopedEnv {
 };
 
 // A tools folder with a RunVaroJob.exe that records its arguments and the mode of its answer
-// file, and answers with $ZELJOB_TEST_ANSWER (backslash escapes as printf %b) after
-// $ZELJOB_TEST_SLEEP seconds. The registry names the folder, and the temporary folder is one of the
-// test's own.
+// file, and answers with $ZELJOB_TEST_ANSWER (backslash escapes as printf %b), once
+// $ZELJOB_TEST_GATE exists, when that is set. The registry names the folder, and the temporary
+// folder is one of the test's own.
 class ScriptedTool {
  public:
   ScriptedTool()
@@ -44,7 +44,10 @@ class ScriptedTool {
     std::filesystem::create_directories(dir.path() / "tmp");
     test::WriteFile(dir / "tools/RunVaroJob.exe",
                     "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$d/args.txt\"\n"
-                    "stat -c %a \"$2\" > \"$d/mode.txt\"\nsleep \"${ZELJOB_TEST_SLEEP:-0}\"\n"
+                    "stat -c %a \"$2\" > \"$d/mode.txt\"\n"
+                    "if [ -n \"$ZELJOB_TEST_GATE\" ]; then\n"
+                    "  until [ -e \"$ZELJOB_TEST_GATE\" ]; do sleep 0.02; done\n"
+                    "fi\n"
                     "printf '%b' \"$ZELJOB_TEST_ANSWER\" > \"$2\"\n",
                     true);
     test::WriteFile(dir / "registry.reg", test::RegistryText(dir.path().string() + "/tools/"));
@@ -123,7 +126,9 @@ TEST(OptionsEditor, TheToolsAnswer) {
 TEST(OptionsEditor, DialogDisabledWhileTheToolRunsAndWindowsStillServed) {
   ScriptedTool tool;
   ScopedEnv answer("ZELJOB_TEST_ANSWER", "-new");
-  ScopedEnv sleep("ZELJOB_TEST_SLEEP", "0.5");
+  // The tool answers once the probe has looked twice while it ran, however slow the machine.
+  const std::string gate = tool.dir / "gate";
+  ScopedEnv wait("ZELJOB_TEST_GATE", gate);
   const JobLineTable table;
   DialogDriver driver(table);
   driver.ShowRow(ToolRow("Run Varo Job (NT)", ""));
@@ -133,10 +138,12 @@ TEST(OptionsEditor, DialogDisabledWhileTheToolRunsAndWindowsStillServed) {
     // The probe can fire after the tool's end in the same round of events.
     if (DialogDriver::dialog().OptionsToolRunning())
       enabled_while_running.push_back(DialogDriver::dialog().isEnabled());
+    if (enabled_while_running.size() >= 2) test::WriteFile(gate, "");
   });
   probe.start(100);
   ClickOptions();
   probe.stop();
+  test::WriteFile(gate, "");  // a tool still waiting after a failure ends all the same
   ASSERT_GE(enabled_while_running.size(), 2u);  // events went on being handled
   for (bool e : enabled_while_running) EXPECT_FALSE(e);
   EXPECT_TRUE(DialogDriver::dialog().isEnabled());

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
 
 #include "support/run_record_fixture.h"
 #include "window_support.h"
+#include "windowed/desktop_opener.h"
 #include "windowed/run_history_window.h"
 
 namespace zeljob {
@@ -45,14 +49,14 @@ struct HistoryWindow {
              {20, 0, "failed", "2026-12-21T02:01:00.000+01:00", "2026-12-21T02:01:30.000+01:00"}}));
     window.Document().CurrentJobFile = job;
     test::Field(window, "LogFileDir")->setText(QString::fromStdString(log));
-    RunHistoryWindow::SetUrlOpener([this](const QUrl& url) {
+    SetDesktopOpener([this](const QUrl& url) {
       opened.push_back(url);
       return open_works;
     });
     window.show();
   }
   ~HistoryWindow() {
-    RunHistoryWindow::SetUrlOpener([](const QUrl&) { return false; });
+    SetDesktopOpener([](const QUrl&) { return false; });
   }
   RunHistoryWindow* Open() {
     QAction* action = window.findChild<QAction*>(QStringLiteral("RunHistory"));
@@ -134,6 +138,28 @@ TEST(RunHistoryWindow, RefreshFindsANewRun) {
   ASSERT_EQ(w.window.RunHistory(), history);
   ASSERT_EQ(history->Runs()->topLevelItemCount(), 3);
   EXPECT_EQ(history->Runs()->topLevelItem(0)->text(2), "running (or ended without its record)");
+}
+
+// A larger font needs a wider window for the run folders: it grows, within the screen.
+TEST(RunHistoryWindow, TheRunFoldersShowWholeAtALargerFont) {
+  const QFont before = QApplication::font();
+  QFont big = before;
+  big.setPointSizeF(before.pointSizeF() * 1.5);
+  QApplication::setFont(big);
+  {
+    HistoryWindow w;
+    RunHistoryWindow* history = w.Open();
+    ASSERT_NE(history, nullptr);
+    QTreeWidget* runs = history->Runs();
+    const int folder = runs->columnCount() - 1;
+    const int need = static_cast<QAbstractItemView*>(runs)->sizeHintForColumn(folder);
+    const int room = history->screen()->availableGeometry().width() * 9 / 10;
+    EXPECT_TRUE(runs->header()->sectionSize(folder) >= need || history->width() >= room)
+        << runs->header()->sectionSize(folder) << " < " << need << ", window " << history->width()
+        << " of " << room;
+    EXPECT_LE(history->width(), std::max(room, 900));
+  }
+  QApplication::setFont(before);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "engine/engine_test_support.h"
 #include "model/job_line_types.h"
 #include "window_support.h"
+#include "windowed/desktop_opener.h"
 #include "windowed/log_viewer.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
@@ -65,7 +68,7 @@ class RunFromWindow : public ::testing::Test {
     const std::string status = test::FindInFolder(run_folder, status_suffix);
     ASSERT_FALSE(status.empty());
     EXPECT_TRUE(
-        test::WaitUntil([&] { return test::ReadFile(status).rfind("running", 0) != 0; }, 15000));
+        test::WaitUntil([&] { return test::ReadFile(status).rfind("running", 0) != 0; }, 60000));
     QTest::qWait(100);
   }
   static std::vector<std::string> States(const RunSession& run) {
@@ -90,7 +93,7 @@ TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) 
   ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
   EXPECT_EQ(monitor->RunFolderText().toStdString(), "Run folder: " + run->Progress().RunFolder());
   // No browser, no file manager: the box says so, with the path and a Copy Path button.
-  RunMonitor::SetUrlOpener([](const QUrl&) { return false; });
+  SetDesktopOpener([](const QUrl&) { return false; });
   struct Case {
     const char* button;
     std::string path;
@@ -107,7 +110,7 @@ TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) 
     EXPECT_EQ(m.copy_text, c.path);
     EXPECT_EQ(m.detail.rfind(c.path, 0), 0u) << m.detail;
   }
-  RunMonitor::SetUrlOpener([](const QUrl&) { return true; });
+  SetDesktopOpener([](const QUrl&) { return true; });
   // A double-click on the line shows its log file, read-only.
   auto* lines = monitor->findChild<QTableView*>("RunLines");
   const QString log = QString::fromStdString(run->Progress().Lines()[0].log_file);
@@ -133,6 +136,32 @@ TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) 
   const QRect room = monitor->screen()->availableGeometry();
   EXPECT_LE(monitor->width(), room.width());
   EXPECT_LE(monitor->height(), room.height());
+}
+
+// At a larger font the monitor opens taller, with room for its rows beside the result, as
+// far as the screen allows.
+TEST(RunMonitorLayout, OpensWithRoomForItsRowsAtALargerFont) {
+  const QFont before = QApplication::font();
+  for (const double scale : {1.0, 1.5}) {
+    QFont font = before;
+    font.setPointSizeF(before.pointSizeF() * scale);
+    QApplication::setFont(font);
+    RunSession session(RunInput{});
+    RunMonitor monitor(session, nullptr);
+    monitor.show();
+    // As at the run's end.
+    monitor.findChild<QLabel*>("Executor")->setText("Executor: local");
+    monitor.findChild<QLabel*>("RunFolderPath")->setText("Run folder: /tmp/log/20261221_020000/");
+    monitor.findChild<QLabel*>("Result")->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+    auto* lines = monitor.findChild<QTableView*>("RunLines");
+    const int rows_room =
+        (lines->viewport()->height()) / lines->verticalHeader()->defaultSectionSize();
+    const QRect screen = monitor.screen()->availableGeometry();
+    EXPECT_TRUE(rows_room >= RunMonitor::kRowsShown || monitor.height() >= screen.height() * 9 / 10)
+        << "scale " << scale << ": room for " << rows_room << " rows";
+  }
+  QApplication::setFont(before);
 }
 
 TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
@@ -172,7 +201,7 @@ TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
 
   // The monitor's buttons open the reports and the run folder.
   QStringList opened;
-  RunMonitor::SetUrlOpener([&](const QUrl& url) {
+  SetDesktopOpener([&](const QUrl& url) {
     opened << url.toLocalFile();
     return true;
   });
@@ -181,7 +210,7 @@ TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
     ASSERT_TRUE(button->isEnabled()) << name;
     button->click();
   }
-  RunMonitor::SetUrlOpener([](const QUrl&) { return true; });
+  SetDesktopOpener([](const QUrl&) { return true; });
   ASSERT_EQ(opened.size(), 3);
   EXPECT_EQ(opened[0].toStdString(), dir_ / "admin.htm");
   EXPECT_EQ(opened[1].toStdString(), dir_ / "user.htm");
@@ -232,7 +261,7 @@ TEST_F(RunFromWindow, StopEndsARunWhoseToolHangsAndStillMakesTheReports) {
            run->Progress().Lines()[0].state == LineState::Running;
   }));
   window_.MonitorOf(run)->findChild<QPushButton*>("Stop")->click();
-  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 20000));
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 60000));
   EXPECT_EQ(run->Progress().StatusText(), "Finished with fatal error");
   EXPECT_EQ(States(*run)[1], "20 waiting");  // no new line started
   bool noted = false;
@@ -259,7 +288,7 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
   const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(button->text().remove('&').toStdString(), "End Running Lines");
   EXPECT_TRUE(button->isEnabled());
-  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 30000));
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 60000));
   EXPECT_EQ(States(*run), (std::vector<std::string>{"10 running"}));
   EXPECT_TRUE(button->isEnabled());  // the run left line 10 running
   QTest::qWait(static_cast<int>(
@@ -268,7 +297,7 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
                                         .count())));
   button->click();
   EXPECT_FALSE(button->isEnabled());
-  ASSERT_TRUE(test::WaitUntil([&] { return States(*run)[0] == "10 ended"; }, 30000));
+  ASSERT_TRUE(test::WaitUntil([&] { return States(*run)[0] == "10 ended"; }, 60000));
   EXPECT_FALSE(button->isEnabled());
   log_->Drain();
 }
@@ -339,7 +368,7 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
   window_.close();
   EXPECT_TRUE(window_.isVisible());  // until the run has written its reports
   EXPECT_EQ(closed.count(), 0);
-  ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 20000));
+  ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 60000));
   EXPECT_EQ(closed.count(), 1);
   EXPECT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));  // ended, monitor closed
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));

@@ -29,6 +29,7 @@
 #include "job_line_dialog_driver.h"
 #include "jobfile/job_file.h"
 #include "platform/message_box.h"
+#include "window_shot.h"
 #include "windowed/batch_definition_frm.h"
 #include "windowed/help_window.h"
 #include "windowed/run_history_window.h"
@@ -36,6 +37,8 @@
 #include "windowed/run_session.h"
 
 namespace {
+
+using zeljob::test::Shoot;
 
 // Answers every box with its first button and every file request from a queue.
 class AutoPresenter : public zeljob::MessagePresenter {
@@ -54,18 +57,6 @@ class AutoPresenter : public zeljob::MessagePresenter {
   }
   std::deque<std::string> files;
 };
-
-bool Shoot(QWidget& w, const QString& path) {
-  w.raise();
-  w.activateWindow();
-  QTest::qWait(300);
-  const QPixmap shot =
-      w.screen()->grabWindow(0, w.frameGeometry().x(), w.frameGeometry().y(),
-                             w.frameGeometry().width(), w.frameGeometry().height());
-  const bool ok = !shot.isNull() && shot.save(path);
-  std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
-  return ok;
-}
 
 QPalette DarkPalette() {
   QPalette p;

@@ -1,7 +1,10 @@
 #include "window_support.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <cstdlib>
 #include <filesystem>
 
@@ -88,6 +91,18 @@ MsgAnswer CommandWitness::Show(const Message& message) {
 std::optional<std::string> CommandWitness::ChooseFile(const FileRequest& request) {
   shown << QStringLiteral("file ") + QString::fromStdString(request.title);
   return std::nullopt;
+}
+
+bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
 }
 
 QLineEdit* Field(BatchDefinitionFrm& window, const char* name) {

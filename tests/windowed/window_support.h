@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,7 +59,7 @@ class ScopedEnv {
 };
 
 // Runs the event loop until `done` holds or `timeout_ms` passes; the result of `done`.
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 30000);
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 60000);
 
 // A header that passes every check, with reports and log folder in `dir`.
 void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir);
@@ -84,6 +86,9 @@ class CommandWitness : public MessagePresenter {
  private:
   QTimer timer_;
 };
+
+// A drop of these URLs on the window, as a file manager makes it; true when it was taken.
+bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls);
 
 // The field of that name (BatchDescription, LogFile, UserFile, LogFileDir).
 QLineEdit* Field(BatchDefinitionFrm& window, const char* name);

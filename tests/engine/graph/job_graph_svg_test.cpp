@@ -16,17 +16,9 @@
 namespace zeljob {
 namespace {
 
+using test::LineOf;
 using test::LineSpec;
-
-LineSpec Line(std::string nr) {
-  LineSpec l;
-  l.nr = std::move(nr);
-  return l;
-}
-LineSpec With(LineSpec l, std::string LineSpec::*field, std::string value) {
-  l.*field = std::move(value);
-  return l;
-}
+using test::With;
 
 struct Parsed {
   std::vector<std::string> line_classes;  // the class of every line group, in document order
@@ -76,13 +68,13 @@ Parsed Parse(const std::string& svg) {
 
 TEST(JobGraphSvg, HostileTextsStayWellFormed) {
   const std::vector<LineSpec> job{
-      With(Line("10"), &LineSpec::description, "a < b & \"c\" > 'd' ]]> <!-- x"),
-      With(With(With(With(Line("20"), &LineSpec::description,
+      With(LineOf("10"), &LineSpec::description, "a < b & \"c\" > 'd' ]]> <!-- x"),
+      With(With(With(With(LineOf("20"), &LineSpec::description,
                           std::string("bad \xff\xfe bytes \xc3 and \x01\x1b controls")),
                      &LineSpec::type, "Stage Loader"),
                 &LineSpec::wait, "10"),
            &LineSpec::active, "false"),
-      With(With(With(Line("30"), &LineSpec::description,
+      With(With(With(LineOf("30"), &LineSpec::description,
                      "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x9c\x93 \xf0\x9f\x9a\x80"),
                 &LineSpec::wait, "30"),
            &LineSpec::repeat_on_error, "10"),

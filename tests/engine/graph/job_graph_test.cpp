@@ -12,17 +12,9 @@
 namespace zeljob {
 namespace {
 
+using test::LineOf;
 using test::LineSpec;
-
-LineSpec Line(std::string nr) {
-  LineSpec l;
-  l.nr = std::move(nr);
-  return l;
-}
-LineSpec With(LineSpec l, std::string LineSpec::*field, std::string value) {
-  l.*field = std::move(value);
-  return l;
-}
+using test::With;
 
 JobGraph Graph(const std::vector<LineSpec>& lines) {
   const JobLineTable table = test::MakeTable(lines);
@@ -53,52 +45,54 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, WavesOf,
     ::testing::Values(
         WaveCase{"Chain",
-                 {Line("10"), With(Line("20"), &LineSpec::wait, "10"),
-                  With(Line("30"), &LineSpec::wait, "20")},
+                 {LineOf("10"), With(LineOf("20"), &LineSpec::wait, "10"),
+                  With(LineOf("30"), &LineSpec::wait, "20")},
                  {0, 1, 2},
                  false},
         // Rows out of order: the waves follow the waits, not the rows.
         WaveCase{"FileOrder",
-                 {With(Line("30"), &LineSpec::wait, "20"), Line("10"),
-                  With(Line("20"), &LineSpec::wait, "10")},
+                 {With(LineOf("30"), &LineSpec::wait, "20"), LineOf("10"),
+                  With(LineOf("20"), &LineSpec::wait, "10")},
                  {2, 0, 1},
                  false},
         WaveCase{
             "Diamond",
-            {Line("1"), With(Line("2"), &LineSpec::wait, "1"),
-             With(Line("3"), &LineSpec::wait, "1"), With(Line("4"), &LineSpec::wait, " 2 , 3 "),
-             With(Line("5"), &LineSpec::wait, "1,4")},
+            {LineOf("1"), With(LineOf("2"), &LineSpec::wait, "1"),
+             With(LineOf("3"), &LineSpec::wait, "1"), With(LineOf("4"), &LineSpec::wait, " 2 , 3 "),
+             With(LineOf("5"), &LineSpec::wait, "1,4")},
             {0, 1, 1, 2, 3},
             false},
         // A run passes over a number that names no line, and an inactive line.
         WaveCase{"MissingAndInactive",
-                 {Line("10"), With(Line("20"), &LineSpec::active, "false"),
-                  With(Line("30"), &LineSpec::wait, "20,99"),
-                  With(With(Line("40"), &LineSpec::wait, "10"), &LineSpec::active, "false")},
+                 {LineOf("10"), With(LineOf("20"), &LineSpec::active, "false"),
+                  With(LineOf("30"), &LineSpec::wait, "20,99"),
+                  With(With(LineOf("40"), &LineSpec::wait, "10"), &LineSpec::active, "false")},
                  {0, 0, 0, 1},
                  false},
         // Skip and repeat rules never order the waves.
         WaveCase{"RulesOnly",
-                 {With(With(Line("10"), &LineSpec::skip_on_error, "20"),
+                 {With(With(LineOf("10"), &LineSpec::skip_on_error, "20"),
                        &LineSpec::repeat_on_success, "20"),
-                  With(Line("20"), &LineSpec::repeat_on_error, "10")},
+                  With(LineOf("20"), &LineSpec::repeat_on_error, "10")},
                  {0, 0},
                  false},
-        WaveCase{"TwoCycle",
-                 {With(Line("10"), &LineSpec::wait, "20"), With(Line("20"), &LineSpec::wait, "10")},
-                 {0, 1},
-                 true},
-        WaveCase{"SelfWait",
-                 {With(Line("10"), &LineSpec::wait, "10"), With(Line("20"), &LineSpec::wait, "10")},
-                 {0, 1},
-                 true}),
+        WaveCase{
+            "TwoCycle",
+            {With(LineOf("10"), &LineSpec::wait, "20"), With(LineOf("20"), &LineSpec::wait, "10")},
+            {0, 1},
+            true},
+        WaveCase{
+            "SelfWait",
+            {With(LineOf("10"), &LineSpec::wait, "10"), With(LineOf("20"), &LineSpec::wait, "10")},
+            {0, 1},
+            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JobGraph, CycleMarksItsLinesAndBreaksOneWait) {
   const JobGraph g =
-      Graph({Line("10"), With(Line("20"), &LineSpec::wait, "10,40"),
-             With(Line("30"), &LineSpec::wait, "20"), With(Line("40"), &LineSpec::wait, "30"),
-             With(Line("50"), &LineSpec::wait, "40")});
+      Graph({LineOf("10"), With(LineOf("20"), &LineSpec::wait, "10,40"),
+             With(LineOf("30"), &LineSpec::wait, "20"), With(LineOf("40"), &LineSpec::wait, "30"),
+             With(LineOf("50"), &LineSpec::wait, "40")});
   std::vector<bool> in_cycle;
   for (const JobGraphNode& n : g.nodes) in_cycle.push_back(n.in_cycle);
   EXPECT_EQ(in_cycle, (std::vector<bool>{false, true, true, true, false}));
@@ -110,11 +104,11 @@ TEST(JobGraph, CycleMarksItsLinesAndBreaksOneWait) {
 
 TEST(JobGraph, EdgesOfRulesAndInactiveLines) {
   const JobGraph g =
-      Graph({With(With(Line("10"), &LineSpec::skip_on_success, "20,20"), &LineSpec::repeat_on_error,
-                  "30"),
-             With(With(Line("20"), &LineSpec::wait, "10"), &LineSpec::active, "false"),
-             With(With(Line("30"), &LineSpec::wait, "20"), &LineSpec::skip_on_error, "10"),
-             With(Line("30"), &LineSpec::description, "second row of a number")});
+      Graph({With(With(LineOf("10"), &LineSpec::skip_on_success, "20,20"),
+                  &LineSpec::repeat_on_error, "30"),
+             With(With(LineOf("20"), &LineSpec::wait, "10"), &LineSpec::active, "false"),
+             With(With(LineOf("30"), &LineSpec::wait, "20"), &LineSpec::skip_on_error, "10"),
+             With(LineOf("30"), &LineSpec::description, "second row of a number")});
   ASSERT_EQ(g.edges.size(), 5u);
   struct Expect {
     std::int32_t from, to;
@@ -145,7 +139,7 @@ class Layout : public ::testing::TestWithParam<GraphLayoutEngine> {};
 std::vector<LineSpec> MixedJob(int lines) {
   std::vector<LineSpec> job;
   for (int i = 1; i <= lines; ++i) {
-    LineSpec l = Line(std::to_string(i * 10));
+    LineSpec l = LineOf(std::to_string(i * 10));
     if (i > 1) l.wait = std::to_string((i / 2) * 10);
     if (i % 3 == 0 && i > 3) l.wait += "," + std::to_string((i - 3) * 10);
     if (i % 7 == 0) l.active = "false";
@@ -153,7 +147,7 @@ std::vector<LineSpec> MixedJob(int lines) {
     if (i % 11 == 0) l.repeat_on_success = std::to_string(i * 10);
     job.push_back(l);
   }
-  job.push_back(Line("100000"));  // no 16-bit number: a box without arrows
+  job.push_back(LineOf("100000"));  // no 16-bit number: a box without arrows
   if (lines >= 3) job[2].wait += "," + std::to_string(lines * 10);  // a cycle
   return job;
 }
@@ -212,10 +206,10 @@ TEST(Layout, AutoChoosesByTheJobsSize) {
 // A wave of many lines is folded into several columns, all right of the line they wait for
 // and left of the lines that wait for them.
 TEST(Layout, WideWaveFoldsIntoColumns) {
-  std::vector<LineSpec> job{Line("1")};
+  std::vector<LineSpec> job{LineOf("1")};
   for (int i = 2; i <= 2001; ++i)
-    job.push_back(With(Line(std::to_string(i)), &LineSpec::wait, "1"));
-  job.push_back(With(Line("3000"), &LineSpec::wait, "2001"));
+    job.push_back(With(LineOf(std::to_string(i)), &LineSpec::wait, "1"));
+  job.push_back(With(LineOf("3000"), &LineSpec::wait, "2001"));
   const JobGraph g = Graph(job);
   const JobGraphLayout layout = LayOutLayered(g);
   double left = 1e300, right = 0;
