@@ -312,12 +312,28 @@ TEST_F(SharedLogFolderTest, RunFolderTakenInAdvanceIsNotUsed) {
   const std::string job = WriteJob(shared_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const NextSecond at(100);
-    const std::string stamp = shared_ + "/" + Stamp(at.second);
-    ASSERT_EQ(intruder_.Do([&] { return c.prepare(stamp); }), 0);
-    at.Enter();
-    EXPECT_EQ(Run(job), 2);
-    ASSERT_NE(err_.find(" in " + stamp + "/"), std::string::npos) << err_;
+    // On a loaded machine the run may start a second late, in a folder of its own: then the
+    // trap is laid again for a later second and the run tried again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::string stamp;
+    for (;;) {
+      const NextSecond at(100);
+      stamp = shared_ + "/" + Stamp(at.second);
+      ASSERT_EQ(intruder_.Do([&] { return c.prepare(stamp); }), 0);
+      at.Enter();
+      const int status = Run(job);
+      if (err_.find(" in " + stamp + "/") != std::string::npos) {
+        EXPECT_EQ(status, 2);
+        break;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run missed its second\n"
+                                                            << err_;
+      fs::remove(stamp);
+      for (const char* made :
+           {"trace.txt", "trace.txt.10.count", "status10.txt", "admin.htm", "user.htm"})
+        fs::remove(dir_ / made);
+      log_.Drain();
+    }
     ExpectRejected(stamp + "/", c.why);
     EXPECT_EQ(Entries(target), 0u);
     EXPECT_EQ(Entries(dir_ / "log"), 0u);
