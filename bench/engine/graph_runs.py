@@ -11,6 +11,7 @@ one run per round. CPUS (e.g. 0-7) pins every command with taskset.
 """
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -52,6 +53,11 @@ def write_graph(out, name):
     return kind if kind != "empty" else "fanout", count
 
 
+def pid_max():
+    with open("/proc/sys/kernel/pid_max") as f:
+        return int(f.read())
+
+
 def main():
     work, zeljob, floor = (os.path.abspath(a) for a in sys.argv[1:4])
     before = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[4] else ""
@@ -69,9 +75,14 @@ def main():
         commands += [
             ("zeljob", f"{zeljob} {work}/{name}.xml"),
             ("make -j", f"make -s -j -f {work}/{name}.mk"),
-            ("ninja", f"ninja -j 0 -f {work}/{name}.ninja"),
-            ("floor", f"{floor} {kind} {count} /bin/true"),
         ]
+        # ninja -j 0 holds a pipe per running job and gives up ("pipe: Too many open files")
+        # when the descriptors run out; the floor reaps nothing until all are started, so it
+        # needs a process id for each. Either is left out where the machine cannot give that.
+        if count < resource.getrlimit(resource.RLIMIT_NOFILE)[0]:
+            commands.append(("ninja", f"ninja -j 0 -f {work}/{name}.ninja"))
+        if count + 1000 < pid_max():
+            commands.append(("floor", f"{floor} {kind} {count} /bin/true"))
         times = {label: [] for label, _ in commands}
         per_round = 1 if count > 5000 else runs
         for r in range(rounds):
@@ -91,11 +102,14 @@ def main():
                 subprocess.run(["find", os.path.join(work, leftover), "-mindepth", "1",
                                 "-delete"], check=False)
         median = {label: statistics.median(t) for label, t in times.items()}
+
+        def ratio(label, to):
+            return f"{median[label] / median[to]:.2f}" if to in median else "-"
+
         for label, _ in commands:
             t = times[label]
             print(f"| {name} | {label} | {median[label]:.1f} | {min(t):.1f} | {max(t):.1f} | "
-                  f"{median[label] / median['make -j']:.2f} | "
-                  f"{median[label] / median['floor']:.2f} |", flush=True)
+                  f"{ratio(label, 'make -j')} | {ratio(label, 'floor')} |", flush=True)
 
 
 main()
