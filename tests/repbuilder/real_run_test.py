@@ -6,6 +6,7 @@ reports stay in ZELJOB_TEST_OUTPUT/real-run/.
 Environment: ZELJOB_BIN (the zeljob program), ZELJOB_REGISTRY, ZELJOB_TEST_OUTPUT, CHROMIUM.
 """
 
+import datetime
 import glob
 import os
 import shutil
@@ -165,7 +166,11 @@ printf 'ok\\r\\n' > "$3"
             self.skipTest("the run started only after the change of clock")
         self.assertGreater(end, change)
         # The texts read an hour back in time, the instants a few seconds on.
-        self.assertLess(fields["End Time Job"][-8:], fields["Start Time Job"][-8:])
+        # (Read whole, as wall-clock readings: near midnight the hour back is the day before.)
+        def reading(text):
+            return datetime.datetime.strptime(text, "%Y %b %d %H:%M:%S")
+
+        self.assertLess(reading(fields["End Time Job"]), reading(fields["Start Time Job"]))
         def seconds(a, b):
             return "%d:%02d:%02d" % ((b - a) // 3600, (b - a) % 3600 // 60, (b - a) % 60)
 
