@@ -133,10 +133,6 @@ const clsJobLine* FirstBlocker(const clsJobLine& line, const JobRun& run) {
   return nullptr;
 }
 
-bool CanStartJobLine(const clsJobLine& line, const JobRun& run) {
-  return FirstBlocker(line, run) == nullptr;
-}
-
 void StartJobLine(clsJobLine& line, JobRun& run) {
   if (line.ProgramExecuter().empty()) {
     FailStart(line, run, "it has no program");

@@ -25,10 +25,6 @@ inline constexpr int kSecondStopWaitMs = 3000;
 // ended and the lines are done and failed as stopped.
 void RunScheduler(JobRun& run);
 
-// True when every line that `line` waits for is done, and so is every retry copy of those of
-// them that were repeated.
-bool CanStartJobLine(const clsJobLine& line, const JobRun& run);
-
 // The first line named in the "wait for" list that still holds `line`, or nullptr.
 const clsJobLine* FirstBlocker(const clsJobLine& line, const JobRun& run);
 
