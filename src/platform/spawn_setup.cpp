@@ -98,10 +98,14 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
       syscall(SYS_rt_sigaction, signo, &default_action, nullptr, sizeof(unsigned long));
   }
   if (plan.own_group && syscall(SYS_setpgid, 0, 0) != 0) Fail(plan);
+  // Standard input and error are closed first: they are replaced anyway, and with every other
+  // descriptor of the table kept (a program at its descriptor limit) the open needs their place.
+  syscall(SYS_close, STDIN_FILENO);
   const long in = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC);
   if (in < 0 || (in != STDIN_FILENO && syscall(SYS_dup3, in, STDIN_FILENO, 0) < 0)) Fail(plan);
   if (in == STDIN_FILENO) syscall(SYS_fcntl, STDIN_FILENO, F_SETFD, 0);
   if (plan.error_path != nullptr) {
+    syscall(SYS_close, STDERR_FILENO);
     const long fd = syscall(SYS_openat, AT_FDCWD, plan.error_path,
                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 || (fd != STDERR_FILENO && syscall(SYS_dup3, fd, STDERR_FILENO, 0) < 0)) Fail(plan);
