@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/iso_time.h"
 #include "engine/json_reader.h"
 #include "engine/resume_plan.h"
 
@@ -29,16 +30,6 @@ std::optional<double> Seconds(const std::string& start, const std::string& end) 
   const auto a = ParseIsoInstant(start), b = ParseIsoInstant(end);
   if (!a || !b || *b < *a) return std::nullopt;
   return static_cast<double>(*b - *a) / 1000.0;
-}
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 std::string Normalised(const std::string& path) {
@@ -73,40 +64,9 @@ bool ReadWhole(const fs::path& path, std::string& text, std::string& why) {
 }  // namespace
 
 std::optional<std::int64_t> ParseIsoInstant(const std::string& t) {
-  // yyyy-mm-ddThh:mm:ss[.fff...](Z|+hh:mm|-hh:mm)
-  int y, mo, d, h, mi, s, n = 0;
-  if (std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &n) != 6 ||
-      n != 19)
-    return std::nullopt;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  std::size_t i = 19;
-  std::int64_t ms = 0;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    int digits = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-      if (digits < 3) ms = ms * 10 + (t[i] - '0');
-      ++digits;
-      ++i;
-    }
-    if (digits == 0) return std::nullopt;
-    for (; digits < 3; ++digits) ms *= 10;
-  }
-  std::int64_t offset_min = 0;
-  if (i < t.size() && t[i] == 'Z') {
-    ++i;
-  } else if (i + 6 == t.size() && (t[i] == '+' || t[i] == '-') && t[i + 3] == ':') {
-    int oh, om;
-    if (std::sscanf(t.c_str() + i + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
-    offset_min = (t[i] == '-' ? -1 : 1) * (oh * 60 + om);
-    i += 6;
-  } else {
-    return std::nullopt;
-  }
-  if (i != t.size()) return std::nullopt;
-  const std::int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-  const std::int64_t secs = days * 86400 + h * 3600 + mi * 60 + s - offset_min * 60;
-  return secs * 1000 + ms;
+  const std::optional<double> seconds = ParseIsoTime(t);
+  if (!seconds) return std::nullopt;
+  return std::llround(*seconds * 1000);
 }
 
 std::string DurationText(const std::optional<double>& seconds) {

@@ -72,7 +72,8 @@ struct LineComparison {
 std::vector<LineComparison> CompareWithPrevious(const HistoryRun& run, const HistoryRun* previous);
 
 // ISO 8601 local time with its offset ("2026-12-21T18:12:20.123+01:00", also with "Z" or
-// without fractions) as milliseconds since the epoch; nothing for any other text.
+// without fractions) as milliseconds since the epoch, read as the run record's own stamps are
+// (ParseIsoTime); nothing for any other text.
 std::optional<std::int64_t> ParseIsoInstant(const std::string& text);
 
 // "1 h 02 min", "4 min 05 s", "12.3 s"; empty for nothing.

@@ -33,23 +33,30 @@ std::string IsoTimeNow() {
 }
 
 std::optional<double> ParseIsoTime(const std::string& text) {
+  // yyyy-mm-ddThh:mm:ss[.fff...](Z|+hh:mm|-hh:mm)
   int y, mo, d, h, mi, s;
   int used = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6)
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) !=
+          6 ||
+      used != 19)
     return std::nullopt;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
   std::size_t pos = static_cast<std::size_t>(used);
   double fraction = 0;
   if (pos < text.size() && text[pos] == '.') {
     double scale = 0.1;
-    for (++pos; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+    const std::size_t first = ++pos;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
       fraction += (text[pos] - '0') * scale;
       scale /= 10;
     }
+    if (pos == first) return std::nullopt;
   }
   long offset_s = 0;
   if (pos < text.size() && text[pos] == 'Z') {
     ++pos;
-  } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+  } else if (pos + 6 == text.size() && (text[pos] == '+' || text[pos] == '-') &&
+             text[pos + 3] == ':') {
     int oh, om;
     if (std::sscanf(text.c_str() + pos + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
     offset_s = (text[pos] == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
