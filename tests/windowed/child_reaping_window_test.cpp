@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine_test_support.h"
+#include "run_window_fixture.h"
 #include "test_support.h"
 #include "window_support.h"
 #include "windowed/run_monitor.h"
@@ -20,15 +21,8 @@ using test::Line;
 using test::MakeRow;
 using testing::ScriptedPresenter;
 
-class ChildReaping : public ::testing::Test {
+class ChildReaping : public test::RunWindowFixture {
  protected:
-  void SetUp() override {
-    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
-    log_ = std::make_unique<test::LogSocket>(dir_ / "log.sock");
-    test::FillValidHeader(window_, dir_);
-    window_.show();
-  }
-
   RunSession* Execute(const Line& line) {
     window_.TableModel().AppendRow(MakeRow(line));
     presenter_.files.push_back(dir_ / "job.xml");
@@ -41,11 +35,6 @@ class ChildReaping : public ::testing::Test {
   static bool NoChildLeft() {
     return test::WaitUntil([] { return test::UnreapedChildren().empty(); }, 30000);
   }
-
-  test::TempDir dir_;
-  std::unique_ptr<test::LogSocket> log_;
-  ScriptedPresenter presenter_;
-  BatchDefinitionFrm window_;
 };
 
 // The line is done when its status file says "ok"; its tool goes on for a while and ends after

@@ -9,6 +9,7 @@
 
 #include "engine/engine_test_support.h"
 #include "platform/process_probe.h"
+#include "run_window_fixture.h"
 #include "support/run_record_fixture.h"
 #include "window_support.h"
 #include "windowed/run_history_window.h"
@@ -22,13 +23,10 @@ using test::Line;
 using test::MakeRow;
 using testing::ScriptedPresenter;
 
-class ResumeFromWindow : public ::testing::Test {
+class ResumeFromWindow : public test::RunWindowFixture {
  protected:
   void SetUp() override {
-    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
-    log_ = std::make_unique<test::LogSocket>(dir_ / "log.sock");
-    test::FillValidHeader(window_, dir_);
-    window_.show();
+    RunWindowFixture::SetUp();
     // Line 20 fails until the job file is mended on disk.
     for (const Line& l :
          {Line("10", "Stage Loader", "-sleep 50 -failuntil 1 -counter " + Counter("10")),
@@ -38,7 +36,6 @@ class ResumeFromWindow : public ::testing::Test {
     presenter_.files.push_back(dir_ / "job.xml");
     window_.SaveAsBatch_Click();
   }
-  void TearDown() override { log_.reset(); }
 
   std::string Counter(const std::string& nr) const { return dir_ / ("count" + nr); }
   int Runs(const std::string& nr) const { return std::atoi(test::ReadFile(Counter(nr)).c_str()); }
@@ -68,11 +65,6 @@ class ResumeFromWindow : public ::testing::Test {
       out.push_back(std::to_string(l.number) + " " + LineStateText(l.state));
     return out;
   }
-
-  test::TempDir dir_;
-  std::unique_ptr<test::LogSocket> log_;
-  ScriptedPresenter presenter_;
-  BatchDefinitionFrm window_;
 };
 
 TEST_F(ResumeFromWindow, RunFailedLinesAgainRunsTheSavedJobWithoutItsOkLines) {

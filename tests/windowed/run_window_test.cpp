@@ -21,6 +21,7 @@
 
 #include "engine/engine_test_support.h"
 #include "model/job_line_types.h"
+#include "run_window_fixture.h"
 #include "window_support.h"
 #include "windowed/desktop_opener.h"
 #include "windowed/log_viewer.h"
@@ -35,16 +36,8 @@ using test::Line;
 using test::MakeRow;
 using testing::ScriptedPresenter;
 
-class RunFromWindow : public ::testing::Test {
+class RunFromWindow : public test::RunWindowFixture {
  protected:
-  void SetUp() override {
-    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
-    log_ = std::make_unique<test::LogSocket>(dir_ / "log.sock");
-    test::FillValidHeader(window_, dir_);
-    window_.show();
-  }
-  void TearDown() override { log_.reset(); }
-
   void AddLines(const std::vector<Line>& lines) {
     for (const Line& l : lines) window_.TableModel().AppendRow(MakeRow(l));
   }
@@ -78,11 +71,6 @@ class RunFromWindow : public ::testing::Test {
                     LineStateText(l.state));
     return out;
   }
-
-  test::TempDir dir_;
-  std::unique_ptr<test::LogSocket> log_;
-  ScriptedPresenter presenter_;
-  BatchDefinitionFrm window_;
 };
 
 TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) {
