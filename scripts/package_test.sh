@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Tests the installation as an administrator meets it:
 #  1. `cmake --install` of a built tree to a temporary prefix (chosen only now), and the demo job
-#     run from there with that prefix's registry file (loading no Qt library), and the editor
+#     run from there with that prefix's registry file (loading no Qt library), the modules
+#     installed as private modules (only the Graphviz module links Graphviz), and the editor
 #     started through the tools folder's link;
-#  2. the two Debian packages: built, checked by lintian, installed with apt-get, the demo job
-#     run from /usr/bin/zeljob, the editor started through the tools folder's link, --help,
-#     --version, the man page, the desktop entry, the metainfo, the example units, the registry
-#     file kept as a conffile, then removed again.
+#  2. the two Debian packages: built, their dependencies (the modules' libraries too), checked
+#     by lintian, installed with apt-get, the demo job run from /usr/bin/zeljob, the editor
+#     started through the tools folder's link, --help, --version, the man page, the desktop
+#     entry, the metainfo, the example units, the registry file kept as a conffile, then removed
+#     again.
 #   scripts/package_test.sh [build-dir]    (a built tree, default build/)
 # The package part needs root (or sudo). The machine is left as it was found: the packages and
 # whatever apt-get brought with them are purged again, also when a check fails.
@@ -124,6 +126,13 @@ grep -qxF "  $prefix/etc/zeljob/registry.reg" "$work/link-help" ||
 run_demo prefix "$prefix/bin/zeljob" "$prefix/share/zeljob/examples"
 [ "$(stat -c %a "$prefix/lib/zeljob/modules/zeljob-windowed.so")" = 644 ] ||
   fail "the windowed module is not installed as a private module (mode 0644)"
+[ "$(stat -c %a "$prefix/lib/zeljob/modules/zeljob-graphviz.so")" = 644 ] ||
+  fail "the Graphviz module is not installed as a private module (mode 0644)"
+# Only the Graphviz module links Graphviz; the program loads it for a dot layout alone.
+for file in "$prefix/bin/zeljob" "$prefix/lib/zeljob/modules/zeljob-windowed.so"; do
+  ! readelf -d "$file" | grep -qE 'NEEDED.*\[lib(gvc|cgraph|cdt|pathplan)\.' ||
+    fail "$file links Graphviz"
+done
 check_editor prefix "$prefix/lib/zeljob/tools/zeljob"
 
 # --- 2. the Debian packages ---------------------------------------------------------------------
@@ -137,6 +146,13 @@ done
 debs=("$root/build-deb/packages/zeljob_${version}_"*.deb
       "$root/build-deb/packages/zeljob-reference-tools_${version}_"*.deb)
 for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
+# The dependencies come from every shared object in the package, the dlopened modules too.
+depends=$(dpkg-deb -f "${debs[0]}" Depends)
+for library in libgvc6 libcgraph6 libqt6widgets6; do
+  grep -qE "(^|, )$library( |,|$)" <<<"$depends" ||
+    fail "the zeljob package does not depend on $library: $depends"
+done
+ok "the zeljob package depends on Graphviz's and Qt's libraries"
 
 # Lintian: every tag is shown, errors fail the test.
 lintian_status=0

@@ -22,6 +22,9 @@
 #ifndef ZELJOB_WINDOWED_MODULE_NAME
 #define ZELJOB_WINDOWED_MODULE_NAME "zeljob-windowed.so"
 #endif
+#ifndef ZELJOB_GRAPHVIZ_MODULE_NAME
+#define ZELJOB_GRAPHVIZ_MODULE_NAME "zeljob-graphviz.so"
+#endif
 #ifndef ZELJOB_INSTALL_SYSCONFDIR
 #define ZELJOB_INSTALL_SYSCONFDIR "etc"
 #endif
@@ -73,6 +76,14 @@ void MakePrivateFolders(const std::string& folder) {
   }
 }
 
+std::string ModuleFile(const std::string& program_folder, const char* name) {
+  // The build tree mirrors the installed layout below its root.
+  std::string root = BuildTreeOf(program_folder);
+  if (root.empty()) root = InstallPrefixOf(program_folder.empty() ? "/usr/bin" : program_folder);
+  if (root != "/") root += "/";
+  return root + WithoutTrailingSlashes(ZELJOB_INSTALL_MODULEDIR) + "/" + name;
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -102,12 +113,11 @@ std::string InstallPrefixOf(const std::string& program_folder) {
 }
 
 std::string WindowedModuleFile(const std::string& program_folder) {
-  // The build tree mirrors the installed layout below its root.
-  std::string root = BuildTreeOf(program_folder);
-  if (root.empty()) root = InstallPrefixOf(program_folder.empty() ? "/usr/bin" : program_folder);
-  if (root != "/") root += "/";
-  return root + WithoutTrailingSlashes(ZELJOB_INSTALL_MODULEDIR) + "/" +
-         ZELJOB_WINDOWED_MODULE_NAME;
+  return ModuleFile(program_folder, ZELJOB_WINDOWED_MODULE_NAME);
+}
+
+std::string GraphvizModuleFile(const std::string& program_folder) {
+  return ModuleFile(program_folder, ZELJOB_GRAPHVIZ_MODULE_NAME);
 }
 
 std::string SystemConfigFolderOf(const std::string& prefix) {

@@ -24,6 +24,8 @@ std::string InstallPrefixOf(const std::string& program_folder);
 // <tree>/lib/zeljob/modules/ in the build tree, <prefix>/lib/zeljob/modules/ installed, so that
 // the tools folder's link to the program finds it too.
 std::string WindowedModuleFile(const std::string& program_folder);
+// The module with Graphviz's layout, beside the windowed module.
+std::string GraphvizModuleFile(const std::string& program_folder);
 
 // The system configuration folder of a prefix, by the rule that the install step follows too:
 // /etc for / and /usr, /etc/opt/<name> for /opt/<name>, <prefix>/etc otherwise.

@@ -38,6 +38,9 @@ TEST_P(InstalledRegistryTest, IsThePrefixsSystemConfigurationFile) {
 // Found from the program's folder as the registry file is, so the tools folder's link finds it.
 TEST_P(InstalledRegistryTest, WindowedModuleLiesBelowThePrefix) {
   EXPECT_EQ(WindowedModuleFile(GetParam().program_folder), GetParam().module_file);
+  // The Graphviz module lies beside it.
+  EXPECT_EQ(GraphvizModuleFile(GetParam().program_folder),
+            std::filesystem::path(GetParam().module_file).replace_filename("zeljob-graphviz.so"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,6 +78,8 @@ TEST(BuildTreeRegistry, IsTheBuildsOwnForItsProgramFolders) {
     std::filesystem::create_directory(tree / folder);
     EXPECT_EQ(DefaultRegistryFile(tree / folder), tree / "registry.reg") << folder;
     EXPECT_EQ(WindowedModuleFile(tree / folder), tree / "lib/zeljob/modules/zeljob-windowed.so")
+        << folder;
+    EXPECT_EQ(GraphvizModuleFile(tree / folder), tree / "lib/zeljob/modules/zeljob-graphviz.so")
         << folder;
   }
   // A folder one level further down is no build tree's program folder.

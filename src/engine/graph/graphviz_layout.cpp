@@ -1,12 +1,14 @@
 // The dot layout of Graphviz: the waves are its ranks (one rank per wave, left to right), the
 // waits that order them its constrained edges; skip and repeat rules and the waits that close a
 // cycle are routed without moving a box. Graphviz measures nothing here: boxes have fixed sizes
-// and no labels, the writer draws the texts.
+// and no labels, the writer draws the texts. Built as a module of its own, which alone links
+// Graphviz, and exporting its entry alone.
 #include <graphviz/gvc.h>
 
 #include <cstdio>
 #include <string>
 
+#include "engine/graph/graphviz_interface.h"
 #include "engine/graph/job_graph_layout.h"
 
 namespace zeljob {
@@ -21,9 +23,7 @@ char* Text(const std::string& s) {
   return const_cast<char*>(s.c_str());
 }
 
-}  // namespace
-
-bool LayOutWithGraphviz(const JobGraph& g, JobGraphLayout& layout) {
+bool LayOutWithDot(const JobGraph& g, JobGraphLayout& layout) {
   agseterr(AGMAX);
   agseterrf(SwallowGraphvizMessage);
   GVC_t* gvc = gvContext();
@@ -110,4 +110,13 @@ bool LayOutWithGraphviz(const JobGraph& g, JobGraphLayout& layout) {
   return laid_out;
 }
 
+constexpr GraphvizInterface kInterface{kGraphvizInterfaceVersion, ZELJOB_VERSION, sizeof(JobGraph),
+                                       sizeof(JobGraphLayout), LayOutWithDot};
+
+}  // namespace
 }  // namespace zeljob
+
+extern "C" __attribute__((visibility("default"))) const zeljob::GraphvizInterface*
+zeljob_graphviz_interface() {
+  return &zeljob::kInterface;
+}

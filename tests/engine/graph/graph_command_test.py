@@ -1,9 +1,13 @@
 """`zeljob --graph <job file>` as a real program: the SVG on standard output and nothing else.
 
-Environment: ZELJOB (the program), ZELJOB_EXAMPLES (the examples folder), ZELJOB_REGISTRY.
+Environment: ZELJOB (the program), ZELJOB_EXAMPLES (the examples folder), ZELJOB_REGISTRY,
+ZELJOB_GRAPHVIZ_MODULE (the build's Graphviz module), ZELJOB_STALE_GRAPHVIZ_MODULE (one that
+belongs to another build).
 """
 
+import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -97,6 +101,65 @@ class GraphCommand(unittest.TestCase):
                 self.assertIn("calling init:", loaded)  # the loader did report
                 self.assertNotIn("libQt6", loaded)
                 self.assertNotIn("zeljob-windowed", loaded)
+
+    def test_layout_falls_back_without_the_graphviz_module(self):
+        # A copy of the program in a prefix of its own, with this build's Graphviz module, none,
+        # a file that is no shared object, or the module of another build: only the first lays
+        # the job out with dot; the others draw the layered layout, and nothing is said.
+        prefix = os.path.join(self.dir, "prefix")
+        modules = os.path.join(prefix, "lib", "zeljob", "modules")
+        os.makedirs(os.path.join(prefix, "bin"))
+        os.makedirs(modules)
+        program = os.path.join(prefix, "bin", "zeljob")
+        shutil.copy2(EXE, program)
+        module = os.path.join(modules, "zeljob-graphviz.so")
+        cases = [
+            ("this build's module", os.environ["ZELJOB_GRAPHVIZ_MODULE"], None, True),
+            ("missing", None, None, False),
+            ("no shared object", None, b"not a module\n", False),
+            ("another build's module", os.environ["ZELJOB_STALE_GRAPHVIZ_MODULE"], None, False),
+        ]
+        svgs = {}
+        for what, library, content, dot in cases:
+            with self.subTest(what):
+                if os.path.exists(module):
+                    os.remove(module)
+                if library:
+                    shutil.copy2(library, module)
+                if content:
+                    with open(module, "wb") as f:
+                        f.write(content)
+                # The loader's record in files of its own, so that standard error stays the
+                # program's.
+                record = os.path.join(self.dir, what.replace(" ", "-").replace("'", ""))
+                p = subprocess.run([program, "--graph", EXAMPLE], cwd=self.dir,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                                   env=environment(LD_DEBUG="files", LD_DEBUG_OUTPUT=record))
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(p.stderr, b"")
+                self.assertEqual(len(self.line_groups(p.stdout)), 8)
+                loaded = ""
+                for name in glob.glob(glob.escape(record) + ".*"):
+                    with open(name, errors="replace") as f:
+                        loaded += f.read()
+                self.assertIn("file=libc.so", loaded)
+                self.assertEqual("file=libgvc.so" in loaded, dot)
+                svgs[what] = p.stdout.decode()
+        # The build tree's program draws the same as the copy with its module.
+        p = self.run_zeljob("--graph", EXAMPLE)
+        self.assertEqual(p.stdout.decode(), svgs["this build's module"])
+        fallbacks = {svgs[what] for what, _, _, dot in cases if not dot}
+        self.assertEqual(len(fallbacks), 1)
+        layered = fallbacks.pop()
+        self.assertNotEqual(layered, svgs["this build's module"])
+        # The layered layout routes every arrow as one curve; dot's arrows bend round boxes.
+        def curves(svg):
+            arrows = [g for g in ET.fromstring(svg).iter(SVG + "g") if g.get("class") == "arrows"]
+            return [(len(re.findall(r"-?[0-9.]+,-?[0-9.]+", path.get("d"))) - 1) // 3
+                    for path in arrows[0].iter(SVG + "path")]
+        self.assertTrue(curves(layered))
+        self.assertEqual(set(curves(layered)), {1})
+        self.assertNotEqual(set(curves(svgs["this build's module"])), {1})
 
     def test_full_standard_output_is_a_failure(self):
         with open("/dev/full", "wb") as full:
