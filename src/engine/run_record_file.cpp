@@ -65,6 +65,16 @@ bool RunRecordFile::Write(const std::string& text, bool durable, std::string& re
   return true;
 }
 
+void RunRecordFile::Flush() {
+  if (!placed_ || dir_fd_ < 0) return;
+  const int fd = openat(dir_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  ::fsync(dir_fd_);
+}
+
 void RunRecordFile::Remove() {
   if (placed_ && dir_fd_ >= 0) unlinkat(dir_fd_, name_.c_str(), 0);
   placed_ = false;

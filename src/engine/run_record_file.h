@@ -16,6 +16,8 @@ class RunRecordFile {
 
   // Replaces the record with `text`; `durable` also flushes it to disk. False with the reason.
   bool Write(const std::string& text, bool durable, std::string& reason);
+  // Flushes the record in place, and its name in the folder, to disk.
+  void Flush();
   // Removes the record (a private folder's, at the end of the run).
   void Remove();
 

@@ -81,7 +81,9 @@ bool RunRecorder::Begin(RunRecord head, std::unique_ptr<RunRecordFile> file, std
     text = RunRecordText(record_);
     last_write_ = std::chrono::steady_clock::now();
   }
-  const bool written = WriteNow(text, true);
+  // In place before the first line starts; its flush to disk (two waits on the disk, longer
+  // than many a small job's lines) goes on beside the first starts, in the writer thread.
+  const bool written = WriteNow(text, false);
   if (!written) {
     // Said once, now; a record that cannot even be placed is not tried again.
     std::lock_guard<std::mutex> lock(mutex_);
@@ -90,10 +92,14 @@ bool RunRecorder::Begin(RunRecord head, std::unique_ptr<RunRecordFile> file, std
     file_.reset();
   }
   try {
-    writer_ = std::thread([this] { Rewrites(); });
+    writer_ = std::thread([this, written] {
+      if (written) file_->Flush();
+      Rewrites();
+    });
   } catch (const std::system_error&) {
     // No thread to be had (a process limit): the events rewrite it themselves, when due.
     threaded_ = false;
+    if (written) file_->Flush();
   }
   return written;
 }

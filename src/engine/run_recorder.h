@@ -32,8 +32,9 @@ class RunRecorder : public RunEvents {
   RunRecorder(const RunRecorder&) = delete;
   RunRecorder& operator=(const RunRecorder&) = delete;
 
-  // Takes the head and the lines of the run as prepared, writes the first version to `file`
-  // and starts the rewriting. False with the reason when the record cannot be written.
+  // Takes the head and the lines of the run as prepared, puts the first version in place as
+  // `file` and starts the rewriting, whose first step flushes that version to disk. False with
+  // the reason when the record cannot be written.
   bool Begin(RunRecord head, std::unique_ptr<RunRecordFile> file, std::string& reason);
   // The last version, after the reports: the run's state ("finished" or "stopped"), result
   // text and exit status. False with the reason of the first failed write, if any.
