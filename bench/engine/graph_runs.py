@@ -7,7 +7,7 @@ table. Every line runs /bin/true. Graphs (GRAPHS, blank-separated, default all):
   empty, chainN, fanoutN (N independent lines), diamondN (N-1 independent lines and a sink that
   waits for all of them).
 ROUNDS (default 5) rounds of RUNS (default 3) runs each; a graph of more than 5000 lines gets
-one run per round. CPUS (e.g. 0-7) pins every command with taskset.
+one run per round. CPUS (e.g. 0-7) pins hyperfine, and so every command, with taskset.
 """
 import json
 import os
@@ -86,13 +86,15 @@ def main():
         times = {label: [] for label, _ in commands}
         per_round = 1 if count > 5000 else runs
         for r in range(rounds):
-            args = ["hyperfine", "-N", "--runs", str(per_round), "--export-json",
-                    f"{work}/round.json"]
+            # hyperfine itself is pinned and its commands inherit that: a taskset in front of
+            # each command would add its own start (about a millisecond) to every figure.
+            args = pin + ["hyperfine", "-N", "--runs", str(per_round), "--export-json",
+                          f"{work}/round.json"]
             if r == 0:
                 args += ["--warmup", "1"]
             order = commands if r % 2 == 0 else list(reversed(commands))
             for label, cmd in order:
-                args += ["-n", label, " ".join(pin + [cmd])]
+                args += ["-n", label, cmd]
             subprocess.run(args, cwd=work, check=True, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
             with open(f"{work}/round.json") as f:
