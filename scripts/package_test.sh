@@ -63,6 +63,8 @@ run_demo() {
   # Some tools are Qt programs of their own; the program itself loads neither Qt nor its module.
   ! grep -qE 'file=[^ ]*zeljob-windowed\.so|file=libQt6[^ ]* \[0\];  needed by [^ ]*/zeljob ' \
     "$scratch/stderr" || fail "$name: the command-line run loaded Qt"
+  ! grep -qE 'file=[^ ]*(zeljob-graphviz\.so|libgvc\.so)' "$scratch/stderr" ||
+    fail "$name: the command-line run loaded Graphviz"
   grep -q "run result: Finished without errors" "$scratch/stderr" ||
     fail "$name: no result line on standard error"
   for report in nightly_admin.htm nightly_user.htm; do
@@ -74,7 +76,7 @@ run_demo() {
   done
   grep -qE 'sev=info fac=user tag=ZelJob\[[0-9]+\]:.*\[EventID 8103\]' "$syslog/messages" ||
     fail "$name: no log entry: $(cat "$syslog/messages")"
-  ok "$name: demo job ran from $program: exit 0, both reports, log entry, no Qt library"
+  ok "$name: demo job ran from $program: exit 0, both reports, log entry, no Qt or Graphviz library"
   # The run's record holds against the schema that the installation ships beside the examples.
   local schema="${examples%/examples}/run-record.schema.json"
   [ -f "$schema" ] || fail "$name: no run record schema at $schema"
@@ -133,6 +135,13 @@ for file in "$prefix/bin/zeljob" "$prefix/lib/zeljob/modules/zeljob-windowed.so"
   ! readelf -d "$file" | grep -qE 'NEEDED.*\[lib(gvc|cgraph|cdt|pathplan)\.' ||
     fail "$file links Graphviz"
 done
+# It lays out a small job with dot all the same, through the module it loads.
+LD_DEBUG=files "$prefix/bin/zeljob" --graph "$prefix/share/zeljob/examples/nightly_extraction.xml" \
+  >"$work/graph.svg" 2>"$work/graph.err" || fail "--graph of the installed program"
+grep -q 'file=libgvc\.so.*needed by .*/lib/zeljob/modules/zeljob-graphviz\.so' "$work/graph.err" ||
+  fail "the installed program laid out the job without its Graphviz module"
+grep -q '</svg>' "$work/graph.svg" || fail "no SVG from the installed program's --graph"
+ok "prefix: only the Graphviz module links Graphviz, and --graph lays out with it"
 check_editor prefix "$prefix/lib/zeljob/tools/zeljob"
 
 # --- 2. the Debian packages ---------------------------------------------------------------------

@@ -46,7 +46,8 @@ inline constexpr std::size_t kGraphvizMaxLines = 200;
 JobGraphLayout LayOutJobGraph(const JobGraph& graph,
                               GraphLayoutEngine engine = GraphLayoutEngine::kAuto);
 
-// The layered layout alone, and the dot layout alone (false when Graphviz could not lay it out).
+// The layered layout alone, and the dot layout alone (false when Graphviz could not lay it out,
+// also when its module or Graphviz itself cannot be loaded).
 JobGraphLayout LayOutLayered(const JobGraph& graph);
 bool LayOutWithGraphviz(const JobGraph& graph, JobGraphLayout& layout);
 
