@@ -266,6 +266,33 @@ TEST_F(ResumeTest, KilledAtRandomMomentsAndResumedRunsEveryLineOnce) {
   EXPECT_GE(kills, 8);  // the runs were really cut short, again and again
 }
 
+// The record is in place before the first line starts (its flush to disk may still be going
+// on): a first line that copies it finds a whole record of a running run.
+TEST_F(ResumeTest, TheRecordIsInPlaceWhenTheFirstLineStarts) {
+  const std::string script = dir_ / "copy_record.sh";
+  test::WriteFile(script,
+                  "#!/bin/sh\n"
+                  "found=$(find \"$1\" -name '*_Run.json' ! -name '.*')\n"
+                  "[ -n \"$found\" ] && cp \"$found\" \"$2\"\n",
+                  true);
+  LineSpec first;
+  first.nr = "10";
+  first.own_batch_file = script;
+  first.options = (dir_ / "log") + " " + (dir_ / "seen_Run.json");
+  const std::string job = WriteJob("first.xml", {first});
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove(dir_ / "seen_Run.json");
+    fs::remove_all(dir_ / "log");  // so that the one record found is this run's
+    fs::create_directory(dir_ / "log");
+    ASSERT_EQ(Run({job}), 0) << test::ReadFile(dir_ / "stderr.txt");
+    ASSERT_TRUE(fs::exists(dir_ / "seen_Run.json"));
+    const JsonValue seen = ReadRecord(dir_ / "seen_Run.json");
+    EXPECT_EQ(seen.StringAt("state"), "running");
+    EXPECT_EQ(LineStates(seen).count(10), 1u);
+  }
+}
+
 // Records that may not be resumed: the exit status and the reason on standard error.
 TEST_F(ResumeTest, RecordsThatMayNotBeResumedAreRefused) {
   LineSpec slow = Tool("10", "Stage Loader", 30000, Counter("10"));
