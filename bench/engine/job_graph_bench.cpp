@@ -45,6 +45,11 @@ void Picture(benchmark::State& state, GraphLayoutEngine engine) {
   for (auto _ : state) {
     const JobGraph graph = BuildJobGraph(table, table.JobLineCount());
     const JobGraphLayout layout = LayOutJobGraph(graph, engine);
+    // Without its module the dot layout falls back to the layered one: not the figure asked for.
+    if (layout.engine != engine) {
+      state.SkipWithError("the layout asked for could not be made (is the Graphviz module built?)");
+      break;
+    }
     const std::string svg = JobGraphSvg(graph, layout);
     bytes = svg.size();
     benchmark::DoNotOptimize(svg.data());
