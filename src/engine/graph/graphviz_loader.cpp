@@ -1,38 +1,26 @@
 #include "engine/graph/graphviz_loader.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <mutex>
 
 #include "platform/install_layout.h"
+#include "platform/module_table.h"
 
 namespace zeljob {
 
 const GraphvizInterface* LoadGraphvizModuleFile(const std::string& path, std::string& why) {
-  // Everything bound now: a module whose Graphviz libraries are missing fails here, not in the
-  // middle of a layout.
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* error = ::dlerror();
-    why = error != nullptr ? error : path + ": cannot be loaded";
-    return nullptr;
-  }
-  const auto entry = reinterpret_cast<GraphvizEntry>(::dlsym(handle, kGraphvizEntryName));
-  const GraphvizInterface* table = entry != nullptr ? entry() : nullptr;
-  if (table == nullptr) {
-    why = path + ": it has no " + kGraphvizEntryName;
-  } else if (table->interface_version != kGraphvizInterfaceVersion ||
-             std::strcmp(table->program_version, ZELJOB_VERSION) != 0 ||
-             table->graph_size != sizeof(JobGraph) ||
-             table->layout_size != sizeof(JobGraphLayout)) {
-    why = path + ": it belongs to another build (zeljob " + table->program_version +
-          "), this is zeljob " + ZELJOB_VERSION;
-  } else {
-    return table;  // kept loaded for the rest of the program
-  }
-  ::dlclose(handle);
-  return nullptr;
+  return OpenModuleTable<GraphvizInterface>(
+      path, kGraphvizEntryName,
+      [&path](const GraphvizInterface& table, std::string& refused) {
+        if (table.interface_version == kGraphvizInterfaceVersion &&
+            std::strcmp(table.program_version, ZELJOB_VERSION) == 0 &&
+            table.graph_size == sizeof(JobGraph) && table.layout_size == sizeof(JobGraphLayout))
+          return true;
+        refused = path + ": it belongs to another build (zeljob " + table.program_version +
+                  "), this is zeljob " + ZELJOB_VERSION;
+        return false;
+      },
+      why);
 }
 
 const GraphvizInterface* LoadGraphvizModule(std::string& why) {
