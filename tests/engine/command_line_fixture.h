@@ -88,6 +88,17 @@ class CommandLineTest : public ::testing::Test {
     return path;
   }
 
+  // A job whose one line copies the memory map of the program that started it into maps.txt.
+  std::string WriteMapsJob() {
+    test::WriteFile(dir_ / "maps.sh",
+                    "#!/bin/sh\ncat /proc/$PPID/maps > '" + (dir_ / "maps.txt") + "'\n", true);
+    LineSpec line = Step("10", "0", "ok");
+    line.own_batch_file = dir_ / "maps.sh";
+    line.options = "";
+    line.int_err_file = "";
+    return WriteJob("job.xml", {line});
+  }
+
   LineSpec Step(const std::string& nr, const std::string& secs, const std::string& status) {
     LineSpec l;
     l.nr = nr;

@@ -26,13 +26,7 @@ class GraphvizModuleTest : public CommandLineTest {};
 
 // The line copies the memory map of the program that started it, while the program runs the job.
 TEST_F(GraphvizModuleTest, CommandLineRunMapsNoGraphvizLibrary) {
-  test::WriteFile(dir_ / "maps.sh",
-                  "#!/bin/sh\ncat /proc/$PPID/maps > '" + (dir_ / "maps.txt") + "'\n", true);
-  LineSpec line = Step("10", "0", "ok");
-  line.own_batch_file = dir_ / "maps.sh";
-  line.options = "";
-  line.int_err_file = "";
-  const std::string job = WriteJob("job.xml", {line});
+  const std::string job = WriteMapsJob();
   Program p = StartZeljob({job}, dir_, {"LD_DEBUG=files"});
   EXPECT_EQ(WaitExit(p), 0);
   const std::string err = test::ReadFile(p.stderr_path);

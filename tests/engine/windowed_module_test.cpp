@@ -14,19 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WindowedModuleTest : public CommandLineTest {
- protected:
-  // A job whose one line copies the memory map of the program that started it.
-  std::string WriteMapsJob() {
-    test::WriteFile(dir_ / "maps.sh",
-                    "#!/bin/sh\ncat /proc/$PPID/maps > '" + (dir_ / "maps.txt") + "'\n", true);
-    LineSpec line = Step("10", "0", "ok");
-    line.own_batch_file = dir_ / "maps.sh";
-    line.options = "";
-    line.int_err_file = "";
-    return WriteJob("job.xml", {line});
-  }
-};
+class WindowedModuleTest : public CommandLineTest {};
 
 // The line's copy of the map shows what the program had loaded while it ran the job; the
 // loader's record (LD_DEBUG) shows whether the toolkit came later, for a message box.

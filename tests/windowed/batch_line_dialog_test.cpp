@@ -9,6 +9,7 @@
 #include "editor/readable_colours.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
+#include "windowed/dark_palette.h"
 #include "windowed/dialog_driver.h"
 
 namespace zeljob {
@@ -263,14 +264,9 @@ TEST(BatchLineDialog, ReadOnlyFieldsReadUnderALightAndADarkPalette) {
   DialogDriver driver(table);
   driver.ShowRow(RowOf("10", "Run Varo Job (NT)", "-full"));
   const QPalette light = QApplication::palette();
-  QPalette dark = light;
-  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
-  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-  for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-    dark.setColor(role, QColor(0xe0, 0xe0, 0xe0));
+  QPalette dark = test::DarkPaletteOver(light);
   dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
-  auto rgb = [](const QColor& c) { return Rgb{c.red(), c.green(), c.blue()}; };
+  const auto rgb = test::RgbOf;
   auto contrast = [&](QWidget* w, QPalette::ColorGroup group) {
     const QPalette p = w->palette();
     return ContrastRatio(rgb(p.color(group, QPalette::Text)), rgb(p.color(group, QPalette::Base)));

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dark_palette.h"
 #include "editor/readable_colours.h"
 #include "job_line_dialog_driver.h"
 #include "jobfile/job_file.h"
@@ -508,13 +509,8 @@ TEST(Filter, ThePlaceholderReadsUnderALightAndADarkPalette) {
   auto* filter = w.window.findChild<QLineEdit*>("FilterJobLines");
   ASSERT_NE(filter, nullptr);
   const QPalette light = QApplication::palette();
-  QPalette dark = light;
-  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
-  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-  for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-    dark.setColor(role, QColor(0xe0, 0xe0, 0xe0));
-  auto rgb = [](const QColor& c) { return Rgb{c.red(), c.green(), c.blue()}; };
+  const QPalette dark = test::DarkPaletteOver(light);
+  const auto rgb = test::RgbOf;
   for (const QPalette& palette : {dark, light}) {
     QApplication::setPalette(palette);
     QApplication::processEvents();  // the widgets take the palette in from posted events
