@@ -25,6 +25,8 @@ class ConsoleRunEvents : public RunEvents {
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;
   void LineReused(const clsJobLine& line, const std::string& from) override;
+  void LineNotReused(const clsJobLine& line, const std::string& from,
+                     const std::string& why) override;
   void RunStopped(const std::string& reason) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override;

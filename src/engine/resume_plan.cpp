@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <unordered_map>
 
+#include "engine/earlier_files.h"
 #include "engine/iso_time.h"
 #include "engine/job_run.h"
 #include "engine/run_record_reader.h"
@@ -41,8 +44,33 @@ ReusedLine ReuseOf(const RecordLine& l, const ResumePlan& plan) {
 bool OwnStatusFile(const RecordLine& line, const ResumePlan& plan) {
   if (line.status_file.empty()) return false;
   const fs::path status(line.status_file);
-  return status.parent_path() == fs::path(plan.record_path).parent_path() &&
-         status.filename().string().rfind(plan.run_id + "_", 0) == 0;
+  const fs::path folder = fs::path(plan.record_path).parent_path();
+  std::string why;
+  return status.parent_path() == folder &&
+         status.filename().string().rfind(plan.run_id + "_", 0) == 0 &&
+         MayTakeEarlierFile(line.status_file, folder.string(), why);
+}
+
+// Whether the new run may take the earlier run's files of a reused line; else why not.
+bool MayTakeFiles(const ReusedLine& r, const clsJobLine& line, std::string& why) {
+  struct File {
+    const char* what;
+    const std::string& earlier;
+    const std::string& own;
+  };
+  const std::string folder = fs::path(r.from_record).parent_path().string();
+  for (const File& f : {File{"log file", r.log_file, line.LogFileName()},
+                        File{"status file", r.status_file, line.StatusFileName()},
+                        File{"summary file", r.summary_file, line.SummayFileName()}}) {
+    // The job's own choice (a User Batchfile line's files) is the same in the new run.
+    if (f.earlier == f.own) continue;
+    std::string reason;
+    if (!MayTakeEarlierFile(f.earlier, folder, reason)) {
+      why = std::string("its ") + f.what + ": " + reason;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -196,6 +224,11 @@ void ApplyResumePlan(const ResumePlan& plan, JobRun& run) {
     auto it = plan.reused.find(line->JobLineNr());
     if (it == plan.reused.end()) continue;
     const ReusedLine& r = it->second;
+    std::string why;
+    if (!MayTakeFiles(r, *line, why)) {
+      run.Events().LineNotReused(*line, TakenFromText(r), why);
+      continue;
+    }
     line->SetErrorOccured(false);
     line->SetIsSkipped(false);
     line->SetStartingTime(ReportStampOfIso(r.start));

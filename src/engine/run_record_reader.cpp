@@ -1,5 +1,7 @@
 #include "engine/run_record_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -369,7 +371,10 @@ bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& reaso
 bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& reason) {
   std::string text;
   if (!ReadTrustedFile(path, kRunRecordMaxBytes, text, reason)) {
-    reason = "the run record \"" + path + "\" is not used: " + reason;
+    struct stat st {};
+    const std::string owner =
+        ::lstat(path.c_str(), &st) == 0 ? " (owner " + OwnerName(st.st_uid) + ")" : "";
+    reason = "the run record \"" + path + "\"" + owner + " is not used: " + reason;
     return false;
   }
   if (!ParseRunRecord(text, record, reason)) {

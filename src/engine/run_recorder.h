@@ -70,6 +70,10 @@ class RunRecorder : public RunEvents {
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;
   void LineReused(const clsJobLine& line, const std::string& from) override;
+  void LineNotReused(const clsJobLine& line, const std::string& from,
+                     const std::string& why) override {
+    if (inner_) inner_->LineNotReused(line, from, why);
+  }
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
   void ReportInputsMoved(const std::string& why, const std::string& where) override;
