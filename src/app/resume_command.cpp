@@ -42,10 +42,16 @@ std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan
 bool AwaitLeftoverToolsOnConsole(ResumePlan& plan, StopRequest& stop) {
   FindLeftoverTools(plan);
   const bool ended = AwaitLeftoverTools(plan, &stop, [](const LeftoverTool& tool) {
-    PrintEventLine("line " + std::to_string(tool.number) +
-                   ": its tool from the resumed run still runs (pid " + std::to_string(tool.pid) +
-                   ", status file " + tool.status_file +
-                   "); it is not started again before that one has ended");
+    const std::string line = "line " + std::to_string(tool.number);
+    if (tool.pid != 0) {
+      PrintEventLine(line + ": its tool from the resumed run still runs (pid " +
+                     std::to_string(tool.pid) + ", status file " + tool.status_file +
+                     "); it is not started again before that one has ended");
+    } else {
+      PrintEventLine(line + ": its program from the resumed run still runs (process group " +
+                     std::to_string(tool.pgid) +
+                     "); it is not started again before that group has ended");
+    }
   });
   if (!ended) PrintEventLine("stopped by " + stop.Reason() + " while waiting for those tools");
   return ended;

@@ -12,6 +12,8 @@
 #include "engine/private_temp_folder.h"
 #include "engine/resume_plan.h"
 #include "engine/run_folder.h"
+#include "platform/process_probe.h"
+#include "platform/process_table.h"
 
 namespace zeljob {
 namespace {
@@ -227,11 +229,17 @@ void RunRecorder::ExecutorChosen(const std::string& executor, const std::string&
 }
 
 void RunRecorder::LineStarted(const clsJobLine& line) {
+  // Every line's program leads a process group of its own: a resume after a crash waits for
+  // what is left of it. Recorded only when its leader's start time is known.
+  const pid_t leader = process_table::PidOf(line.ProcessId());
+  const std::optional<std::uint64_t> leader_start = ProcessStartTicks(leader);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
       e->state = "running";
       e->start = IsoTimeNow();
+      e->pgid = leader_start ? leader : 0;
+      e->pgid_start = leader_start.value_or(0);
       Changed();
     }
   }

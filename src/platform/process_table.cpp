@@ -240,6 +240,13 @@ bool SignalGroup(ProcessHandle handle, int signo) {
   return kill(-it->second.pid, signo) == 0;
 }
 
+pid_t PidOf(ProcessHandle handle) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  auto it = t.children.find(handle);
+  return it == t.children.end() || it->second.ended ? 0 : it->second.pid;
+}
+
 bool HandlesLeft() {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);

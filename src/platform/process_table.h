@@ -28,6 +28,9 @@ bool Signal(ProcessHandle handle, int signo);
 // child that has ended but is not reaped yet still holds its group's id, so the rest of the
 // group is reached too.
 bool SignalGroup(ProcessHandle handle, int signo);
+// The pid of a child that has not been reaped yet (a child of its own group also leads it);
+// 0 once it has been, or for a handle the table does not know.
+pid_t PidOf(ProcessHandle handle);
 // False once the handles of this program run are used up; check before starting a child.
 bool HandlesLeft();
 
