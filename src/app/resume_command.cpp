@@ -10,7 +10,8 @@ bool IsResumeCommand(const std::string& command_text) {
   return command_text.rfind(kResumePrefix, 0) == 0;
 }
 
-std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan& plan) {
+std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan& plan,
+                                     ResumeLock& lock) {
   const std::string argument = command_text.substr(std::string(kResumePrefix).size());
   std::string record;
   std::string why;
@@ -31,6 +32,11 @@ std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan
     case ResumeRefusal::kNotResumable:
       PrintEventLine("the run cannot be resumed: " + why);
       return kExitFatal;
+  }
+  if (!lock.Take(plan.record_path, why)) {
+    PrintEventLine("the run cannot be resumed: the run " + plan.run_id + " of \"" +
+                   plan.record_path + "\": " + why);
+    return kExitFatal;
   }
   PrintEventLine("resuming the run " + plan.run_id + " of " + plan.record_path + ": " +
                  std::to_string(plan.reused.size()) + " line(s) ended OK there and are not " +

@@ -1,6 +1,7 @@
-// What --resume waits for, through the program: only the record's own user's processes that
-// started after that run began keep it waiting, and a line's process group that a crash left
-// running is waited for, whatever the line's type.
+// What --resume waits for and who may resume at once, through the program: only the record's
+// own user's processes that started after that run began keep it waiting; a line's process
+// group that a crash left running is waited for, whatever the line's type; and of resumes of
+// one record started together only one runs.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -159,6 +160,75 @@ TEST_F(ResumeProcessesTest, AUserBatchfileLineLeftRunningByACrashIsWaitedFor) {
   ASSERT_EQ(test::TraceCount(times, "start", "10"), 2);
   ASSERT_EQ(test::TraceCount(times, "end", "10"), 2);
   EXPECT_GT(test::TraceTime(times, "start", "10", 1), test::TraceTime(times, "end", "10", 0));
+}
+
+// Several resumes of one failed run started at once: one takes the record's lock and runs the
+// mended line, which waits for a gate; every other one is refused with exit status 2 naming
+// that one's pid. Before, each of them ran the line. Then a link planted as the lock file is
+// not followed.
+TEST_F(ResumeProcessesTest, OfResumesOfOneRecordStartedAtOnceOnlyOneRuns) {
+  const std::string job =
+      WriteJob("once.xml", {Tool("10", "Stage Loader", 20, Counter("10"), "failure")});
+  ASSERT_EQ(Run({job}), 1);
+  const std::string record = *Records().begin();
+  const std::string gate = dir_ / "gate";
+  const std::string script = dir_ / "gated.sh";
+  test::WriteFile(script,
+                  "#!/bin/sh\necho run >> '" + (dir_ / "gated_runs") + "'\ni=0\nwhile [ ! -e '" +
+                      gate + "' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n",
+                  true);
+  LineSpec gated;
+  gated.nr = "10";
+  gated.own_batch_file = script;
+  WriteJob("once.xml", {gated});
+  std::vector<Program> resumes;
+  for (int i = 0; i < 6; ++i) resumes.push_back(StartZeljob({"--resume", record}, dir_));
+  std::map<pid_t, int> exits;
+  EXPECT_TRUE(test::WaitFor(
+      [&] {
+        for (const Program& p : resumes) {
+          int status = 0;
+          if (exits.count(p.pid) == 0 && ::waitpid(p.pid, &status, WNOHANG) == p.pid)
+            exits[p.pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return exits.size() == resumes.size() - 1;
+      },
+      std::chrono::seconds(60)));
+  pid_t holder = 0;
+  for (const Program& p : resumes) {
+    if (exits.count(p.pid) == 0) holder = p.pid;
+  }
+  ASSERT_NE(holder, 0);
+  for (const Program& p : resumes) {
+    if (p.pid == holder) continue;
+    EXPECT_EQ(exits[p.pid], 2);
+    const std::string err = test::ReadFile(p.stderr_path);
+    EXPECT_NE(err.find("the run cannot be resumed: the run "), std::string::npos) << err;
+    EXPECT_NE(err.find("another resume of it is going on (pid " + std::to_string(holder) + ")"),
+              std::string::npos)
+        << err;
+  }
+  test::WriteFile(gate, "");
+  for (const Program& p : resumes) {
+    if (p.pid == holder) {
+      EXPECT_EQ(WaitExit(p), 0) << test::ReadFile(p.stderr_path);
+    }
+  }
+  EXPECT_EQ(test::ReadFile(dir_ / "gated_runs"), "run\n");
+
+  const std::string lock =
+      fs::path(record).parent_path() / ("." + fs::path(record).filename().string() + ".lock");
+  ASSERT_TRUE(fs::is_regular_file(lock));
+  fs::remove(lock);
+  fs::create_symlink(dir_ / "target", lock);
+  Program linked = StartZeljob({"--resume", record}, dir_);
+  EXPECT_EQ(WaitExit(linked), 2);
+  EXPECT_NE(test::ReadFile(linked.stderr_path)
+                .find("the lock file " + lock + " cannot be opened: it is a symbolic link"),
+            std::string::npos)
+      << test::ReadFile(linked.stderr_path);
+  EXPECT_FALSE(fs::exists(dir_ / "target"));
+  EXPECT_EQ(test::ReadFile(dir_ / "gated_runs"), "run\n");
 }
 
 }  // namespace
