@@ -22,6 +22,14 @@ struct JsonValue {
   std::vector<JsonValue> items;                            // kArray
   std::vector<std::pair<std::string, JsonValue>> members;  // kObject, in file order
 
+  // Out of line, where a member's pair is a complete type (clang's library needs that).
+  JsonValue();
+  ~JsonValue();
+  JsonValue(const JsonValue&);
+  JsonValue(JsonValue&&) noexcept;
+  JsonValue& operator=(const JsonValue&);
+  JsonValue& operator=(JsonValue&&) noexcept;
+
   bool IsNull() const { return type == Type::kNull; }
   // The member of that name, or nullptr (also when this is no object).
   const JsonValue* Find(std::string_view name) const;
