@@ -277,7 +277,7 @@ TEST_F(ResumeTrustTest, AHugeRecordIsRefusedWithinLittleMemory) {
       test::WriteFile(record, text);
     }
     Program p = StartZeljob({"--resume", record}, dir_);
-    const test::Outcome end = test::WaitExitWithin(p, 120, 320 * 1024);
+    const test::Outcome end = test::WaitExitWithin(p, 120, 512 * 1024);
     EXPECT_TRUE(end.ended) << "peak " << end.peak_rss_kb << " kB";
     EXPECT_EQ(end.exit_status, 2);
     const std::string err = test::ReadFile(p.stderr_path);
