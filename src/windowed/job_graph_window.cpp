@@ -1,6 +1,7 @@
 #include "windowed/job_graph_window.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QEvent>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStyleOptionGraphicsItem>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -314,7 +314,8 @@ void JobGraphWindow::ExportSvg() {
   const std::optional<std::string> path = ChooseGraphExport(GraphExportFormat::kSvg, job_file_);
   if (!path) return;
   std::string why;
-  if (!WriteGraphSvg(*path, JobGraphSvg(graph_, layout_), why)) ShowGraphExportFailure(*path, why);
+  if (!WriteGraphExport(*path, JobGraphSvg(graph_, layout_), why))
+    ShowGraphExportFailure(*path, why);
 }
 
 void JobGraphWindow::ExportPng() {
@@ -337,9 +338,18 @@ void JobGraphWindow::ExportPng() {
     scene_->clearSelection();
     scene_->render(&painter, QRectF(image.rect()), rect);
   }
-  QSaveFile file(QString::fromStdString(*path));
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-    ShowGraphExportFailure(*path, file.errorString().toStdString());
+  // Encoded in memory and written by the program's own writer: QSaveFile would follow any link
+  // at the chosen name, also one that another user planted.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    ShowGraphExportFailure(*path, "the picture could not be encoded as PNG");
+    return;
+  }
+  std::string why;
+  if (!WriteGraphExport(
+          *path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), why))
+    ShowGraphExportFailure(*path, why);
 }
 
 }  // namespace zeljob
