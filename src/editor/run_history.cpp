@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
 
 #include "engine/iso_time.h"
 #include "engine/json_reader.h"
 #include "engine/resume_plan.h"
+#include "platform/trusted_file.h"
 
 namespace zeljob {
 namespace {
@@ -19,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kRecordSuffix = "_Run.json";
-// A record of 32767 lines is some ten megabytes; anything far larger is no record of ours.
-constexpr std::uintmax_t kMaxRecordBytes = 256u << 20;
+// The reasons kept for the window's tooltip; a folder full of planted files only adds to the count.
+constexpr std::size_t kMaxReasonsKept = 20;
 
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
@@ -39,26 +38,50 @@ std::string Normalised(const std::string& path) {
   return p.string();
 }
 
-bool ReadWhole(const fs::path& path, std::string& text, std::string& why) {
+void NoteUnreadable(RunHistoryListing& listing, const std::string& path, const std::string& why) {
+  ++listing.unreadable_count;
+  if (listing.unreadable.size() < kMaxReasonsKept) listing.unreadable.push_back(path + ": " + why);
+}
+
+// 64-bit FNV-1a: tells whether a record read again is the one that was listed.
+std::uint64_t Fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+struct Candidate {
+  std::string folder;  // the run folder's name below the log file directory
+  std::string name;    // the record's name in it
+};
+
+// The record names in the folders below `log_dir` that the folder rule lets through, newest
+// run folder first (their names are the run's local start time). A folder of another user, or
+// one that others may write to, is not looked into: whatever it holds could be anyone's.
+std::vector<Candidate> Candidates(const std::string& log_dir) {
+  std::vector<Candidate> out;
   std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) {
-    why = ec.message();
-    return false;
+  for (fs::directory_iterator folders(log_dir, ec), end; !ec && folders != end;
+       folders.increment(ec)) {
+    std::error_code kind;
+    if (!folders->is_directory(kind)) continue;
+    std::string why;
+    if (!IsTrustedFolder(folders->path().string(), why)) continue;
+    const std::string folder = folders->path().filename().string();
+    std::error_code inner;
+    for (fs::directory_iterator files(folders->path(), inner), stop; !inner && files != stop;
+         files.increment(inner)) {
+      const std::string name = files->path().filename().string();
+      if (EndsWith(name, kRecordSuffix) && name[0] != '.') out.push_back({folder, name});
+    }
   }
-  if (size > kMaxRecordBytes) {
-    why = "larger than any run record";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot be opened";
-    return false;
-  }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
+  std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+    return a.folder != b.folder ? a.folder > b.folder : a.name > b.name;
+  });
+  return out;
 }
 
 }  // namespace
@@ -144,33 +167,45 @@ std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& w
   return run;
 }
 
+bool ReadListedRecord(const std::string& path, std::string& text, std::string& why) {
+  return ReadTrustedFile(path, kMaxHistoryRecordBytes, text, why);
+}
+
+std::uint64_t RecordFingerprint(std::string_view text) {
+  return Fingerprint(text);
+}
+
 RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& job_file) {
   RunHistoryListing listing;
   if (log_dir.empty()) return listing;
   const std::string wanted = job_file.empty() ? std::string() : Normalised(job_file);
-  std::error_code ec;
-  for (fs::directory_iterator folders(log_dir, ec), end; !ec && folders != end;
-       folders.increment(ec)) {
-    std::error_code kind;
-    if (!folders->is_directory(kind)) continue;
-    std::error_code inner;
-    for (fs::directory_iterator files(folders->path(), inner), stop; !inner && files != stop;
-         files.increment(inner)) {
-      const std::string name = files->path().filename().string();
-      std::error_code regular;
-      if (!EndsWith(name, kRecordSuffix) || !files->is_regular_file(regular)) continue;
-      std::string text, why;
-      std::optional<HistoryRun> run;
-      if (ReadWhole(files->path(), text, why)) run = ReadHistoryRun(text, why);
-      if (!run) {
-        listing.unreadable.push_back(files->path().string() + ": " + why);
-        continue;
-      }
-      if (!wanted.empty() && Normalised(run->job_file) != wanted) continue;
-      run->record_path = files->path().string();
-      run->run_folder = folders->path().string() + "/";
-      listing.runs.push_back(std::move(*run));
+  std::size_t read = 0;
+  for (const Candidate& c : Candidates(log_dir)) {
+    const std::string folder = (fs::path(log_dir) / c.folder).string();
+    const std::string path = folder + "/" + c.name;
+    if (read == kMaxHistoryRecords) {
+      ++listing.not_read;
+      continue;
     }
+    // The record rule: the user's own (or root's) regular file in folders nobody else may
+    // write, opened without following a link or waiting on a FIFO, within the size cap.
+    std::string text, why;
+    if (!ReadListedRecord(path, text, why)) {
+      NoteUnreadable(listing, path, why);
+      continue;
+    }
+    ++read;
+    std::optional<HistoryRun> run = ReadHistoryRun(text, why);
+    if (!run) {
+      NoteUnreadable(listing, path, why);
+      continue;
+    }
+    if (!wanted.empty() && Normalised(run->job_file) != wanted) continue;
+    run->record_path = path;
+    run->run_folder = folder + "/";
+    run->record_size = text.size();
+    run->record_fingerprint = Fingerprint(text);
+    listing.runs.push_back(std::move(*run));
   }
   // Newest first; a record without a readable start goes last; ties by run folder, newest first.
   std::stable_sort(listing.runs.begin(), listing.runs.end(),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeljob {
@@ -38,6 +39,9 @@ struct HistoryRun {
   std::string host, boot_id;  // where a run recorded as "running" ran
   std::int64_t pid = 0;
   std::uint64_t pid_start = 0;
+  // What the listing read, to tell a record that changed since.
+  std::size_t record_size = 0;
+  std::uint64_t record_fingerprint = 0;
   int lines_ok = 0;      // "ok" and "reused"
   int lines_failed = 0;  // "failed", "failed to start", "ended"
   std::vector<HistoryLine> lines;
@@ -47,14 +51,34 @@ struct HistoryRun {
 // version this program reads.
 std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& why);
 
+// A listing reads at most this many records, the newest run folders first.
+inline constexpr std::size_t kMaxHistoryRecords = 100;
+// A record larger than this is not read: a run of 32767 lines writes some 15 MB.
+inline constexpr std::size_t kMaxHistoryRecordBytes = 64u << 20;
+
 struct RunHistoryListing {
-  std::vector<HistoryRun> runs;         // newest first
-  std::vector<std::string> unreadable;  // "path: reason" of records that could not be read
+  std::vector<HistoryRun> runs;  // newest first
+  // "path: reason" of records that could not be read or were refused (the first few of them),
+  // and how many there were.
+  std::vector<std::string> unreadable;
+  std::size_t unreadable_count = 0;
+  std::size_t not_read = 0;  // records beyond the newest kMaxHistoryRecords
 };
 
-// The records in the folders directly below `log_dir`. With a `job_file`, only the runs of that
-// job file (compared as absolute, normalised paths); without one, every run there.
+// The records in the folders directly below `log_dir` that pass the record rule: the record is
+// a regular file of the user the program runs as (or root) that no one else may write, in a
+// folder of that user or root that no one else may write, below folders that are that user's or
+// root's (and sticky where others may write). It is opened without following a link in its
+// place and without waiting on a FIFO, and read only up to kMaxHistoryRecordBytes. Folders of
+// other users are not looked into; other records that fail the rule are noted as unreadable.
+// With a `job_file`, only the runs of that job file (compared as absolute, normalised paths);
+// without one, every run there. It reads files, so a window calls it off its own thread.
 RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& job_file);
+
+// Reads a record through the same rule and size cap as the listing.
+bool ReadListedRecord(const std::string& path, std::string& text, std::string& why);
+// What a listed run keeps of its record's bytes, to compare with the same record read again.
+std::uint64_t RecordFingerprint(std::string_view text);
 
 // Why the run cannot be resumed, as Resume Run would refuse it: its record names no job file,
 // or its run still goes; empty when it can be.

@@ -38,6 +38,7 @@ class JobFilterModel;
 class JobGraphWindow;
 class CheckJobWindow;
 class RunHistoryWindow;
+struct HistoryRun;
 class ChildReaper;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
@@ -82,10 +83,11 @@ class BatchDefinitionFrm : public QMainWindow,
   void SaveAsBatch_Click();
   void MakeBatch_Click();
   void ExecuteJob_Click();
-  // File "Resume Run ..." and the monitor's "Run Failed Lines Again"
+  // File "Resume Run ...", the monitor's "Run Failed Lines Again" and Run History's "Resume Run"
   // (batch_definition_frm_resume.cpp): the run of a record resumed in a new monitor.
   void ResumeRun_Click();
   void ResumeRun(const std::string& record_or_folder);
+  void ResumeListedRun(const HistoryRun& listed);
   void Exit_Click();
   void AddBline_Click();
   void ChangeBline_Click();
