@@ -32,6 +32,32 @@ std::string IsoTimeNow() {
   return IsoTime(std::chrono::system_clock::now());
 }
 
+bool IsRecordTime(const std::string& text) {
+  // yyyy-mm-ddThh:mm:ss.fff+hh:mm
+  static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd.ddd+dd:dd";
+  if (text.size() != sizeof kShape - 1) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool ok = kShape[i] == 'd'   ? c >= '0' && c <= '9'
+                    : kShape[i] == '+' ? c == '+' || c == '-'
+                                       : c == kShape[i];
+    if (!ok) return false;
+  }
+  auto at = [&](std::size_t from, std::size_t digits) {
+    int v = 0;
+    for (std::size_t i = from; i < from + digits; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  const int year = at(0, 4), month = at(5, 2), day = at(8, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  if (at(11, 2) > 23 || at(14, 2) > 59 || at(17, 2) > 59) return false;
+  const int offset_min = at(24, 2) * 60 + at(27, 2);
+  return at(27, 2) <= 59 && offset_min <= 18 * 60;
+}
+
 std::optional<double> ParseIsoTime(const std::string& text) {
   // yyyy-mm-ddThh:mm:ss[.fff...](Z|+hh:mm|-hh:mm)
   int y, mo, d, h, mi, s;

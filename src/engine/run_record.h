@@ -27,6 +27,10 @@ struct RecordLine {
   std::string log_file, status_file, summary_file;
   // A reused line: the run that ran it, and its record.
   std::string taken_from_run_id, taken_from_record;
+  // The process group the line's program leads (0: not known) and its leader's start time, so
+  // that a resume after a crash finds what the line left running.
+  std::int64_t pgid = 0;
+  std::uint64_t pgid_start = 0;
 };
 
 struct RecordReport {
