@@ -11,12 +11,10 @@ bool Refuse(const std::string& why) {
   return false;
 }
 
-// The plan of `record` once its text has passed the record rule (`text` is what was read).
-bool LoadPlan(const std::string& record, ResumePlan& plan, std::string& text) {
+// The plan of `record`, which the run record reader takes only when it passes the record rule.
+bool LoadPlan(const std::string& record, ResumePlan& plan) {
   std::string why;
-  if (!ReadListedRecord(record, text, why)) return Refuse(why);
-  if (LoadResumePlan(record, plan, why) != ResumeRefusal::kNone) return Refuse(why);
-  return true;
+  return LoadResumePlan(record, plan, why) == ResumeRefusal::kNone || Refuse(why);
 }
 
 bool LoadJob(const ResumePlan& plan, JobDocument& job) {
@@ -42,15 +40,18 @@ bool LoadRunToResume(const std::string& path, ResumePlan& plan, JobDocument& job
   std::string record;
   std::string why;
   if (!FindRunRecord(path, record, why)) return Refuse(why);
-  std::string text;
-  return LoadPlan(record, plan, text) && LoadJob(plan, job);
+  return LoadPlan(record, plan) && LoadJob(plan, job);
 }
 
 bool LoadListedRunToResume(const HistoryRun& listed, ResumePlan& plan, JobDocument& job) {
-  std::string text;
-  if (!LoadPlan(listed.record_path, plan, text)) return false;
-  if (text.size() != listed.record_size || RecordFingerprint(text) != listed.record_fingerprint ||
-      plan.job_file != listed.job_file)
+  // What the listing read, compared with the record as it is now; then the plan, from a read of
+  // its own, must name the same job file and run.
+  std::string text, why;
+  if (!ReadListedRecord(listed.record_path, text, why)) return Refuse(why);
+  const bool same =
+      text.size() == listed.record_size && RecordFingerprint(text) == listed.record_fingerprint;
+  if (same && !LoadPlan(listed.record_path, plan)) return false;
+  if (!same || plan.job_file != listed.job_file || plan.run_id != listed.run_id)
     return Refuse("the run record " + listed.record_path +
                   " has changed since Run History listed it; refresh the list (F5) and look "
                   "again");

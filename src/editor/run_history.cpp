@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "engine/iso_time.h"
-#include "engine/json_reader.h"
 #include "engine/resume_plan.h"
+#include "engine/run_record_reader.h"
 #include "platform/trusted_file.h"
 
 namespace zeljob {
@@ -109,66 +109,47 @@ std::string DurationText(const std::optional<double>& seconds) {
 }
 
 std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& why) {
-  std::optional<JsonValue> json = ParseJson(text, why);
-  if (!json) return std::nullopt;
-  if (json->type != JsonValue::Type::kObject || json->StringAt("format") != "zeljob-run") {
-    why = "no ZelJob run record";
-    return std::nullopt;
-  }
-  if (json->IntAt("version") != 1) {
-    why = "a run record of a version this program does not read";
-    return std::nullopt;
-  }
+  RunRecord record;
+  if (!ParseRunRecord(text, record, why)) return std::nullopt;
   HistoryRun run;
-  run.run_id = json->StringAt("run_id");
-  run.job_file = json->StringAt("job_file");
-  run.job_description = json->StringAt("job_description");
-  run.start = json->StringAt("start");
-  run.end = json->StringAt("end");
+  run.run_id = record.run_id;
+  run.job_file = record.job_file;
+  run.job_description = record.job_description;
+  run.start = record.start;
+  run.end = record.end;
   run.start_ms = ParseIsoInstant(run.start);
   run.seconds = Seconds(run.start, run.end);
-  run.state = json->StringAt("state");
-  run.result = json->StringAt("result");
-  run.exit_status = json->IntAt("exit_status");
-  run.host = json->StringAt("host");
-  run.boot_id = json->StringAt("boot_id");
-  run.pid = json->IntAt("pid").value_or(0);
-  run.pid_start = static_cast<std::uint64_t>(json->IntAt("pid_start").value_or(0));
-  if (const JsonValue* reports = json->Find("reports")) {
-    if (const JsonValue* admin = reports->Find("admin")) {
-      run.admin_report = admin->StringAt("path");
-      const JsonValue* made = admin->Find("made");
-      run.admin_made = made != nullptr && made->boolean;
-    }
-    if (const JsonValue* user = reports->Find("user")) {
-      run.user_report = user->StringAt("path");
-      const JsonValue* made = user->Find("made");
-      run.user_made = made != nullptr && made->boolean;
-    }
-  }
-  if (const JsonValue* lines = json->Find("lines");
-      lines != nullptr && lines->type == JsonValue::Type::kArray) {
-    run.lines.reserve(lines->items.size());
-    for (const JsonValue& l : lines->items) {
-      HistoryLine line;
-      line.number = static_cast<std::int32_t>(l.IntAt("number").value_or(0));
-      line.original_number = static_cast<std::int32_t>(l.IntAt("original_number").value_or(0));
-      line.description = l.StringAt("description");
-      line.type = l.StringAt("type");
-      line.state = l.StringAt("state");
-      line.reason = l.StringAt("reason");
-      line.seconds = Seconds(l.StringAt("start"), l.StringAt("end"));
-      if (line.state == "ok" || line.state == "reused") ++run.lines_ok;
-      if (line.state == "failed" || line.state == "failed to start" || line.state == "ended")
-        ++run.lines_failed;
-      run.lines.push_back(std::move(line));
-    }
+  run.state = record.state;
+  run.result = record.result;
+  if (record.exit_status) run.exit_status = *record.exit_status;
+  run.host = record.host;
+  run.boot_id = record.boot_id;
+  run.pid = record.pid;
+  run.pid_start = record.pid_start;
+  run.admin_report = record.admin_report.path;
+  run.admin_made = record.admin_report.made;
+  run.user_report = record.user_report.path;
+  run.user_made = record.user_report.made;
+  run.lines.reserve(record.lines.size());
+  for (RecordLine& l : record.lines) {
+    HistoryLine line;
+    line.number = l.number;
+    line.original_number = l.original_number;
+    line.description = std::move(l.description);
+    line.type = std::move(l.type);
+    line.state = std::move(l.state);
+    line.reason = std::move(l.reason);
+    line.seconds = Seconds(l.start, l.end);
+    if (line.state == "ok" || line.state == "reused") ++run.lines_ok;
+    if (line.state == "failed" || line.state == "failed to start" || line.state == "ended")
+      ++run.lines_failed;
+    run.lines.push_back(std::move(line));
   }
   return run;
 }
 
 bool ReadListedRecord(const std::string& path, std::string& text, std::string& why) {
-  return ReadTrustedFile(path, kMaxHistoryRecordBytes, text, why);
+  return ReadTrustedFile(path, kRunRecordMaxBytes, text, why);
 }
 
 std::uint64_t RecordFingerprint(std::string_view text) {

@@ -47,14 +47,13 @@ struct HistoryRun {
   std::vector<HistoryLine> lines;
 };
 
-// A run record's text read into a run; nothing, with the reason, when it is no run record of a
-// version this program reads.
+// A run record's text read into a run by the checked run record reader; nothing, with the
+// reason naming the field, when it is no run record of a version this program reads or any of
+// its fields breaks the record's schema.
 std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& why);
 
 // A listing reads at most this many records, the newest run folders first.
 inline constexpr std::size_t kMaxHistoryRecords = 100;
-// A record larger than this is not read: a run of 32767 lines writes some 15 MB.
-inline constexpr std::size_t kMaxHistoryRecordBytes = 64u << 20;
 
 struct RunHistoryListing {
   std::vector<HistoryRun> runs;  // newest first
@@ -69,7 +68,7 @@ struct RunHistoryListing {
 // a regular file of the user the program runs as (or root) that no one else may write, in a
 // folder of that user or root that no one else may write, below folders that are that user's or
 // root's (and sticky where others may write). It is opened without following a link in its
-// place and without waiting on a FIFO, and read only up to kMaxHistoryRecordBytes. Folders of
+// place and without waiting on a FIFO, and read only up to kRunRecordMaxBytes. Folders of
 // other users are not looked into; other records that fail the rule are noted as unreadable.
 // With a `job_file`, only the runs of that job file (compared as absolute, normalised paths);
 // without one, every run there. It reads files, so a window calls it off its own thread.

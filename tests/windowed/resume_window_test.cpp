@@ -273,8 +273,9 @@ TEST_F(ResumeFromWindow, FileResumeRunRefusesRecordsOfOtherUsers) {
     const std::size_t before = presenter_.shown.size();
     window_.findChild<QAction*>("ResumeRun")->trigger();
     ASSERT_EQ(presenter_.shown.size(), before + 1);
-    EXPECT_EQ(presenter_.shown.back().prompt.rfind("The run cannot be resumed: " + c.reason, 0), 0u)
-        << presenter_.shown.back().prompt;
+    const std::string& said = presenter_.shown.back().prompt;
+    EXPECT_EQ(said.rfind("The run cannot be resumed: ", 0), 0u) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
     EXPECT_EQ(window_.Runs().size(), 1u);
   }
   EXPECT_EQ(Runs("10"), 1);
