@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
     zeljob::RunHistoryWindow* history = window.RunHistory();
     ok = history != nullptr && QTest::qWaitForWindowExposed(history) && ok;
     if (history != nullptr) {
+      // The records are read off the window's thread.
+      ok = QTest::qWaitFor([&] { return !history->Reading(); }, 60000) && ok;
       ok = history->Listing().runs.size() == 2 && ok;
       ok = Shoot(*history, out + "/run_history.png") && ok;
     }

@@ -252,6 +252,8 @@ int main(int argc, char** argv) {
     ok = Shoot(*monitor, png("run_monitor_after")) && ok;
     window.RunHistory_Click();
     ok = window.RunHistory() != nullptr && QTest::qWaitForWindowExposed(window.RunHistory()) && ok;
+    // The records are read off the window's thread.
+    ok = WaitUntil([&] { return !window.RunHistory()->Reading(); }, 30000) && ok;
     ok = Shoot(*window.RunHistory(), png("run_history")) && ok;
     {
       const QPalette light = QApplication::palette();
