@@ -353,7 +353,7 @@ bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwri
   const std::string unwritable = NameTheFileCannotHold(doc);
   AtomicFile file;
   AtomicFileOptions options;
-  options.private_new_file = HoldsPassword(doc.Table);
+  options.holds_secret = HoldsPassword(doc.Table);
   bool written = unwritable.empty() && file.Open(batchfilename, options);
   if (written) {
     FileWriter writer(file);
