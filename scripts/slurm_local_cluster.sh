@@ -35,9 +35,9 @@ stop_daemon() {
 }
 
 # Two free TCP ports, so that clusters in several folders do not collide. Taken below the range
-# the kernel hands out to sockets that bind no port of their own (every outgoing connection on a
-# busy machine): a port from that range, free when chosen, can be taken by any such socket
-# before the daemon binds it, and the daemon then ends on "Address already in use".
+# the kernel hands out to sockets that ask for any port (bind to port 0, outgoing connections):
+# a port from that range, free when chosen, can go to such a socket of another program before
+# the daemon binds it, and the daemon then ends on "Address already in use".
 free_ports() {
   python3 - <<'PY'
 import random, socket
