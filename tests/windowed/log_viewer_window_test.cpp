@@ -27,8 +27,6 @@
 namespace zeljob {
 namespace {
 
-constexpr uid_t kOtherUser = 64123;
-
 // A process that, if the window ever waits on the FIFO, opens it for writing much later and
 // writes a word, so that a window that waits shows the word instead of hanging the test.
 class FifoRelease {
@@ -59,6 +57,8 @@ class SharedLog : public test::RunWindowFixture {};
 
 TEST_F(SharedLog, ShownOnlyWhenItIsARegularFileItself) {
   if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  const test::OtherUser other;
+  ASSERT_TRUE(other.ok());
   ::chmod(dir_.path().c_str(), 0755);
   const std::string shared = dir_ / "shared";
   const std::string secret = dir_ / "private/secret";
@@ -120,8 +120,7 @@ TEST_F(SharedLog, ShownOnlyWhenItIsARegularFileItself) {
     const std::string& log = logs[i];
     // Replaced after the line ended, as the other user can at any time in a shared folder.
     std::filesystem::remove(log);
-    ASSERT_EQ(
-        test::AsUser(kOtherUser, kOtherUser, [&] { return c.plant(log, secret) == 0 ? 0 : 1; }), 0);
+    ASSERT_EQ(other.Do([&] { return c.plant(log, secret) == 0 ? 0 : 1; }), 0);
     FifoRelease release(log);
     ASSERT_EQ(run->Progress().Lines()[i].log_file, log);
     emit lines->doubleClicked(lines->model()->index(static_cast<int>(i), 0));

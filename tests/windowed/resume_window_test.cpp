@@ -241,7 +241,9 @@ TEST_F(ResumeFromWindow, RunHistoryRefusesARecordThatChangedSinceItWasListed) {
 // question, and nothing runs.
 TEST_F(ResumeFromWindow, FileResumeRunRefusesRecordsOfOtherUsers) {
   if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
-  constexpr uid_t kOther = 64123;
+  const test::OtherUser other;
+  ASSERT_TRUE(other.ok());
+  const std::string uid = "uid " + std::to_string(other.uid());
   RunSession* first = Execute();
   const std::string record = first->RecordPath();
   const std::string log = dir_ / "log";
@@ -249,12 +251,11 @@ TEST_F(ResumeFromWindow, FileResumeRunRefusesRecordsOfOtherUsers) {
   ::chmod(log.c_str(), 01777);
   const std::string planted_text = test::ReadFile(record);
   const std::string theirs = log + "/20990101_000000/TarkJob~66_Run.json";
-  ASSERT_EQ(test::AsUser(kOther, kOther,
-                         [&] {
-                           if (::mkdir((log + "/20990101_000000").c_str(), 0755) != 0) return 1;
-                           test::WriteFile(theirs, planted_text);
-                           return 0;
-                         }),
+  ASSERT_EQ(other.Do([&] {
+    if (::mkdir((log + "/20990101_000000").c_str(), 0755) != 0) return 1;
+    test::WriteFile(theirs, planted_text);
+    return 0;
+  }),
             0);
   const std::string fifo = log + "/20990102_000000/TarkJob~67_Run.json";
   std::filesystem::create_directory(log + "/20990102_000000");
@@ -263,8 +264,8 @@ TEST_F(ResumeFromWindow, FileResumeRunRefusesRecordsOfOtherUsers) {
     std::string chosen;
     std::string reason;
   } cases[] = {
-      {theirs, "the folder " + log + "/20990101_000000 belongs to uid 64123, not to root"},
-      {log + "/20990101_000000", "the folder " + log + "/20990101_000000 belongs to uid 64123"},
+      {theirs, "the folder " + log + "/20990101_000000 belongs to " + uid + ", not to root"},
+      {log + "/20990101_000000", "the folder " + log + "/20990101_000000 belongs to " + uid},
       {fifo, fifo + " is no regular file"},
   };
   for (const Case& c : cases) {

@@ -179,7 +179,8 @@ TEST(RunHistoryWindow, TheRunFoldersShowWholeAtALargerFont) {
 // can be opened.
 TEST(RunHistoryWindow, ListsOnlyTheUsersOwnRecordsAndNeverWaitsOnAFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
-  constexpr uid_t kOther = 64123;
+  const test::OtherUser other;
+  ASSERT_TRUE(other.ok());
   HistoryWindow w;
   const std::string log = w.dir / "log";
   const std::string job = w.dir / "job.xml";
@@ -196,20 +197,18 @@ TEST(RunHistoryWindow, ListsOnlyTheUsersOwnRecordsAndNeverWaitsOnAFile) {
   };
   // The other user's own run folders: the "Root nightly" record naming root's job, and sixteen
   // sparse 250 MiB records.
-  ASSERT_EQ(test::AsUser(kOther, kOther,
-                         [&] {
-                           const std::string own = log + "/20990101_000000";
-                           if (::mkdir(own.c_str(), 0755) != 0) return 1;
-                           test::WriteFile(own + "/TarkJob~66_Run.json", planted);
-                           for (int i = 0; i < 16; ++i) {
-                             const std::string folder = log + "/2099010" + std::to_string(i % 10) +
-                                                        "_1" + std::to_string(10000 + i);
-                             if (::mkdir(folder.c_str(), 0755) != 0) return 2;
-                             if (!sparse(folder + "/TarkJob~" + std::to_string(i) + "_Run.json"))
-                               return 3;
-                           }
-                           return 0;
-                         }),
+  ASSERT_EQ(other.Do([&] {
+    const std::string own = log + "/20990101_000000";
+    if (::mkdir(own.c_str(), 0755) != 0) return 1;
+    test::WriteFile(own + "/TarkJob~66_Run.json", planted);
+    for (int i = 0; i < 16; ++i) {
+      const std::string folder =
+          log + "/2099010" + std::to_string(i % 10) + "_1" + std::to_string(10000 + i);
+      if (::mkdir(folder.c_str(), 0755) != 0) return 2;
+      if (!sparse(folder + "/TarkJob~" + std::to_string(i) + "_Run.json")) return 3;
+    }
+    return 0;
+  }),
             0);
   // Root's own folders holding what no reader should take: each its own run folder.
   struct Shape {
@@ -219,7 +218,7 @@ TEST(RunHistoryWindow, ListsOnlyTheUsersOwnRecordsAndNeverWaitsOnAFile) {
       {"20261230_000001",
        [&](const std::string& r) {
          test::WriteFile(r, planted);
-         return ::chown(r.c_str(), kOther, kOther) == 0;
+         return ::chown(r.c_str(), other.uid(), other.gid()) == 0;
        }},
       {"20261230_000002",
        [&](const std::string& r) {
@@ -262,8 +261,10 @@ TEST(RunHistoryWindow, ListsOnlyTheUsersOwnRecordsAndNeverWaitsOnAFile) {
   EXPECT_EQ(history->Listing().unreadable_count, std::size(shapes));
   std::string reasons;
   for (const std::string& u : history->Listing().unreadable) reasons += u + "\n";
-  for (const char* piece : {"belongs to uid 64123", "others may write to", "is a symbolic link",
-                            "is no regular file", "is larger than"})
+  const std::string theirs = "belongs to uid " + std::to_string(other.uid());
+  for (const std::string& piece :
+       std::vector<std::string>{theirs, "others may write to", "is a symbolic link",
+                                "is no regular file", "is larger than"})
     EXPECT_NE(reasons.find(piece), std::string::npos) << piece << " in\n" << reasons;
 
   auto* admin = history->findChild<QPushButton*>(QStringLiteral("HistoryAdminReport"));

@@ -22,9 +22,6 @@ namespace {
 using test::MakeRow;
 using testing::ScriptedPresenter;
 
-// An id no account has: the user who plants the links.
-constexpr uid_t kOtherUser = 64123;
-
 struct Writer {
   const char* what;
   const char* name;     // the file's name in the shared folder
@@ -49,6 +46,8 @@ const Writer kWriters[] = {
 
 TEST(EditorWrites, NeverThroughALinkAnotherUserPlanted) {
   if (::geteuid() != 0) GTEST_SKIP() << "planting another user's links needs root";
+  const test::OtherUser other;  // the user who plants the links
+  ASSERT_TRUE(other.ok());
   for (const Writer& writer : kWriters) {
     for (const bool dangling : {false, true}) {
       SCOPED_TRACE(std::string(writer.what) +
@@ -67,10 +66,8 @@ TEST(EditorWrites, NeverThroughALinkAnotherUserPlanted) {
         ::chmod(victim.c_str(), 0600);
       }
       const std::string planted = shared + "/" + writer.name;
-      ASSERT_EQ(
-          test::AsUser(kOtherUser, kOtherUser,
-                       [&] { return ::symlink(victim.c_str(), planted.c_str()) == 0 ? 0 : 1; }),
-          0);
+      ASSERT_EQ(other.Do([&] { return ::symlink(victim.c_str(), planted.c_str()) == 0 ? 0 : 1; }),
+                0);
 
       BatchDefinitionFrm window;
       ScriptedPresenter presenter;
@@ -106,7 +103,7 @@ TEST(EditorWrites, NeverThroughALinkAnotherUserPlanted) {
       // The planted link is still the link it was: nothing was renamed over it either.
       ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
       EXPECT_TRUE(S_ISLNK(st.st_mode));
-      EXPECT_EQ(st.st_uid, kOtherUser);
+      EXPECT_EQ(st.st_uid, other.uid());
     }
   }
 }
