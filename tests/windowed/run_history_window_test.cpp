@@ -237,6 +237,9 @@ TEST(RunHistoryWindow, ListsOnlyTheUsersOwnRecordsAndNeverWaitsOnAFile) {
                 ::symlink((w.dir / "fifo").c_str(), r.c_str()) == 0;
        }},
       {"20261230_000006", sparse},
+      // A kernel file that looks regular and waits for data (never read: the link is refused).
+      {"20261230_000008",
+       [](const std::string& r) { return ::symlink("/proc/kmsg", r.c_str()) == 0; }},
   };
   for (const Shape& shape : shapes) {
     std::filesystem::create_directory(log + "/" + shape.folder);
@@ -266,6 +269,12 @@ TEST(RunHistoryWindow, ListsOnlyTheUsersOwnRecordsAndNeverWaitsOnAFile) {
        std::vector<std::string>{theirs, "others may write to", "is a symbolic link",
                                 "is no regular file", "is larger than"})
     EXPECT_NE(reasons.find(piece), std::string::npos) << piece << " in\n" << reasons;
+
+  // A refresh reads them all again, just as far from the window's thread.
+  history->findChild<QPushButton*>(QStringLiteral("HistoryRefresh"))->click();
+  EXPECT_TRUE(history->Reading());
+  ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
+  ASSERT_EQ(history->Runs()->topLevelItemCount(), 1);
 
   auto* admin = history->findChild<QPushButton*>(QStringLiteral("HistoryAdminReport"));
   auto* folder = history->findChild<QPushButton*>(QStringLiteral("HistoryRunFolder"));
