@@ -22,8 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A record of 32767 lines is some 15 MB; anything far beyond is no record of ours.
-constexpr std::size_t kRecordLimit = 256u << 20;
+constexpr std::size_t kRecordLimit = kRunRecordMaxBytes;
 constexpr int kLeftoverPollMs = 200;
 
 RecordLine ReadLine(const JsonValue& v) {

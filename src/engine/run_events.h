@@ -39,6 +39,9 @@ class RunEvents {
   // stop request: `how` says which signal ended it.
   virtual void LeftLineEnded(std::int16_t /*number*/, const std::string& /*description*/,
                              const std::string& /*how*/) {}
+  // The report inputs are written, or could not be: `end` is the run's end as they give it.
+  // The report generator starts next.
+  virtual void ReportInputsWritten(const ReportStamp& /*end*/) {}
   virtual void RunFinished(std::int16_t /*run_status*/, const std::string& /*status_text*/) {}
   // The run folder could not take the report inputs (`why`); they are in the private folder
   // `where` instead (empty when they could not be written at all).

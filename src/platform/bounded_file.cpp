@@ -30,8 +30,16 @@ bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std:
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Refuse(fd, why, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return Refuse(fd, why, "it is no regular file");
+  const bool read = ReadBoundedFrom(fd, max_bytes, out, why);
+  ::close(fd);
+  return read;
+}
+
+bool ReadBoundedFrom(int fd, std::size_t max_bytes, std::string& out, std::string* why) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Refuse(-1, why, std::strerror(errno));
   if (static_cast<unsigned long long>(st.st_size) > max_bytes)
-    return Refuse(fd, why, TooLarge(max_bytes));
+    return Refuse(-1, why, TooLarge(max_bytes));
   out.clear();
   out.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
@@ -40,14 +48,13 @@ bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std:
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Refuse(fd, why, std::string("it cannot be read: ") + std::strerror(errno));
+      return Refuse(-1, why, std::string("it cannot be read: ") + std::strerror(errno));
     }
     if (n == 0) break;
     if (out.size() + static_cast<std::size_t>(n) > max_bytes)
-      return Refuse(fd, why, TooLarge(max_bytes));
+      return Refuse(-1, why, TooLarge(max_bytes));
     out.append(chunk, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return true;
 }
 
