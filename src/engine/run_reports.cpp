@@ -12,6 +12,7 @@
 #include "model/job_line_types.h"
 #include "model/report_time.h"
 #include "platform/event_log.h"
+#include "platform/one_line_text.h"
 #include "platform/stoppable_run.h"
 
 namespace zeljob {
@@ -242,8 +243,9 @@ std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_fol
   }
   run.Events().ReportInputsWritten(times.end);
   const std::string status_text = RunStatusText(run_status);
-  const std::string message =
-      std::string(kEol) + "ZelJob : " + status_text + kEol + "Job Description\t: " + description;
+  // The entry's own line ends only: a description's CR or LF must not make up a line of it.
+  const std::string message = std::string(kEol) + "ZelJob : " + status_text + kEol +
+                              "Job Description\t: " + OneLineText(description);
   if (run_status == kRunWithoutErrors)
     WriteEventLog(message, kEventTypeInformation, kEventIdRunOk, inputs.event_log_failure);
   else
