@@ -35,13 +35,7 @@ class RunTest : public ::testing::Test {
 
   // Points the run at a registry file of its own that names `tools` as the tools folder.
   void UseToolsFolder(const std::string& tools) {
-    test::WriteFile(dir_ / "registry.reg",
-                    "Windows Registry Editor Version 5.00\r\n\r\n"
-                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
-                    "\"Current Version\"=\"5.1\"\r\n\r\n"
-                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
-                    "\"Nexa_utils_path\"=\"" +
-                        tools + "\"\r\n");
+    test::WriteRegistryFile(dir_ / "registry.reg", tools);
     ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
   }
 

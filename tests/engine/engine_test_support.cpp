@@ -123,6 +123,16 @@ std::string MaskReportTime(const std::string& line) {
 
 }  // namespace
 
+void WriteRegistryFile(const std::string& path, const std::string& tools) {
+  WriteFile(path,
+            "Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
+            "\"Current Version\"=\"5.1\"\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
+            "\"Nexa_utils_path\"=\"" +
+                tools + "\"\r\n");
+}
+
 std::vector<std::string> ReadReportInput(const std::string& path) {
   const std::string text = ReadFile(path);
   std::vector<std::string> lines;
