@@ -15,6 +15,9 @@ namespace zeljob {
 
 struct JsonValue {
   enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
+  // User-provided, so that clang does not ask whether the still incomplete type is default
+  // constructible when it meets `members` below (the fuzz build compiles this with clang).
+  JsonValue() {}
   Type type = Type::kNull;
   bool boolean = false;
   double number = 0;
