@@ -233,8 +233,10 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
   filter_edit_->setMaximumWidth(Px(3200));
   bar_layout->addWidget(filter_edit_);
   layout->addWidget(caption_bar);
-  connect(filter_edit_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { filter_model_->SetFilterText(text.toStdString()); });
+  connect(filter_edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    filter_model_->SetFilterText(text.toStdString());
+    RefreshStatus();  // the rows it shows of all
+  });
 
   grid_view_ = new QTableView(Grid);
   grid_view_->setObjectName(QStringLiteral("GridView"));
@@ -503,9 +505,12 @@ void BatchDefinitionFrm::ShowHeaderTexts() {
 }
 
 void BatchDefinitionFrm::ShowCaption(const std::string& caption) {
-  setWindowTitle(FileNameText(caption));
+  QString text = FileNameText(caption);
+  // "[*]" in a path is no marker: the toolkit shows "[*][*]" as one literal "[*]".
+  text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(text + QStringLiteral("[*]"));
   // A screen reader announces the bound file with the window.
-  setAccessibleName(windowTitle());
+  setAccessibleName(FileNameText(caption));
 }
 
 void BatchDefinitionFrm::FocusDescription() {

@@ -54,6 +54,7 @@ void BatchDefinitionFrm::WireHeaderFields() {
   connect(MaxParallelLines, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
     doc_.MaxParallelLines = text_of(t);
     doc_.JobSaved = false;
+    RefreshStatus();
   });
   for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
     edit->installEventFilter(this);
@@ -135,6 +136,7 @@ void BatchDefinitionFrm::LogFileBut_Click() {
   if (const auto chosen = log_file_picker_.Pick(doc_.LogFile))
     LogFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
+  RefreshStatus();
   LogFile->setFocus(Qt::OtherFocusReason);
 }
 
@@ -142,6 +144,7 @@ void BatchDefinitionFrm::UserFileBut_Click() {
   if (const auto chosen = user_file_picker_.Pick(doc_.UserFile))
     UserFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
+  RefreshStatus();
   UserFile->setFocus(Qt::OtherFocusReason);
 }
 
@@ -152,6 +155,7 @@ void BatchDefinitionFrm::LogDirBut_Click() {
   // The start folder stays in the field (without its trailing '/') even when cancelled.
   LogFileDir->setText(FileNameText(TrimBlanks(chosen).empty() ? start : chosen));
   doc_.JobSaved = false;
+  RefreshStatus();
   LogFileDir->setFocus(Qt::OtherFocusReason);
 }
 

@@ -32,7 +32,7 @@ using test::Field;
 
 TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
   BatchDefinitionFrm window;
-  EXPECT_EQ(window.windowTitle(), "Tolvaran");
+  EXPECT_EQ(test::ShownCaption(window), "Tolvaran");
   EXPECT_FALSE(window.windowIcon().isNull());
   struct Case {
     const char* label;
