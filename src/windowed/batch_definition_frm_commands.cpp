@@ -74,6 +74,8 @@ bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
     event->ignore();
     return true;
   }
+  if (grid_view_ != nullptr && watched == grid_view_->viewport() && event->type() == QEvent::Resize)
+    FitGridColumns();  // also when a scroll bar comes or goes
   if (grid_view_ != nullptr && watched == grid_view_->viewport() &&
       event->type() == QEvent::MouseButtonDblClick) {
     // Anywhere in the grid, also below its rows: Change works on the current row.
@@ -92,6 +94,16 @@ bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
     else
       QToolTip::showText(help->globalPos(), text, grid_view_->viewport(),
                          grid_view_->visualRect(index));
+    return true;
+  }
+  if (watched == filter_edit_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    // Escape clears the filter; in an empty one it goes back to the grid.
+    if (filter_edit_->text().isEmpty())
+      grid_view_->setFocus(Qt::ShortcutFocusReason);
+    else
+      filter_edit_->clear();
     return true;
   }
   if (grid_view_ != nullptr && watched == grid_view_ && event->type() == QEvent::KeyPress &&
@@ -216,6 +228,14 @@ void BatchDefinitionFrm::Help_Click() {
     help_->move(geometry().center() - help_->rect().center());
   }
   help_->ShowContext(150);
+}
+
+void BatchDefinitionFrm::About_Click() {
+  Message about{std::string("ZelJob ") + ZELJOB_VERSION, "About ZelJob", MsgButtons::Ok,
+                MsgIcon::Information, std::nullopt};
+  about.detail = "Defines and runs data-warehouse extraction jobs.\nQt " + std::string(qVersion()) +
+                 " (built with Qt " QT_VERSION_STR ")";
+  ShowMessage(about);
 }
 
 void BatchDefinitionFrm::ExecuteJob_Click() {

@@ -252,8 +252,10 @@ void BatchDefinitionFrm::RestoreSettings() {
 
 void BatchDefinitionFrm::SaveSettings() {
   EditorSettings::SetWindowGeometry(saveGeometry());
+  // Only widths the user chose are kept: fitted ones are fitted again to the next window.
   QList<int> widths;
-  for (int c = 0; c < JobTableModel::kGridColumns; ++c) widths << grid_view_->columnWidth(c);
+  if (columns_by_user_)
+    for (int c = 0; c < JobTableModel::kGridColumns; ++c) widths << grid_view_->columnWidth(c);
   EditorSettings::SetColumnWidths(widths);
 }
 
