@@ -391,8 +391,9 @@ TEST(Help, OpensTheShippedPagesAtTheTopicForContext150) {
   EXPECT_EQ(help->Browser()->documentTitle(), "Tolvaran Help");
   // Every topic page the contents page links to is shipped.
   const QString html = help->Browser()->toHtml();
-  for (const char* page : {"header.html", "joblines.html", "types.html", "rules.html",
-                           "running.html", "scheduler.html", "reports.html", "options.html"}) {
+  for (const char* page :
+       {"header.html", "joblines.html", "types.html", "rules.html", "running.html", "checkjob.html",
+        "graph.html", "history.html", "scheduler.html", "reports.html", "options.html"}) {
     EXPECT_TRUE(html.contains(page)) << page;
     help->Browser()->setSource(QUrl(page));
     EXPECT_FALSE(help->Browser()->toPlainText().isEmpty()) << page;
