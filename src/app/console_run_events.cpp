@@ -8,6 +8,7 @@
 
 #include "platform/event_log.h"
 #include "platform/hex_digits.h"
+#include "platform/line_processes.h"
 #include "platform/local_time.h"
 
 namespace zeljob {
@@ -105,7 +106,7 @@ void ConsoleRunEvents::LineWaitsForPlace(const clsJobLine& line) {
 
 void ConsoleRunEvents::LineTimeLimitReached(const clsJobLine& line, const std::string& reason) {
   limit_reached_[line.JobLineNr()] = reason;
-  PrintEventLine(Nr(line) + ": " + reason + "; its process group gets SIGTERM, SIGKILL 10 s later");
+  PrintEventLine(Nr(line) + ": " + reason + "; its processes get SIGTERM, SIGKILL 10 s later");
 }
 
 void ConsoleRunEvents::LineFailedToStart(const clsJobLine& line, const std::string& why) {
@@ -141,6 +142,12 @@ void ConsoleRunEvents::LineReused(const clsJobLine& line, const std::string& fro
 
 void ConsoleRunEvents::RunStopped(const std::string& reason) {
   PrintEventLine("run stopped: " + reason);
+}
+
+void ConsoleRunEvents::LineProcessesLeft(std::int16_t number, const std::string& description,
+                                         int count) {
+  PrintEventLine("line " + std::to_string(number) + ": " + LeftAfterKillText(count) + ": " +
+                 description);
 }
 
 void ConsoleRunEvents::LeftLineEnded(std::int16_t number, const std::string& description,

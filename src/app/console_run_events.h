@@ -26,6 +26,7 @@ class ConsoleRunEvents : public RunEvents {
   void RetryNotPossible(const clsJobLine& original) override;
   void LineReused(const clsJobLine& line, const std::string& from) override;
   void RunStopped(const std::string& reason) override;
+  void LineProcessesLeft(std::int16_t number, const std::string& description, int count) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;

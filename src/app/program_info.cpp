@@ -69,7 +69,8 @@ constexpr const char* kRecordHelp =
     "running is named here and waited for. Refused with exit status 2 while that run is still\n"
     "going or for a file that is no run record of version 1; exit status 3 when there is no\n"
     "record. Registry value MetricsFolder (HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Monitoring):\n"
-    "each run also writes <folder>/zeljob_<job file name>.prom for a node exporter.\n"
+    "each run also writes <folder>/zeljob_<job file name>_<hash of its path>.prom for a node\n"
+    "exporter (labels zeljob_job and job_file).\n"
     "\n";
 
 // The files as this copy finds them, so that an administrator sees which registry file and tools

@@ -64,6 +64,9 @@ class RunRecorder : public RunEvents {
                      const std::string& how) override {
     if (inner_) inner_->LeftLineEnded(number, description, how);
   }
+  void LineProcessesLeft(std::int16_t number, const std::string& description, int count) override {
+    if (inner_) inner_->LineProcessesLeft(number, description, count);
+  }
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
   void LineFinished(const clsJobLine& line, bool failed) override;
   void LineSkipped(const clsJobLine& line) override;

@@ -20,16 +20,17 @@ std::string TooLarge(std::size_t max_bytes) {
   return "it is larger than " + std::to_string(max_bytes) + " bytes";
 }
 
-}  // namespace
-
-bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std::string& out,
-                            std::string* why) {
+bool ReadBounded(const std::string& path, std::size_t max_bytes, bool own_only, std::string& out,
+                 std::string* why) {
   // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return Refuse(-1, why, std::string("it cannot be opened: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Refuse(fd, why, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return Refuse(fd, why, "it is no regular file");
+  if (own_only && st.st_uid != ::geteuid())
+    return Refuse(fd, why, "it belongs to uid " + std::to_string(st.st_uid));
+  if (own_only && (st.st_mode & S_IWOTH) != 0) return Refuse(fd, why, "anyone may write to it");
   if (static_cast<unsigned long long>(st.st_size) > max_bytes)
     return Refuse(fd, why, TooLarge(max_bytes));
   out.clear();
@@ -49,6 +50,18 @@ bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std:
   }
   ::close(fd);
   return true;
+}
+
+}  // namespace
+
+bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std::string& out,
+                            std::string* why) {
+  return ReadBounded(path, max_bytes, false, out, why);
+}
+
+bool ReadOwnRegularFile(const std::string& path, std::size_t max_bytes, std::string& out,
+                        std::string* why) {
+  return ReadBounded(path, max_bytes, true, out, why);
 }
 
 }  // namespace zeljob

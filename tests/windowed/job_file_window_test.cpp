@@ -284,11 +284,10 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::optional<test::Intruder> intruder;
+    const test::OtherUser intruder;
     if (c.outcome == SaveOutcome::LinkRefused) {
       if (::geteuid() != 0) continue;
-      intruder.emplace();
-      ASSERT_TRUE(intruder->ok());
+      ASSERT_TRUE(intruder.ok()) << "no free user id";
     }
     test::TempDir dir;
     BatchDefinitionFrm window;
@@ -329,7 +328,7 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
           test::WriteFile(dir / "victim", "root only\n");
           ::chmod((dir / "victim").c_str(), 0600);
           ::chmod(dir.path().c_str(), 01777);
-          ASSERT_EQ(intruder->Do([&] {
+          ASSERT_EQ(intruder.Do([&] {
             return ::symlink((dir / "victim").c_str(), path.c_str()) == 0 ? 0 : 1;
           }),
                     0);
