@@ -93,6 +93,7 @@ class BatchDefinitionFrm : public QMainWindow,
   void ChangeBline_Click();
   void DeleteBline_Click();
   void Help_Click();
+  void About_Click();  // Help, "About ZelJob": the version, the program's and Qt's
   void DuplicateBline_Click();
   void Undo_Click();
   void Redo_Click();
@@ -168,6 +169,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void ReleaseRunsLater();
   void ReleaseEndedRuns();
   void LayOutClient();
+  // The grid's columns share its width (batch_definition_frm_grid.cpp) until the user sizes one.
+  void FitGridColumns();
   double Dpi() const;
   void BuildStatusBar();
   // Runs a job line command and records what it changed as one undo step.
@@ -222,6 +225,8 @@ class BatchDefinitionFrm : public QMainWindow,
   QPointer<CheckJobWindow> check_window_;
   QPointer<RunHistoryWindow> history_window_;
   bool exit_when_runs_end_ = false;
+  bool columns_by_user_ = false;  // a column was sized by hand (or remembered so)
+  bool fitting_columns_ = false;
   double scale_ = 1.0;
 };
 
