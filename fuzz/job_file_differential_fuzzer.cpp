@@ -1,6 +1,7 @@
-// libFuzzer entry that holds the job file reader to two other judges: whatever Import accepts,
-// libxml2 must accept as well-formed XML too; and a job written back out (as Save writes it)
-// must import again to the same header and rows, up to what the writer leaves out by design.
+// libFuzzer entry that holds the job file reader to two other judges: whatever Import takes as
+// well-formed XML (a job it loads, or a document it refuses only for its root), libxml2 must
+// take as well-formed too; and a job written back out (as Save writes it) must import again to
+// the same header and rows, up to what the writer leaves out by design.
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <pugixml.hpp>
 #include <string>
-#include <string_view>
 
 #include "jobfile/job_file.h"
 #include "jobfile/job_file_text.h"
@@ -23,9 +23,14 @@ using zeljob::Cell;
 using zeljob::JobDocument;
 using zeljob::JobLineTable;
 
+// Keeps the last message, whose prompt tells a wrong root from a file that is no XML.
 class SilentPresenter : public zeljob::MessagePresenter {
  public:
-  zeljob::MsgAnswer Show(const zeljob::Message&) override { return zeljob::MsgAnswer::Ok; }
+  zeljob::MsgAnswer Show(const zeljob::Message& message) override {
+    last_prompt = message.prompt;
+    return zeljob::MsgAnswer::Ok;
+  }
+  std::string last_prompt;
 };
 
 SilentPresenter g_presenter;
@@ -52,26 +57,6 @@ std::string LibxmlRefusal(const char* text, std::size_t size) {
   }
   const xmlError* error = xmlGetLastError();
   return error != nullptr && error->message != nullptr ? error->message : "no document";
-}
-
-// Whether the bytes hold "<!DOCTYPE" in UTF-8 (or ASCII), UTF-16 or UTF-32 of either byte order.
-// Import passes over a document type's declarations without checking their grammar, as it never
-// uses them; libxml2 checks it. Such files are left to the crash fuzzer.
-bool MentionsDocumentType(const std::uint8_t* data, std::size_t size) {
-  static constexpr char kWord[] = "<!DOCTYPE";
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (const std::size_t width : {1, 2, 4}) {
-    for (const bool big_endian : {false, true}) {
-      std::string pattern;
-      for (const char c : std::string_view(kWord)) {
-        std::string unit(width, '\0');
-        unit[big_endian ? width - 1 : 0] = c;
-        pattern += unit;
-      }
-      if (bytes.find(pattern) != std::string_view::npos) return true;
-    }
-  }
-  return false;
 }
 
 class StringWriter : public pugi::xml_writer {
@@ -126,14 +111,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   JobDocument first;
+  bool loaded = false;
   {
     const zeljob::fuzz::MemoryFile file(data, size);
-    if (!zeljob::Import(first, file.Path(), true)) return 0;
+    g_presenter.last_prompt.clear();
+    loaded = zeljob::Import(first, file.Path(), true);
   }
-  if (!MentionsDocumentType(data, size)) {
-    const std::string refusal = LibxmlRefusal(reinterpret_cast<const char*>(data), size);
-    if (!refusal.empty()) Fail("Import accepts what libxml2 refuses: " + refusal);
+  if (!loaded && g_presenter.last_prompt != "This is no Zel Job Extraction specification file")
+    return 0;
+  const std::string refusal = LibxmlRefusal(reinterpret_cast<const char*>(data), size);
+  if (!refusal.empty()) {
+    Fail(std::string(loaded ? "Import accepts" : "Import takes as XML with another root") +
+         " what libxml2 refuses: " + refusal);
   }
+  if (!loaded) return 0;
 
   StringWriter saved;
   zeljob::WriteJobFile(first, saved);

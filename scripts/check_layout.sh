@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the house rules the build alone cannot show: no file below the windowed module includes
-# a Qt header, and no lower floor includes a header from a floor above it.
+# a Qt header, no lower floor includes a header from a floor above it, and no test or script
+# changes the machine's accounts or kernel settings (tests run beside other programs that do).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/src"
@@ -28,5 +29,14 @@ for floor in "${!below[@]}"; do
     if [ $ok -eq 0 ]; then echo "check_layout: $floor includes a floor above: $line"; status=1; fi
   done < <(grep -rhE '^#include "[a-z]+/' "$floor" || true)
 done
+# Accounts and kernel settings are the machine's: a test that acts as another user takes on a
+# free numeric id instead (tests/support/other_user.h).
+cd "$root"
+machine=$(grep -rnwE 'useradd|userdel|usermod|groupadd|groupdel|groupmod|adduser|deluser|addgroup|delgroup|chpasswd|newusers|sysctl' \
+  tests scripts fuzz bench --exclude=check_layout.sh || true)
+if [ -n "$machine" ]; then
+  echo "check_layout: a test or script changes the machine's accounts or kernel settings:"
+  echo "$machine"; status=1
+fi
 [ $status -eq 0 ] && echo "check_layout: ok"
 exit $status

@@ -10,39 +10,20 @@
 #     entry, the metainfo, the example units, the registry file kept as a conffile, then removed
 #     again.
 #   scripts/package_test.sh [build-dir]    (a built tree, default build/)
-# The package part needs root (or sudo). The machine is left as it was found: the packages and
-# whatever apt-get brought with them are purged again, also when a check fails.
+# The package part needs root (or sudo). It installs into a private view of the machine: in a
+# mount namespace of its own, /usr, /etc and /var are overlaid by scratch layers that go with the
+# namespace, so the machine's installed files never change (other programs and test runs beside
+# this one see none of it), also when a check fails or the test is killed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-work=$(mktemp -d)
-syslog="$work/syslog"
-installed_here=()
-cleanup() {
-  local status=$?
-  if [ ${#installed_here[@]} -gt 0 ]; then
-    echo "package_test: purging ${installed_here[*]}"
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq \
-      "${installed_here[@]}" >/dev/null 2>&1 || true
-  fi
-  "$root/scripts/private_rsyslog.sh" stop "$syslog" >/dev/null 2>&1 || true
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
 
 fail() {
   echo "package_test: FAILED: $*" >&2
   exit 1
 }
 ok() { echo "package_test: ok: $*"; }
-
-# The run's system log entry goes to a private rsyslogd, so the check reads a real log.
-"$root/scripts/private_rsyslog.sh" start "$syslog"
 
 # run_demo NAME PROGRAM EXAMPLES: runs the demo job with PROGRAM in a fresh scratch folder
 # holding a copy of the EXAMPLES folder, with no ZELJOB_REGISTRY (the program must find the
@@ -110,6 +91,100 @@ changelog_version=$(dpkg-parsechangelog -l "$root/packaging/debian/changelog" -S
 [ "$changelog_version" = "$version" ] ||
   fail "packaging/debian/changelog is at $changelog_version, the project at $version"
 
+# installed_checks DEB...: installs the packages, checks the installed program and its files,
+# and purges the packages again. Run only in the private view (as root).
+installed_checks() {
+  local debs=("$@") before installed_here
+  before=$(dpkg-query -W -f='${Package}\n' | sort)
+  env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install"; }
+  mapfile -t installed_here < <(comm -13 <(echo "$before") \
+    <(dpkg-query -W -f='${Package}\n' | sort))
+  ok "installed: ${installed_here[*]}"
+
+  run_demo package /usr/bin/zeljob /usr/share/zeljob/examples
+  check_editor package /usr/lib/zeljob/tools/zeljob
+
+  zeljob --version >"$work/version" || fail "zeljob --version exit status"
+  [ "$(cat "$work/version")" = "zeljob $version" ] || fail "--version says $(cat "$work/version")"
+  env -u ZELJOB_REGISTRY zeljob --help >"$work/help" || fail "zeljob --help exit status"
+  for line in "Usage: zeljob" "  /etc/zeljob/registry.reg" "  /usr/lib/zeljob/tools/" \
+      "  3  the job file cannot be loaded or is no job file" "  ZELJOB_REGISTRY"; do
+    grep -qF -- "$line" "$work/help" || fail "--help lacks \"$line\""
+  done
+  ok "--help and --version"
+
+  man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+    man --warnings -E UTF-8 -l -Tutf8 -Z /usr/share/man/man1/zeljob.1.gz 2>&1 >/dev/null)
+  [ -z "$man_warnings" ] || fail "man page warnings: $man_warnings"
+  ok "man page without warnings"
+
+  desktop=/usr/share/applications/zeljob.desktop
+  desktop-file-validate "$desktop" || fail "desktop-file-validate"
+  # Opening a job file from a file manager must never run it: no file type, no file argument.
+  ! grep -q '^MimeType=' "$desktop" || fail "the desktop entry registers a file type"
+  grep -qx 'Exec=zeljob' "$desktop" || fail "the desktop entry passes arguments: $(grep ^Exec "$desktop")"
+  appstreamcli validate --no-net /usr/share/metainfo/org.zeljob.zeljob.metainfo.xml ||
+    fail "appstreamcli validate"
+  ok "desktop entry and metainfo"
+
+  for unit in zeljob-nightly.service zeljob-nightly.timer; do
+    cp "/usr/share/zeljob/examples/$unit" "$work/$unit"
+  done
+  systemd-analyze verify "$work/zeljob-nightly.timer" "$work/zeljob-nightly.service" ||
+    fail "systemd-analyze verify of the example units"
+  ok "example units"
+
+  # A local edit of the registry file (the real tools in another folder) survives an upgrade.
+  sed -i 's|/usr/lib/zeljob/tools/|/opt/vendor/tools/|' /etc/zeljob/registry.reg
+  env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall \
+    "${debs[0]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "reinstall"; }
+  grep -qF '"Nexa_utils_path"="/opt/vendor/tools/"' /etc/zeljob/registry.reg ||
+    fail "the upgrade replaced the edited registry file"
+  ok "registry file kept as a conffile"
+
+  env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${installed_here[@]}" \
+    >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get purge"; }
+  for gone in /usr/bin/zeljob /usr/lib/zeljob /etc/zeljob; do
+    [ ! -e "$gone" ] || fail "$gone is left after the packages were purged"
+  done
+  ok "packages removed"
+}
+
+if [ "${1:-}" = --in-private-view ]; then
+  # As root in a mount namespace of this run's own: the outside run's scratch folder, whose
+  # view/ takes the overlays' layers, and the packages.
+  syslog="$2/syslog"
+  view="$2/view"
+  shift 2
+  mount -t tmpfs zeljob-package-view "$view"
+  for d in usr etc var; do
+    mkdir "$view/$d" "$view/$d.work"
+    mount -t overlay overlay -o "lowerdir=/$d,upperdir=$view/$d,workdir=$view/$d.work" "/$d"
+  done
+  # Root's files of this half stay in the view too, away from the caller's scratch folder.
+  work="$view/scratch"
+  mkdir "$work"
+  installed_checks "$@"
+  exit 0
+fi
+
+build=${1:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+work=$(mktemp -d)
+syslog="$work/syslog"
+mkdir "$work/view"
+cleanup() {
+  local status=$?
+  "$root/scripts/private_rsyslog.sh" stop "$syslog" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  exit $status
+}
+trap cleanup EXIT
+
+# The run's system log entry goes to a private rsyslogd, so the check reads a real log.
+"$root/scripts/private_rsyslog.sh" start "$syslog"
+
 # --- 1. cmake --install to a prefix given only at install time --------------------------------
 prefix="$work/prefix with blank"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
@@ -147,7 +222,7 @@ check_editor prefix "$prefix/lib/zeljob/tools/zeljob"
 # --- 2. the Debian packages ---------------------------------------------------------------------
 for p in zeljob zeljob-reference-tools; do
   if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    fail "$p is installed on this machine; the test installs and removes it, so remove it first"
+    fail "$p is installed on this machine; the test checks a fresh install and its removal, so remove it first"
   fi
 done
 "$root/scripts/package.sh" build-deb >"$work/package.log" 2>&1 ||
@@ -172,59 +247,8 @@ ok "lintian: no errors"
 dpkg-deb --ctrl-tarfile "${debs[0]}" | tar -xO ./conffiles | grep -qx /etc/zeljob/registry.reg ||
   fail "the registry file is no conffile"
 
-before=$(dpkg-query -W -f='${Package}\n' | sort)
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install"; }
-mapfile -t installed_here < <(comm -13 <(echo "$before") \
-  <(dpkg-query -W -f='${Package}\n' | sort))
-ok "installed: ${installed_here[*]}"
-
-run_demo package /usr/bin/zeljob /usr/share/zeljob/examples
-check_editor package /usr/lib/zeljob/tools/zeljob
-
-zeljob --version >"$work/version" || fail "zeljob --version exit status"
-[ "$(cat "$work/version")" = "zeljob $version" ] || fail "--version says $(cat "$work/version")"
-env -u ZELJOB_REGISTRY zeljob --help >"$work/help" || fail "zeljob --help exit status"
-for line in "Usage: zeljob" "  /etc/zeljob/registry.reg" "  /usr/lib/zeljob/tools/" \
-    "  3  the job file cannot be loaded or is no job file" "  ZELJOB_REGISTRY"; do
-  grep -qF -- "$line" "$work/help" || fail "--help lacks \"$line\""
-done
-ok "--help and --version"
-
-man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
-  man --warnings -E UTF-8 -l -Tutf8 -Z /usr/share/man/man1/zeljob.1.gz 2>&1 >/dev/null)
-[ -z "$man_warnings" ] || fail "man page warnings: $man_warnings"
-ok "man page without warnings"
-
-desktop=/usr/share/applications/zeljob.desktop
-desktop-file-validate "$desktop" || fail "desktop-file-validate"
-# Opening a job file from a file manager must never run it: no file type, no file argument.
-! grep -q '^MimeType=' "$desktop" || fail "the desktop entry registers a file type"
-grep -qx 'Exec=zeljob' "$desktop" || fail "the desktop entry passes arguments: $(grep ^Exec "$desktop")"
-appstreamcli validate --no-net /usr/share/metainfo/org.zeljob.zeljob.metainfo.xml ||
-  fail "appstreamcli validate"
-ok "desktop entry and metainfo"
-
-for unit in zeljob-nightly.service zeljob-nightly.timer; do
-  cp "/usr/share/zeljob/examples/$unit" "$work/$unit"
-done
-systemd-analyze verify "$work/zeljob-nightly.timer" "$work/zeljob-nightly.service" ||
-  fail "systemd-analyze verify of the example units"
-ok "example units"
-
-# A local edit of the registry file (the real tools in another folder) survives an upgrade.
-"${sudo_cmd[@]}" sed -i 's|/usr/lib/zeljob/tools/|/opt/vendor/tools/|' /etc/zeljob/registry.reg
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall \
-  "${debs[0]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "reinstall"; }
-grep -qF '"Nexa_utils_path"="/opt/vendor/tools/"' /etc/zeljob/registry.reg ||
-  fail "the upgrade replaced the edited registry file"
-ok "registry file kept as a conffile"
-
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${installed_here[@]}" \
-  >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get purge"; }
-installed_here=()
-for gone in /usr/bin/zeljob /usr/lib/zeljob /etc/zeljob; do
-  [ ! -e "$gone" ] || fail "$gone is left after the packages were purged"
-done
-ok "packages removed"
+# The packages go into the private view: a mount namespace of their own, whose /usr, /etc and
+# /var take every change in layers that end with it.
+"${sudo_cmd[@]}" unshare --mount --propagation private bash "$0" --in-private-view "$work" \
+  "${debs[@]}"
 echo "package_test: all passed"

@@ -34,16 +34,36 @@ stop_daemon() {
   rm -f "$pidfile"
 }
 
-# Two free TCP ports on the loopback, so that clusters in several folders do not collide.
+# Two free TCP ports, so that clusters in several folders do not collide. Taken below the range
+# the kernel hands out to sockets that ask for any port (bind to port 0, outgoing connections):
+# a port from that range, free when chosen, can go to such a socket of another program before
+# the daemon binds it, and the daemon then ends on "Address already in use".
 free_ports() {
   python3 - <<'PY'
-import socket
-socks = []
-for _ in range(2):
+import random, socket
+with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+    low = int(f.read().split()[0])
+candidates = list(range(10000, low)) if low > 11000 else []
+random.shuffle(candidates)
+ports = []
+for port in candidates:
     s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    socks.append(s)
-print(" ".join(str(s.getsockname()[1]) for s in socks))
+    try:
+        s.bind(("", port))  # as the daemons bind: every address
+        ports.append(port)
+    except OSError:
+        pass
+    finally:
+        s.close()
+    if len(ports) == 2:
+        break
+while len(ports) < 2:  # no room below that range: any free port
+    s = socket.socket()
+    s.bind(("", 0))
+    if s.getsockname()[1] not in ports:
+        ports.append(s.getsockname()[1])
+    s.close()
+print(*ports)
 PY
 }
 

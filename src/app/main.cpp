@@ -14,8 +14,12 @@
 #include "app/program_info.h"
 #include "app/windowed_loader.h"
 #include "engine/text_rules.h"
+#include "platform/process_table.h"
 
 int main(int argc, char** argv) {
+  // Before any line starts: what a line's program leaves behind becomes this program's child,
+  // so that ending the line can find it and no zombie of it is left to init.
+  zeljob::process_table::AdoptOrphans();
   if (auto info = zeljob::HandleInfoArguments(zeljob::CommandLineText(argc, argv))) return *info;
   if (auto graph = zeljob::HandleGraphCommand(zeljob::CommandLineText(argc, argv))) return *graph;
   // Month names of the report times follow the user's locale; numbers keep the C form that job

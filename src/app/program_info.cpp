@@ -72,7 +72,8 @@ constexpr const char* kRecordHelp =
     "a folder others may write to, or a link; for a field outside the schema; while that run\n"
     "is still going or another resume of it goes on; exit status 3 when there is no record.\n"
     "Registry value MetricsFolder (HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Monitoring):\n"
-    "each run also writes <folder>/zeljob_<job file name>.prom for a node exporter.\n"
+    "each run also writes <folder>/zeljob_<job file name>_<hash of its path>.prom for a node\n"
+    "exporter (labels zeljob_job and job_file).\n"
     "\n";
 
 // The files as this copy finds them, so that an administrator sees which registry file and tools

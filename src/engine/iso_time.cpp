@@ -1,6 +1,5 @@
 #include "engine/iso_time.h"
 
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -102,10 +101,20 @@ std::optional<double> ParseIsoTime(const std::string& text) {
   return static_cast<double>(t - offset_s) + fraction;
 }
 
-ReportStamp ReportStampOfIso(const std::string& text) {
+std::optional<WallTime> ParseIsoWallTime(const std::string& text) {
   const std::optional<double> secs = ParseIsoTime(text);
-  if (!secs) return {};
-  return ReportStamp::At(static_cast<std::time_t>(std::floor(*secs)));
+  if (!secs) return std::nullopt;
+  // To the millisecond the text gives, so that a double's rounding cannot move it to the
+  // second before.
+  const auto ms =
+      std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(*secs));
+  return WallTime(std::chrono::duration_cast<WallTime::duration>(ms));
+}
+
+ReportStamp ReportStampOfIso(const std::string& text) {
+  const std::optional<WallTime> when = ParseIsoWallTime(text);
+  if (!when) return {};
+  return ReportStamp::At(*when);
 }
 
 }  // namespace zeljob

@@ -19,6 +19,8 @@ std::string IsoTimeNow();
 bool IsRecordTime(const std::string& text);
 // Seconds since the epoch of such a text (any offset, "Z" too); nothing when it is none.
 std::optional<double> ParseIsoTime(const std::string& text);
+// The moment of such a text, to its millisecond; nothing when it is none.
+std::optional<WallTime> ParseIsoWallTime(const std::string& text);
 // The report stamp (local time text and instant) of such a text; empty when it is none.
 ReportStamp ReportStampOfIso(const std::string& text);
 

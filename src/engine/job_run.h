@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "engine/status_file.h"
 #include "engine/stop_request.h"
 #include "model/cls_job_lines.h"
+#include "platform/line_processes.h"
 #include "platform/registry.h"
 
 namespace zeljob {
@@ -71,7 +73,9 @@ struct JobRun {
   using Clock = std::chrono::steady_clock;
   struct Limit {
     enum class Step { kRunning, kTermSent, kKillSent } step = Step::kRunning;
-    Clock::time_point next;
+    Clock::time_point next;                 // when to look again
+    Clock::time_point deadline;             // when the signal sent has had its grace time
+    std::shared_ptr<LineProcesses> ending;  // once the limit has passed
   };
   std::unordered_map<const clsJobLine*, Limit> limits;
   // A status file could not be read for want of descriptors: the next pause is short, so that

@@ -244,7 +244,13 @@ class Parser {
       while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
       return pos_ > from;
     };
+    const std::size_t integer = pos_;
     if (!digits()) return Fail("an unknown value");
+    // The integer part is 0 or starts with another digit: "01" and "-01" are no JSON.
+    if (s_[integer] == '0' && pos_ - integer > 1) {
+      pos_ = integer;
+      return Fail("a number with a leading zero");
+    }
     if (pos_ < s_.size() && s_[pos_] == '.' && (++pos_, !digits())) return Fail("a bad number");
     if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
       ++pos_;
@@ -264,13 +270,6 @@ class Parser {
 };
 
 }  // namespace
-
-JsonValue::JsonValue() = default;
-JsonValue::~JsonValue() = default;
-JsonValue::JsonValue(const JsonValue&) = default;
-JsonValue::JsonValue(JsonValue&&) noexcept = default;
-JsonValue& JsonValue::operator=(const JsonValue&) = default;
-JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
 
 const JsonValue* JsonValue::Find(std::string_view name) const {
   if (type != Type::kObject) return nullptr;

@@ -15,20 +15,15 @@ namespace zeljob {
 
 struct JsonValue {
   enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
+  // User-provided, so that clang does not ask whether the still incomplete type is default
+  // constructible when it meets `members` below (the fuzz build compiles this with clang).
+  JsonValue() {}
   Type type = Type::kNull;
   bool boolean = false;
   double number = 0;
   std::string text;
   std::vector<JsonValue> items;                            // kArray
   std::vector<std::pair<std::string, JsonValue>> members;  // kObject, in file order
-
-  // Out of line, where a member's pair is a complete type (clang's library needs that).
-  JsonValue();
-  ~JsonValue();
-  JsonValue(const JsonValue&);
-  JsonValue(JsonValue&&) noexcept;
-  JsonValue& operator=(const JsonValue&);
-  JsonValue& operator=(JsonValue&&) noexcept;
 
   bool IsNull() const { return type == Type::kNull; }
   // The member of that name, or nullptr (also when this is no object).

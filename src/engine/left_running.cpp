@@ -1,21 +1,12 @@
 #include "engine/left_running.h"
 
-#include <chrono>
-#include <csignal>
-
 #include "engine/time_limit.h"
 #include "platform/activity_waiter.h"
+#include "platform/line_processes.h"
 #include "platform/shell_exec_task.h"
 
 namespace zeljob {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int MsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 
 // True while the program runs; an ended one's handle becomes 0.
 bool Runs(LeftRunningLines::Line& line) {
@@ -46,30 +37,13 @@ void LeftRunningLines::EndAll(RunEvents& events) {
   }
   std::erase_if(lines, [](Line& line) { return !Runs(line); });
   if (lines.empty()) return;
-  // Copies of the handles: a Runs() that sees an end releases its copy only.
   std::vector<ProcessHandle> handles;
   for (const Line& line : lines) handles.push_back(line.handle);
-  for (ProcessHandle handle : handles) SignalProcessGroup(handle, SIGTERM);
-  ActivityWaiter waiter;
-  auto await_ends = [&] {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kEndLineGraceMs);
-    for (;;) {
-      bool any = false;
-      for (ProcessHandle& handle : handles) any |= handle != 0 && ProcessStillRunning(handle);
-      const int left = MsLeft(deadline);
-      if (!any || left == 0) return;
-      waiter.Wait(left);
-    }
-  };
-  await_ends();
-  std::vector<bool> killed(lines.size(), false);
+  const std::vector<LineEndResult> ends = EndLines(handles, kEndLineGraceMs);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (handles[i] != 0) killed[i] = SignalProcessGroup(handles[i], SIGKILL);
-  }
-  await_ends();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    events.LeftLineEnded(lines[i].number, lines[i].description,
-                         killed[i] ? "SIGKILL, after SIGTERM was not enough" : "SIGTERM");
+    if (ends[i].left > 0)
+      events.LineProcessesLeft(lines[i].number, lines[i].description, ends[i].left);
+    events.LeftLineEnded(lines[i].number, lines[i].description, ends[i].Text());
   }
 }
 

@@ -24,7 +24,7 @@ class RunEvents {
   // The line could start but the job's cap on parallel lines is reached: it waits for a place
   // (once per line).
   virtual void LineWaitsForPlace(const clsJobLine& /*line*/) {}
-  // The line's time limit has passed: its program's process group gets SIGTERM now (SIGKILL
+  // The line's time limit has passed: its program and all it started get SIGTERM now (SIGKILL
   // after kEndLineGraceMs); the line ends FAILED with `reason`.
   virtual void LineTimeLimitReached(const clsJobLine& /*line*/, const std::string& /*reason*/) {}
   virtual void LineFailedToStart(const clsJobLine& /*line*/, const std::string& /*why*/) {}
@@ -43,6 +43,13 @@ class RunEvents {
   // stop request: `how` says which signal ended it.
   virtual void LeftLineEnded(std::int16_t /*number*/, const std::string& /*description*/,
                              const std::string& /*how*/) {}
+  // Ending the line (a time limit, a stop) left `count` of its processes that SIGKILL did not
+  // end within its grace time (stuck in the kernel, or beyond this program's reach).
+  virtual void LineProcessesLeft(std::int16_t /*number*/, const std::string& /*description*/,
+                                 int /*count*/) {}
+  // The report inputs are written, or could not be: `end` is the run's end as they give it.
+  // The report generator starts next.
+  virtual void ReportInputsWritten(const ReportStamp& /*end*/) {}
   virtual void RunFinished(std::int16_t /*run_status*/, const std::string& /*status_text*/) {}
   // The run folder could not take the report inputs (`why`); they are in the private folder
   // `where` instead (empty when they could not be written at all).

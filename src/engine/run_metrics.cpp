@@ -1,12 +1,16 @@
 #include "engine/run_metrics.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "engine/iso_time.h"
 #include "platform/atomic_file.h"
 #include "platform/bounded_file.h"
+#include "platform/hex_digits.h"
+#include "platform/utf8.h"
 
 namespace zeljob {
 namespace {
@@ -15,9 +19,43 @@ constexpr const char* kLineStates[] = {"waiting", "running",         "ok",    "f
                                        "not run", "failed to start", "ended", "reused"};
 constexpr const char* kLastSuccess = "zeljob_last_success_timestamp_seconds";
 
+// The text format is UTF-8 throughout, while a path may hold any bytes.
+std::string Utf8Escaped(const std::string& text) {
+  std::string out;
+  char32_t cp = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = Utf8SequenceAt(text, at, cp);
+    if (n > 0) {
+      out.append(text, at, n);
+      at += n;
+    } else {
+      out += "\\x";
+      AppendHexDigits(out, static_cast<unsigned char>(text[at]), 2);
+      ++at;
+    }
+  }
+  return out;
+}
+
+// The job's name in its metrics: the job file's name without its extension.
+std::string JobName(const std::string& job_file) {
+  return std::filesystem::path(job_file).stem().string();
+}
+
+// FNV-1a, folded to 32 bits: stable from version to version and machine to machine, since the
+// file name made of it must stay the same for a job from run to run.
+std::uint32_t PathHash(const std::string& path) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : path) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
 std::string LabelValue(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (char c : Utf8Escaped(text)) {
     if (c == '\\')
       out += "\\\\";
     else if (c == '"')
@@ -65,9 +103,22 @@ std::string EarlierSuccess(const std::string& earlier) {
 
 }  // namespace
 
-std::string RunMetricsText(const RunRecord& record, const std::string& job,
-                           const std::string& earlier) {
-  const std::string label = "job=\"" + LabelValue(job) + "\"";
+std::string MetricsJobPath(const std::string& job_file) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(job_file, ec);
+  return (ec ? std::filesystem::path(job_file) : absolute).lexically_normal().string();
+}
+
+std::string RunMetricsPath(const std::string& folder, const std::string& job_file) {
+  std::string name = "zeljob_" + Utf8Escaped(JobName(job_file)) + "_";
+  AppendHexDigits(name, PathHash(MetricsJobPath(job_file)), 8);
+  return (std::filesystem::path(folder) / (name + ".prom")).string();
+}
+
+std::string RunMetricsText(const RunRecord& record, const std::string& earlier) {
+  // Not "job": the scrape's own label of that name would push it aside as "exported_job".
+  const std::string label = "zeljob_job=\"" + LabelValue(JobName(record.job_file)) +
+                            "\",job_file=\"" + LabelValue(MetricsJobPath(record.job_file)) + "\"";
   const double start = ParseIsoTime(record.start).value_or(0);
   const double end = ParseIsoTime(record.end).value_or(start);
   std::string out;
@@ -107,10 +158,11 @@ bool WriteRunMetrics(const RegistrySnapshot& registry, const RunRecord& record,
   const std::string folder =
       registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kMonitoringKey, kMetricsFolderValue);
   if (folder.empty() || record.job_file.empty()) return true;
-  const std::string job = std::filesystem::path(record.job_file).stem().string();
-  const std::string path = (std::filesystem::path(folder) / ("zeljob_" + job + ".prom")).string();
+  const std::string path = RunMetricsPath(folder, record.job_file);
+  // A file that another user planted in a shared folder must not tell of a success that never
+  // was.
   std::string earlier;
-  if (!ReadBoundedRegularFile(path, 1u << 20, earlier)) earlier.clear();
+  if (!ReadOwnRegularFile(path, 1u << 20, earlier)) earlier.clear();
   AtomicFile file;
   AtomicFileOptions options;
   options.durable = false;  // made again by the next run
@@ -119,7 +171,7 @@ bool WriteRunMetrics(const RegistrySnapshot& registry, const RunRecord& record,
     reason = "the metrics file " + path + ": " + file.error();
     return false;
   }
-  file.Write(RunMetricsText(record, job, earlier));
+  file.Write(RunMetricsText(record, earlier));
   if (!file.Commit()) {
     reason = "the metrics file " + path + ": " + file.error();
     return false;

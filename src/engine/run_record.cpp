@@ -91,6 +91,8 @@ std::string RunRecordText(const RunRecord& r) {
   w.String(r.start);
   w.Key("end");
   w.StringOrNull(r.end);
+  w.Key("reported_end");
+  w.StringOrNull(r.reported_end);
   w.Key("state");
   w.String(r.state);
   w.Key("result");

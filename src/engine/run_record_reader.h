@@ -14,9 +14,6 @@
 
 namespace zeljob {
 
-// A 32767-line run writes some 11.5 MB (bench/engine/run_record_bench); longer paths and
-// descriptions make it larger. A record beyond this is no record of ours.
-inline constexpr std::size_t kRunRecordMaxBytes = 64u << 20;
 // What reading a record of `text_size` bytes may take for its tree: what a real record can
 // need (its texts, twice over as strings grow, and the values of 32767 lines), and never more
 // than 16 times the text; a text of many tiny values is refused instead of filling the memory.

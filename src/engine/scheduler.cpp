@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -13,6 +12,7 @@
 #include "engine/wait_counts.h"
 #include "model/number_text.h"
 #include "platform/activity_waiter.h"
+#include "platform/line_processes.h"
 #include "platform/shell_exec_task.h"
 
 namespace zeljob {
@@ -186,23 +186,9 @@ bool AwaitSecondStop(JobRun& run, ActivityWaiter& waiter) {
   }
 }
 
-// Waits until every process of `handles` has ended or the time is up; an ended one is set to 0.
-void AwaitEnds(std::vector<ProcessHandle>& handles, ActivityWaiter& waiter, int ms) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    bool any = false;
-    for (ProcessHandle& handle : handles) {
-      if (handle != 0 && ProcessStillRunning(handle)) any = true;
-    }
-    const int left = MsLeft(deadline);
-    if (!any || left == 0) return;
-    waiter.Wait(left);
-  }
-}
-
 // The second stop request: the lines still running are ended (SIGTERM, then SIGKILL for those
 // still there after kEndLineGraceMs) and are done and failed as stopped.
-void EndRunningLines(JobRun& run, ActivityWaiter& waiter) {
+void EndRunningLines(JobRun& run) {
   std::vector<clsJobLine*> lines;
   std::vector<ProcessHandle> handles;  // copies: the stored values stay as they were
   for (const clsJobLines::LinePtr& line : run.lines) {
@@ -212,14 +198,7 @@ void EndRunningLines(JobRun& run, ActivityWaiter& waiter) {
   }
   run.Events().RunStopped("a second stop request: ending the " + std::to_string(lines.size()) +
                           " lines still running");
-  for (ProcessHandle handle : handles) SignalProcessGroup(handle, SIGTERM);
-  AwaitEnds(handles, waiter, kEndLineGraceMs);
-  std::vector<bool> killed(handles.size(), false);
-  for (std::size_t i = 0; i < handles.size(); ++i) {
-    if (handles[i] != 0) killed[i] = SignalProcessGroup(handles[i], SIGKILL);
-  }
-  // SIGKILL cannot be refused; a process stuck in the kernel is not waited for beyond this.
-  AwaitEnds(handles, waiter, kEndLineGraceMs);
+  const std::vector<LineEndResult> ends = EndLines(handles, kEndLineGraceMs);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     clsJobLine& line = *lines[i];
     line.SetIsRunning(false);
@@ -228,9 +207,9 @@ void EndRunningLines(JobRun& run, ActivityWaiter& waiter) {
     line.SetErrorOccured(true);
     line.SetStopTime();
     run.MarkDone(line);
-    run.failure_notes[&line] =
-        "stopped: ended by a second stop request (" +
-        std::string(killed[i] ? "SIGKILL, after SIGTERM was not enough" : "SIGTERM") + ")";
+    if (ends[i].left > 0)
+      run.Events().LineProcessesLeft(line.JobLineNr(), line.JobDescription(), ends[i].left);
+    run.failure_notes[&line] = "stopped: ended by a second stop request (" + ends[i].Text() + ")";
     run.finished_status.erase(&line);
     run.process_ended.erase(&line);
     run.Events().LineFinished(line, true);
@@ -436,7 +415,7 @@ void RunScheduler(JobRun& run) {
     }
     run.Events().RunStopped(event);
     run.fatal_notes.push_back("The run was " + why);
-    if (AwaitSecondStop(run, waiter)) EndRunningLines(run, waiter);
+    if (AwaitSecondStop(run, waiter)) EndRunningLines(run);
   }
   waiter.UnwatchAll();
   run.waiter = nullptr;

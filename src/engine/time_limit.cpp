@@ -1,8 +1,9 @@
 #include "engine/time_limit.h"
 
+#include <algorithm>
 #include <csignal>
 
-#include "platform/shell_exec_task.h"
+#include "platform/line_processes.h"
 
 namespace zeljob {
 namespace {
@@ -37,22 +38,28 @@ LimitState CheckTimeLimit(clsJobLine& line, JobRun& run) {
     if (now < limit.next) return LimitState::kWithin;
     const std::string reason = TimeLimitReason(line.TimeLimit());
     run.failure_notes[&line] = reason;
-    SignalProcessGroup(line.ProcessId(), SIGTERM);
+    limit.ending = std::make_shared<LineProcesses>(line.ProcessId());
+    limit.ending->Signal(SIGTERM);
     limit.step = JobRun::Limit::Step::kTermSent;
-    limit.next = now + kGrace;
+    limit.deadline = now + kGrace;
     run.Events().LineTimeLimitReached(line, reason);
   }
-  ProcessHandle handle = line.ProcessId();  // a copy: the stored value stays as it was
-  if (!ProcessStillRunning(handle)) return LimitState::kEnded;
-  if (now < limit.next) return LimitState::kEnding;
-  if (limit.step == JobRun::Limit::Step::kTermSent) {
-    SignalProcessGroup(line.ProcessId(), SIGKILL);
+  // The program may end at SIGTERM while a child of it does not: the line has ended when all
+  // of it has.
+  if (limit.ending->Ended()) return LimitState::kEnded;
+  if (now >= limit.deadline && limit.step == JobRun::Limit::Step::kTermSent) {
+    limit.ending->Signal(SIGKILL);
     limit.step = JobRun::Limit::Step::kKillSent;
-    limit.next = now + kGrace;
-    return LimitState::kEnding;
+    limit.deadline = now + kGrace;
+  } else if (now >= limit.deadline) {
+    // SIGKILL cannot be refused; a process stuck in the kernel is not waited for beyond this.
+    const int left = limit.ending->Left();
+    run.failure_notes[&line] += "; " + LeftAfterKillText(left);
+    run.Events().LineProcessesLeft(line.JobLineNr(), line.JobDescription(), left);
+    return LimitState::kEnded;
   }
-  // SIGKILL cannot be refused; a process stuck in the kernel is not waited for beyond this.
-  return LimitState::kEnded;
+  limit.next = std::min(limit.deadline, now + std::chrono::milliseconds(kEndingLookMs));
+  return LimitState::kEnding;
 }
 
 int MsUntilNextLimit(const JobRun& run, int longest) {

@@ -1,6 +1,6 @@
-// A job line's time limit while it runs: when it has passed, the program's process group gets
-// SIGTERM, SIGKILL after kEndLineGraceMs, and the line ends FAILED whatever its status file
-// says from then on.
+// A job line's time limit while it runs: when it has passed, the program and all it started
+// get SIGTERM, SIGKILL after kEndLineGraceMs (LineProcesses), and the line ends FAILED whatever
+// its status file says from then on.
 #pragma once
 
 #include <string>
@@ -24,7 +24,7 @@ void DisarmTimeLimit(const clsJobLine& line, JobRun& run);
 enum class LimitState {
   kWithin,  // no limit, or it has not passed
   kEnding,  // passed: the program is being ended; the line is not finished yet
-  kEnded,   // passed and the program has ended (or will not be waited for any longer)
+  kEnded,   // passed and all of the program has ended (or will not be waited for any longer)
 };
 // Looks at a running line's limit, sending the signals that are due.
 LimitState CheckTimeLimit(clsJobLine& line, JobRun& run);

@@ -125,9 +125,10 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
   // The parser rewrites the buffer in place, so the rules it lets pass are checked first; their
   // verdict counts once the parse has succeeded (structure errors are the parser's to report).
   std::string malformed, declared;
-  bool well_formed = CheckWellFormedness(buffer, malformed, &declared);
+  XmlVerdict verdict = CheckWellFormedness(buffer, malformed, &declared);
   // A UTF-8 document must be UTF-8 throughout, in names and comments too, not only in the
-  // values that are read; said once the values have been read, whose messages say more.
+  // values that are read; said once the values have been read, whose messages say more, and
+  // before a wrong root, which would pass the file for XML.
   std::optional<std::size_t> non_utf8_at;
   if (!IsValidUtf8(buffer)) non_utf8_at = FirstNonUtf8Byte(buffer);
   // The bytes as read, kept where the parser may read them in another encoding: it then converts
@@ -157,13 +158,18 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
     if (parsed.encoding != pugi::encoding_utf8) {
       non_utf8_at.reset();  // read in its own encoding, and checked in UTF-8 below
       std::string text;
-      well_formed = !raw.empty() && ConvertToUtf8(raw, parsed.encoding, text, malformed);
-      if (well_formed && !CheckWellFormedness(text, malformed, &declared)) {
-        well_formed = false;
-        malformed += " of its text in UTF-8";
+      if (raw.empty() || !ConvertToUtf8(raw, parsed.encoding, text, malformed)) {
+        verdict = XmlVerdict::kNotWellFormed;
+      } else {
+        verdict = CheckWellFormedness(text, malformed, &declared);
+        if (verdict != XmlVerdict::kWellFormed) malformed += " of its text in UTF-8";
       }
     }
-    if (!well_formed) {
+    if (verdict == XmlVerdict::kInternalSubset) {
+      why = "it declares " + malformed + ", which a job file never has";
+      return LoadResult::NotLoadable;
+    }
+    if (verdict == XmlVerdict::kNotWellFormed) {
       why = "it is no well-formed XML: " + malformed;
       return LoadResult::NotLoadable;
     }
@@ -197,7 +203,15 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
     why = "it is no well-formed XML: no root element";
     return LoadResult::NotLoadable;
   }
+  const auto utf8_throughout = [&] {
+    if (!non_utf8_at) return LoadResult::Ok;
+    why =
+        "it is no well-formed XML: bytes that are no UTF-8 at byte " + std::to_string(*non_utf8_at);
+    return LoadResult::NotLoadable;
+  };
   if (LocalName(root.name()) != kRootName) {
+    // Bytes that are no UTF-8 make it no XML at all, whatever its root.
+    if (non_utf8_at) return utf8_throughout();
     why = "its root element is \"" + std::string(root.name()) + "\", not \"" +
           std::string(kRootName) + "\"";
     return LoadResult::NotAJob;
@@ -220,12 +234,6 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
 
   // The root's first element is the line list whatever its name; a root without one is an
   // empty job.
-  const auto utf8_throughout = [&] {
-    if (!non_utf8_at) return LoadResult::Ok;
-    why =
-        "it is no well-formed XML: bytes that are no UTF-8 at byte " + std::to_string(*non_utf8_at);
-    return LoadResult::NotLoadable;
-  };
   pugi::xml_node list = FirstElement(root);
   if (!list) return utf8_throughout();
   std::size_t lines = 0;
@@ -353,7 +361,7 @@ bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwri
   const std::string unwritable = NameTheFileCannotHold(doc);
   AtomicFile file;
   AtomicFileOptions options;
-  options.private_new_file = HoldsPassword(doc.Table);
+  options.holds_secret = HoldsPassword(doc.Table);
   bool written = unwritable.empty() && file.Open(batchfilename, options);
   if (written) {
     FileWriter writer(file);

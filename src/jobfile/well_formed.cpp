@@ -23,7 +23,6 @@ enum : std::uint16_t {
   kGt = 1 << 4,
   kDash = 1 << 5,
   kQuestion = 1 << 6,
-  kOpenBracket = 1 << 7,
   kCloseBracket = 1 << 8,
   kSpace = 1 << 9,
   kEquals = 1 << 10,
@@ -43,13 +42,15 @@ constexpr std::array<std::uint16_t, 256> MakeClasses() {
   c['>'] = kGt;
   c['-'] = kDash;
   c['?'] = kQuestion;
-  c['['] = kOpenBracket;
   c[']'] = kCloseBracket;
   c['='] = kEquals;
   c['/'] = kSlash;
   return c;
 }
 constexpr std::array<std::uint16_t, 256> kClass = MakeClasses();
+
+constexpr std::string_view kMalformedDoctype =
+    "a document type declaration that is not of the XML form";
 
 constexpr std::uint16_t kAttributeNameEnd = kSpace | kEquals | kSlash | kGt | kLt | kQuot | kApos;
 
@@ -96,13 +97,17 @@ class Scanner {
   }
 
   const std::string& DeclaredEncoding() const { return declared_encoding_; }
+  bool StoppedAtInternalSubset() const { return internal_subset_; }
 
   bool Run() {
     std::size_t markup_end = start_;
     for (;;) {
-      if (!SkipTo<kLt | kAmp>()) return false;
+      if (!SkipTo<kLt | kAmp | kCloseBracket>()) return false;
       if (i_ >= n_) return OnlySpaceFrom(markup_end);
-      if (p_[i_] == '&') {
+      if (p_[i_] == ']') {
+        if (At("]]>")) return Fail("\"]]>\" in text", i_);
+        ++i_;
+      } else if (p_[i_] == '&') {
         if (!Reference()) return false;
       } else {
         if (!Markup()) return false;
@@ -181,8 +186,11 @@ class Scanner {
     }
   }
 
-  void SkipSpace() {
+  // False when there is none.
+  bool SkipSpace() {
+    const std::size_t from = i_;
     while (i_ < n_ && (kClass[p_[i_]] & kSpace)) ++i_;
+    return i_ > from;
   }
 
   // Past the next `end`, whose first byte is of class `kFirst`. An unterminated construct runs
@@ -200,16 +208,9 @@ class Scanner {
     }
   }
 
-  // At the opening quote of a literal in the document type.
-  bool SkipQuoted() {
-    const bool double_quoted = p_[i_++] == '"';
-    if (!(double_quoted ? SkipTo<kQuot>() : SkipTo<kApos>())) return false;
-    if (i_ < n_) ++i_;
-    return true;
-  }
-
-  // At "&": one of the five predefined entities, a character reference to a character XML
-  // allows, or, in a document with a document type (which may declare it), any other entity.
+  // At "&": one of the five predefined entities or a character reference to a character XML
+  // allows. No other entity has a text here: an internal subset is refused, and an external one
+  // is never read.
   bool Reference() {
     const std::size_t at = i_++;
     if (i_ < n_ && p_[i_] == '#') {
@@ -240,7 +241,7 @@ class Scanner {
     const std::string_view entity(reinterpret_cast<const char*>(p_ + name), i_ - name);
     ++i_;
     if (entity == "amp" || entity == "lt" || entity == "gt" || entity == "quot" ||
-        entity == "apos" || has_doctype_) {
+        entity == "apos") {
       return true;
     }
     return Fail("an undefined entity reference", at);
@@ -354,44 +355,67 @@ class Scanner {
     return At("?>");
   }
 
-  // The document type with its internal subset, whose declarations are passed over: quoted
-  // literals, comments and processing instructions there may hold "]" and ">".
+  // At "<!DOCTYPE": the root's name, perhaps an external identifier, then ">", once and ahead of
+  // the root. An internal subset ends the check (see XmlVerdict); the external subset is
+  // never read, as XML allows a processor that does not validate.
   bool Doctype() {
-    has_doctype_ = true;
+    const std::size_t at = i_;
+    if (element_seen_) return Fail("a document type declaration after the root element", at);
+    if (doctype_seen_) return Fail("a second document type declaration", at);
+    doctype_seen_ = true;
     i_ += 9;
-    for (;;) {
-      if (!SkipTo<kQuot | kApos | kOpenBracket | kGt>()) return false;
-      if (i_ >= n_) return true;
-      const unsigned char b = p_[i_];
-      if (b == '>') {
-        ++i_;
-        return true;
-      }
-      if (b != '[') {
-        if (!SkipQuoted()) return false;
-        continue;
-      }
-      ++i_;
-      for (bool in_subset = true; in_subset;) {
-        if (!SkipTo<kQuot | kApos | kLt | kCloseBracket>()) return false;
-        if (i_ >= n_) return true;
-        if (p_[i_] == ']') {
-          ++i_;
-          in_subset = false;
-        } else if (p_[i_] != '<') {
-          if (!SkipQuoted()) return false;
-        } else if (At("<!--")) {
-          if (!Comment()) return false;
-        } else if (At("<?")) {
-          if (!ProcessingInstruction()) return false;
-        } else {
-          ++i_;
-        }
-      }
+    if (!SkipSpace() || i_ >= n_ || !IsNameStart(p_[i_])) return Fail(kMalformedDoctype, at);
+    const std::size_t name = i_;
+    while (i_ < n_ && IsNameByte(p_[i_])) ++i_;
+    if (!NameAllowed(name, i_)) return false;
+    if (SkipSpace() && (At("SYSTEM") || At("PUBLIC"))) {
+      const bool is_public = p_[i_] == 'P';
+      i_ += 6;
+      if (!SkipSpace()) return Fail(kMalformedDoctype, at);
+      if (is_public && (!PublicLiteral() || !SkipSpace())) return Fail(kMalformedDoctype, at);
+      if (!SystemLiteral(at)) return false;
+      SkipSpace();
     }
+    if (i_ < n_ && p_[i_] == '[') {
+      internal_subset_ = true;
+      return Fail("a document type with an internal subset", i_);
+    }
+    if (i_ >= n_ || p_[i_] != '>') return Fail(kMalformedDoctype, at);
+    ++i_;
+    return true;
+  }
+
+  // At the opening quote of the system literal of the document type at `at`: any characters
+  // but that quote.
+  bool SystemLiteral(std::size_t at) {
+    if (i_ >= n_ || (p_[i_] != '"' && p_[i_] != '\'')) return Fail(kMalformedDoctype, at);
+    const bool double_quoted = p_[i_++] == '"';
+    if (!(double_quoted ? SkipTo<kQuot>() : SkipTo<kApos>())) return false;
+    if (i_ >= n_) return Fail(kMalformedDoctype, at);
+    ++i_;
+    return true;
+  }
+
+  // At the opening quote of a public identifier: letters, digits, blanks, CR, LF and a few
+  // marks. False for anything else.
+  bool PublicLiteral() {
+    if (i_ >= n_ || (p_[i_] != '"' && p_[i_] != '\'')) return false;
+    const unsigned char quote = p_[i_++];
+    static constexpr std::string_view kMarks = "-'()+,./:=?;!*#@$_%";
+    for (; i_ < n_ && p_[i_] != quote; ++i_) {
+      const unsigned char b = p_[i_];
+      const bool allowed = b == ' ' || b == '\r' || b == '\n' || (b >= 'a' && b <= 'z') ||
+                           (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                           kMarks.find(static_cast<char>(b)) != std::string_view::npos;
+      if (!allowed) return false;
+    }
+    if (i_ >= n_) return false;
+    ++i_;
+    return true;
   }
 
   bool StartTag() {
+    element_seen_ = true;
     const std::size_t element = ++i_;
     if (!SkipTo<kAttributeNameEnd>()) return false;  // the element's name
     if (!NameAllowed(element, i_)) return false;
@@ -472,7 +496,9 @@ class Scanner {
   std::string& why_;
   std::size_t i_ = 0;
   std::size_t start_ = 0;  // where a declaration may stand
-  bool has_doctype_ = false;
+  bool element_seen_ = false;
+  bool doctype_seen_ = false;
+  bool internal_subset_ = false;
   std::string declared_encoding_;  // as the declaration names it; empty without one
   // The current start tag's attribute names with their offsets.
   std::vector<std::pair<std::string_view, std::size_t>> names_;
@@ -480,11 +506,13 @@ class Scanner {
 
 }  // namespace
 
-bool CheckWellFormedness(std::string_view text, std::string& why, std::string* encoding) {
+XmlVerdict CheckWellFormedness(std::string_view text, std::string& why, std::string* encoding) {
   Scanner scanner(text, why);
   const bool well_formed = scanner.Run();
   if (encoding != nullptr) *encoding = scanner.DeclaredEncoding();
-  return well_formed;
+  if (well_formed) return XmlVerdict::kWellFormed;
+  return scanner.StoppedAtInternalSubset() ? XmlVerdict::kInternalSubset
+                                           : XmlVerdict::kNotWellFormed;
 }
 
 }  // namespace zeljob

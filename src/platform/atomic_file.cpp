@@ -49,6 +49,17 @@ int CreateLockedTemp(const std::filesystem::path& folder, const std::string& pre
   return -1;
 }
 
+// Whether the replaced file's owner and group carry over: when the file is the running user's
+// own, or lies in a folder of its owner's that no one else may write to, so that only that owner
+// could have put it there. A file that someone else could have planted (a placeholder in a 1777
+// report folder) is not handed back to them: the new file is the running user's.
+bool KeepsOwner(const struct stat& old, const std::filesystem::path& folder) {
+  if (old.st_uid == ::geteuid()) return true;
+  struct stat held {};
+  if (::stat(folder.c_str(), &held) != 0) return false;
+  return held.st_uid == old.st_uid && (held.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() {
@@ -99,6 +110,7 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
     Fail(errno);
     return false;
   }
+  const bool keeps_owner = existed && KeepsOwner(old_stat, folder);
   std::string name;
   int fd;
   if (options.owner_tag.empty()) {
@@ -106,7 +118,7 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
     fd = ::mkostemp(name.data(), O_CLOEXEC);
   } else {
     fd = CreateLockedTemp(folder, TempNamePrefix(target.filename().string(), options.owner_tag),
-                          existed ? old_stat.st_uid : ::geteuid(), name);
+                          keeps_owner ? old_stat.st_uid : ::geteuid(), name);
   }
   if (fd < 0) {
     Fail(errno);
@@ -116,12 +128,16 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
   temp_ = name;
   target_ = target.string();
   folder_ = folder.string();
-  const mode_t new_mode = options.private_new_file ? 0600 : 0666;
+  // Set-user-id, set-group-id and sticky bits never carry over: on a file of someone else's
+  // choosing they would make the new contents run as them.
+  mode_t mode = (options.holds_secret ? 0600 : 0666) & ~CurrentUmask();
   if (options.mode)
-    mode_ = static_cast<int>(*options.mode & 07777);
-  else
-    mode_ = static_cast<int>(existed ? (old_stat.st_mode & 07777) : (new_mode & ~CurrentUmask()));
-  if (existed) {
+    mode = static_cast<mode_t>(*options.mode & 07777);
+  else if (keeps_owner)
+    mode = old_stat.st_mode & 0777;
+  if (options.holds_secret) mode &= 0700;
+  mode_ = static_cast<int>(mode);
+  if (keeps_owner) {
     // Keep the owner where the system lets us; a plain user cannot, and that is fine.
     [[maybe_unused]] const int owner_kept = ::fchown(fd_, old_stat.st_uid, old_stat.st_gid);
   }

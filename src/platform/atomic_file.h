@@ -17,11 +17,12 @@ struct AtomicFileOptions {
   // stale_temp_files.h), locked while it is written, and Open first removes the temporaries of
   // the same target and tag that killed writers left, so they do not pile up in the folder.
   std::string owner_tag;
-  // A new file readable by its owner only (0600 less the umask): it holds a secret. An existing
-  // file keeps its mode either way.
-  bool private_new_file = false;
+  // The file holds a secret (a password): neither its group nor others may read or write it,
+  // whatever mode it had; a new file gets 0600 less the umask.
+  bool holds_secret = false;
   // The permission bits of the new file (a launcher's 0755), set on the temporary before the
-  // rename. None: an existing target's bits carry over, a new file gets 0666 less the umask.
+  // rename. None: an existing target's bits carry over when its owner does (see Commit), else
+  // the file gets the mode of a new one, 0666 less the umask.
   std::optional<unsigned> mode;
 };
 
@@ -40,9 +41,11 @@ class AtomicFile {
   bool Open(const std::string& path, const AtomicFileOptions& options = {});
   // Buffered; after the first failure further writes are ignored and Commit fails.
   void Write(std::string_view data);
-  // Writes out, syncs (when durable) and renames over the target. An existing target's permission
-  // bits (and, where allowed, its owner) carry over, unless options.mode says otherwise; a new
-  // file gets 0666 (or 0600, see private_new_file) less the umask.
+  // Writes out, syncs (when durable) and renames over the target. An existing target's owner,
+  // group and permission bits (never set-user-id, set-group-id or sticky) carry over only when
+  // it belongs to the running user, or its folder belongs to its owner and no one else may
+  // write to it; otherwise, and for a new file, the file is the running user's with 0666 (or
+  // 0600, see holds_secret) less the umask. options.mode, when given, sets the bits.
   bool Commit();
 
   const std::string& error() const { return error_; }

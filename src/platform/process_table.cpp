@@ -3,18 +3,22 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/line_cgroup.h"
 #include "platform/pidfd.h"
+#include "platform/process_tree.h"
 
 namespace zeljob::process_table {
 namespace {
@@ -30,6 +34,7 @@ struct Child {
   bool ended = false;
   int wait_status = 0;
   std::uint32_t end_list = 0;  // where its end is told; 0 for nowhere
+  std::string cgroup;          // a line's own cgroup, or empty
 };
 
 struct Table {
@@ -48,7 +53,14 @@ struct Table {
   std::vector<int> wait_wakes;  // their own eventfds, told of every end reaped
   std::unordered_map<std::uint32_t, std::vector<ProcessHandle>> end_lists;
   std::uint32_t next_list = 1;
+  std::unordered_map<pid_t, ProcessHandle> by_pid;  // the children not reaped yet
+  bool adopting = false;  // a child subreaper: orphans below it become its children
+  std::chrono::steady_clock::time_point next_adopted_look{};
 };
+
+// Ended orphans are looked for at most this often: the look walks the kernel's list of all
+// children, which a wide run makes long.
+constexpr auto kAdoptedLookGap = std::chrono::milliseconds(200);
 
 // Pidfds may take at most half of the descriptors: the rest stay free for starting programs
 // (the child needs one to open its standard input) and for reading status files. Children
@@ -128,6 +140,7 @@ void ReapOneLocked(Table& t, ProcessHandle handle, Child& child) {
   if (r != child.pid && !(r < 0 && errno == ECHILD)) return;
   child.ended = true;
   child.wait_status = r == child.pid ? status : -1;
+  t.by_pid.erase(child.pid);
   ++t.ended;
   if (child.end_list != 0) {
     auto list = t.end_lists.find(child.end_list);
@@ -173,11 +186,36 @@ void ReapHandlesLocked(Table& t) {
   for (ProcessHandle handle : handles) ReapHandleLocked(t, handle);
 }
 
+// Called with the mutex held. The orphans this program adopted that have ended are reaped (a
+// child of the table that the kernel names first is reaped as it would be anyway). A child of
+// this program's own group that the table does not know was started by other code of the
+// program, which reaps it itself.
+void ReapAdoptedLocked(Table& t) {
+  if (!t.adopting) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < t.next_adopted_look) return;
+  t.next_adopted_look = now + kAdoptedLookGap;
+  const pid_t own_group = getpgrp();
+  for (int bound = 0; bound < 4096; ++bound) {
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return;
+    const pid_t pid = info.si_pid;
+    if (auto known = t.by_pid.find(pid); known != t.by_pid.end()) {
+      ReapHandleLocked(t, known->second);
+      continue;
+    }
+    const std::optional<ProcessState> state = ReadProcessState(pid);
+    if (!state || state->group == own_group) return;
+    waitpid(pid, nullptr, WNOHANG);
+  }
+}
+
 // As above; then every wait in progress is told that ends were reaped, also the ends of
 // children it never looked at (the counter it compares has moved).
 void ReapLocked(Table& t) {
   const std::uint64_t before = t.ended;
   ReapHandlesLocked(t);
+  ReapAdoptedLocked(t);
   if (t.ended == before) return;
   const std::uint64_t one = 1;
   for (const int fd : t.wait_wakes) {
@@ -187,7 +225,7 @@ void ReapLocked(Table& t) {
 
 }  // namespace
 
-ProcessHandle Add(pid_t pid) {
+ProcessHandle Add(pid_t pid, const std::string& cgroup) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   EnsureNotifier(t);
@@ -196,6 +234,7 @@ ProcessHandle Add(pid_t pid) {
   t.next = handle == std::numeric_limits<ProcessHandle>::max() ? 0 : handle + 1;
   Child child;
   child.pid = pid;
+  child.cgroup = cgroup;
   if (t.notifier == Notifier::Pidfd && PidfdAllowed(t)) {
     // Close-on-exec by definition. When none can be had (no descriptor left), the child is
     // polled: slower to notice, never lost.
@@ -219,6 +258,7 @@ ProcessHandle Add(pid_t pid) {
   // Not reaped here: an end must stay visible on the activity descriptor until a wait or a
   // poll takes it in.
   t.children.emplace(handle, child);
+  t.by_pid[pid] = handle;
   return handle;
 }
 
@@ -240,11 +280,36 @@ bool SignalGroup(ProcessHandle handle, int signo) {
   return kill(-it->second.pid, signo) == 0;
 }
 
-pid_t PidOf(ProcessHandle handle) {
+bool Describe(ProcessHandle handle, pid_t& pid, std::string& cgroup) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   auto it = t.children.find(handle);
-  return it == t.children.end() || it->second.ended ? 0 : it->second.pid;
+  if (it == t.children.end() || it->second.ended) return false;
+  pid = it->second.pid;
+  cgroup = it->second.cgroup;
+  return true;
+}
+
+bool IsChild(pid_t pid) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  return t.by_pid.count(pid) != 0;
+}
+
+void AdoptOrphans() {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  if (!t.adopting) t.adopting = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+}
+
+bool AdoptedLeft() {
+  const pid_t own_group = getpgrp();
+  for (const pid_t child : ChildrenOf(getpid())) {
+    if (IsChild(child)) continue;
+    const std::optional<ProcessState> state = ReadProcessState(child);
+    if (state && state->group != own_group) return true;
+  }
+  return false;
 }
 
 bool HandlesLeft() {
@@ -263,6 +328,8 @@ bool StillRunning(ProcessHandle& handle, int* wait_status) {
   ReapOneLocked(t, handle, it->second);
   if (!it->second.ended) return true;
   if (wait_status != nullptr) *wait_status = it->second.wait_status;
+  // What the line left in its cgroup keeps it until that has ended too.
+  line_cgroup::Release(it->second.cgroup);
   t.children.erase(it);
   handle = 0;
   return false;

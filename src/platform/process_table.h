@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zeljob {
@@ -14,9 +15,23 @@ using ProcessHandle = std::int32_t;
 
 namespace zeljob::process_table {
 
-// Enters a started child; 0 when the handles of this program run are used up (the child is
-// then left running, unwatched, and the caller should treat the start as failed).
-ProcessHandle Add(pid_t pid);
+// Enters a started child (with the cgroup of its own it was started in, if any); 0 when the
+// handles of this program run are used up (the child is then left running, unwatched, and the
+// caller should treat the start as failed).
+ProcessHandle Add(pid_t pid, const std::string& cgroup = {});
+// The pid and cgroup of a child that has not been reaped; false otherwise.
+bool Describe(ProcessHandle handle, pid_t& pid, std::string& cgroup);
+// True for a child in the table that has not been reaped.
+bool IsChild(pid_t pid);
+
+// Makes this program a child subreaper: what the programs it starts leave behind when they end
+// becomes its child instead of init's, stays findable, and is reaped here when it ends (by
+// every reap, at most every 200 ms). Children of this program's own process group that the
+// table does not know are left to the code that started them.
+void AdoptOrphans();
+// True while some adopted process (a child the table does not know, in another group) is
+// there, running or ended and not reaped yet: whoever waits on nothing should reap now and then.
+bool AdoptedLeft();
 // True while the child runs (and for handles the table does not know); an ended child's
 // entry is released and the handle set to 0, its wait status stored in `wait_status` if given
 // (-1 when it was reaped elsewhere).
@@ -28,9 +43,6 @@ bool Signal(ProcessHandle handle, int signo);
 // child that has ended but is not reaped yet still holds its group's id, so the rest of the
 // group is reached too.
 bool SignalGroup(ProcessHandle handle, int signo);
-// The pid of a child that has not been reaped yet (a child of its own group also leads it);
-// 0 once it has been, or for a handle the table does not know.
-pid_t PidOf(ProcessHandle handle);
 // False once the handles of this program run are used up; check before starting a child.
 bool HandlesLeft();
 

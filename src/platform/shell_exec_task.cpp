@@ -1,9 +1,12 @@
 #include "platform/shell_exec_task.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "platform/activity_waiter.h"
+#include "platform/line_cgroup.h"
 #include "platform/program_resolution.h"
 #include "platform/spawn_setup.h"
 
@@ -39,7 +42,17 @@ int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_f
   SpawnSetup setup;
   if (!error.file.empty()) setup.ErrorInto(error.file);
   if (error.fd >= 0) setup.ErrorOnto(error.fd);
-  if (group == ProcessGroup::kOwn) setup.OwnProcessGroup();
+  // A line's program: all it starts can be found and ended with it (line_processes.h).
+  std::string cgroup;
+  int cgroup_procs = -1;
+  if (group == ProcessGroup::kOwn) {
+    process_table::AdoptOrphans();
+    setup.OwnProcessGroup();
+    setup.AdoptOrphans();
+    cgroup = line_cgroup::Make();
+    cgroup_procs = line_cgroup::OpenProcs(cgroup);
+    setup.JoinCgroup(cgroup_procs);
+  }
   pid_t pid = 0;
   const std::string path = args.front();
   int rc = setup.Spawn(pid, path, args);
@@ -47,8 +60,13 @@ int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_f
     args = ShellArgv(std::move(args));
     rc = setup.Spawn(pid, FallbackShell(), args);
   }
+  if (cgroup_procs >= 0) close(cgroup_procs);
+  if (rc != 0 || !setup.JoinedCgroup()) {
+    line_cgroup::Release(cgroup);
+    cgroup.clear();
+  }
   if (rc != 0) return rc;
-  handle = process_table::Add(pid);
+  handle = process_table::Add(pid, cgroup);
   return handle == 0 ? -1 : 0;
 }
 
@@ -96,10 +114,6 @@ ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::
 
 bool SignalProcess(ProcessHandle handle, int signo) {
   return process_table::Signal(handle, signo);
-}
-
-bool SignalProcessGroup(ProcessHandle handle, int signo) {
-  return process_table::SignalGroup(handle, signo);
 }
 
 bool ProcessStillRunning(ProcessHandle& handle) {

@@ -28,7 +28,8 @@ struct ErrorOutput {
 
 // Whether a child shares the program's process group or leads one of its own. A job line's
 // program leads its own: a terminal's Ctrl+C then reaches only this program, and a time limit
-// or a stop can end the program with all its children.
+// or a stop can end the program with all it started (LineProcesses): it is a child subreaper,
+// and in a cgroup of its own where this program may make one.
 enum class ProcessGroup { kShared, kOwn };
 
 // Starts `program` (found by ResolveProgram) with `arguments` split into argv by the Microsoft
@@ -50,10 +51,6 @@ ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::
 // Sends `signo` to a started process that has not ended; false when it has ended (or the handle
 // is not known). The handle stays as it is.
 bool SignalProcess(ProcessHandle handle, int signo);
-
-// Sends `signo` to the process group that a process started with ProcessGroup::kOwn leads;
-// false when the process has been reaped (or the handle is not known).
-bool SignalProcessGroup(ProcessHandle handle, int signo);
 
 // false for 0 and for an ended process (whose handle is then released and set to 0); true
 // while it runs, and for a handle that the table does not know (a failed wait).

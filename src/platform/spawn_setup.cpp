@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,8 +66,11 @@ struct ChildPlan {
   const char* error_path;  // or nullptr
   int error_fd;            // or -1
   bool own_group;
+  bool adopts;    // a child subreaper of its own
+  int cgroup_fd;  // the cgroup.procs it moves into, or -1
   int inherited_below;
-  int error = 0;  // set by the child when it cannot start the program
+  bool joined_cgroup = false;  // set by the child
+  int error = 0;               // set by the child when it cannot start the program
 };
 
 // Raw system calls only: the child runs in the program's memory on a stack of its own, with the
@@ -81,6 +85,9 @@ struct ChildPlan {
 
 ZELJOB_CHILD_CODE int ChildMain(void* arg) {
   ChildPlan& plan = *static_cast<ChildPlan*>(arg);
+  // Before anything else, while the descriptor is still shared: all the child starts from now
+  // on is in the cgroup too. Without it the line is ended as elsewhere.
+  if (plan.cgroup_fd >= 0) plan.joined_cgroup = syscall(SYS_write, plan.cgroup_fd, "0", 1) == 1;
   // A table of its own with only the descriptors it keeps: the kernel copies those few, not
   // the whole table (the program's table is shared with the child until now).
   const int keep = plan.error_fd >= plan.inherited_below ? plan.error_fd + 1 : plan.inherited_below;
@@ -98,6 +105,9 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
       syscall(SYS_rt_sigaction, signo, &default_action, nullptr, sizeof(unsigned long));
   }
   if (plan.own_group && syscall(SYS_setpgid, 0, 0) != 0) Fail(plan);
+  // Kept across execve: what the program's children leave behind stays below the program while
+  // it runs, so that ending the program can find it.
+  if (plan.adopts) syscall(SYS_prctl, PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   // Standard input and error are closed first: they are replaced anyway, and with every other
   // descriptor of the table kept (a program at its descriptor limit) the open needs their place.
   syscall(SYS_close, STDIN_FILENO);
@@ -145,14 +155,23 @@ void SpawnSetup::OwnProcessGroup() {
   own_group_ = true;
 }
 
+void SpawnSetup::AdoptOrphans() {
+  adopts_ = true;
+}
+
+void SpawnSetup::JoinCgroup(int procs_fd) {
+  cgroup_fd_ = procs_fd;
+}
+
 int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   ChildPlan plan{
-      path.c_str(), argv.data(), environ,         has_error_path_ ? error_path_.c_str() : nullptr,
-      error_fd_,    own_group_,  InheritedBelow()};
+      path.c_str(),    argv.data(), environ, has_error_path_ ? error_path_.c_str() : nullptr,
+      error_fd_,       own_group_,  adopts_, cgroup_fd_,
+      InheritedBelow()};
   thread_local ChildStack stack;
   char* top = stack.Top();
   if (top == nullptr) return ENOMEM;
@@ -175,6 +194,7 @@ int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std
     return plan.error;
   }
   pid = child;
+  joined_cgroup_ = plan.joined_cgroup;
   return 0;
 }
 

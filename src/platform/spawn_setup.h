@@ -23,6 +23,12 @@ class SpawnSetup {
   void ErrorOnto(int fd);
   // The child leads a process group of its own (its id is the child's pid).
   void OwnProcessGroup();
+  // The child becomes a child subreaper: orphans below it become its children, not init's.
+  void AdoptOrphans();
+  // The child moves itself into a cgroup first, through this open cgroup.procs; JoinedCgroup
+  // tells whether it could.
+  void JoinCgroup(int procs_fd);
+  bool JoinedCgroup() const { return joined_cgroup_; }
 
   // 0, or the error number of what failed: a failed exec (missing file, no permission), the
   // standard error file, the process group. `path` is run as it stands (no PATH search).
@@ -33,6 +39,9 @@ class SpawnSetup {
   bool has_error_path_ = false;
   int error_fd_ = -1;
   bool own_group_ = false;
+  bool adopts_ = false;
+  int cgroup_fd_ = -1;
+  bool joined_cgroup_ = false;
 };
 
 }  // namespace zeljob

@@ -68,7 +68,8 @@ void ChildReaper::Reap() {
 
 void ChildReaper::LookWhileNeeded() {
   if (notifier_ == nullptr) return;  // the poll never stops then
-  if (process_table::NeedsPolling()) {
+  // Orphans this program adopted end without waking anything.
+  if (process_table::NeedsPolling() || process_table::AdoptedLeft()) {
     if (!poll_->isActive()) poll_->start();
   } else {
     poll_->stop();

@@ -1,6 +1,7 @@
 // Reaps the editor's children that end while nothing waits for them (a line's tool that goes
 // on after its status file said "ok", a line a stopped run left running after its monitor was
-// closed), so that none stays a zombie until the next run.
+// closed, what a line's program left behind and this program adopted), so that none stays a
+// zombie until the next run.
 #pragma once
 
 #include <QObject>

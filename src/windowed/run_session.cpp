@@ -7,6 +7,7 @@
 #include "engine/run_events.h"
 #include "engine/run_job.h"
 #include "engine/run_record.h"
+#include "platform/line_processes.h"
 
 namespace zeljob {
 
@@ -64,6 +65,9 @@ class RunSession::Poster : public RunEvents {
       emit s.LineChanged(s.progress_.Find(number));
       emit s.Changed();
     });
+  }
+  void LineProcessesLeft(std::int16_t number, const std::string&, int count) override {
+    PostNote("Job line " + std::to_string(number) + ": " + LeftAfterKillText(count));
   }
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override {
     Post([line, why](RunSession& s) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/run_metrics.h"
 #include "resume_fixture.h"
 
 namespace zeljob {
@@ -293,22 +294,22 @@ TEST_F(ResumeTest, MetricsFolderGetsTheJobsMetricsAfterEveryRun) {
                                 (dir_ / "metrics") + "\"\n");
   fs::create_directory(dir_ / "metrics");
   const std::vector<std::string> env = {"ZELJOB_REGISTRY=" + registry};
-  const std::string prom = dir_ / "metrics/zeljob_nightly.prom";
+  const std::string job =
+      WriteJob("nightly.xml", {Tool("10", "Stage Loader", 20, Counter("10"), "failure")});
+  const std::string prom = RunMetricsPath(dir_ / "metrics", job);
+  const std::string labels = "zeljob_job=\"nightly\",job_file=\"" + job + "\"";
   auto value = [&](const std::string& metric) {
     const std::string text = test::ReadFile(prom);
-    const std::size_t at = text.find("\n" + metric + "{job=\"nightly\"} ");
+    const std::size_t at = text.find("\n" + metric + "{" + labels + "} ");
     if (at == std::string::npos) return std::string();
     const std::size_t from = text.find("} ", at) + 2;
     return text.substr(from, text.find('\n', from) - from);
   };
-  const std::string job =
-      WriteJob("nightly.xml", {Tool("10", "Stage Loader", 20, Counter("10"), "failure")});
   ASSERT_EQ(WaitExit(StartZeljob({job}, dir_, env)), 1);
   EXPECT_EQ(value("zeljob_last_run_exit_status"), "1");
   EXPECT_EQ(value("zeljob_last_success_timestamp_seconds"), "");
-  EXPECT_NE(
-      test::ReadFile(prom).find("zeljob_last_run_lines{job=\"nightly\",state=\"failed\"} 1\n"),
-      std::string::npos)
+  EXPECT_NE(test::ReadFile(prom).find("zeljob_last_run_lines{" + labels + ",state=\"failed\"} 1\n"),
+            std::string::npos)
       << test::ReadFile(prom);
 
   WriteJob("nightly.xml", {Tool("10", "Stage Loader", 20, Counter("10"))});

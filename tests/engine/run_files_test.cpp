@@ -3,7 +3,6 @@
 // report inputs, reports that could not be made, and a stop during the report step. Real runs of
 // the zeljob program; the attacks come from a separate unprivileged user.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -36,9 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LineSpec;
-
-using test::Intruder;
-constexpr const char* kIntruder = Intruder::kName;
 
 std::string Stamp(std::time_t t) {
   std::tm local{};
@@ -178,7 +174,7 @@ class SharedLogFolderTest : public RunFilesTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the attacks need root for the run and another user";
-    ASSERT_TRUE(intruder_.ok()) << "no user " << kIntruder << " could be made";
+    ASSERT_TRUE(intruder_.ok()) << "no free user id";
     RunFilesTest::SetUp();
     chmod(dir_.path().c_str(), 0755);
     shared_ = dir_ / "shared";
@@ -216,7 +212,7 @@ class SharedLogFolderTest : public RunFilesTest {
     ExpectVictimUntouched();
   }
 
-  Intruder intruder_;
+  test::OtherUser intruder_;
   std::string shared_, victim_;
 };
 
@@ -378,8 +374,7 @@ TEST_F(SharedLogFolderTest, GeneratorReadsNoFifoAndNoLinkedLog) {
   // A writer that feeds the forged input as soon as someone opens the FIFO.
   const pid_t feeder = fork();
   if (feeder == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(intruder_.gid()) != 0 || setuid(intruder_.uid()) != 0)
-      _exit(90);
+    if (!test::BecomeUser(intruder_.uid(), intruder_.gid())) _exit(90);
     signal(SIGPIPE, SIG_IGN);
     alarm(20);  // ends by itself should no reader ever come
     const int fd = open(fifo.c_str(), O_WRONLY);
@@ -485,13 +480,7 @@ TEST_F(RunFilesTest, StopDuringTheReportStepEndsTheGeneratorAndTheRunFatally) {
   const std::string pid_file = dir_ / "generator.pids";
   test::WriteFile(dir_ / "tools/RepBuilder.exe",
                   "#!/bin/sh\necho $$ >> '" + pid_file + "'\ntrap '' TERM\nexec sleep 30\n", true);
-  test::WriteFile(dir_ / "registry.reg",
-                  "Windows Registry Editor Version 5.00\r\n\r\n"
-                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
-                  "\"Current Version\"=\"1\"\r\n\r\n"
-                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\1\\Install Info]\r\n"
-                  "\"Nexa_utils_path\"=\"" +
-                      (dir_ / "tools/") + "\"\r\n");
+  test::WriteRegistryFile(dir_ / "registry.reg", dir_ / "tools/");
   const test::Program p =
       test::StartZeljob({WriteJob(dir_ / "log")}, dir_,
                         {"ZELJOB_REGISTRY=" + (dir_ / "registry.reg"), "TMPDIR=" + (dir_ / "tmp")});

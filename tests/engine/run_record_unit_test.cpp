@@ -13,6 +13,7 @@
 #include "engine/json_writer.h"
 #include "engine/run_metrics.h"
 #include "engine/run_record_file.h"
+#include "platform/utf8.h"
 #include "support/test_files.h"
 
 namespace zeljob {
@@ -172,9 +173,10 @@ TEST(RunMetricsTest, TextHoldsTheFormatAndKeepsTheLastSuccessOfAFailedRun) {
   ok.exit_status = 0;
   ok.lines.resize(3);
   ok.lines[2].state = "reused";
-  const std::string job = "Nightly \"load\"";
-  const std::string label = "job=\"Nightly \\\"load\\\"\"";
-  const std::string first = RunMetricsText(ok, job, "");
+  ok.job_file = "/srv/jobs/Nightly \"load\".xml";
+  const std::string label =
+      "zeljob_job=\"Nightly \\\"load\\\"\",job_file=\"/srv/jobs/Nightly \\\"load\\\".xml\"";
+  const std::string first = RunMetricsText(ok, "");
   ExpectPromText(first);
   EXPECT_NE(first.find("zeljob_last_run_start_timestamp_seconds{" + label + "} 1797814800.000\n"),
             std::string::npos)
@@ -189,14 +191,60 @@ TEST(RunMetricsTest, TextHoldsTheFormatAndKeepsTheLastSuccessOfAFailedRun) {
   RunRecord failed = ok;
   failed.exit_status = 1;
   failed.end = "2026-12-22T02:00:00.000+01:00";
-  const std::string second = RunMetricsText(failed, job, first);
+  const std::string second = RunMetricsText(failed, first);
   ExpectPromText(second);
   EXPECT_NE(second.find("zeljob_last_run_exit_status{" + label + "} 1\n"), std::string::npos);
   EXPECT_NE(second.find("zeljob_last_success_timestamp_seconds{" + label + "} 1797815430.250\n"),
             std::string::npos);
   // Without an earlier success there is none to tell.
-  EXPECT_EQ(RunMetricsText(failed, "x", "").find("zeljob_last_success"), std::string::npos);
-  ExpectPromText(RunMetricsText(failed, "x", ""));
+  failed.job_file = "/srv/jobs/x.xml";
+  EXPECT_EQ(RunMetricsText(failed, "").find("zeljob_last_success"), std::string::npos);
+  ExpectPromText(RunMetricsText(failed, ""));
+}
+
+// The text format is UTF-8, label values escape only backslash, quote and LF: a byte of a job
+// file's name that is not UTF-8 becomes the text \xNN, in the labels and in the file's name.
+TEST(RunMetricsTest, EveryJobFileGetsItsOwnFileAndLabelsInUtf8) {
+  struct Case {
+    std::string job_file;
+    std::string job_label;       // as the file holds it
+    std::string job_file_label;  // as the file holds it
+    std::string name_start;      // of the metrics file's name
+  };
+  const std::vector<Case> cases = {
+      {"/srv/a/nightly.xml", "nightly", "/srv/a/nightly.xml", "zeljob_nightly_"},
+      {"/srv/caf\xe9/Caf\xe9 load.xml", "Caf\\\\xe9 load", "/srv/caf\\\\xe9/Caf\\\\xe9 load.xml",
+       "zeljob_Caf\\xe9 load_"},
+      {"/srv/new\nline/a\\b\"c.xml", "a\\\\b\\\"c", "/srv/new\\nline/a\\\\b\\\"c.xml",
+       "zeljob_a\\b\"c_"},
+      {"/srv/caf\xc3\xa9.xml", "caf\xc3\xa9", "/srv/caf\xc3\xa9.xml", "zeljob_caf\xc3\xa9_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job_file);
+    RunRecord record;
+    record.job_file = c.job_file;
+    record.start = record.end = "2026-12-21T02:00:00.000+01:00";
+    record.exit_status = 0;
+    const std::string text = RunMetricsText(record, "");
+    ExpectPromText(text);
+    EXPECT_TRUE(IsValidUtf8(text)) << text;
+    EXPECT_NE(text.find("zeljob_last_run_exit_status{zeljob_job=\"" + c.job_label +
+                        "\",job_file=\"" + c.job_file_label + "\"} 0\n"),
+              std::string::npos)
+        << text;
+    const std::string name = fs::path(RunMetricsPath("/var/metrics", c.job_file)).filename();
+    EXPECT_TRUE(IsValidUtf8(name)) << name;
+    EXPECT_TRUE(std::regex_match(name, std::regex(".*_[0-9a-f]{8}\\.prom"))) << name;
+    EXPECT_EQ(name.substr(0, c.name_start.size()), c.name_start);
+  }
+  // One file for each job file, whichever way its path is written; and one of its own for a job
+  // of the same name in another folder.
+  const std::string a = RunMetricsPath("/var/metrics", "/srv/a/nightly.xml");
+  EXPECT_EQ(fs::path(a).parent_path(), "/var/metrics");
+  EXPECT_EQ(RunMetricsPath("/var/metrics", "/srv/b/../a/./nightly.xml"), a);
+  EXPECT_NE(RunMetricsPath("/var/metrics", "/srv/b/nightly.xml"), a);
+  EXPECT_EQ(MetricsJobPath("/srv//b/../a/nightly.xml"), "/srv/a/nightly.xml");
+  EXPECT_EQ(MetricsJobPath("nightly.xml"), (fs::current_path() / "nightly.xml").string());
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ TEST(Hostile, MillionsOfTinyNodesHitTheParserBudget) {
 #endif
 }
 
-TEST(Hostile, EntitiesAreNeverExpanded) {
+// The declarations are refused unread: nothing is expanded and no outside file is opened.
+TEST(Hostile, EntityDeclarationsAreRefusedUnexpanded) {
   ScratchDir dir;
   std::string laughs = "<!DOCTYPE DUZUVAZO_Job_specification [<!ENTITY lol \"lol\">";
   for (int i = 1; i <= 9; ++i) {
@@ -164,9 +165,14 @@ TEST(Hostile, EntitiesAreNeverExpanded) {
                                       "<DUZUVAZO_Job_specification Description=\"&lol9;\" "
                                       "LogFile=\"&xxe;\"><BatchLines/>" +
                                       kEnd);
-  JobDocument doc = ExpectLoaded(dir.File("ent.xml"));
-  EXPECT_EQ(doc.BatchDescription, "&lol9;");
-  EXPECT_EQ(doc.LogFile, "&xxe;");
+  ExpectRefused(dir.File("ent.xml"));
+  ScriptedPresenter presenter;
+  JobDocument doc;
+  std::string why;
+  EXPECT_FALSE(Import(doc, dir.File("ent.xml"), true, &why));
+  EXPECT_EQ(why,
+            "it declares a document type with an internal subset at byte 37, which a job "
+            "file never has");
 }
 
 // Breaches of well-formedness that the parser itself lets pass. `refused` is a part of the reason
@@ -218,7 +224,8 @@ TEST(Hostile, WellFormednessRulesTheParserLetsPass) {
        "a reference to a character XML does not allow", nullptr},
       {"declaration after a comment", "<!-- c -->" + declaration + job("options=\"x\""),
        "an XML declaration not at the start", nullptr},
-      {"&foo; declared in the document type", doctype + job("options=\"&foo;\""), nullptr, "&foo;"},
+      {"&foo; declared in the document type", doctype + job("options=\"&foo;\""),
+       "it declares a document type with an internal subset", nullptr},
       {"many different attributes", job(many + "options=\"x\""), nullptr, "x"},
       {"& and < in a comment", "<!-- a & b < c -->" + job("options=\"x\""), nullptr, "x"},
       {"references", job("options=\"&amp; &lt; &#65; &#x41;\""), nullptr, "& < A A"},

@@ -1,6 +1,6 @@
 // The job file and the launcher written through symbolic links: the user's own links keep
 // working; a link that another user planted in a shared folder is refused and the file it points
-// to keeps its contents and its mode. As root against a real unprivileged user.
+// to keeps its contents and its mode. As root against an unprivileged user id of no account.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +35,7 @@ class WrittenLinks : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "the links of another user need root";
-    ASSERT_TRUE(intruder_.ok()) << "no user " << test::Intruder::kName << " could be made";
+    ASSERT_TRUE(intruder_.ok()) << "no free user id";
     ::chmod(dir_.path().c_str(), 0755);
     shared_ = dir_ / "shared";
     fs::create_directory(shared_);
@@ -59,7 +59,7 @@ class WrittenLinks : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  test::Intruder intruder_;
+  test::OtherUser intruder_;
   std::string shared_, victim_;
 };
 

@@ -46,7 +46,7 @@ class AtomicFileLinks : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "the links of another user need root";
-    ASSERT_TRUE(intruder_.ok()) << "no user " << test::Intruder::kName << " could be made";
+    ASSERT_TRUE(intruder_.ok()) << "no free user id";
     ::chmod(dir_.path().c_str(), 0755);
     for (const auto& [name, mode] : {std::pair<const char*, unsigned>{"shared", 01777},
                                      {"mine", 0755},
@@ -78,7 +78,7 @@ class AtomicFileLinks : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  test::Intruder intruder_;
+  test::OtherUser intruder_;
 };
 
 TEST_F(AtomicFileLinks, FollowsOnlyLinksNoOtherUserCouldHavePlanted) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +57,23 @@ std::vector<int> ZombieChildren() {
 
 std::vector<int> UnreapedChildren() {
   return Children("");
+}
+
+std::vector<int> ProcessesMarked(const std::string& marker) {
+  std::vector<int> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const std::string argv = ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
+    if (argv.find(marker) != std::string::npos) found.push_back(std::atoi(entry->d_name));
+  }
+  closedir(proc);
+  return found;
+}
+
+void EndProcessesMarked(const std::string& marker) {
+  for (const int pid : ProcessesMarked(marker)) ::kill(pid, SIGKILL);
 }
 
 std::vector<int> InheritableDescriptors() {

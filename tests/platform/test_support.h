@@ -17,6 +17,11 @@ bool WaitForFile(const std::string& path, int timeout_ms);
 std::vector<int> ZombieChildren();
 // Process ids of all children of this process that are not reaped, running or ended.
 std::vector<int> UnreapedChildren();
+// Live processes (zombies have no argv) with `marker` in their argv: a test's own scratch folder
+// in the path of the programs it started finds exactly those.
+std::vector<int> ProcessesMarked(const std::string& marker);
+// SIGKILL to them: a failed test leaves nothing of its own running.
+void EndProcessesMarked(const std::string& marker);
 // Descriptors of this process that a started program would inherit.
 std::vector<int> InheritableDescriptors();
 

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "support/other_user.h"
 #include "support/test_files.h"
 
 namespace zeljob {
@@ -19,13 +19,6 @@ namespace {
 
 using test::TempDir;
 using test::WriteFile;
-
-// An id that no account has, so the owner shows as a number.
-uid_t FreeUid() {
-  uid_t uid = 64123;
-  while (::getpwuid(uid) != nullptr) ++uid;
-  return uid;
-}
 
 struct Place {
   const char* name;
@@ -50,7 +43,7 @@ TEST_P(TrustedFileTest, OnlyOwnFilesInOwnFoldersAreTrusted) {
   TempDir dir;
   const std::string top = dir / "log";
   std::filesystem::create_directory(top);
-  const uid_t other = FreeUid();
+  const uid_t other = test::FreeUserId();
   GetParam().make(top, other);
   const std::string record = top + "/run/line.log";
   std::string text, reason;
@@ -144,7 +137,7 @@ TEST(TrustedFileRead, HoldsToItsSizeCap) {
 
 TEST(TrustedFileRead, OwnerNameShowsTheAccountOrTheNumber) {
   EXPECT_EQ(OwnerName(0), "root (uid 0)");
-  EXPECT_EQ(OwnerName(FreeUid()), "uid " + std::to_string(FreeUid()));
+  EXPECT_EQ(OwnerName(test::FreeUserId()), "uid " + std::to_string(test::FreeUserId()));
 }
 
 }  // namespace

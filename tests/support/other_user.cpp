@@ -5,47 +5,34 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <string>
-#include <thread>
+#include <cerrno>
 
 namespace zeljob::test {
+
+bool BecomeUser(uid_t uid, gid_t gid) {
+  return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
+}
 
 int AsUser(uid_t uid, gid_t gid, const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(90);
+    if (!BecomeUser(uid, gid)) _exit(90);
     _exit(body());
   }
   if (pid < 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  pid_t waited;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Intruder::Intruder() {
-  if (getpwnam(kName) == nullptr) {
-    const std::string add =
-        std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + kName +
-        " >/dev/null 2>&1";
-    // Another test may hold the user files' lock for a while on a busy machine.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (getpwnam(kName) == nullptr && std::chrono::steady_clock::now() < deadline) {
-      made_ = std::system(add.c_str()) == 0;
-      if (!made_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  if (const passwd* pw = getpwnam(kName)) {
-    uid_ = pw->pw_uid;
-    gid_ = pw->pw_gid;
-  }
-}
-
-Intruder::~Intruder() {
-  if (made_) [[maybe_unused]]
-    int rc = std::system((std::string("userdel ") + kName).c_str());
+uid_t FreeUserId() {
+  // Far from where accounts are handed out (counting up from 100 and 1000), so that an account
+  // made while tests run hardly ever gets the id a test uses; 65534 above is nobody's.
+  for (uid_t id = 64999; id >= 60000; --id)
+    if (getpwuid(id) == nullptr && getgrgid(static_cast<gid_t>(id)) == nullptr) return id;
+  return 0;
 }
 
 }  // namespace zeljob::test

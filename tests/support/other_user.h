@@ -1,6 +1,7 @@
-// Another, unprivileged user for tests that run as root and play an attack from a shared folder:
-// made when missing (and removed again by the test that made it), and a child process that
-// runs a piece of the test as that user.
+// Another, unprivileged user for tests that run as root and play an attack from a shared folder.
+// It is a user and group id that no account and no group has: root's child processes take it on
+// without any entry, so no test changes the machine's user database (adding and removing an
+// account while other programs do the same can leave entries behind that break every later run).
 #pragma once
 
 #include <sys/types.h>
@@ -9,29 +10,31 @@
 
 namespace zeljob::test {
 
+// Makes this process `uid`/`gid` with no supplementary groups; false when the system refused.
+// For a child process that is to go on as that user.
+bool BecomeUser(uid_t uid, gid_t gid);
+
 // Runs `body` in a child process that has become `uid`/`gid` (no supplementary groups); its
 // exit status, -1 when it did not exit, 90 when the user could not be taken on.
 int AsUser(uid_t uid, gid_t gid, const std::function<int()>& body);
 
-// The user "zeljob-intruder".
-class Intruder {
+// The highest number below 65000 that is neither a user id nor a group id of any entry the
+// system knows (files, directory services), or 0 when there is none.
+uid_t FreeUserId();
+
+// A user of the free id, whose group is the group of the same number.
+class OtherUser {
  public:
-  Intruder();
-  ~Intruder();
-  Intruder(const Intruder&) = delete;
-  Intruder& operator=(const Intruder&) = delete;
+  OtherUser() : uid_(FreeUserId()), gid_(static_cast<gid_t>(uid_)) {}
 
   bool ok() const { return uid_ != 0; }
   uid_t uid() const { return uid_; }
   gid_t gid() const { return gid_; }
   int Do(const std::function<int()>& body) const { return AsUser(uid_, gid_, body); }
 
-  static constexpr const char* kName = "zeljob-intruder";
-
  private:
-  bool made_ = false;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
+  uid_t uid_;
+  gid_t gid_;
 };
 
 }  // namespace zeljob::test

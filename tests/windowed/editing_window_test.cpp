@@ -299,9 +299,9 @@ TEST(StatusBar, TheBoundFileTheLineCountAndTheSavedState) {
   w.Trigger("DuplicateBline");
   EXPECT_EQ(w.window.StatusTexts(),
             QStringList({QString::fromStdString(path), "2 job lines", "Unsaved changes"}));
-  // The caption stays as it is given; the window's accessible name follows it.
-  EXPECT_EQ(w.window.windowTitle().toStdString(), "Tolvaran (" + path + ")");
-  EXPECT_EQ(w.window.accessibleName(), w.window.windowTitle());
+  // The caption is the one given with the modified marker; the accessible name is without it.
+  EXPECT_EQ(test::ShownCaption(w.window).toStdString(), "Tolvaran (" + path + ")*");
+  EXPECT_EQ(w.window.accessibleName().toStdString(), "Tolvaran (" + path + ")");
   BatchDefinitionFrm fresh;
   EXPECT_EQ(fresh.StatusTexts(), QStringList({"No job file", "0 job lines", ""}));
   EXPECT_EQ(fresh.accessibleName(), "Tolvaran");
@@ -435,7 +435,7 @@ TEST(Errors, TheDeleteQuestionNamesItsLine) {
   EXPECT_EQ(presenter.shown[0].detail, "Job line 10: Load orders");
 }
 
-TEST(JobFileMode, ANewFileWithAPasswordIsTheOwnersAloneAnExistingOneKeepsItsMode) {
+TEST(JobFileMode, AFileWithAPasswordIsTheOwnersAloneAnExistingOneWithoutKeepsItsMode) {
   auto mode = [](const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -448,11 +448,15 @@ TEST(JobFileMode, ANewFileWithAPasswordIsTheOwnersAloneAnExistingOneKeepsItsMode
   const std::string without = plain.Save("plain.xml");
   EXPECT_EQ(mode(with_password), 0600u);
   EXPECT_EQ(mode(without), 0644u);
-  // An existing file keeps the mode it has, with a password or without.
+  // An existing file keeps the mode it has, less its group and other bits with a password.
   ::chmod(with_password.c_str(), 0640);
   secret.window.Document().JobSaved = false;
   secret.window.SaveBatch_Click();
-  EXPECT_EQ(mode(with_password), 0640u);
+  EXPECT_EQ(mode(with_password), 0600u);
+  ::chmod(without.c_str(), 0664);
+  plain.window.Document().JobSaved = false;
+  plain.window.SaveBatch_Click();
+  EXPECT_EQ(mode(without), 0664u);
   ::umask(old_mask);
 }
 
