@@ -14,9 +14,10 @@
 namespace zeljob {
 namespace {
 
-// The pid the holder wrote; it writes it just after taking the lock, so a moment may pass.
+// The pid the holder wrote; it writes it just after taking the lock, so a moment may pass, and
+// on a loaded machine that moment can last well beyond a scheduler tick or two.
 std::string HolderPid(int fd) {
-  for (int tries = 0; tries < 50; ++tries) {
+  for (int tries = 0; tries < 500; ++tries) {
     char text[32] = "";
     const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
     if (n > 0) {
