@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 
 #include "engine/run_events.h"
 
@@ -45,13 +44,7 @@ class ConsoleRunEvents : public RunEvents {
 };
 
 // "yyyy-mm-dd hh:mm:ss.mmm text" as one write, so lines of parallel writers do not mix. The
-// text is one line whatever it holds (see OneLineText).
+// text is one line whatever it holds (see platform/one_line_text.h).
 void PrintEventLine(const std::string& text);
-
-// `text` with its control characters shown as escapes, so that a description, a status text or
-// a path cannot break a progress line or make up one of its own: LF as \n, CR as \r, tab as
-// \t, other C0 controls and DEL as \xNN (ESC is \x1b), C1 controls as \u0080..\u009f.
-// Everything else, backslashes and text beyond ASCII included, stays as it is.
-std::string OneLineText(std::string_view text);
 
 }  // namespace zeljob

@@ -30,7 +30,7 @@ std::optional<std::string> ChooseGraphExport(GraphExportFormat format,
   return chosen;
 }
 
-bool WriteGraphSvg(const std::string& path, const std::string& svg, std::string& why) {
+bool WriteGraphExport(const std::string& path, std::string_view bytes, std::string& why) {
   AtomicFile file;
   AtomicFileOptions options;
   options.durable = false;  // made again from the job at any time
@@ -38,7 +38,7 @@ bool WriteGraphSvg(const std::string& path, const std::string& svg, std::string&
     why = file.error();
     return false;
   }
-  file.Write(svg);
+  file.Write(bytes);
   if (!file.Commit()) {
     why = file.error();
     return false;

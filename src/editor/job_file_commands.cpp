@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "editor/header_rules.h"
+#include "engine/job_check.h"
 #include "engine/text_rules.h"
 #include "jobfile/job_file.h"
 #include "platform/message_box.h"
@@ -136,8 +137,26 @@ bool JobFileCommands::ExecuteJob_Click() {
   }
   // The save's outcome is not examined: a refused or cancelled save still leads to the question.
   SaveBatch_Click();
-  return ShowMessage("Execute Job ?", "Execute", MsgButtons::OkCancel, MsgIcon::None) ==
-         MsgAnswer::Ok;
+  Message question{"Execute Job ?", "Execute", MsgButtons::OkCancel, MsgIcon::None, std::nullopt};
+  question.detail = ExecuteCheckDetail(CheckJob(doc_, CurrentCheckSetting()));
+  // A job the check finds errors in would fail: Enter does not start it.
+  if (!question.detail.empty()) question.default_answer = MsgAnswer::Cancel;
+  return ShowMessage(question) == MsgAnswer::Ok;
+}
+
+std::string ExecuteCheckDetail(const JobCheck& check) {
+  if (check.errors == 0) return {};
+  constexpr int kShown = 12;  // the box stays on the screen; Check Job lists them all
+  std::string detail = "Check Job finds " + std::to_string(check.errors) + " error(s):";
+  int shown = 0;
+  for (const CheckFinding& f : check.findings) {
+    if (!f.error || shown == kShown) continue;
+    detail += "\n" + f.Printed();
+    ++shown;
+  }
+  if (check.errors > shown)
+    detail += "\n... and " + std::to_string(check.errors - shown) + " more (File, Check Job)";
+  return detail;
 }
 
 }  // namespace zeljob

@@ -72,4 +72,9 @@ class JobFileCommands {
   std::string last_folder_;
 };
 
+struct JobCheck;
+// The detail of Execute's question for a job that the check finds errors in: the errors, as
+// `zeljob --check` prints them (the first few); empty for a job without errors.
+std::string ExecuteCheckDetail(const JobCheck& check);
+
 }  // namespace zeljob

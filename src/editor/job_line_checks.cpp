@@ -78,46 +78,141 @@ bool Check_BatchLineType(const std::string& type_text) {
   return false;
 }
 
+namespace {
+
+// What is wrong with one trimmed item of a list on line `c`; nothing when it is taken.
+struct ItemProblem {
+  std::string message;
+  std::string reason;
+  bool ordering_only = false;  // the item names a line; only the ordering rule is broken
+};
+
+std::optional<ItemProblem> ProblemOf(std::int64_t c, const std::string& item,
+                                     const std::string& TypeOfCheck, const JobLineSource& lines) {
+  if (item.find(' ') != std::string::npos)
+    return ItemProblem{"Job Line Numbers must be separated with commas !",
+                       item + ": numbers must be separated with commas"};
+  const std::optional<std::int32_t> n = ParseWholeNumber32(item);
+  if (TypeOfCheck == kCheckWait && n && *n == c)
+    return ItemProblem{"Job Line cannot wait for itself !", item + ": the line itself"};
+  // An item that is no whole 32-bit number names no job line.
+  if (!n || !LineExists(*n, lines)) {
+    const std::string shown = n ? std::to_string(*n) : item;
+    const bool in_range = n && *n >= 1 && *n <= kHighestJobLineNumber;
+    std::string reason = shown + ": no job line has this number";
+    if (!in_range && (n || ParseDigits(item)))
+      reason = shown + ": job line numbers go from 1 to " + std::to_string(kHighestJobLineNumber);
+    else if (!n)
+      reason = shown + ": not a job line number";
+    return ItemProblem{"Job Line " + shown + " does not exist !", reason};
+  }
+  std::string message;
+  if (KeepsOrder(TypeOfCheck, *n, c, message)) return std::nullopt;
+  const std::string current = std::to_string(c);
+  std::string broken = "higher than " + current;
+  if (TypeOfCheck == kCheckWait) broken = "not lower than " + current;
+  if (TypeOfCheck == kCheckSkipOnError || TypeOfCheck == kCheckSkipOnSuccess)
+    broken = "not higher than " + current;
+  return ItemProblem{message, std::to_string(*n) + ": " + broken, true};
+}
+
+// The current line's number, or nothing while it has none (no rule applies then).
+std::optional<std::int64_t> CurrentNumber(const std::string& Current_BatchLineNr) {
+  const std::optional<std::uint64_t> current = JobLineNumberOfField(Current_BatchLineNr);
+  if (!current) return std::nullopt;
+  return static_cast<std::int64_t>(
+      std::min<std::uint64_t>(*current, std::numeric_limits<std::int64_t>::max()));
+}
+
+std::string Reasons(const std::vector<BadListItem>& items, bool tolerated) {
+  std::string detail;
+  for (const BadListItem& item : items) {
+    if (item.tolerated != tolerated) continue;
+    if (!detail.empty()) detail += '\n';
+    detail += item.reason;
+  }
+  return detail;
+}
+
+// One box for the refused items; true when there were none.
+bool RefuseBadItems(const std::vector<BadListItem>& items, const std::string& TypeOfCheck) {
+  for (const BadListItem& item : items) {
+    if (item.tolerated) continue;
+    Message box{item.message, TypeOfCheck, MsgButtons::Ok, MsgIcon::Exclamation, std::nullopt};
+    box.detail = Reasons(items, false);
+    ShowMessage(box);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
+                                      const std::string& StringWithLines,
+                                      const std::string& TypeOfCheck, const JobLineSource& lines,
+                                      const LoadedList& loaded) {
+  std::vector<BadListItem> bad;
+  const std::optional<std::int64_t> c = CurrentNumber(Current_BatchLineNr);
+  if (!c) return bad;
+  // Empty items are passed over, so leading, doubled and trailing commas are accepted.
+  for (std::string_view raw : SplitJobLineList(StringWithLines)) {
+    const std::string_view trimmed = TrimBlanks(raw);
+    if (trimmed.empty()) continue;
+    const std::string item(trimmed);
+    std::optional<ItemProblem> problem = ProblemOf(*c, item, TypeOfCheck, lines);
+    if (!problem) continue;
+    BadListItem b;
+    b.offset = static_cast<std::size_t>(trimmed.data() - StringWithLines.data());
+    b.length = trimmed.size();
+    b.message = std::move(problem->message);
+    b.reason = std::move(problem->reason);
+    std::string unused;
+    const std::optional<std::int32_t> n = ParseWholeNumber32(item);
+    b.tolerated = problem->ordering_only && loaded.number >= 0 && n &&
+                  ListNamesLine(loaded.text, std::to_string(*n)) &&
+                  !KeepsOrder(TypeOfCheck, *n, loaded.number, unused);
+    bad.push_back(std::move(b));
+  }
+  return bad;
+}
+
 bool CheckStringWithLines(const std::string& Current_BatchLineNr,
                           const std::string& StringWithLines, const std::string& TypeOfCheck,
                           const JobLineSource& lines) {
-  // Empty items are passed over, so leading, doubled and trailing commas are accepted.
-  for (std::string_view item : SplitJobLineList(StringWithLines)) {
-    if (TrimBlanks(item).empty()) continue;
-    std::string number(item);
-    if (!Batchline_Okay(Current_BatchLineNr, number, TypeOfCheck, lines)) return false;
+  return RefuseBadItems(BadListItems(Current_BatchLineNr, StringWithLines, TypeOfCheck, lines),
+                        TypeOfCheck);
+}
+
+std::optional<BadListItem> CheckListOnOk(const std::string& Current_BatchLineNr,
+                                         const std::string& StringWithLines,
+                                         const std::string& TypeOfCheck, const JobLineSource& lines,
+                                         const LoadedList& loaded) {
+  const std::vector<BadListItem> bad =
+      BadListItems(Current_BatchLineNr, StringWithLines, TypeOfCheck, lines, loaded);
+  if (!RefuseBadItems(bad, TypeOfCheck)) {
+    for (const BadListItem& item : bad)
+      if (!item.tolerated) return item;
   }
-  return true;
+  if (!bad.empty()) {
+    // A loaded job keeps what a run takes; the rule holds for what is entered here.
+    Message box{bad.front().message, TypeOfCheck, MsgButtons::Ok, MsgIcon::Exclamation,
+                std::nullopt};
+    box.detail = "Kept as loaded, since a run takes it as it stands:\n" + Reasons(bad, true);
+    ShowMessage(box);
+  }
+  return std::nullopt;
 }
 
 bool Batchline_Okay(const std::string& Current_BatchLineNr, std::string& sBatchline_Nr,
                     const std::string& TypeOfCheck, const JobLineSource& lines) {
   sBatchline_Nr = std::string(TrimBlanks(sBatchline_Nr));
-  // No rule applies while the job line has no number.
-  const std::optional<std::uint64_t> current = JobLineNumberOfField(Current_BatchLineNr);
-  if (!current) return true;
-  if (sBatchline_Nr.find(' ') != std::string::npos) {
-    Warn("Job Line Numbers must be separated with commas !", TypeOfCheck);
-    return false;
-  }
-  const auto c = static_cast<std::int64_t>(
-      std::min<std::uint64_t>(*current, std::numeric_limits<std::int64_t>::max()));
-  const std::optional<std::int32_t> n = ParseWholeNumber32(sBatchline_Nr);
-  if (TypeOfCheck == kCheckWait && n && *n == c) {
-    Warn("Job Line cannot wait for itself !", TypeOfCheck);
-    return false;
-  }
-  // An item that is no whole 32-bit number names no job line.
-  if (!n || !LineExists(*n, lines)) {
-    Warn("Job Line " + (n ? std::to_string(*n) : sBatchline_Nr) + " does not exist !", TypeOfCheck);
-    return false;
-  }
-  std::string message;
-  if (!KeepsOrder(TypeOfCheck, *n, c, message)) {
-    Warn(message, TypeOfCheck);
-    return false;
-  }
-  return true;
+  const std::optional<std::int64_t> c = CurrentNumber(Current_BatchLineNr);
+  if (!c) return true;
+  const std::optional<ItemProblem> problem = ProblemOf(*c, sBatchline_Nr, TypeOfCheck, lines);
+  if (!problem) return true;
+  Warn(problem->message, TypeOfCheck);
+  return false;
 }
 
 bool Check_OwnBatchfile(const std::string& type_text, const std::string& batchfile) {

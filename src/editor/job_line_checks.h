@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/job_line_source.h"
 
@@ -31,10 +33,42 @@ std::optional<std::uint64_t> JobLineNumberOfField(const std::string& text);
 bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines);
 bool Check_BatchLineType(const std::string& type_text);
 // A comma-separated list of existing job line numbers that keep the ordering rule of
-// `TypeOfCheck` against the current line's number; at most one message, for the first bad item.
+// `TypeOfCheck` against the current line's number; at most one message: the first bad item's,
+// with every bad item named in its detail.
 bool CheckStringWithLines(const std::string& Current_BatchLineNr,
                           const std::string& StringWithLines, const std::string& TypeOfCheck,
                           const JobLineSource& lines);
+// One item of a job line list that its check does not take, with where it stands in the list.
+struct BadListItem {
+  std::size_t offset = 0;  // of the trimmed item in the list's text (bytes)
+  std::size_t length = 0;
+  std::string message;  // the check's message for it
+  std::string reason;   // one line that names the item and says what is wrong with it
+  // Only the ordering rule is broken, and the list held the item so when the line was loaded
+  // against the number it had then: legal in the file and in a run, so a warning only.
+  bool tolerated = false;
+};
+
+// A job line list as the line had it when the dialog was shown: empty for a new line.
+struct LoadedList {
+  std::string text;
+  std::int32_t number = -1;
+};
+
+// Every item of the list that its check does not take, in list order.
+std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
+                                      const std::string& StringWithLines,
+                                      const std::string& TypeOfCheck, const JobLineSource& lines,
+                                      const LoadedList& loaded = {});
+
+// The list check as OK runs it: one box for the items it refuses (the first one's message, every
+// one named in the detail), else one warning for the items it only tolerates. The first refused
+// item, or nothing when the list is taken.
+std::optional<BadListItem> CheckListOnOk(const std::string& Current_BatchLineNr,
+                                         const std::string& StringWithLines,
+                                         const std::string& TypeOfCheck, const JobLineSource& lines,
+                                         const LoadedList& loaded);
+
 // One item of such a list; `sBatchline_Nr` is trimmed in place.
 bool Batchline_Okay(const std::string& Current_BatchLineNr, std::string& sBatchline_Nr,
                     const std::string& TypeOfCheck, const JobLineSource& lines);

@@ -150,7 +150,12 @@ bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDial
     if (cancelled != nullptr) *cancelled = true;
     return false;
   }
-  const JobLineTable::Row values = ReadDialogValues(dialog);
+  JobLineTable::Row values = ReadDialogValues(dialog);
+  // A time limit is written only when set: an empty one stays as the row held it, so that OK
+  // on a line without one changes nothing.
+  const Cell& old_limit = doc.Table.At(kColTimeLimit, row);
+  if (values[kColTimeLimit].Text().empty() && old_limit.Text().empty())
+    values[kColTimeLimit] = old_limit;
   window.ReplaceRow(row, values);
   return values[kColBatchLine].Text() != old_number;
 }

@@ -28,7 +28,7 @@ constexpr JobLineField kFields[] = {
      nullptr, nullptr, false},
     {kColWait, K::Text, "WaitFor", "WaitLb", "&Wait for Job Line(s)",
      "Specify the job lines (comma separated)  that must run before this one; e.g.  10,20,30  ",
-     4, S::Full, AcceptedInJobLineList, kCheckWait, LeaveJobLineList, OkJobLineList, nullptr,
+     4, S::Full, nullptr, kCheckWait, nullptr, OkJobLineList, nullptr,
      false},
     {kColStopOnError, K::Flag, "StopOnError", nullptr, "Stop on &error",
      "If on, then the job will stop when this job line fails. If off, then the job will "
@@ -41,24 +41,24 @@ constexpr JobLineField kFields[] = {
     {kColSkipOnError, K::Text, "SkipOnError", "LbSkipOnError", "Skip Job Line(s) on error",
      "Specify the job lines (comma separated)  that must be skipped when this step fails; e.g.  "
      "60,70  ",
-     6, S::Full, AcceptedInJobLineList, kCheckSkipOnError, LeaveJobLineList, OkJobLineList,
+     6, S::Full, nullptr, kCheckSkipOnError, nullptr, OkJobLineList,
      nullptr, false},
     {kColSkipOnSuccess, K::Text, "SkipOnSuccess", "LbSkipOnSuccess",
      "Skip Job Line(s) on success",
      "Specify the job lines (comma separated)  that must be skipped when this step succeeds; "
      "e.g.  60,70  ",
-     7, S::Full, AcceptedInJobLineList, kCheckSkipOnSuccess, LeaveJobLineList, OkJobLineList,
+     7, S::Full, nullptr, kCheckSkipOnSuccess, nullptr, OkJobLineList,
      nullptr, false},
     {kColRepeatOnError, K::Text, "RepeatOnError", "LbRepeatOnError", "Repeat Job Line(s) on error",
      "Specify the job lines (comma separated)  that must be repeated when this step fails; e.g.  "
      "10,20",
-     8, S::Full, AcceptedInJobLineList, kCheckRepeatOnError, LeaveJobLineList, OkJobLineList,
+     8, S::Full, nullptr, kCheckRepeatOnError, nullptr, OkJobLineList,
      nullptr, false},
     {kColRepeatOnSuccess, K::Text, "RepeatOnSuccess", "LbRepeatOnSuccess",
      "Repeat Job Line(s) on success",
      "Specify the job lines (comma separated)  that must be repeated when this step succeeds; "
      "e.g.  10,20",
-     9, S::Full, AcceptedInJobLineList, kCheckRepeatOnSuccess, LeaveJobLineList, OkJobLineList,
+     9, S::Full, nullptr, kCheckRepeatOnSuccess, nullptr, OkJobLineList,
      nullptr, false},
     {kColOwnBatchFile, K::File, "Batchfile", "BatchFileLb", "&User Defined Batch File",
      "Specify a .bat file or a .exe file", 10, S::Full, nullptr, "User Defined Batch File",
@@ -103,12 +103,6 @@ LeaveOutcome LeaveTypeList(const JobLineField&, const std::string& text, const F
   return {std::nullopt, !Check_BatchLineType(text)};
 }
 
-LeaveOutcome LeaveJobLineList(const JobLineField& field, const std::string& text,
-                              const FieldCheckContext& context) {
-  if (OkJobLineList(field, text, context)) return {};
-  return {context.entry_text, true};
-}
-
 LeaveOutcome LeaveBatchFile(const JobLineField& field, const std::string& text,
                             const FieldCheckContext&) {
   // A warning only: text and focus stay, OK checks the file again.
@@ -124,9 +118,13 @@ LeaveOutcome LeaveWritableFile(const JobLineField& field, const std::string& tex
   return {std::string(), true};
 }
 
-bool OkJobLineList(const JobLineField& field, const std::string& text,
-                   const FieldCheckContext& context) {
-  return CheckStringWithLines(context.batch_line_text, text, field.check_name, context.lines);
+OkOutcome OkJobLineList(const JobLineField& field, const std::string& text,
+                        const FieldCheckContext& context) {
+  const LoadedList loaded{context.loaded[field.column], context.old_number};
+  const std::optional<BadListItem> refused =
+      CheckListOnOk(context.batch_line_text, text, field.check_name, context.lines, loaded);
+  if (!refused) return {};
+  return {false, refused->offset, refused->length};
 }
 
 bool AcceptedInTimeLimit(char32_t typed) {
@@ -135,31 +133,41 @@ bool AcceptedInTimeLimit(char32_t typed) {
 
 LeaveOutcome LeaveTimeLimit(const JobLineField& field, const std::string& text,
                             const FieldCheckContext& context) {
-  if (OkTimeLimit(field, text, context)) return {};
+  if (OkTimeLimit(field, text, context).ok) return {};
   return {context.entry_text, true};
 }
 
-bool OkTimeLimit(const JobLineField& field, const std::string& text, const FieldCheckContext&) {
-  if (ReadTimeLimit(text)) return true;
+OkOutcome OkTimeLimit(const JobLineField& field, const std::string& text,
+                      const FieldCheckContext&) {
+  if (ReadTimeLimit(text)) return {};
   ShowMessage("The time limit must be empty or a whole number of seconds from 1 to 604800",
               field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
-  return false;
+  return {false};
 }
 
-bool OkBatchFile(const JobLineField&, const std::string& text, const FieldCheckContext& context) {
-  return Check_OwnBatchfile(context.type_text, text);
+OkOutcome OkBatchFile(const JobLineField&, const std::string& text,
+                      const FieldCheckContext& context) {
+  return {Check_OwnBatchfile(context.type_text, text)};
 }
 
-bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context) {
+bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context,
+                      RefusedField* refused) {
   BatchLineField number{values[kColBatchLine], context.old_number, context.old_text};
   const bool number_ok = Check_BatchLineNr(number, context.lines);
   values[kColBatchLine] = number.text;
-  if (!number_ok) return false;
+  if (!number_ok) {
+    if (refused != nullptr) *refused = RefusedField{kColBatchLine};
+    return false;
+  }
   FieldCheckContext checked = context;
   checked.batch_line_text = values[kColBatchLine];
   bool all_ok = true;
   for (const JobLineField& f : kFields) {
-    if (f.on_ok != nullptr) all_ok = f.on_ok(f, values[f.column], checked) && all_ok;
+    if (f.on_ok == nullptr) continue;
+    const OkOutcome outcome = f.on_ok(f, values[f.column], checked);
+    if (!outcome.ok && all_ok && refused != nullptr)
+      *refused = RefusedField{f.column, outcome.select_offset, outcome.select_length};
+    all_ok = outcome.ok && all_ok;
   }
   // Asked last, once every field passed: the question is about a line that is otherwise fine.
   return all_ok && ConfirmSelfRepeat(values[kColBatchLine], values[kColRepeatOnError],

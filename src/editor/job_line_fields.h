@@ -27,6 +27,9 @@ enum class FieldKind {
 // How much of the fields' width a control takes.
 enum class FieldSpan { Full, Short, LeftHalf, RightHalf };
 
+// The dialog's values by column, as OK reads them.
+using JobLineValues = std::array<std::string, JobLineTable::TableColumnCount>;
+
 // What a field's checks know besides the field's own text.
 struct FieldCheckContext {
   const JobLineSource& lines;
@@ -35,6 +38,7 @@ struct FieldCheckContext {
   std::string old_text;          // the number field's text when the dialog was shown
   std::string entry_text;        // the field's text when it last got the focus
   std::string type_text;         // the type list's text; empty when none is chosen
+  JobLineValues loaded = {};     // the values when the dialog was shown; empty for a new line
 };
 
 // What leaving a field decides.
@@ -43,11 +47,25 @@ struct LeaveOutcome {
   bool refocus = false;             // the focus goes back to the field
 };
 
+// What OK's check of a field decides, and the part of its text to select when it refuses.
+struct OkOutcome {
+  bool ok = true;
+  std::size_t select_offset = 0;                  // bytes into the field's text
+  std::size_t select_length = std::string::npos;  // npos: to the end
+};
+
+// The first field OK refused: the dialog puts the focus there and selects the refused part.
+struct RefusedField {
+  int column = -1;
+  std::size_t select_offset = 0;
+  std::size_t select_length = std::string::npos;
+};
+
 struct JobLineField;
 using LeaveCheck = LeaveOutcome (*)(const JobLineField& field, const std::string& text,
                                     const FieldCheckContext& context);
-using OkCheck = bool (*)(const JobLineField& field, const std::string& text,
-                         const FieldCheckContext& context);
+using OkCheck = OkOutcome (*)(const JobLineField& field, const std::string& text,
+                              const FieldCheckContext& context);
 
 struct JobLineField {
   int column;
@@ -77,28 +95,28 @@ LeaveOutcome LeaveJobLineNumber(const JobLineField&, const std::string& text,
                                 const FieldCheckContext& context);
 LeaveOutcome LeaveTypeList(const JobLineField&, const std::string& text,
                            const FieldCheckContext& context);
-LeaveOutcome LeaveJobLineList(const JobLineField& field, const std::string& text,
-                              const FieldCheckContext& context);
 LeaveOutcome LeaveBatchFile(const JobLineField&, const std::string& text,
                             const FieldCheckContext& context);
 LeaveOutcome LeaveWritableFile(const JobLineField& field, const std::string& text,
                                const FieldCheckContext& context);
-bool OkJobLineList(const JobLineField& field, const std::string& text,
-                   const FieldCheckContext& context);
-bool OkBatchFile(const JobLineField&, const std::string& text, const FieldCheckContext& context);
+// A job line list is checked on OK only: every item it refuses is named in one box, and the
+// first is selected; a rule broken as loaded is warned of and taken.
+OkOutcome OkJobLineList(const JobLineField& field, const std::string& text,
+                        const FieldCheckContext& context);
+OkOutcome OkBatchFile(const JobLineField&, const std::string& text,
+                      const FieldCheckContext& context);
 // A job line's time limit: empty, or whole seconds from 1 to 604800.
 bool AcceptedInTimeLimit(char32_t typed);
 LeaveOutcome LeaveTimeLimit(const JobLineField& field, const std::string& text,
                             const FieldCheckContext& context);
-bool OkTimeLimit(const JobLineField& field, const std::string& text,
-                 const FieldCheckContext& context);
-
-// The dialog's values by column, as OK reads them.
-using JobLineValues = std::array<std::string, JobLineTable::TableColumnCount>;
+OkOutcome OkTimeLimit(const JobLineField& field, const std::string& text,
+                      const FieldCheckContext& context);
 
 // OK's checks: the job line number first (on a bad number its text goes back to the old one and
 // nothing more runs), then every field's own check in table order, each showing its message
-// even when an earlier one failed. True when all passed.
-bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context);
+// even when an earlier one failed. True when all passed; else `refused`, when given, names the
+// first field that failed.
+bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context,
+                      RefusedField* refused = nullptr);
 
 }  // namespace zeljob

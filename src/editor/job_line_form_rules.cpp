@@ -23,8 +23,4 @@ bool AcceptedInJobLineNumber(char32_t c) {
   return (c >= U'0' && c <= U'9') || c == U'\b';
 }
 
-bool AcceptedInJobLineList(char32_t c) {
-  return AcceptedInJobLineNumber(c) || c == U',' || c == U' ';
-}
-
 }  // namespace zeljob

@@ -1,5 +1,5 @@
 // Plain rules of the job line dialog that need no widget: which fields a type enables, the
-// number proposed for a new line, and the typing filters.
+// number proposed for a new line, and the number field's typing filter.
 #pragma once
 
 #include <string>
@@ -22,8 +22,8 @@ FieldRules FieldRulesForType(const std::string& type_text);
 // the highest number a run can run.
 std::string ProposedJobLineNumber(const JobLineSource& lines);
 
-// The characters each field takes when typed (backspace always).
+// The characters the job line number field takes when typed (backspace always). The lists take
+// every character: what was typed stays, and OK names what it does not take.
 bool AcceptedInJobLineNumber(char32_t c);
-bool AcceptedInJobLineList(char32_t c);
 
 }  // namespace zeljob

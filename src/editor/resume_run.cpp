@@ -4,6 +4,26 @@
 #include "platform/message_box.h"
 
 namespace zeljob {
+namespace {
+
+bool Refuse(const std::string& why) {
+  ShowMessage("The run cannot be resumed: " + why, "Resume Run", MsgButtons::Ok, MsgIcon::Critical);
+  return false;
+}
+
+// The plan of `record`, which the run record reader takes only when it passes the record rule.
+bool LoadPlan(const std::string& record, ResumePlan& plan) {
+  std::string why;
+  return LoadResumePlan(record, plan, why) == ResumeRefusal::kNone || Refuse(why);
+}
+
+bool LoadJob(const ResumePlan& plan, JobDocument& job) {
+  if (!Import(job, plan.job_file, false)) return false;  // it has said why
+  job.CurrentJobFile = plan.job_file;
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::string> ChooseRunToResume(const std::string& start_folder) {
   FileRequest request;
@@ -19,15 +39,29 @@ std::optional<std::string> ChooseRunToResume(const std::string& start_folder) {
 bool LoadRunToResume(const std::string& path, ResumePlan& plan, JobDocument& job) {
   std::string record;
   std::string why;
-  if (!FindRunRecord(path, record, why) ||
-      LoadResumePlan(record, plan, why) != ResumeRefusal::kNone) {
-    ShowMessage("The run cannot be resumed: " + why, "Resume Run", MsgButtons::Ok,
-                MsgIcon::Critical);
-    return false;
-  }
-  if (!Import(job, plan.job_file, false)) return false;  // it has said why
-  job.CurrentJobFile = plan.job_file;
-  return true;
+  if (!FindRunRecord(path, record, why)) return Refuse(why);
+  return LoadPlan(record, plan) && LoadJob(plan, job);
+}
+
+bool LoadListedRunToResume(const HistoryRun& listed, ResumePlan& plan, JobDocument& job) {
+  // What the listing read, compared with the record as it is now; then the plan, from a read of
+  // its own, must name the same job file and run.
+  std::string text, why;
+  if (!ReadListedRecord(listed.record_path, text, why)) return Refuse(why);
+  const bool same =
+      text.size() == listed.record_size && RecordFingerprint(text) == listed.record_fingerprint;
+  if (same && !LoadPlan(listed.record_path, plan)) return false;
+  if (!same || plan.job_file != listed.job_file || plan.run_id != listed.run_id)
+    return Refuse("the run record " + listed.record_path +
+                  " has changed since Run History listed it; refresh the list (F5) and look "
+                  "again");
+  return LoadJob(plan, job);
+}
+
+bool AskToResume(const ResumePlan& plan) {
+  return ShowMessage("Run the job file " + plan.job_file + " again, without the lines that ended " +
+                         "OK in its run " + plan.run_id + " ?",
+                     "Resume Run", MsgButtons::OkCancel, MsgIcon::None) == MsgAnswer::Ok;
 }
 
 }  // namespace zeljob

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
 
 #include "engine/iso_time.h"
-#include "engine/json_reader.h"
 #include "engine/resume_plan.h"
+#include "engine/run_record_reader.h"
+#include "platform/trusted_file.h"
 
 namespace zeljob {
 namespace {
@@ -19,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kRecordSuffix = "_Run.json";
-// A record of 32767 lines is some ten megabytes; anything far larger is no record of ours.
-constexpr std::uintmax_t kMaxRecordBytes = 256u << 20;
+// The reasons kept for the window's tooltip; a folder full of planted files only adds to the count.
+constexpr std::size_t kMaxReasonsKept = 20;
 
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
@@ -39,26 +38,50 @@ std::string Normalised(const std::string& path) {
   return p.string();
 }
 
-bool ReadWhole(const fs::path& path, std::string& text, std::string& why) {
+void NoteUnreadable(RunHistoryListing& listing, const std::string& path, const std::string& why) {
+  ++listing.unreadable_count;
+  if (listing.unreadable.size() < kMaxReasonsKept) listing.unreadable.push_back(path + ": " + why);
+}
+
+// 64-bit FNV-1a: tells whether a record read again is the one that was listed.
+std::uint64_t Fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+struct Candidate {
+  std::string folder;  // the run folder's name below the log file directory
+  std::string name;    // the record's name in it
+};
+
+// The record names in the folders below `log_dir` that the folder rule lets through, newest
+// run folder first (their names are the run's local start time). A folder of another user, or
+// one that others may write to, is not looked into: whatever it holds could be anyone's.
+std::vector<Candidate> Candidates(const std::string& log_dir) {
+  std::vector<Candidate> out;
   std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) {
-    why = ec.message();
-    return false;
+  for (fs::directory_iterator folders(log_dir, ec), end; !ec && folders != end;
+       folders.increment(ec)) {
+    std::error_code kind;
+    if (!folders->is_directory(kind)) continue;
+    std::string why;
+    if (!IsTrustedFolder(folders->path().string(), why)) continue;
+    const std::string folder = folders->path().filename().string();
+    std::error_code inner;
+    for (fs::directory_iterator files(folders->path(), inner), stop; !inner && files != stop;
+         files.increment(inner)) {
+      const std::string name = files->path().filename().string();
+      if (EndsWith(name, kRecordSuffix) && name[0] != '.') out.push_back({folder, name});
+    }
   }
-  if (size > kMaxRecordBytes) {
-    why = "larger than any run record";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot be opened";
-    return false;
-  }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
+  std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+    return a.folder != b.folder ? a.folder > b.folder : a.name > b.name;
+  });
+  return out;
 }
 
 }  // namespace
@@ -86,91 +109,84 @@ std::string DurationText(const std::optional<double>& seconds) {
 }
 
 std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& why) {
-  std::optional<JsonValue> json = ParseJson(text, why);
-  if (!json) return std::nullopt;
-  if (json->type != JsonValue::Type::kObject || json->StringAt("format") != "zeljob-run") {
-    why = "no ZelJob run record";
-    return std::nullopt;
-  }
-  if (json->IntAt("version") != 1) {
-    why = "a run record of a version this program does not read";
-    return std::nullopt;
-  }
+  RunRecord record;
+  if (!ParseRunRecord(text, record, why)) return std::nullopt;
   HistoryRun run;
-  run.run_id = json->StringAt("run_id");
-  run.job_file = json->StringAt("job_file");
-  run.job_description = json->StringAt("job_description");
-  run.start = json->StringAt("start");
-  run.end = json->StringAt("end");
+  run.run_id = record.run_id;
+  run.job_file = record.job_file;
+  run.job_description = record.job_description;
+  run.start = record.start;
+  run.end = record.end;
   run.start_ms = ParseIsoInstant(run.start);
   run.seconds = Seconds(run.start, run.end);
-  run.state = json->StringAt("state");
-  run.result = json->StringAt("result");
-  run.exit_status = json->IntAt("exit_status");
-  run.host = json->StringAt("host");
-  run.boot_id = json->StringAt("boot_id");
-  run.pid = json->IntAt("pid").value_or(0);
-  run.pid_start = static_cast<std::uint64_t>(json->IntAt("pid_start").value_or(0));
-  if (const JsonValue* reports = json->Find("reports")) {
-    if (const JsonValue* admin = reports->Find("admin")) {
-      run.admin_report = admin->StringAt("path");
-      const JsonValue* made = admin->Find("made");
-      run.admin_made = made != nullptr && made->boolean;
-    }
-    if (const JsonValue* user = reports->Find("user")) {
-      run.user_report = user->StringAt("path");
-      const JsonValue* made = user->Find("made");
-      run.user_made = made != nullptr && made->boolean;
-    }
-  }
-  if (const JsonValue* lines = json->Find("lines");
-      lines != nullptr && lines->type == JsonValue::Type::kArray) {
-    run.lines.reserve(lines->items.size());
-    for (const JsonValue& l : lines->items) {
-      HistoryLine line;
-      line.number = static_cast<std::int32_t>(l.IntAt("number").value_or(0));
-      line.original_number = static_cast<std::int32_t>(l.IntAt("original_number").value_or(0));
-      line.description = l.StringAt("description");
-      line.type = l.StringAt("type");
-      line.state = l.StringAt("state");
-      line.reason = l.StringAt("reason");
-      line.seconds = Seconds(l.StringAt("start"), l.StringAt("end"));
-      if (line.state == "ok" || line.state == "reused") ++run.lines_ok;
-      if (line.state == "failed" || line.state == "failed to start" || line.state == "ended")
-        ++run.lines_failed;
-      run.lines.push_back(std::move(line));
-    }
+  run.state = record.state;
+  run.result = record.result;
+  if (record.exit_status) run.exit_status = *record.exit_status;
+  run.host = record.host;
+  run.boot_id = record.boot_id;
+  run.pid = record.pid;
+  run.pid_start = record.pid_start;
+  run.admin_report = record.admin_report.path;
+  run.admin_made = record.admin_report.made;
+  run.user_report = record.user_report.path;
+  run.user_made = record.user_report.made;
+  run.lines.reserve(record.lines.size());
+  for (RecordLine& l : record.lines) {
+    HistoryLine line;
+    line.number = l.number;
+    line.original_number = l.original_number;
+    line.description = std::move(l.description);
+    line.type = std::move(l.type);
+    line.state = std::move(l.state);
+    line.reason = std::move(l.reason);
+    line.seconds = Seconds(l.start, l.end);
+    if (line.state == "ok" || line.state == "reused") ++run.lines_ok;
+    if (line.state == "failed" || line.state == "failed to start" || line.state == "ended")
+      ++run.lines_failed;
+    run.lines.push_back(std::move(line));
   }
   return run;
+}
+
+bool ReadListedRecord(const std::string& path, std::string& text, std::string& why) {
+  return ReadTrustedFile(path, kRunRecordMaxBytes, text, why);
+}
+
+std::uint64_t RecordFingerprint(std::string_view text) {
+  return Fingerprint(text);
 }
 
 RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& job_file) {
   RunHistoryListing listing;
   if (log_dir.empty()) return listing;
   const std::string wanted = job_file.empty() ? std::string() : Normalised(job_file);
-  std::error_code ec;
-  for (fs::directory_iterator folders(log_dir, ec), end; !ec && folders != end;
-       folders.increment(ec)) {
-    std::error_code kind;
-    if (!folders->is_directory(kind)) continue;
-    std::error_code inner;
-    for (fs::directory_iterator files(folders->path(), inner), stop; !inner && files != stop;
-         files.increment(inner)) {
-      const std::string name = files->path().filename().string();
-      std::error_code regular;
-      if (!EndsWith(name, kRecordSuffix) || !files->is_regular_file(regular)) continue;
-      std::string text, why;
-      std::optional<HistoryRun> run;
-      if (ReadWhole(files->path(), text, why)) run = ReadHistoryRun(text, why);
-      if (!run) {
-        listing.unreadable.push_back(files->path().string() + ": " + why);
-        continue;
-      }
-      if (!wanted.empty() && Normalised(run->job_file) != wanted) continue;
-      run->record_path = files->path().string();
-      run->run_folder = folders->path().string() + "/";
-      listing.runs.push_back(std::move(*run));
+  std::size_t read = 0;
+  for (const Candidate& c : Candidates(log_dir)) {
+    const std::string folder = (fs::path(log_dir) / c.folder).string();
+    const std::string path = folder + "/" + c.name;
+    if (read == kMaxHistoryRecords) {
+      ++listing.not_read;
+      continue;
     }
+    // The record rule: the user's own (or root's) regular file in folders nobody else may
+    // write, opened without following a link or waiting on a FIFO, within the size cap.
+    std::string text, why;
+    if (!ReadListedRecord(path, text, why)) {
+      NoteUnreadable(listing, path, why);
+      continue;
+    }
+    ++read;
+    std::optional<HistoryRun> run = ReadHistoryRun(text, why);
+    if (!run) {
+      NoteUnreadable(listing, path, why);
+      continue;
+    }
+    if (!wanted.empty() && Normalised(run->job_file) != wanted) continue;
+    run->record_path = path;
+    run->run_folder = folder + "/";
+    run->record_size = text.size();
+    run->record_fingerprint = Fingerprint(text);
+    listing.runs.push_back(std::move(*run));
   }
   // Newest first; a record without a readable start goes last; ties by run folder, newest first.
   std::stable_sort(listing.runs.begin(), listing.runs.end(),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeljob {
@@ -38,23 +39,45 @@ struct HistoryRun {
   std::string host, boot_id;  // where a run recorded as "running" ran
   std::int64_t pid = 0;
   std::uint64_t pid_start = 0;
+  // What the listing read, to tell a record that changed since.
+  std::size_t record_size = 0;
+  std::uint64_t record_fingerprint = 0;
   int lines_ok = 0;      // "ok" and "reused"
   int lines_failed = 0;  // "failed", "failed to start", "ended"
   std::vector<HistoryLine> lines;
 };
 
-// A run record's text read into a run; nothing, with the reason, when it is no run record of a
-// version this program reads.
+// A run record's text read into a run by the checked run record reader; nothing, with the
+// reason naming the field, when it is no run record of a version this program reads or any of
+// its fields breaks the record's schema.
 std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& why);
 
+// A listing reads at most this many records, the newest run folders first.
+inline constexpr std::size_t kMaxHistoryRecords = 100;
+
 struct RunHistoryListing {
-  std::vector<HistoryRun> runs;         // newest first
-  std::vector<std::string> unreadable;  // "path: reason" of records that could not be read
+  std::vector<HistoryRun> runs;  // newest first
+  // "path: reason" of records that could not be read or were refused (the first few of them),
+  // and how many there were.
+  std::vector<std::string> unreadable;
+  std::size_t unreadable_count = 0;
+  std::size_t not_read = 0;  // records beyond the newest kMaxHistoryRecords
 };
 
-// The records in the folders directly below `log_dir`. With a `job_file`, only the runs of that
-// job file (compared as absolute, normalised paths); without one, every run there.
+// The records in the folders directly below `log_dir` that pass the record rule: the record is
+// a regular file of the user the program runs as (or root) that no one else may write, in a
+// folder of that user or root that no one else may write, below folders that are that user's or
+// root's (and sticky where others may write). It is opened without following a link in its
+// place and without waiting on a FIFO, and read only up to kRunRecordMaxBytes. Folders of
+// other users are not looked into; other records that fail the rule are noted as unreadable.
+// With a `job_file`, only the runs of that job file (compared as absolute, normalised paths);
+// without one, every run there. It reads files, so a window calls it off its own thread.
 RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& job_file);
+
+// Reads a record through the same rule and size cap as the listing.
+bool ReadListedRecord(const std::string& path, std::string& text, std::string& why);
+// What a listed run keeps of its record's bytes, to compare with the same record read again.
+std::uint64_t RecordFingerprint(std::string_view text);
 
 // Why the run cannot be resumed, as Resume Run would refuse it: its record names no job file,
 // or its run still goes; empty when it can be.

@@ -2,15 +2,17 @@
 
 namespace zeljob {
 
-StatusTexts StatusFor(const JobDocument& doc) {
+StatusTexts StatusFor(const JobDocument& doc, std::optional<int> shown) {
   StatusTexts texts;
   texts.file = doc.CurrentJobFile.empty() ? "No job file" : doc.CurrentJobFile;
   const int count = doc.Table.JobLineCount();
   texts.lines = std::to_string(count) + (count == 1 ? " job line" : " job lines");
+  if (shown && *shown != count) texts.lines = std::to_string(*shown) + " of " + texts.lines;
   const bool empty = count == 0 && doc.CurrentJobFile.empty() && doc.BatchDescription.empty() &&
                      doc.LogFile.empty() && doc.UserFile.empty() && doc.LogFileDir.empty();
   // A fresh job is not saved either, but there is nothing in it to lose.
-  if (!doc.JobSaved && !empty) texts.saved = "Unsaved changes";
+  texts.modified = !doc.JobSaved && !empty;
+  if (texts.modified) texts.saved = "Unsaved changes";
   if (doc.JobSaved) texts.saved = "Saved";
   return texts;
 }

@@ -2,6 +2,7 @@
 // lines, and whether there are changes that are not saved.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "model/job_document.h"
@@ -10,10 +11,12 @@ namespace zeljob {
 
 struct StatusTexts {
   std::string file;   // the bound file, or "No job file"
-  std::string lines;  // "1 job line", "12 job lines"
+  std::string lines;  // "1 job line", "12 job lines"; "2 of 9 job lines" while a filter hides some
   std::string saved;  // "Unsaved changes", "Saved", or empty for an empty job never saved
+  bool modified = false;  // there is something not saved to lose: the caption's marker
 };
 
-StatusTexts StatusFor(const JobDocument& doc);
+// `shown`: the rows a filter lets through, when one is set.
+StatusTexts StatusFor(const JobDocument& doc, std::optional<int> shown = std::nullopt);
 
 }  // namespace zeljob

@@ -1,6 +1,5 @@
 #include "engine/iso_time.h"
 
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -30,6 +29,32 @@ std::string IsoTime(WallTime when) {
 
 std::string IsoTimeNow() {
   return IsoTime(std::chrono::system_clock::now());
+}
+
+bool IsRecordTime(const std::string& text) {
+  // yyyy-mm-ddThh:mm:ss.fff+hh:mm
+  static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd.ddd+dd:dd";
+  if (text.size() != sizeof kShape - 1) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool ok = kShape[i] == 'd'   ? c >= '0' && c <= '9'
+                    : kShape[i] == '+' ? c == '+' || c == '-'
+                                       : c == kShape[i];
+    if (!ok) return false;
+  }
+  auto at = [&](std::size_t from, std::size_t digits) {
+    int v = 0;
+    for (std::size_t i = from; i < from + digits; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  const int year = at(0, 4), month = at(5, 2), day = at(8, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  if (at(11, 2) > 23 || at(14, 2) > 59 || at(17, 2) > 59) return false;
+  const int offset_min = at(24, 2) * 60 + at(27, 2);
+  return at(27, 2) <= 59 && offset_min <= 18 * 60;
 }
 
 std::optional<double> ParseIsoTime(const std::string& text) {
@@ -76,10 +101,20 @@ std::optional<double> ParseIsoTime(const std::string& text) {
   return static_cast<double>(t - offset_s) + fraction;
 }
 
-ReportStamp ReportStampOfIso(const std::string& text) {
+std::optional<WallTime> ParseIsoWallTime(const std::string& text) {
   const std::optional<double> secs = ParseIsoTime(text);
-  if (!secs) return {};
-  return ReportStamp::At(static_cast<std::time_t>(std::floor(*secs)));
+  if (!secs) return std::nullopt;
+  // To the millisecond the text gives, so that a double's rounding cannot move it to the
+  // second before.
+  const auto ms =
+      std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(*secs));
+  return WallTime(std::chrono::duration_cast<WallTime::duration>(ms));
+}
+
+ReportStamp ReportStampOfIso(const std::string& text) {
+  const std::optional<WallTime> when = ParseIsoWallTime(text);
+  if (!when) return {};
+  return ReportStamp::At(*when);
 }
 
 }  // namespace zeljob

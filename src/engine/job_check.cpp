@@ -303,9 +303,20 @@ std::vector<std::string> JobCheck::Printout() const {
       text += (i == 0 ? " " : ", ") + std::to_string(waves[k][i]);
     out.push_back(std::move(text));
   }
-  out.push_back("widest: " + std::to_string(widest) + " lines at once");
+  out.push_back("widest: " + std::to_string(widest) + (widest == 1 ? " line" : " lines") +
+                " at once");
   out.push_back(std::to_string(errors) + " error(s), " + std::to_string(warnings) + " warning(s)");
   return out;
+}
+
+std::string CheckVerdict(const JobCheck& check) {
+  const std::string counts =
+      std::to_string(check.errors) + " error(s), " + std::to_string(check.warnings) + " warning(s)";
+  if (check.errors > 0)
+    return "Errors: a run of this job fails or leaves lines out (" + counts + ")";
+  if (check.warnings > 0)
+    return "Warnings: a run may do other than the job seems to say (" + counts + ")";
+  return "No findings: the job runs as it says";
 }
 
 CheckSetting CurrentCheckSetting() {

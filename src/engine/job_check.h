@@ -45,6 +45,9 @@ CheckSetting CurrentCheckSetting();
 
 JobCheck CheckJob(const JobDocument& doc, const CheckSetting& setting);
 
+// What the findings mean for a run, in one line: the verdict the editor's window leads with.
+std::string CheckVerdict(const JobCheck& check);
+
 // The exit status of `zeljob --check`: 0 no finding, 1 warnings only, 4 an error.
 int CheckExitStatus(const JobCheck& check);
 

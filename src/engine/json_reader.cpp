@@ -13,7 +13,7 @@ constexpr int kMaxDepth = 64;
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  Parser(std::string_view text, std::size_t budget) : s_(text), budget_(budget) {}
 
   bool Document(JsonValue& out) {
     if (!Value(out, 0)) return false;
@@ -39,6 +39,28 @@ class Parser {
     return true;
   }
 
+  // Counts what the tree takes on the heap, as it takes it (a budget of 0 is none).
+  bool Charge(std::size_t bytes) {
+    used_ += bytes;
+    if (budget_ == 0 || used_ <= budget_) return true;
+    return Fail("values that need more than " + std::to_string(budget_) + " bytes of memory");
+  }
+  bool ChargeText(const std::string& text) {
+    return text.capacity() <= std::string().capacity() || Charge(text.capacity() + 1);
+  }
+  template <typename List>
+  bool ChargeGrowth(const List& list, std::size_t capacity_before) {
+    return list.capacity() == capacity_before ||
+           Charge((list.capacity() - capacity_before) * sizeof(typename List::value_type));
+  }
+  // A list that is complete gives back what it took for growing.
+  template <typename List>
+  void Trim(List& list) {
+    const std::size_t before = list.capacity();
+    list.shrink_to_fit();
+    used_ -= (before - list.capacity()) * sizeof(typename List::value_type);
+  }
+
   bool Value(JsonValue& out, int depth) {
     if (depth > kMaxDepth) return Fail("values nested too deep");
     SkipBlanks();
@@ -50,7 +72,7 @@ class Parser {
         return Array(out, depth);
       case '"':
         out.type = JsonValue::Type::kString;
-        return String(out.text);
+        return String(out.text) && ChargeText(out.text);
       case 't':
         out.type = JsonValue::Type::kBool;
         out.boolean = true;
@@ -78,11 +100,13 @@ class Parser {
       SkipBlanks();
       if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("a member without a name");
       std::string name;
-      if (!String(name)) return false;
+      if (!String(name) || !ChargeText(name)) return false;
       SkipBlanks();
       if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("a member without ':'");
       ++pos_;
+      const std::size_t capacity = out.members.capacity();
       out.members.emplace_back(std::move(name), JsonValue{});
+      if (!ChargeGrowth(out.members, capacity)) return false;
       if (!Value(out.members.back().second, depth + 1)) return false;
       SkipBlanks();
       if (pos_ < s_.size() && s_[pos_] == ',') {
@@ -91,6 +115,7 @@ class Parser {
       }
       if (pos_ < s_.size() && s_[pos_] == '}') {
         ++pos_;
+        Trim(out.members);
         return true;
       }
       return Fail("an object without '}'");
@@ -106,7 +131,9 @@ class Parser {
       return true;
     }
     for (;;) {
+      const std::size_t capacity = out.items.capacity();
       out.items.emplace_back();
+      if (!ChargeGrowth(out.items, capacity)) return false;
       if (!Value(out.items.back(), depth + 1)) return false;
       SkipBlanks();
       if (pos_ < s_.size() && s_[pos_] == ',') {
@@ -115,6 +142,7 @@ class Parser {
       }
       if (pos_ < s_.size() && s_[pos_] == ']') {
         ++pos_;
+        Trim(out.items);
         return true;
       }
       return Fail("an array without ']'");
@@ -233,6 +261,8 @@ class Parser {
 
   std::string_view s_;
   std::size_t pos_ = 0;
+  std::size_t budget_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace
@@ -258,7 +288,12 @@ std::optional<std::int64_t> JsonValue::IntAt(std::string_view name) const {
 }
 
 std::optional<JsonValue> ParseJson(std::string_view text, std::string& error) {
-  Parser parser(text);
+  return ParseJson(text, error, 0);
+}
+
+std::optional<JsonValue> ParseJson(std::string_view text, std::string& error,
+                                   std::size_t memory_budget) {
+  Parser parser(text, memory_budget);
   JsonValue value;
   if (!parser.Document(value)) {
     error = parser.error;

@@ -3,6 +3,7 @@
 // those bytes again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@ namespace zeljob {
 
 struct JsonValue {
   enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
+  // User-provided, so that clang does not ask whether the still incomplete type is default
+  // constructible when it meets `members` below (the fuzz build compiles this with clang).
+  JsonValue() {}
   Type type = Type::kNull;
   bool boolean = false;
   double number = 0;
@@ -33,5 +37,10 @@ struct JsonValue {
 // The value of the whole text; nothing, with `error` set, when it is not JSON (or nests deeper
 // than 64 levels).
 std::optional<JsonValue> ParseJson(std::string_view text, std::string& error);
+// The same, also refused when the tree would take more than `memory_budget` bytes of the heap
+// (its lists and the text of its strings), so that a text of many tiny values cannot take many
+// times its own size in memory.
+std::optional<JsonValue> ParseJson(std::string_view text, std::string& error,
+                                   std::size_t memory_budget);
 
 }  // namespace zeljob

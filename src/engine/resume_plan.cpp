@@ -9,12 +9,11 @@
 
 #include "engine/iso_time.h"
 #include "engine/job_run.h"
-#include "engine/json_reader.h"
+#include "engine/run_record_reader.h"
 #include "engine/skip_repeat.h"
 #include "engine/status_file.h"
 #include "engine/stop_request.h"
 #include "engine/text_rules.h"
-#include "platform/bounded_file.h"
 #include "platform/process_probe.h"
 
 namespace zeljob {
@@ -22,29 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A record of 32767 lines is some 15 MB; anything far beyond is no record of ours.
-constexpr std::size_t kRecordLimit = 256u << 20;
 constexpr int kLeftoverPollMs = 200;
-
-RecordLine ReadLine(const JsonValue& v) {
-  RecordLine l;
-  l.number = static_cast<std::int32_t>(v.IntAt("number").value_or(0));
-  l.original_number = static_cast<std::int32_t>(v.IntAt("original_number").value_or(0));
-  l.description = v.StringAt("description");
-  l.type = v.StringAt("type");
-  l.state = v.StringAt("state");
-  l.start = v.StringAt("start");
-  l.end = v.StringAt("end");
-  l.reason = v.StringAt("reason");
-  l.log_file = v.StringAt("log_file");
-  l.status_file = v.StringAt("status_file");
-  l.summary_file = v.StringAt("summary_file");
-  if (const JsonValue* from = v.Find("taken_from")) {
-    l.taken_from_run_id = from->StringAt("run_id");
-    l.taken_from_record = from->StringAt("record");
-  }
-  return l;
-}
 
 ReusedLine ReuseOf(const RecordLine& l, const ResumePlan& plan) {
   ReusedLine r;
@@ -57,18 +34,6 @@ ReusedLine ReuseOf(const RecordLine& l, const ResumePlan& plan) {
   r.from_run_id = l.taken_from_run_id.empty() ? plan.run_id : l.taken_from_run_id;
   r.from_record = l.taken_from_run_id.empty() ? plan.record_path : l.taken_from_record;
   return r;
-}
-
-// The job line a record line belongs to: itself, or the line its retry copies go back to.
-std::int32_t RootOf(const RecordLine& line,
-                    const std::unordered_map<std::int32_t, const RecordLine*>& by_number) {
-  const RecordLine* at = &line;
-  for (int guard = 0; guard < 70000 && at->original_number != 0; ++guard) {
-    auto it = by_number.find(at->original_number);
-    if (it == by_number.end()) return at->original_number;
-    at = it->second;
-  }
-  return at->number;
 }
 
 // True when the status file was written for the resumed run itself (a tool line's, in its
@@ -125,63 +90,38 @@ bool RecordedRunStillGoing(const std::string& host, const std::string& boot_id, 
 
 ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan,
                              std::string& reason) {
-  std::string text;
-  if (!ReadBoundedRegularFile(record_path, kRecordLimit, text, &reason)) {
-    reason = "the run record \"" + record_path + "\" cannot be read: " + reason;
-    return ResumeRefusal::kNoRecord;
-  }
-  std::string error;
-  const std::optional<JsonValue> doc = ParseJson(text, error);
+  RunRecord record;
+  if (!ReadRunRecord(record_path, record, reason)) return ResumeRefusal::kNotResumable;
   const std::string what = "\"" + record_path + "\" ";
-  if (!doc || doc->type != JsonValue::Type::kObject ||
-      doc->StringAt("format") != kRunRecordFormat) {
-    reason = what + "is not a ZelJob run record" + (doc ? "" : " (no JSON: " + error + ")");
-    return ResumeRefusal::kNotResumable;
-  }
-  const std::optional<std::int64_t> version = doc->IntAt("version");
-  if (!version || *version != kRunRecordVersion) {
-    reason = what + "is a ZelJob run record of a version this program does not read (" +
-             (version ? std::to_string(*version) : std::string("none")) + "; it reads " +
-             std::to_string(kRunRecordVersion) + ")";
-    return ResumeRefusal::kNotResumable;
-  }
   plan.record_path = record_path;
-  plan.run_id = doc->StringAt("run_id");
-  plan.job_file = doc->StringAt("job_file");
+  plan.run_id = record.run_id;
+  plan.job_file = record.job_file;
   if (plan.job_file.empty()) {
     reason = what + "names no job file";
     return ResumeRefusal::kNotResumable;
   }
-  if (doc->StringAt("state") == "running") {
-    const std::string host = doc->StringAt("host");
-    const std::string boot = doc->StringAt("boot_id");
-    const auto pid = static_cast<pid_t>(doc->IntAt("pid").value_or(0));
-    const auto started = static_cast<std::uint64_t>(doc->IntAt("pid_start").value_or(0));
-    if (RecordedRunStillGoing(host, boot, pid, started)) {
+  if (record.state == "running") {
+    const auto pid = static_cast<pid_t>(record.pid);
+    if (RecordedRunStillGoing(record.host, record.boot_id, pid, record.pid_start)) {
       reason = "the run " + plan.run_id + " of " + what + "is still going (pid " +
-               std::to_string(pid) + " on " + host + ")";
+               std::to_string(pid) + " on " + record.host + ")";
       return ResumeRefusal::kNotResumable;
     }
     plan.crashed = true;
   }
-  std::vector<RecordLine> lines;
-  if (const JsonValue* all = doc->Find("lines"); all != nullptr) {
-    for (const JsonValue& v : all->items) lines.push_back(ReadLine(v));
-  }
-  std::unordered_map<std::int32_t, const RecordLine*> by_number;
-  for (const RecordLine& l : lines) by_number.emplace(l.number, &l);
-  for (const RecordLine& l : lines) {
+  const std::vector<std::int32_t> roots = JobLinesOf(record.lines);
+  for (std::size_t i = 0; i < record.lines.size(); ++i) {
+    const RecordLine& l = record.lines[i];
     if (l.state != "ok" && l.state != "reused") continue;
-    const std::int32_t root = RootOf(l, by_number);
     // The line's own outcome first; else the first retry copy that ended OK.
-    if (l.original_number == 0 || plan.reused.count(root) == 0)
-      plan.reused[root] = ReuseOf(l, plan);
+    if (l.original_number == 0 || plan.reused.count(roots[i]) == 0)
+      plan.reused[roots[i]] = ReuseOf(l, plan);
   }
-  for (RecordLine l : lines) {
+  for (std::size_t i = 0; i < record.lines.size(); ++i) {
+    RecordLine& l = record.lines[i];
     if (l.state != "running" && l.state != "waiting") continue;
-    const std::int32_t root = RootOf(l, by_number);
-    if (plan.reused.count(root) != 0) continue;
-    l.original_number = root;  // from here on: the job line it counts for
+    if (plan.reused.count(roots[i]) != 0) continue;
+    l.original_number = roots[i];  // from here on: the job line it counts for
     plan.unsettled.push_back(std::move(l));
   }
   return ResumeRefusal::kNone;

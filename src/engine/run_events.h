@@ -43,6 +43,9 @@ class RunEvents {
   // end within its grace time (stuck in the kernel, or beyond this program's reach).
   virtual void LineProcessesLeft(std::int16_t /*number*/, const std::string& /*description*/,
                                  int /*count*/) {}
+  // The report inputs are written, or could not be: `end` is the run's end as they give it.
+  // The report generator starts next.
+  virtual void ReportInputsWritten(const ReportStamp& /*end*/) {}
   virtual void RunFinished(std::int16_t /*run_status*/, const std::string& /*status_text*/) {}
   // The run folder could not take the report inputs (`why`); they are in the private folder
   // `where` instead (empty when they could not be written at all).

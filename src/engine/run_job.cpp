@@ -91,10 +91,13 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   if (!rejected && control.resume != nullptr) ApplyResumePlan(*control.resume, run);
   RunRecorder recorder(run, run.events, control.resume);
   RecordPlace record_place;
-  StartRunRecord(recorder, record_place, folder, run_folder, run_id,
-                 {description, admin_report, user_report, control.job_file, executor.Name()});
-  run.events = &recorder;
+  // One reading of the clock for the record and the reports: the report generator finds the
+  // instant of the reports' start text in the record.
   const ReportStamp start_time = ReportStamp::Now();
+  StartRunRecord(recorder, record_place, folder, run_folder, run_id,
+                 {description, admin_report, user_report, control.job_file, executor.Name(),
+                  *start_time.instant});
+  run.events = &recorder;
   if (!rejected) RunScheduler(run);
   if (control.left_running != nullptr && run.StopRequested()) {
     for (const clsJobLines::LinePtr& line : run.lines) {

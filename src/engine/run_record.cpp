@@ -33,6 +33,12 @@ void PutLine(JsonWriter& w, const RecordLine& l) {
     w.Key("summary_file");
     w.String(l.summary_file);
   }
+  if (l.pgid > 0) {
+    w.Key("pgid");
+    w.Int(l.pgid);
+    w.Key("pgid_start");
+    w.Int(static_cast<std::int64_t>(l.pgid_start));
+  }
   if (!l.taken_from_run_id.empty()) {
     w.Key("taken_from");
     w.BeginObject();
@@ -85,6 +91,8 @@ std::string RunRecordText(const RunRecord& r) {
   w.String(r.start);
   w.Key("end");
   w.StringOrNull(r.end);
+  w.Key("reported_end");
+  w.StringOrNull(r.reported_end);
   w.Key("state");
   w.String(r.state);
   w.Key("result");

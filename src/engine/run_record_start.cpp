@@ -24,7 +24,7 @@ void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& 
   record.pid = ::getpid();
   record.pid_start = ProcessStartTicks(::getpid()).value_or(0);
   record.executor = head.executor;
-  record.start = IsoTimeNow();
+  record.start = IsoTime(head.start);
   record.run_folder = run_folder;
   record.admin_report.path = head.admin_report;
   record.user_report.path = head.user_report;

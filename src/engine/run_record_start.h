@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/iso_time.h"
 #include "engine/run_recorder.h"
 
 namespace zeljob {
@@ -15,6 +16,7 @@ struct JobRun;
 // What the record's head says besides the run folder and id.
 struct RecordHead {
   std::string description, admin_report, user_report, job_file, executor;
+  WallTime start;  // the run's start, as its reports give it too
 };
 
 void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& folder,

@@ -23,6 +23,12 @@ const char* FailedState(const std::string& note) {
   return "failed";
 }
 
+// A line's stamp in the record: the moment its report text names, so that the two agree to
+// the second (the report generator relies on it); now, when the line has none.
+std::string StampOf(const std::optional<WallTime>& when) {
+  return when ? IsoTime(*when) : IsoTimeNow();
+}
+
 }  // namespace
 
 RunRecorder::RunRecorder(JobRun& run, RunEvents* inner, const ResumePlan* resume)
@@ -159,43 +165,66 @@ RecordLine* RunRecorder::Entry(const clsJobLine& line) {
   return it == index_.end() ? nullptr : &record_.lines[it->second];
 }
 
-bool RunRecorder::Finish(const std::string& state, const std::string& result, int exit_status,
-                         std::string& reason) {
+void RunRecorder::StopRewrites() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
   }
   wake_.notify_all();
   if (writer_.joinable()) writer_.join();
+}
+
+void RunRecorder::SettleLines(const std::string& end) {
+  // The records have the last word: a state an event did not carry is set from them.
+  for (const auto& [line, at] : index_) {
+    RecordLine& e = record_.lines[at];
+    if (e.state == "reused") continue;
+    if (line->IsRunning()) {
+      e.state = "running";  // left running by a stop
+    } else if (!line->AlreadyRun()) {
+      e.state = "not run";
+    } else if (line->IsSkipped()) {
+      e.state = "skipped";
+    } else if (line->ErrorOccured()) {
+      const std::string& note = run_.FailureNote(*line);
+      if (e.state != "failed to start") e.state = FailedState(note);
+      if (!note.empty()) e.reason = note;
+    } else {
+      e.state = "ok";
+    }
+  }
+  for (RecordLine& e : record_.lines) {
+    if (e.state == "waiting" || e.state == "running" || e.state == "not run" ||
+        e.state == "skipped")
+      continue;
+    if (e.end.empty()) e.end = end;  // an end no event told of
+    if (e.start.empty()) e.start = e.end;
+  }
+}
+
+void RunRecorder::ReportInputsWritten(const ReportStamp& end) {
+  // Written now, whole, for the report generator that starts next: its lines as the inputs
+  // give them, and the run's end as they give it. Nothing changes the lines after this.
+  StopRewrites();
   std::string text;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // The records have the last word: a state an event did not carry is set from them.
-    for (const auto& [line, at] : index_) {
-      RecordLine& e = record_.lines[at];
-      if (e.state == "reused") continue;
-      if (line->IsRunning()) {
-        e.state = "running";  // left running by a stop
-      } else if (!line->AlreadyRun()) {
-        e.state = "not run";
-      } else if (line->IsSkipped()) {
-        e.state = "skipped";
-      } else if (line->ErrorOccured()) {
-        const std::string& note = run_.FailureNote(*line);
-        if (e.state != "failed to start") e.state = FailedState(note);
-        if (!note.empty()) e.reason = note;
-      } else {
-        e.state = "ok";
-      }
-    }
+    record_.reported_end = end.instant ? IsoTime(*end.instant) : IsoTimeNow();
+    SettleLines(record_.reported_end);
+    text = RunRecordText(record_);
+  }
+  WriteNow(text, false);
+  if (inner_) inner_->ReportInputsWritten(end);
+}
+
+bool RunRecorder::Finish(const std::string& state, const std::string& result, int exit_status,
+                         std::string& reason) {
+  StopRewrites();
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
     record_.end = IsoTimeNow();
-    for (RecordLine& e : record_.lines) {
-      if (e.state == "waiting" || e.state == "running" || e.state == "not run" ||
-          e.state == "skipped")
-        continue;
-      if (e.end.empty()) e.end = record_.end;  // an end no event told of
-      if (e.start.empty()) e.start = e.end;
-    }
+    SettleLines(record_.end);
     record_.state = state;
     record_.result = result;
     record_.exit_status = exit_status;
@@ -231,7 +260,7 @@ void RunRecorder::LineStarted(const clsJobLine& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
       e->state = "running";
-      e->start = IsoTimeNow();
+      e->start = StampOf(line.StartingInstant());
       Changed();
     }
   }
@@ -244,7 +273,8 @@ void RunRecorder::LineFailedToStart(const clsJobLine& line, const std::string& w
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
       e->state = "failed to start";
-      e->start = e->end = IsoTimeNow();
+      e->start = StampOf(line.StartingInstant());
+      e->end = StampOf(line.StopInstant());
       e->reason = why;
       Changed();
     }
@@ -259,7 +289,7 @@ void RunRecorder::LineFinished(const clsJobLine& line, bool failed) {
     if (RecordLine* e = Entry(line)) {
       const std::string& note = run_.FailureNote(line);
       e->state = failed ? FailedState(note) : "ok";
-      e->end = IsoTimeNow();
+      e->end = StampOf(line.StopInstant());
       if (!note.empty()) e->reason = note;
       Changed();
     }

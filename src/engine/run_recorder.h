@@ -74,6 +74,9 @@ class RunRecorder : public RunEvents {
   void RetryNotPossible(const clsJobLine& original) override;
   void LineReused(const clsJobLine& line, const std::string& from) override;
   void RunStopped(const std::string& reason) override;
+  // Settles the lines and writes the record at once, with the run's end as the report inputs
+  // give it; no rewrites follow but the last one (Finish).
+  void ReportInputsWritten(const ReportStamp& end) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
   void ReportInputsMoved(const std::string& why, const std::string& where) override;
   void ReportNotMade(const std::string& which, const std::string& report,
@@ -86,7 +89,11 @@ class RunRecorder : public RunEvents {
  private:
   RecordLine* Entry(const clsJobLine& line);  // under the lock
   RecordLine MakeEntry(const clsJobLine& line, std::int32_t original) const;
-  void Changed();  // under the lock
+  void Changed();       // under the lock
+  void StopRewrites();  // ends the writer thread
+  // Sets each line's state from its record, and an end no event told of to `end`; under the
+  // lock.
+  void SettleLines(const std::string& end);
   void Rewrites();
   void RewriteIfDue();  // without a writer thread
   bool WriteNow(const std::string& text, bool durable);

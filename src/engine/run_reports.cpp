@@ -12,6 +12,7 @@
 #include "model/job_line_types.h"
 #include "model/report_time.h"
 #include "platform/event_log.h"
+#include "platform/one_line_text.h"
 #include "platform/stoppable_run.h"
 
 namespace zeljob {
@@ -27,25 +28,20 @@ void PutField(std::ostream& out, const char* label, const std::string& value) {
   out << label << "\t: " << value << kEol;
 }
 
-// The labels of a start and end: the time text lines, and the instant lines beside them.
+// A start and end time line pair, as the head ("Start Time Job") or a block's summary gives it.
 struct TimeLabels {
-  const char* start_text;
-  const char* end_text;
-  const char* start_instant;
-  const char* end_instant;
+  const char* start;
+  const char* end;
 };
-constexpr TimeLabels kJobTimes{"Start Time Job", "End Time Job  ", "Start Instant Job",
-                               "End Instant Job"};
-constexpr TimeLabels kLineTimes{"Start Time", "End Time  ", "Start Instant", "End Instant"};
+constexpr TimeLabels kJobTimes{"Start Time Job", "End Time Job  "};
+constexpr TimeLabels kLineTimes{"Start Time", "End Time  "};
 
-// The two time texts, then the instants they name where those are known: the generator takes
-// durations from these, since a text in the hour a daylight-saving change repeats names two.
-void PutTimes(std::ostream& out, const TimeLabels& labels, const ReportStamp& start,
-              const ReportStamp& end) {
-  PutField(out, labels.start_text, start.text);
-  PutField(out, labels.end_text, end.text);
-  if (start.instant) PutField(out, labels.start_instant, InstantText(*start.instant));
-  if (end.instant) PutField(out, labels.end_instant, InstantText(*end.instant));
+// The texts alone, as every generator reads them: ours finds the instants they name (a text in
+// the hour a daylight-saving change repeats names two) in the run record beside the inputs.
+void PutTimes(std::ostream& out, const TimeLabels& labels, const std::string& start,
+              const std::string& end) {
+  PutField(out, labels.start, start);
+  PutField(out, labels.end, end);
 }
 
 // The run's start and end as both reports give them; the end is read from the clock once, so
@@ -60,7 +56,7 @@ void WriteFatalNoteBlock(std::ostream& out, const std::string& note, const RunTi
   Put(out, "<Heading>");
   Put(out, note + "  :  FAILED");
   Put(out, "<FileSummary>");
-  PutTimes(out, kLineTimes, times.start, times.end);
+  PutTimes(out, kLineTimes, times.start.text, times.end.text);
   Put(out, "</FileSummary>");
 }
 
@@ -69,7 +65,7 @@ std::string AdminText(const std::string& description, JobRun& run, const RunTime
   std::ostringstream out;
   Put(out, "<ReportInfo>");
   PutField(out, "Job Description", description);
-  PutTimes(out, kJobTimes, times.start, times.end);
+  PutTimes(out, kJobTimes, times.start.text, times.end.text);
   Put(out, "</ReportInfo>");
   for (const clsJobLines::LinePtr& line : run.lines) {
     if (!run.IsRetryCopy(*line) && line->AlreadyRun())
@@ -99,7 +95,7 @@ std::string UserText(const std::string& description, const std::string& status_t
   Put(out, "<ReportInfo>");
   PutField(out, "Job Description", description);
   PutField(out, "Execution Job", status_text);
-  PutTimes(out, kJobTimes, times.start, times.end);
+  PutTimes(out, kJobTimes, times.start.text, times.end.text);
   if (!folder_note.empty()) PutField(out, "Run Folder", folder_note);
   Put(out, "</ReportInfo>");
   return std::move(out).str();
@@ -194,8 +190,7 @@ void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_co
   Put(out, heading);
   Put(out, "<FileSummary>");
   if (!line.IsSkipped()) {
-    PutTimes(out, kLineTimes, {line.StartingTime(), line.StartingInstant()},
-             {line.StopTime(), line.StopInstant()});
+    PutTimes(out, kLineTimes, line.StartingTime(), line.StopTime());
     if (!reason.empty()) PutField(out, "Reason", reason);
     if (earlier != nullptr) PutField(out, "Taken From", earlier->note);
   }
@@ -246,9 +241,11 @@ std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_fol
       inputs.write_problem = reason;
     }
   }
+  run.Events().ReportInputsWritten(times.end);
   const std::string status_text = RunStatusText(run_status);
-  const std::string message =
-      std::string(kEol) + "ZelJob : " + status_text + kEol + "Job Description\t: " + description;
+  // The entry's own line ends only: a description's CR or LF must not make up a line of it.
+  const std::string message = std::string(kEol) + "ZelJob : " + status_text + kEol +
+                              "Job Description\t: " + OneLineText(description);
   if (run_status == kRunWithoutErrors)
     WriteEventLog(message, kEventTypeInformation, kEventIdRunOk, inputs.event_log_failure);
   else

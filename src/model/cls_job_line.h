@@ -2,6 +2,7 @@
 // its only behaviour is taking the start and stop time stamps.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -79,13 +80,15 @@ class clsJobLine {
   void SetTimeLimit(std::int32_t v) { TimeLimit_ = v; }
 
   const std::string& StartingTime() const { return Starting_.text; }
-  // The instant of the start, when known (the reports' durations come from it).
-  std::optional<std::time_t> StartingInstant() const { return Starting_.instant; }
+  // The instant of the start, when known: the run record gives it beside the text.
+  std::optional<std::chrono::system_clock::time_point> StartingInstant() const {
+    return Starting_.instant;
+  }
   void SetStartingTime();  // stamps the current time: its report time text and its instant
   // A stamp as given (a line taken over from an earlier run keeps that run's times).
   void SetStartingTime(ReportStamp stamp) { Starting_ = std::move(stamp); }
   const std::string& StopTime() const { return Stop_.text; }
-  std::optional<std::time_t> StopInstant() const { return Stop_.instant; }
+  std::optional<std::chrono::system_clock::time_point> StopInstant() const { return Stop_.instant; }
   void SetStopTime();
   void SetStopTime(ReportStamp stamp) { Stop_ = std::move(stamp); }
 

@@ -16,16 +16,18 @@ std::string FormatReportTime(const std::tm& local_time) {
   return text;
 }
 
-ReportStamp ReportStamp::At(std::time_t when) {
-  return {FormatReportTime(LocalTime(when)), when};
+std::string ReportTimeText(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  const auto second = floor<seconds>(when).time_since_epoch().count();
+  return FormatReportTime(LocalTime(static_cast<std::time_t>(second)));
+}
+
+ReportStamp ReportStamp::At(std::chrono::system_clock::time_point when) {
+  return {ReportTimeText(when), when};
 }
 
 ReportStamp ReportStamp::Now() {
-  return At(std::time(nullptr));
-}
-
-std::string InstantText(std::time_t when) {
-  return std::to_string(static_cast<long long>(when));
+  return At(std::chrono::system_clock::now());
 }
 
 }  // namespace zeljob

@@ -2,6 +2,7 @@
 // writes it, 24-hour time. Job line stamps and the reports' job times use it.
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -10,18 +11,18 @@ namespace zeljob {
 
 std::string FormatReportTime(const std::tm& local_time);
 
-// A moment as the report inputs give it: the report time text, and the instant it names. The
-// text alone reads the same twice in the hour a daylight-saving change repeats, so the
-// generator takes durations from the instants.
+// A moment as the reports give it, and the instant it names. The text alone reads the same
+// twice in the hour a daylight-saving change repeats; the run record carries the instant, with
+// its offset, so that the report generator can tell the two apart.
 struct ReportStamp {
   std::string text;
-  std::optional<std::time_t> instant;  // nothing: only the text is known
+  std::optional<std::chrono::system_clock::time_point> instant;  // nothing: only the text
 
-  static ReportStamp At(std::time_t when);
+  static ReportStamp At(std::chrono::system_clock::time_point when);
   static ReportStamp Now();
 };
 
-// The instant as an input's instant line carries it: whole seconds since 1970-01-01 UTC.
-std::string InstantText(std::time_t when);
+// The report time text of the second `when` falls in, in local time.
+std::string ReportTimeText(std::chrono::system_clock::time_point when);
 
 }  // namespace zeljob

@@ -18,4 +18,8 @@ bool ReadBoundedRegularFile(const std::string& path, std::size_t max_bytes, std:
 bool ReadOwnRegularFile(const std::string& path, std::size_t max_bytes, std::string& out,
                         std::string* why = nullptr);
 
+// The rest of the open file `fd` (not closed) into `out`, refused as above when it holds more
+// than `max_bytes` bytes: for a file opened by other rules (OpenRegularFile: no link followed).
+bool ReadBoundedFrom(int fd, std::size_t max_bytes, std::string& out, std::string* why = nullptr);
+
 }  // namespace zeljob

@@ -229,12 +229,15 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
       QStringLiteral("Shows only the job lines whose number, description, type, options or "
                      "lists contain this text"));
   filter_edit_->setClearButtonEnabled(true);
+  filter_edit_->installEventFilter(this);  // Escape clears it
   KeepPlaceholderReadable(filter_edit_);
   filter_edit_->setMaximumWidth(Px(3200));
   bar_layout->addWidget(filter_edit_);
   layout->addWidget(caption_bar);
-  connect(filter_edit_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { filter_model_->SetFilterText(text.toStdString()); });
+  connect(filter_edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    filter_model_->SetFilterText(text.toStdString());
+    RefreshStatus();  // the rows it shows of all
+  });
 
   grid_view_ = new QTableView(Grid);
   grid_view_->setObjectName(QStringLiteral("GridView"));
@@ -258,8 +261,11 @@ void BatchDefinitionFrm::BuildGrid(QWidget* client) {
   grid_view_->horizontalHeader()->setFixedHeight(grid_view_->fontMetrics().height() * 2 + 8);
   for (int c = 0; c < JobTableModel::kGridColumns; ++c)
     grid_view_->setColumnWidth(c, Px(JobTableModel::ColumnWidthTwips(c)));
-  // The last column takes what the window gives beyond the columns' widths.
+  // Once the user has sized the columns, the last one takes what the grid gives beyond them.
   grid_view_->horizontalHeader()->setStretchLastSection(true);
+  connect(grid_view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+    if (!fitting_columns_ && column != JobTableModel::kGridColumns - 1) columns_by_user_ = true;
+  });
   layout->addWidget(grid_view_);
   grid_view_->viewport()->installEventFilter(this);  // its double-click is Change Job Line
   grid_view_->installEventFilter(this);              // Return, F2 and Delete
@@ -320,7 +326,8 @@ void BatchDefinitionFrm::BuildMenus() {
        {"Separator", nullptr, {}, nullptr},
        {"SaveBatch", "Sa&ve Job", QKeySequence(Qt::CTRL | Qt::Key_S),
         &BatchDefinitionFrm::SaveBatch_Click},
-       {"SaveAsBatch", "Sav&e Job As ...", {}, &BatchDefinitionFrm::SaveAsBatch_Click},
+       {"SaveAsBatch", "Sav&e Job As ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+        &BatchDefinitionFrm::SaveAsBatch_Click},
        {"Separator2", nullptr, {}, nullptr},
        {"MakeBatch", "Make &Batch File ...", QKeySequence(Qt::CTRL | Qt::Key_B),
         &BatchDefinitionFrm::MakeBatch_Click},
@@ -353,7 +360,8 @@ void BatchDefinitionFrm::BuildMenus() {
        {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence(Qt::CTRL | Qt::Key_F),
         &BatchDefinitionFrm::FilterJobLines_Click}});
   add_menu("HelpMnu", "&Help",
-           {{"Help", "Tolvaran &Help", QKeySequence(Qt::Key_F1), &BatchDefinitionFrm::Help_Click}});
+           {{"Help", "Tolvaran &Help", QKeySequence(Qt::Key_F1), &BatchDefinitionFrm::Help_Click},
+            {"About", "&About ZelJob", {}, &BatchDefinitionFrm::About_Click}});
   // Undo and Redo say whether there is anything to undo or redo; the other items stay enabled
   // and check their own preconditions.
   QAction* undo = edit_menu->findChild<QAction*>(QStringLiteral("Undo"));
@@ -371,8 +379,8 @@ void BatchDefinitionFrm::BuildToolBar() {
   tbToolBar->setFloatable(false);
   tbToolBar->toggleViewAction()->setVisible(false);
   setContextMenuPolicy(Qt::NoContextMenu);
-  // The buttons are the menu items' own actions: one action per command, enabled, shortcut and
-  // handler shared. The icons show on the toolbar only, the menus stay text.
+  // The buttons are the menu items' own actions: one action per command, enabled, shortcut,
+  // icon and handler shared, so a menu item shows the picture of its button.
   QStyle* s = style();
   struct Button {
     const char* action;
@@ -398,7 +406,7 @@ void BatchDefinitionFrm::BuildToolBar() {
     const QIcon fallback =
         b.fallback == QStyle::SP_CustomBase ? PlusIcon() : s->standardIcon(b.fallback);
     action->setIcon(ThemedIcon(b.theme, fallback));
-    action->setIconVisibleInMenu(false);
+    action->setIconVisibleInMenu(true);
     action->setToolTip(QString::fromLatin1(b.tooltip));
     tbToolBar->addAction(action);
   }
@@ -503,9 +511,12 @@ void BatchDefinitionFrm::ShowHeaderTexts() {
 }
 
 void BatchDefinitionFrm::ShowCaption(const std::string& caption) {
-  setWindowTitle(FileNameText(caption));
+  QString text = FileNameText(caption);
+  // "[*]" in a path is no marker: the toolkit shows "[*][*]" as one literal "[*]".
+  text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(text + QStringLiteral("[*]"));
   // A screen reader announces the bound file with the window.
-  setAccessibleName(windowTitle());
+  setAccessibleName(FileNameText(caption));
 }
 
 void BatchDefinitionFrm::FocusDescription() {

@@ -38,6 +38,7 @@ class JobFilterModel;
 class JobGraphWindow;
 class CheckJobWindow;
 class RunHistoryWindow;
+struct HistoryRun;
 class ChildReaper;
 
 // It is the window the job line commands act on and the job lines the job line dialog checks
@@ -82,15 +83,17 @@ class BatchDefinitionFrm : public QMainWindow,
   void SaveAsBatch_Click();
   void MakeBatch_Click();
   void ExecuteJob_Click();
-  // File "Resume Run ..." and the monitor's "Run Failed Lines Again"
+  // File "Resume Run ...", the monitor's "Run Failed Lines Again" and Run History's "Resume Run"
   // (batch_definition_frm_resume.cpp): the run of a record resumed in a new monitor.
   void ResumeRun_Click();
   void ResumeRun(const std::string& record_or_folder);
+  void ResumeListedRun(const HistoryRun& listed);
   void Exit_Click();
   void AddBline_Click();
   void ChangeBline_Click();
   void DeleteBline_Click();
   void Help_Click();
+  void About_Click();  // Help, "About ZelJob": the version, the program's and Qt's
   void DuplicateBline_Click();
   void Undo_Click();
   void Redo_Click();
@@ -166,6 +169,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void ReleaseRunsLater();
   void ReleaseEndedRuns();
   void LayOutClient();
+  // The grid's columns share its width (batch_definition_frm_grid.cpp) until the user sizes one.
+  void FitGridColumns();
   double Dpi() const;
   void BuildStatusBar();
   // Runs a job line command and records what it changed as one undo step.
@@ -220,6 +225,8 @@ class BatchDefinitionFrm : public QMainWindow,
   QPointer<CheckJobWindow> check_window_;
   QPointer<RunHistoryWindow> history_window_;
   bool exit_when_runs_end_ = false;
+  bool columns_by_user_ = false;  // a column was sized by hand (or remembered so)
+  bool fitting_columns_ = false;
   double scale_ = 1.0;
 };
 

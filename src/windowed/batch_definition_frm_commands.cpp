@@ -54,6 +54,7 @@ void BatchDefinitionFrm::WireHeaderFields() {
   connect(MaxParallelLines, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
     doc_.MaxParallelLines = text_of(t);
     doc_.JobSaved = false;
+    RefreshStatus();
   });
   for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
     edit->installEventFilter(this);
@@ -73,6 +74,8 @@ bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
     event->ignore();
     return true;
   }
+  if (grid_view_ != nullptr && watched == grid_view_->viewport() && event->type() == QEvent::Resize)
+    FitGridColumns();  // also when a scroll bar comes or goes
   if (grid_view_ != nullptr && watched == grid_view_->viewport() &&
       event->type() == QEvent::MouseButtonDblClick) {
     // Anywhere in the grid, also below its rows: Change works on the current row.
@@ -91,6 +94,16 @@ bool BatchDefinitionFrm::eventFilter(QObject* watched, QEvent* event) {
     else
       QToolTip::showText(help->globalPos(), text, grid_view_->viewport(),
                          grid_view_->visualRect(index));
+    return true;
+  }
+  if (watched == filter_edit_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    // Escape clears the filter; in an empty one it goes back to the grid.
+    if (filter_edit_->text().isEmpty())
+      grid_view_->setFocus(Qt::ShortcutFocusReason);
+    else
+      filter_edit_->clear();
     return true;
   }
   if (grid_view_ != nullptr && watched == grid_view_ && event->type() == QEvent::KeyPress &&
@@ -135,6 +148,7 @@ void BatchDefinitionFrm::LogFileBut_Click() {
   if (const auto chosen = log_file_picker_.Pick(doc_.LogFile))
     LogFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
+  RefreshStatus();
   LogFile->setFocus(Qt::OtherFocusReason);
 }
 
@@ -142,6 +156,7 @@ void BatchDefinitionFrm::UserFileBut_Click() {
   if (const auto chosen = user_file_picker_.Pick(doc_.UserFile))
     UserFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
+  RefreshStatus();
   UserFile->setFocus(Qt::OtherFocusReason);
 }
 
@@ -152,6 +167,7 @@ void BatchDefinitionFrm::LogDirBut_Click() {
   // The start folder stays in the field (without its trailing '/') even when cancelled.
   LogFileDir->setText(FileNameText(TrimBlanks(chosen).empty() ? start : chosen));
   doc_.JobSaved = false;
+  RefreshStatus();
   LogFileDir->setFocus(Qt::OtherFocusReason);
 }
 
@@ -212,6 +228,14 @@ void BatchDefinitionFrm::Help_Click() {
     help_->move(geometry().center() - help_->rect().center());
   }
   help_->ShowContext(150);
+}
+
+void BatchDefinitionFrm::About_Click() {
+  Message about{std::string("ZelJob ") + ZELJOB_VERSION, "About ZelJob", MsgButtons::Ok,
+                MsgIcon::Information, std::nullopt};
+  about.detail = "Defines and runs data-warehouse extraction jobs.\nQt " + std::string(qVersion()) +
+                 " (built with Qt " QT_VERSION_STR ")";
+  ShowMessage(about);
 }
 
 void BatchDefinitionFrm::ExecuteJob_Click() {

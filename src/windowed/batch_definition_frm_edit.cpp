@@ -49,10 +49,14 @@ void BatchDefinitionFrm::BuildStatusBar() {
 
 void BatchDefinitionFrm::RefreshStatus() {
   if (status_file_ == nullptr) return;
-  const zeljob::StatusTexts texts = StatusFor(doc_);
+  std::optional<int> shown;
+  if (!filter_edit_->text().isEmpty()) shown = filter_model_->rowCount();
+  const zeljob::StatusTexts texts = StatusFor(doc_, shown);
   status_file_->setText(FileNameText(texts.file));
   status_lines_->setText(QString::fromStdString(texts.lines));
   status_saved_->setText(QString::fromStdString(texts.saved));
+  // The caption's "[*]" marker.
+  setWindowModified(texts.modified);
 }
 
 QStringList BatchDefinitionFrm::StatusTexts() const {
@@ -92,10 +96,17 @@ void BatchDefinitionFrm::ApplyHeaderText(int field, const QString& text) {
 
 void BatchDefinitionFrm::RecordRows(const QString& text, const std::function<void()>& command) {
   const std::vector<JobLineTable::Row> before = RowsInUse(doc_.Table);
+  const bool saved_before = doc_.JobSaved;
   command();
   RowsChange change = RowsChange::Between(before, doc_.Table);
-  if (change.Empty()) return;  // cancelled, refused, or nothing changed
-  adjusting_stack_ = true;     // the command has set the saved flag by its own rules
+  if (change.Empty()) {
+    // Cancelled, refused, or nothing changed: the saved state follows the undo stack, and a
+    // command that pushed no step leaves it as it was.
+    doc_.JobSaved = saved_before;
+    RefreshStatus();
+    return;
+  }
+  adjusting_stack_ = true;  // the command has set the saved flag by its own rules
   undo_.push(
       new RowsCommand(text, std::move(change), doc_.Table, *model_, [this](std::int32_t row) {
         SelectGridRow(
@@ -241,8 +252,10 @@ void BatchDefinitionFrm::RestoreSettings() {
 
 void BatchDefinitionFrm::SaveSettings() {
   EditorSettings::SetWindowGeometry(saveGeometry());
+  // Only widths the user chose are kept: fitted ones are fitted again to the next window.
   QList<int> widths;
-  for (int c = 0; c < JobTableModel::kGridColumns; ++c) widths << grid_view_->columnWidth(c);
+  if (columns_by_user_)
+    for (int c = 0; c < JobTableModel::kGridColumns; ++c) widths << grid_view_->columnWidth(c);
   EditorSettings::SetColumnWidths(widths);
 }
 

@@ -1,5 +1,6 @@
-// The window's resume commands: File, "Resume Run ...", and the run monitor's "Run Failed Lines
-// Again". Neither saves anything: the job file the record names is run as it is saved.
+// The window's resume commands: File, "Resume Run ...", the run monitor's "Run Failed Lines
+// Again" and Run History's "Resume Run". None saves anything: the job file the record names is
+// run as it is saved, after the question that names it and the run.
 #include <filesystem>
 #include <memory>
 
@@ -18,7 +19,16 @@ void BatchDefinitionFrm::ResumeRun_Click() {
 void BatchDefinitionFrm::ResumeRun(const std::string& record_or_folder) {
   auto plan = std::make_shared<ResumePlan>();
   JobDocument job;
-  if (!LoadRunToResume(record_or_folder, *plan, job)) return;
+  if (!LoadRunToResume(record_or_folder, *plan, job) || !AskToResume(*plan)) return;
+  RunInput input = RunInput::Of(job);
+  input.resume = std::move(plan);
+  StartRun(std::move(input));
+}
+
+void BatchDefinitionFrm::ResumeListedRun(const HistoryRun& listed) {
+  auto plan = std::make_shared<ResumePlan>();
+  JobDocument job;
+  if (!LoadListedRunToResume(listed, *plan, job) || !AskToResume(*plan)) return;
   RunInput input = RunInput::Of(job);
   input.resume = std::move(plan);
   StartRun(std::move(input));

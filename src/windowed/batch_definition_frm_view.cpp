@@ -74,7 +74,7 @@ void BatchDefinitionFrm::RunHistory_Click() {
     connect(history_window_, &RunHistoryWindow::RefreshRequested, this,
             &BatchDefinitionFrm::RunHistory_Click);
     connect(history_window_, &RunHistoryWindow::ResumeRequested, this,
-            [this](const QString& record) { ResumeRun(record.toStdString()); });
+            &BatchDefinitionFrm::ResumeListedRun);
   }
   history_window_->show();
   history_window_->ShowHistory(doc_.LogFileDir, doc_.CurrentJobFile);

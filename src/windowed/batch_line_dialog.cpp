@@ -265,8 +265,10 @@ void BatchLineDialog::Activate() {
     batch_line_combo_->setCurrentIndex(memory_.default_type_index);
     old_batch_line_nr_ = -1;
     old_batch_line_text_.clear();
+    loaded_values_ = {};
     number->setText(Q(ProposedJobLineNumber(lines_)));
   } else {
+    for (int c = 0; c < JobLineTable::TableColumnCount; ++c) loaded_values_[c] = Value(c);
     const std::optional<double> n = ParseDecimalNumber(S(number->text()));
     old_batch_line_nr_ = n && *n >= 0 && *n <= 2147483647.0 ? static_cast<std::int32_t>(*n) : -1;
     old_batch_line_text_ = S(number->text());
@@ -369,7 +371,8 @@ FieldCheckContext BatchLineDialog::CheckContext(int column) const {
                            old_batch_line_nr_,
                            old_batch_line_text_,
                            entry_texts_[column],
-                           TypeText()};
+                           TypeText(),
+                           loaded_values_};
 }
 
 void BatchLineDialog::FocusLeft(const JobLineField& field) {
@@ -394,12 +397,33 @@ void BatchLineDialog::OKButton_Click() {
   checking_ = true;
   JobLineValues values;
   for (int c = 0; c < JobLineTable::TableColumnCount; ++c) values[c] = Value(c);
-  const bool all_ok = CheckJobLineOnOk(values, CheckContext(kColBatchLine));
+  RefusedField refused;
+  const bool all_ok = CheckJobLineOnOk(values, CheckContext(kColBatchLine), &refused);
   PutText(kColBatchLine, values[kColBatchLine]);
+  if (!all_ok) ShowRefused(refused);
   checking_ = false;
   if (!all_ok) return;
   changed_ = true;
   done(QDialog::Accepted);
+}
+
+void BatchLineDialog::ShowRefused(const RefusedField& refused) {
+  if (refused.column < 0 || refused.column >= JobLineTable::TableColumnCount) return;
+  QWidget* field = fields_[refused.column];
+  if (field == nullptr || !field->isEnabled()) return;
+  field->setFocus(Qt::OtherFocusReason);
+  QLineEdit* edit = LineEdit(refused.column);
+  if (edit == nullptr) return;
+  // The checks count bytes of the UTF-8 text; the field counts UTF-16 units.
+  const std::string text = S(edit->text());
+  const std::size_t from = std::min(refused.select_offset, text.size());
+  const std::size_t to = std::min(
+      refused.select_length == std::string::npos ? text.size() : from + refused.select_length,
+      text.size());
+  const auto units = [&text](std::size_t bytes) {
+    return static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes)).size());
+  };
+  edit->setSelection(units(from), units(to) - units(from));
 }
 
 void BatchLineDialog::CancelButton_Click() {

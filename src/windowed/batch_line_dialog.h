@@ -68,6 +68,8 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   void FocusLeft(const JobLineField& field);
   void RefocusLater(QWidget* field);
   void OKButton_Click();
+  // The focus into the field OK refused, its refused part selected.
+  void ShowRefused(const RefusedField& refused);
   void CancelButton_Click();
   void OptionsBut_Click();
   void OptionsToolEnded();
@@ -87,6 +89,7 @@ class BatchLineDialog : public QDialog, public JobLineDialogPort {
   std::string old_batch_line_text_;
   std::string prev_batch_line_type_;
   std::array<std::string, JobLineTable::TableColumnCount> entry_texts_;
+  JobLineValues loaded_values_;  // the line as it was when shown; empty for a new line
   OptionsValue options_;
   double design_scale_ = 1.0;  // above 1 when the font needs more room than the design gave
   bool checking_ = false;      // a check's message is up: its focus changes are not the user's

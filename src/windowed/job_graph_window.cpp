@@ -1,6 +1,7 @@
 #include "windowed/job_graph_window.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QEvent>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStyleOptionGraphicsItem>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "editor/graph_export.h"
+#include "engine/graph/job_graph_legend.h"
 #include "engine/graph/job_graph_style.h"
 #include "engine/graph/job_graph_svg.h"
 
@@ -134,20 +135,27 @@ class ArrowItem : public QGraphicsItem {
   QColor colour_;
 };
 
-void AddLegend(QGraphicsScene* scene, double top) {
-  double x = 24;
+// The legend below the boxes, its texts measured in the font they are drawn in.
+GraphLegendPlaces AddLegend(QGraphicsScene* scene, double top) {
   const double y = top + kGraphLegendHeight / 2;
   QFont font;
   font.setPixelSize(12);
-  for (const GraphStroke& s : kLegendStrokes) {
-    scene->addItem(new ArrowItem({{x, y}, {x + 12, y}, {x + 24, y}, {x + 34, y}}, s));
-    auto* text = scene->addSimpleText(
-        QString::fromLatin1(s.name.data(), static_cast<int>(s.name.size())), font);
-    text->setPos(x + 42, y - 8);
-    x += 52 + text->boundingRect().width();
+  const QFontMetricsF metrics(font);
+  const auto text_of = [](std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+  };
+  const GraphLegendPlaces places = PlaceGraphLegend(
+      [&](std::string_view text) { return metrics.horizontalAdvance(text_of(text)); });
+  for (std::size_t i = 0; i < std::size(kLegendStrokes); ++i) {
+    const double x = places.stroke_left[i];
+    scene->addItem(
+        new ArrowItem({{x, y}, {x + 12, y}, {x + 24, y}, {x + 34, y}}, kLegendStrokes[i]));
+    scene->addSimpleText(text_of(kLegendStrokes[i].name), font)->setPos(x + 42, y - 8);
   }
+  const double x = places.box_left;
   scene->addRect(x, y - 8, 28, 16, QPen(Colour(kInactiveBorder)), Colour(kInactiveFill));
-  scene->addSimpleText(QStringLiteral("inactive line"), font)->setPos(x + 36, y - 8);
+  scene->addSimpleText(text_of(kInactiveLegendText), font)->setPos(x + 36, y - 8);
+  return places;
 }
 
 }  // namespace
@@ -255,8 +263,9 @@ void JobGraphWindow::BuildScene() {
       scene_->addItem(new ArrowItem(layout_.routes[i], StrokeOf(graph_.edges[i])));
   for (std::size_t n = 0; n < graph_.nodes.size(); ++n)
     scene_->addItem(new BoxItem(graph_.nodes[n], layout_.boxes[n]));
-  AddLegend(scene_, layout_.height);
-  scene_->setSceneRect(0, 0, std::max(layout_.width, 900.0), layout_.height + kGraphLegendHeight);
+  const GraphLegendPlaces legend = AddLegend(scene_, layout_.height);
+  scene_->setSceneRect(0, 0, GraphPictureWidth(layout_.width, legend),
+                       layout_.height + kGraphLegendHeight);
 }
 
 double JobGraphWindow::Zoom() const {
@@ -314,7 +323,8 @@ void JobGraphWindow::ExportSvg() {
   const std::optional<std::string> path = ChooseGraphExport(GraphExportFormat::kSvg, job_file_);
   if (!path) return;
   std::string why;
-  if (!WriteGraphSvg(*path, JobGraphSvg(graph_, layout_), why)) ShowGraphExportFailure(*path, why);
+  if (!WriteGraphExport(*path, JobGraphSvg(graph_, layout_), why))
+    ShowGraphExportFailure(*path, why);
 }
 
 void JobGraphWindow::ExportPng() {
@@ -337,9 +347,18 @@ void JobGraphWindow::ExportPng() {
     scene_->clearSelection();
     scene_->render(&painter, QRectF(image.rect()), rect);
   }
-  QSaveFile file(QString::fromStdString(*path));
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-    ShowGraphExportFailure(*path, file.errorString().toStdString());
+  // Encoded in memory and written by the program's own writer: QSaveFile would follow any link
+  // at the chosen name, also one that another user planted.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    ShowGraphExportFailure(*path, "the picture could not be encoded as PNG");
+    return;
+  }
+  std::string why;
+  if (!WriteGraphExport(
+          *path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), why))
+    ShowGraphExportFailure(*path, why);
 }
 
 }  // namespace zeljob

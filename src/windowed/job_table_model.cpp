@@ -1,10 +1,12 @@
 #include "windowed/job_table_model.h"
 
+#include <QGuiApplication>
 #include <array>
 #include <unordered_map>
 #include <vector>
 
 #include "model/options_mask.h"
+#include "windowed/palette_colours.h"
 
 namespace zeljob {
 namespace {
@@ -63,6 +65,9 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
   // Display, accessible and copied texts are all the shown text, so a password stays masked.
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::EditRole)
     return QString::fromStdString(CellText(table_, index.column(), index.row()));
+  // An inactive line does not run: its row is greyed, as the run monitor greys what did not run.
+  if (role == Qt::ForegroundRole && table_.At(kColActive, index.row()).Text() != "true")
+    return SignalText(Signal::Muted, QGuiApplication::palette());
   return {};
 }
 

@@ -6,18 +6,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "platform/file_start.h"
 #include "windowed/file_name_text.h"
 
 namespace zeljob {
 namespace {
 
-constexpr qint64 kShownBytes = 4 * 1024 * 1024;
+constexpr std::size_t kShownBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -36,23 +33,21 @@ LogViewer::LogViewer(const QString& path, const QString& title, QWidget* owner) 
   text_->setReadOnly(true);
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  // Opened by its bytes: QFile would look for the name with U+FFFD for bytes that are not UTF-8.
-  std::ifstream file(FileNameBytes(path), std::ios::binary);
-  if (file) {
-    std::string bytes(kShownBytes, '\0');
-    file.read(bytes.data(), kShownBytes);
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    QString shown = QString::fromStdString(bytes);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(FileNameBytes(path), ec);
-    if (!ec && size > static_cast<std::uintmax_t>(kShownBytes))
+  // Opened by its bytes (QFile would look for the name with U+FFFD for bytes that are not
+  // UTF-8), never through a link and never from a FIFO: another user may have replaced the log
+  // of a line that writes into a shared folder, and the window must not wait on it.
+  FileStart log;
+  std::string why;
+  if (ReadFileStart(FileNameBytes(path), kShownBytes, log, why)) {
+    QString shown = QString::fromStdString(log.bytes);
+    if (log.size > kShownBytes)
       shown += QStringLiteral("\n[... the first %1 MiB of %2 bytes shown]")
                    .arg(kShownBytes / (1024 * 1024))
-                   .arg(size);
+                   .arg(log.size);
     text_->setPlainText(shown);
   } else {
     text_->setPlainText(QStringLiteral("The log file cannot be read: ") +
-                        QString::fromLocal8Bit(std::strerror(errno)));
+                        QString::fromStdString(why));
   }
   layout->addWidget(text_, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

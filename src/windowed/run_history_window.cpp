@@ -1,17 +1,21 @@
 #include "windowed/run_history_window.h"
 
 #include <QAction>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "platform/message_box.h"
 #include "windowed/desktop_opener.h"
@@ -117,7 +121,30 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
 }
 
 void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string& job_file) {
-  listing_ = ListRunHistory(log_dir, job_file);
+  where_->setText(log_dir.empty()
+                      ? QString()
+                      : QStringLiteral("Reading the run records in %1 ...").arg(Q(log_dir)));
+  auto promise = std::make_shared<QPromise<RunHistoryListing>>();
+  auto* watcher = new QFutureWatcher<RunHistoryListing>(this);
+  delete reading_;  // its listing is no longer wanted; the reading itself runs to its end
+  reading_ = watcher;
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, log_dir, job_file] {
+    if (reading_ != watcher) return;
+    reading_ = nullptr;
+    watcher->deleteLater();
+    ShowListing(watcher->result(), log_dir, job_file);
+  });
+  watcher->setFuture(promise->future());
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, log_dir, job_file] {
+    promise->addResult(ListRunHistory(log_dir, job_file));
+    promise->finish();
+  });
+}
+
+void RunHistoryWindow::ShowListing(RunHistoryListing listing, const std::string& log_dir,
+                                   const std::string& job_file) {
+  listing_ = std::move(listing);
   runs_->clear();
   QString where =
       log_dir.empty()
@@ -127,10 +154,13 @@ void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string
                 .arg(listing_.runs.size() == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
                 .arg(job_file.empty() ? QStringLiteral("any job") : Q(job_file))
                 .arg(Q(log_dir));
-  if (!listing_.unreadable.empty()) {
-    where += QStringLiteral("; %1 run records could not be read").arg(listing_.unreadable.size());
+  if (listing_.not_read > 0)
+    where += QStringLiteral("; only the newest %1 run records were read").arg(kMaxHistoryRecords);
+  if (listing_.unreadable_count > 0) {
+    where += QStringLiteral("; %1 run records could not be read").arg(listing_.unreadable_count);
     QStringList all;
     for (const std::string& u : listing_.unreadable) all << Q(u);
+    if (listing_.unreadable_count > listing_.unreadable.size()) all << QStringLiteral("...");
     where_->setToolTip(all.join(QLatin1Char('\n')));
   } else {
     where_->setToolTip({});
@@ -153,6 +183,7 @@ void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string
   if (!items.isEmpty()) runs_->setCurrentItem(items.front());
   ShowLines();
   UpdateButtons();
+  emit ListingShown();
 }
 
 void RunHistoryWindow::FitRunFolders() {
@@ -237,7 +268,7 @@ void RunHistoryWindow::OpenRunFolder() {
 void RunHistoryWindow::ResumeRun() {
   const int index = SelectedRun();
   if (index < 0 || !resume_->isEnabled()) return;
-  emit ResumeRequested(Q(listing_.runs[static_cast<std::size_t>(index)].record_path));
+  emit ResumeRequested(listing_.runs[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace zeljob

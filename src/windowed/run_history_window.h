@@ -1,6 +1,7 @@
 // The "Run History" window: the runs of the job being edited found in its log file directory,
 // newest first, with each run's reports and folder, and the durations of its lines against the
-// run before. The listing and the comparison are the widget-free run history's.
+// run before. The listing and the comparison are the widget-free run history's; the records are
+// read off the window's thread, so the window never waits on a file.
 #pragma once
 
 #include <QWidget>
@@ -21,8 +22,10 @@ class RunHistoryWindow : public QWidget {
   explicit RunHistoryWindow(QWidget* owner);
 
   // Lists the runs anew: the records below `log_dir` of `job_file` (every run there when it is
-  // empty).
+  // empty). Returns at once; the list follows when the records have been read (ListingShown).
   void ShowHistory(const std::string& log_dir, const std::string& job_file);
+  // True from ShowHistory until its listing is shown.
+  bool Reading() const { return reading_ != nullptr; }
 
   const RunHistoryListing& Listing() const { return listing_; }
   QTreeWidget* Runs() const { return runs_; }
@@ -39,9 +42,13 @@ class RunHistoryWindow : public QWidget {
 
  signals:
   void RefreshRequested();
-  void ResumeRequested(const QString& record_path);
+  // The chosen run, as listed: Resume runs exactly the job file the listing read.
+  void ResumeRequested(const zeljob::HistoryRun& run);
+  void ListingShown();
 
  private:
+  void ShowListing(RunHistoryListing listing, const std::string& log_dir,
+                   const std::string& job_file);
   void ShowLines();
   void Open(const std::string& path);
   void UpdateButtons();
@@ -55,6 +62,7 @@ class RunHistoryWindow : public QWidget {
   QPushButton* folder_ = nullptr;
   QPushButton* resume_ = nullptr;
   RunHistoryListing listing_;
+  QObject* reading_ = nullptr;  // the listing being read; a newer one makes an older one moot
 };
 
 }  // namespace zeljob

@@ -72,6 +72,98 @@ TEST(CheckStringWithLines, OrderingExistenceAndForm) {
   }
 }
 
+// Every item a list check does not take, where it stands in the text and why, and which of them
+// a line loaded so may keep.
+TEST(BadListItems, EveryItemWithItsPlaceAndReason) {
+  const JobLineTable table = TableOf({"10", "20", "30", "40", "50"});
+  const TableJobLineSource lines(table);
+  struct Bad {
+    std::string item;  // the text at the item's place
+    std::string reason;
+    bool tolerated;
+  };
+  struct Case {
+    const char* current;
+    const char* list;
+    const char* check;
+    LoadedList loaded;
+    std::vector<Bad> bad;
+  } cases[] = {
+      {"30", "10, 20", kCheckWait, {}, {}},
+      {"30",
+       " 10, 5 ,abc,40000, 99999999999,0",
+       kCheckWait,
+       {},
+       {{"5", "5: no job line has this number", false},
+        {"abc", "abc: not a job line number", false},
+        {"40000", "40000: job line numbers go from 1 to 32767", false},
+        {"99999999999", "99999999999: job line numbers go from 1 to 32767", false},
+        {"0", "0: job line numbers go from 1 to 32767", false}}},
+      {"30",
+       "10 20,30",
+       kCheckWait,
+       {},
+       {{"10 20", "10 20: numbers must be separated with commas", false},
+        {"30", "30: the line itself", false}}},
+      {"30", "40", kCheckSkipOnError, {}, {}},
+      {"30", "20", kCheckSkipOnSuccess, {}, {{"20", "20: not higher than 30", false}}},
+      {"30", "40", kCheckRepeatOnError, {}, {{"40", "40: higher than 30", false}}},
+      // Loaded so: a wait on a higher number is legal in a run; a new one is not taken.
+      {"30",
+       "40, 50",
+       kCheckWait,
+       {"40", 30},
+       {{"40", "40: not lower than 30", true}, {"50", "50: not lower than 30", false}}},
+      // The line renumbered below a wait it had: that break is the user's own.
+      {"15", "20", kCheckWait, {"20", 30}, {{"20", "20: not lower than 15", false}}},
+      {"30", "40", kCheckWait, {"040", 30}, {{"40", "40: not lower than 30", true}}},
+      // Only the ordering rule is tolerated: a line gone since is refused.
+      {"30", "60", kCheckWait, {"60", 30}, {{"60", "60: no job line has this number", false}}},
+      {"30", "20", kCheckSkipOnError, {"20", 30}, {{"20", "20: not higher than 30", true}}},
+      // No rule while the line has no number.
+      {"", "abc", kCheckWait, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.current) + " / " + c.list);
+    const std::string list = c.list;
+    const std::vector<BadListItem> bad = BadListItems(c.current, list, c.check, lines, c.loaded);
+    ASSERT_EQ(bad.size(), c.bad.size());
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      EXPECT_EQ(list.substr(bad[i].offset, bad[i].length), c.bad[i].item);
+      EXPECT_EQ(bad[i].reason, c.bad[i].reason);
+      EXPECT_EQ(bad[i].tolerated, c.bad[i].tolerated) << c.bad[i].item;
+    }
+  }
+}
+
+TEST(CheckListOnOk, OneBoxRefusesNamingEveryItemElseOneWarning) {
+  const JobLineTable table = TableOf({"10", "20", "30", "40"});
+  const TableJobLineSource lines(table);
+  {
+    testing::ScriptedPresenter presenter;
+    const std::optional<BadListItem> refused =
+        CheckListOnOk("30", "40, 5, x", kCheckWait, lines, {"40", 30});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->offset, 4u);  // "5"
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(Texts(presenter.shown), Messages{"Wait for JobLine(s): Job Line 5 does not exist !"});
+    EXPECT_EQ(presenter.shown[0].detail,
+              "5: no job line has this number\nx: not a job line number");
+  }
+  {
+    testing::ScriptedPresenter presenter;
+    EXPECT_FALSE(CheckListOnOk("30", "40", kCheckWait, lines, {"40", 30}));
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].prompt, "Job Line can only wait for lower job line numbers !");
+    EXPECT_EQ(presenter.shown[0].buttons, MsgButtons::Ok);
+    EXPECT_NE(presenter.shown[0].detail.find("Kept as loaded"), std::string::npos);
+    EXPECT_NE(presenter.shown[0].detail.find("40: not lower than 30"), std::string::npos);
+  }
+  testing::ScriptedPresenter presenter;
+  EXPECT_FALSE(CheckListOnOk("30", "10, 20", kCheckWait, lines, {"40", 30}));
+  EXPECT_TRUE(presenter.shown.empty());
+}
+
 TEST(CheckStringWithLines, NewLineAgainstChangedLine) {
   // The table holds the lines before the change; a new line 40 is not in it yet.
   const JobLineTable without_40 = TableOf({"30"});

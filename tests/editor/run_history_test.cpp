@@ -101,7 +101,7 @@ TEST(RunHistory, ListsTheRunsOfThisJobNewestFirst) {
   std::string all;
   for (const std::string& u : listing.unreadable) all += u + "\n";
   EXPECT_NE(all.find(broken + ": "), std::string::npos) << all;
-  EXPECT_NE(all.find(later + ": a run record of a version"), std::string::npos) << all;
+  EXPECT_NE(all.find(later + ": is a ZelJob run record of a version"), std::string::npos) << all;
 
   // Without a bound job file: every run of the folder.
   EXPECT_EQ(ListRunHistory(h.log, "").runs.size(), 4u);

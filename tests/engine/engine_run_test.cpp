@@ -35,13 +35,7 @@ class RunTest : public ::testing::Test {
 
   // Points the run at a registry file of its own that names `tools` as the tools folder.
   void UseToolsFolder(const std::string& tools) {
-    test::WriteFile(dir_ / "registry.reg",
-                    "Windows Registry Editor Version 5.00\r\n\r\n"
-                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
-                    "\"Current Version\"=\"5.1\"\r\n\r\n"
-                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
-                    "\"Nexa_utils_path\"=\"" +
-                        tools + "\"\r\n");
+    test::WriteRegistryFile(dir_ / "registry.reg", tools);
     ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
   }
 
@@ -346,8 +340,7 @@ TEST_F(RunTest, UnpreparableJobRunsNothingAndIsFatal) {
       "earlier active row";
   EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"),
                             {"<Heading>", reason + "  :  FAILED", "<FileSummary>",
-                             "Start Time\t: T", "End Time  \t: T", "Start Instant\t: I",
-                             "End Instant\t: I", "</FileSummary>"}}));
+                             "Start Time\t: T", "End Time  \t: T", "</FileSummary>"}}));
   EXPECT_EQ(user_, test::UserLines("Nightly", "Finished with fatal error"));
   EXPECT_EQ(events_.log.front(), "rejected " + reason);
   auto entries = log_.Drain();
@@ -407,16 +400,16 @@ TEST_F(RunTest, ToolLinesWorkInTheRunFolder) {
   const std::string prefix = admin_input.substr(0, admin_input.size() - 10);  // folder + id + _
   EXPECT_EQ(
       admin_,
-      Concat({test::AdminHead("Nightly"),
-              LineBlock("Tool 10 (Stage Loader)", "OK", prefix + "10StageLoad_Log.txt"),
-              {"<Heading>", "Tool 20 (Run Quillon script)  :  OK", "<FileSummary>",
-               "Start Time\t: T", "End Time  \t: T", "Start Instant\t: I", "End Instant\t: I",
-               "</FileSummary>", "<FileInclude>", prefix + "20RunQuillon_Sum.txt",
-               "<FileLink Name=\"Detailed Logfile info can be found here\">",
-               "\"" + prefix + "20RunQuillon_Log.txt\""},
-              LineBlock("Tool 30 (Verify Quality)", "FAILED", prefix + "30QualVer_Log.txt"),
-              LineBlock("Retry ", "OK", prefix + "30QualVer_Log_Rpt1.txt"),
-              LineBlock("Tool 40 (Hierarchy Purge)", "FAILED", prefix + "40HPurge_Log.txt")}));
+      Concat(
+          {test::AdminHead("Nightly"),
+           LineBlock("Tool 10 (Stage Loader)", "OK", prefix + "10StageLoad_Log.txt"),
+           {"<Heading>", "Tool 20 (Run Quillon script)  :  OK", "<FileSummary>", "Start Time\t: T",
+            "End Time  \t: T", "</FileSummary>", "<FileInclude>", prefix + "20RunQuillon_Sum.txt",
+            "<FileLink Name=\"Detailed Logfile info can be found here\">",
+            "\"" + prefix + "20RunQuillon_Log.txt\""},
+           LineBlock("Tool 30 (Verify Quality)", "FAILED", prefix + "30QualVer_Log.txt"),
+           LineBlock("Retry ", "OK", prefix + "30QualVer_Log_Rpt1.txt"),
+           LineBlock("Tool 40 (Hierarchy Purge)", "FAILED", prefix + "40HPurge_Log.txt")}));
   for (const char* file : {"10StageLoad_Log.txt", "20RunQuillon_Sum.txt", "30QualVer_Stat.txt",
                            "30QualVer_Stat_Rpt1.txt", "30QualVer_Log_Rpt1.txt"})
     EXPECT_TRUE(test::FileExists(prefix + file)) << file;
@@ -548,11 +541,11 @@ TEST_F(RunTest, StopRequestEndsTheRunAsFatal) {
   stop_.RequestBySignal(SIGTERM);  // as if the signal had come before the first pass
   EXPECT_EQ(Run({Step("10", "0", "ok")}), 2);
   EXPECT_TRUE(trace_.empty());
-  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"),
-                            {"<Heading>",
-                             "The run was stopped by SIGTERM before all lines were done  :  FAILED",
-                             "<FileSummary>", "Start Time\t: T", "End Time  \t: T",
-                             "Start Instant\t: I", "End Instant\t: I", "</FileSummary>"}}));
+  EXPECT_EQ(
+      admin_,
+      Concat({test::AdminHead("Nightly"),
+              {"<Heading>", "The run was stopped by SIGTERM before all lines were done  :  FAILED",
+               "<FileSummary>", "Start Time\t: T", "End Time  \t: T", "</FileSummary>"}}));
 }
 
 }  // namespace

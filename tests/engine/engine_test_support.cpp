@@ -105,14 +105,11 @@ bool Digits(const std::string& s, std::size_t at, std::size_t n) {
   return true;
 }
 
-// "label\t: yyyy mmm dd hh:mm:ss" -> "label\t: T", "... Instant...\t: digits" -> "...\t: I";
-// other lines unchanged.
+// "label\t: yyyy mmm dd hh:mm:ss" -> "label\t: T"; other lines unchanged.
 std::string MaskReportTime(const std::string& line) {
   const std::size_t sep = line.rfind("\t: ");
   if (sep == std::string::npos) return line;
   const std::string value = line.substr(sep + 3);
-  if (line.find(" Instant") < sep && !value.empty() && Digits(value, 0, value.size()))
-    return line.substr(0, sep + 3) + "I";
   const std::size_t month_end = value.find(' ', 5);
   if (!Digits(value, 0, 4) || value.size() < 6 || value[4] != ' ' ||
       month_end == std::string::npos || month_end == 5)
@@ -125,6 +122,16 @@ std::string MaskReportTime(const std::string& line) {
 }
 
 }  // namespace
+
+void WriteRegistryFile(const std::string& path, const std::string& tools) {
+  WriteFile(path,
+            "Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
+            "\"Current Version\"=\"5.1\"\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\5.1\\Install Info]\r\n"
+            "\"Nexa_utils_path\"=\"" +
+                tools + "\"\r\n");
+}
 
 std::vector<std::string> ReadReportInput(const std::string& path) {
   const std::string text = ReadFile(path);
@@ -143,10 +150,8 @@ std::vector<std::string> ReadReportInput(const std::string& path) {
 }
 
 std::vector<std::string> AdminHead(const std::string& description) {
-  return {"<ReportInfo>",           "Job Description\t: " + description,
-          "Start Time Job\t: T",    "End Time Job  \t: T",
-          "Start Instant Job\t: I", "End Instant Job\t: I",
-          "</ReportInfo>"};
+  return {"<ReportInfo>", "Job Description\t: " + description, "Start Time Job\t: T",
+          "End Time Job  \t: T", "</ReportInfo>"};
 }
 
 std::vector<std::string> UserLines(const std::string& description, const std::string& status) {
@@ -155,16 +160,13 @@ std::vector<std::string> UserLines(const std::string& description, const std::st
           "Execution Job\t: " + status,
           "Start Time Job\t: T",
           "End Time Job  \t: T",
-          "Start Instant Job\t: I",
-          "End Instant Job\t: I",
           "</ReportInfo>"};
 }
 
 std::vector<std::string> LineBlock(const std::string& heading, const std::string& outcome,
                                    const std::string& include, const std::string& reason) {
-  std::vector<std::string> block = {
-      "<Heading>",       heading + "  :  " + outcome, "<FileSummary>",   "Start Time\t: T",
-      "End Time  \t: T", "Start Instant\t: I",        "End Instant\t: I"};
+  std::vector<std::string> block = {"<Heading>", heading + "  :  " + outcome, "<FileSummary>",
+                                    "Start Time\t: T", "End Time  \t: T"};
   if (!reason.empty()) block.push_back("Reason\t: " + reason);
   block.insert(block.end(), {"</FileSummary>", "<FileInclude>", include});
   return block;

@@ -56,6 +56,9 @@ long long TraceTime(const std::vector<TraceEntry>& trace, const std::string& wha
 int TraceCount(const std::vector<TraceEntry>& trace, const std::string& what,
                const std::string& name);
 
+// Writes a registry file at `path` that names `tools` (ending in '/') as the tools folder.
+void WriteRegistryFile(const std::string& path, const std::string& tools);
+
 // The lines of a report input file; every line must end in CR LF. Report times read "T".
 std::vector<std::string> ReadReportInput(const std::string& path);
 

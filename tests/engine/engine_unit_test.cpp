@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -352,8 +353,9 @@ TEST(RunFolder, EachRunInAFolderHoldsAnIdOfItsOwn) {
   // The held file takes the run's input at the end, as a new file would.
   JobRun run;
   ReportInputs inputs;
-  EXPECT_EQ(WriteReportInputFiles(first, dir / "run/", "TarkJob~6", "First", run,
-                                  ReportStamp::At(1797854400), inputs),
+  EXPECT_EQ(WriteReportInputFiles(
+                first, dir / "run/", "TarkJob~6", "First", run,
+                ReportStamp::At(std::chrono::system_clock::from_time_t(1797854400)), inputs),
             0);
   EXPECT_FALSE(inputs.fallback);
   EXPECT_EQ(test::ReadReportInput(dir / "run/TarkJob~6_RepDef.txt"), test::AdminHead("First"));
@@ -370,8 +372,9 @@ TEST(RunFolder, EachRunInAFolderHoldsAnIdOfItsOwn) {
             "TarkJob~5");
   EXPECT_EQ(draws, kRunIdTries);
   ReportInputs moved;
-  EXPECT_EQ(WriteReportInputFiles(crowded, dir / "run/", "TarkJob~5", "Crowded", run,
-                                  ReportStamp::At(1797854400), moved),
+  EXPECT_EQ(WriteReportInputFiles(
+                crowded, dir / "run/", "TarkJob~5", "Crowded", run,
+                ReportStamp::At(std::chrono::system_clock::from_time_t(1797854400)), moved),
             2);
   EXPECT_TRUE(moved.fallback);
   EXPECT_EQ(test::ReadFile(dir / "run/TarkJob~5_RepDef.txt"), "an earlier run's");
@@ -439,8 +442,9 @@ TEST(ReportInputFiles, EmptyRunAndUnusableFolder) {
   ASSERT_EQ(folder.Open(dir / "run/"), RunFolder::State::kUsable);
   JobRun run;
   ReportInputs inputs;
-  EXPECT_EQ(WriteReportInputFiles(folder, dir / "run/", "TarkJob~5", "Nothing", run,
-                                  ReportStamp::At(1797854400), inputs),
+  EXPECT_EQ(WriteReportInputFiles(
+                folder, dir / "run/", "TarkJob~5", "Nothing", run,
+                ReportStamp::At(std::chrono::system_clock::from_time_t(1797854400)), inputs),
             0);
   EXPECT_EQ(inputs.admin_input, dir / "run/TarkJob~5_RepDef.txt");
   EXPECT_EQ(test::ReadReportInput(inputs.admin_input), test::AdminHead("Nothing"));
@@ -451,18 +455,18 @@ TEST(ReportInputFiles, EmptyRunAndUnusableFolder) {
   RunFolder missing;
   ASSERT_EQ(missing.Open(dir / "no/run/"), RunFolder::State::kNotCreated);
   ReportInputs moved;
-  EXPECT_EQ(WriteReportInputFiles(missing, dir / "no/run/", "TarkJob~5", "D", run,
-                                  ReportStamp::At(1797854400), moved),
+  EXPECT_EQ(WriteReportInputFiles(
+                missing, dir / "no/run/", "TarkJob~5", "D", run,
+                ReportStamp::At(std::chrono::system_clock::from_time_t(1797854400)), moved),
             2);
   ASSERT_TRUE(moved.fallback);
   EXPECT_EQ(moved.admin_input, moved.fallback->path() + "TarkJob~5_RepDef.txt");
   const std::string note = "The run folder could not be used (" + missing.reason() +
                            "); the report inputs were written to a private temporary folder";
   EXPECT_EQ(test::ReadReportInput(moved.admin_input),
-            test::Concat(
-                {test::AdminHead("D"),
-                 {"<Heading>", note + "  :  FAILED", "<FileSummary>", "Start Time\t: T",
-                  "End Time  \t: T", "Start Instant\t: I", "End Instant\t: I", "</FileSummary>"}}));
+            test::Concat({test::AdminHead("D"),
+                          {"<Heading>", note + "  :  FAILED", "<FileSummary>", "Start Time\t: T",
+                           "End Time  \t: T", "</FileSummary>"}}));
   std::vector<std::string> user = test::UserLines("D", "Finished with fatal error");
   user.insert(user.end() - 1, "Run Folder\t: " + note);
   EXPECT_EQ(test::ReadReportInput(moved.user_input), user);

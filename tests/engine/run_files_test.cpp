@@ -480,13 +480,7 @@ TEST_F(RunFilesTest, StopDuringTheReportStepEndsTheGeneratorAndTheRunFatally) {
   const std::string pid_file = dir_ / "generator.pids";
   test::WriteFile(dir_ / "tools/RepBuilder.exe",
                   "#!/bin/sh\necho $$ >> '" + pid_file + "'\ntrap '' TERM\nexec sleep 30\n", true);
-  test::WriteFile(dir_ / "registry.reg",
-                  "Windows Registry Editor Version 5.00\r\n\r\n"
-                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\Version Info]\r\n"
-                  "\"Current Version\"=\"1\"\r\n\r\n"
-                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varo\\VaroNexa\\1\\Install Info]\r\n"
-                  "\"Nexa_utils_path\"=\"" +
-                      (dir_ / "tools/") + "\"\r\n");
+  test::WriteRegistryFile(dir_ / "registry.reg", dir_ / "tools/");
   const test::Program p =
       test::StartZeljob({WriteJob(dir_ / "log")}, dir_,
                         {"ZELJOB_REGISTRY=" + (dir_ / "registry.reg"), "TMPDIR=" + (dir_ / "tmp")});

@@ -127,8 +127,7 @@ TEST_F(CommandLineTest, SecondStopEndsTheLinesStillRunning) {
              test::LineBlock("Hang 10 (User Batchfile)", "FAILED", dir_ / "log10.txt", c.reason),
              test::LineBlock("Step 20 (User Batchfile)", "OK", ""),
              {"<Heading>", "The run was stopped by SIGTERM before all lines were done  :  FAILED",
-              "<FileSummary>", "Start Time\t: T", "End Time  \t: T", "Start Instant\t: I",
-              "End Instant\t: I", "</FileSummary>"}}));
+              "<FileSummary>", "Start Time\t: T", "End Time  \t: T", "</FileSummary>"}}));
     log_.Drain();
   }
 }

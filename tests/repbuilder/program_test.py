@@ -15,7 +15,7 @@ import time
 import unittest
 
 from report_fixtures import (block, demo_admin_input, demo_user_input, head, parse_html,
-                             run_generator, write_input)
+                             record_line, run_generator, write_input, write_record)
 
 EXE = os.environ["REPBUILDER"]
 JOBS = os.environ["ZELJOB_JOBS_DIR"]
@@ -248,8 +248,10 @@ BERLIN = dict(os.environ, LC_ALL="C.UTF-8", TZ="Europe/Berlin")
 
 class DaylightSaving(Base):
     """Europe/Berlin puts its clocks back from 03:00 to 02:00 on 2026-10-25 (01:00 UTC), so that
-    02:00 to 02:59 comes twice, and forward from 02:00 to 03:00 on 2026-03-29."""
+    02:00 to 02:59 comes twice, and forward from 02:00 to 03:00 on 2026-03-29. The inputs hold
+    only the texts; the instants come from the run record beside them."""
 
+    RUN = "TarkJob~7"
     # Load orders runs 02:10 summer time to 02:20 winter time, Load customers 02:30 summer time
     # to 02:10 winter time: texts that alone cannot tell which 02:10 they mean.
     AUTUMN = {
@@ -261,13 +263,30 @@ class DaylightSaving(Base):
                       (utc("2026-10-25 00:30"), utc("2026-10-25 01:10"))),
     }
 
-    def autumn_input(self, instants=lambda t: t):
-        (js, je, ji), (os_, oe, oi), (cs, ce, ci) = (self.AUTUMN[k] for k in
-                                                      ("job", "orders", "customers"))
-        return (head("d", js, je, instants=instants(ji))
-                + block("Load orders (Stage Loader)", "OK", os_, oe, "", instants=instants(oi))
-                + block("Load customers (Stage Loader)", "OK", cs, ce, "",
-                        instants=instants(ci)))
+    def autumn_input(self):
+        (js, je, _), (os_, oe, _), (cs, ce, _) = (self.AUTUMN[k] for k in
+                                                   ("job", "orders", "customers"))
+        return (head("d", js, je) + block("Load orders (Stage Loader)", "OK", os_, oe, "")
+                + block("Load customers (Stage Loader)", "OK", cs, ce, ""))
+
+    def autumn_record(self, shift=0, state="ok", **changes):
+        job, orders, customers = ((t + shift for t in self.AUTUMN[k][2]) for k in
+                                  ("job", "orders", "customers"))
+        return write_record(self.dir, self.RUN, tuple(job),
+                            [record_line(10, "Load orders", "Stage Loader", state, tuple(orders)),
+                             record_line(20, "Load customers", "Stage Loader", state,
+                                         tuple(customers))], changes)
+
+    def build_run(self, lines, name="_RepDef.txt"):
+        """The report of the input "<run id>_RepDef.txt" beside the record, and the generator's
+        standard error."""
+        input_path = self.path(self.RUN + name)
+        write_input(input_path, lines)
+        report = self.path("report.htm")
+        r = run_generator(EXE, input_path, ADMIN_TEMPLATE, report, BERLIN)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(report, encoding="utf-8") as f:
+            return parse_html(f.read()), r.stderr
 
     def durations(self, doc):
         """The job's duration, then each block's."""
@@ -278,11 +297,11 @@ class DaylightSaving(Base):
             found.append(dl.find_all("dd")[names.index("Duration")].text())
         return found
 
-    def test_autumn_durations_and_timeline_follow_the_instants(self):
-        doc, _ = self.build(self.autumn_input(), env=BERLIN)
+    def test_autumn_durations_and_timeline_follow_the_record(self):
+        self.autumn_record()
+        doc, err = self.build_run(self.autumn_input())
+        self.assertEqual(err, "")
         self.assertEqual(self.durations(doc), ["3:00:00", "1:10:00", "0:40:00"])
-        for dl in doc.find_all("dl", "times"):  # the instants are for the generator only
-            self.assertNotIn("Instant", dl.text())
         svg = doc.find("svg", "timeline")
         orders, customers = svg.find_all("rect", "bar")
         x = lambda b: float(b.attrs["x"])
@@ -296,25 +315,77 @@ class DaylightSaving(Base):
         self.assertEqual(ticks, ["01:30 CEST", "02:00 CEST", "02:30 CEST", "02:00 CET",
                                  "02:30 CET", "03:00 CET", "03:30 CET"])
 
+    def test_end_users_input_takes_the_job_times_from_the_record(self):
+        (js, je, span) = self.AUTUMN["job"]
+        # An hour and forty minutes over the change: the texts alone read forty minutes.
+        end = span[0] + 6000
+        write_record(self.dir, self.RUN, (span[0], end))
+        lines = head("d", js, "2026 Oct 25 02:10:00", "Finished without errors")
+        for record in (True, False):
+            with self.subTest(record=record):
+                if not record:
+                    os.unlink(self.path(self.RUN + "_Run.json"))
+                doc, _ = self.build_run(lines, "_UserDef.txt")
+                self.assertEqual(self.durations(doc)[0], "1:40:00" if record else "0:40:00")
+
     def test_spring_change(self):
-        # 01:50 winter time to 03:10 summer time: twenty minutes, with instants or without.
+        # 01:50 winter time to 03:10 summer time: twenty minutes, with a record or without.
         job = ("2026 Mar 29 01:50:00", "2026 Mar 29 03:10:00")
         span = (utc("2026-03-29 00:50"), utc("2026-03-29 01:10"))
-        for instants in (span, None):
-            with self.subTest(instants=instants):
-                doc, _ = self.build(head("d", *job, instants=instants)
-                                    + block("A (Stage Loader)", "OK", *job, "", instants=instants),
-                                    env=BERLIN)
+        lines = head("d", *job) + block("A (Stage Loader)", "OK", *job, "")
+        for record in (True, False):
+            with self.subTest(record=record):
+                if record:
+                    write_record(self.dir, self.RUN, span,
+                                 [record_line(10, "A", "Stage Loader", "ok", span)])
+                else:
+                    os.unlink(self.path(self.RUN + "_Run.json"))
+                doc, _ = self.build_run(lines)
                 self.assertEqual(self.durations(doc), ["0:20:00", "0:20:00"])
                 self.assertEqual(len(doc.find("svg", "timeline").find_all("rect", "bar")), 1)
 
-    def test_input_without_readable_instants_reads_its_texts(self):
-        # Inputs written before the instant lines, and instant lines that do not read: the texts
-        # give the times, as local time. Texts outside the repeated hour are exact.
-        for instants in (lambda t: None, lambda t: ("soon", "")):
-            doc, _ = self.build(self.autumn_input(instants), env=BERLIN)
-            self.assertEqual(self.durations(doc)[0], "3:00:00")
-            self.assertEqual(len(doc.find("svg", "timeline").find_all("rect", "bar")), 2)
+    def test_without_a_usable_record_the_texts_give_the_times(self):
+        # Texts outside the repeated hour are exact; inside it both ends of a block read alike,
+        # so Load orders reads ten minutes and Load customers, which "ends" before it starts,
+        # none.
+        record = self.path(self.RUN + "_Run.json")
+
+        def link():
+            os.symlink(self.autumn_record(), record + ".real")
+            os.rename(record + ".real", record)
+
+        def too_large():
+            with open(record, "wb") as f:
+                f.truncate((64 << 20) + 1)  # sparse: nothing is written
+
+        cases = [
+            ("no record", lambda: None, None),
+            ("another run's", lambda: self.autumn_record(run_id="TarkJob~8"), "TarkJob~8"),
+            ("another format", lambda: self.autumn_record(format="other"), "no run record"),
+            ("another version", lambda: self.autumn_record(version=2), "another version"),
+            ("no JSON", lambda: open(record, "w").write("{"), "no run record"),
+            ("a link to a record", link, "symbolic link"),
+            ("a FIFO", lambda: os.mkfifo(record), "no regular file"),
+            ("a folder", lambda: os.mkdir(record), "a folder"),
+            ("too large", too_large, "larger than 67108864 bytes"),
+            # Read, but nothing in it names the texts: stamps of another zone, or lines whose
+            # outcomes are not the blocks'.
+            ("an hour off", lambda: self.autumn_record(shift=3600), None),
+            ("other outcomes", lambda: self.autumn_record(state="failed"), None),
+        ]
+        for name, make, warning in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.dir)
+                os.mkdir(self.dir)
+                make()
+                doc, err = self.build_run(self.autumn_input())
+                self.assertEqual(self.durations(doc), ["3:00:00", "0:10:00", "0:00:00"])
+                self.assertEqual(len(doc.find("svg", "timeline").find_all("rect", "bar")), 2)
+                if warning is None:
+                    self.assertEqual(err, "")
+                else:
+                    self.assertIn(f"the run record \"{record}\" is not used", err)
+                    self.assertIn(warning, err)
 
 
 class UserReport(Base):

@@ -8,6 +8,7 @@ Environment: ZELJOB_BIN (the zeljob program), ZELJOB_REGISTRY, ZELJOB_TEST_OUTPU
 
 import datetime
 import glob
+import json
 import os
 import shutil
 import subprocess
@@ -161,7 +162,15 @@ printf 'ok\\r\\n' > "$3"
             for line in f.read().splitlines():
                 label, _, value = line.partition("\t: ")
                 fields.setdefault(label.strip(), value)  # the job's lines come first
-        start, end = int(fields["Start Instant Job"]), int(fields["End Instant Job"])
+        # The inputs hold the texts alone; the instants are in the run record beside them.
+        self.assertEqual([k for k in fields if "Instant" in k], [])
+        with open(rep_def[:-len("_RepDef.txt")] + "_Run.json", encoding="utf-8") as f:
+            record = json.load(f)
+
+        def instant(stamp):
+            return int(datetime.datetime.fromisoformat(stamp).timestamp())
+
+        start, end = instant(record["start"]), instant(record["reported_end"])
         if start > change:
             self.skipTest("the run started only after the change of clock")
         self.assertGreater(end, change)
@@ -180,7 +189,7 @@ printf 'ok\\r\\n' > "$3"
         self.assertIn("Duration" + seconds(start, end), job_table)
         times = doc.find("dl", "times")
         names = [n.text() for n in times.find_all("dt")]
-        line_start, line_end = int(fields["Start Instant"]), int(fields["End Instant"])
+        line_start, line_end = (instant(record["lines"][0][k]) for k in ("start", "end"))
         self.assertEqual(times.find_all("dd")[names.index("Duration")].text(),
                          seconds(line_start, line_end))
         self.assertGreater(float(doc.find("svg", "timeline").find("rect", "bar").attrs["width"]),

@@ -1,5 +1,7 @@
 """Report input fixtures written as the engine writes them, and a strict HTML tree parser."""
 
+import datetime
+import json
 import os
 import subprocess
 from html.parser import HTMLParser
@@ -80,32 +82,56 @@ def write_input(path, lines, line_end="\r\n"):
             f.write((line if isinstance(line, bytes) else line.encode()) + line_end.encode())
 
 
-def instant_lines(suffix, instants):
-    """The engine's instant lines after the time texts (seconds since the epoch), if given."""
-    if instants is None:
-        return []
-    return [f"Start Instant{suffix}\t: {instants[0]}", f"End Instant{suffix}\t: {instants[1]}"]
-
-
-def head(description, start, end, status=None, instants=None):
+def head(description, start, end, status=None):
     lines = ["<ReportInfo>", f"Job Description\t: {description}"]
     if status is not None:
         lines.append(f"Execution Job\t: {status}")
-    lines += [f"Start Time Job\t: {start}", f"End Time Job  \t: {end}"]
-    return lines + instant_lines(" Job", instants) + ["</ReportInfo>"]
+    return lines + [f"Start Time Job\t: {start}", f"End Time Job  \t: {end}", "</ReportInfo>"]
 
 
-def block(heading, outcome, start=None, end=None, include=None, link=None, instants=None):
+def block(heading, outcome, start=None, end=None, include=None, link=None):
     lines = ["<Heading>", f"{heading}  :  {outcome}", "<FileSummary>"]
     if outcome != "SKIPPED":
         lines += [f"Start Time\t: {start}", f"End Time  \t: {end}"]
-        lines += instant_lines("", instants)
     lines.append("</FileSummary>")
     if outcome != "SKIPPED":
         lines += ["<FileInclude>", include]
         if link is not None:
             lines += ['<FileLink Name="Detailed Logfile info can be found here">', f'"{link}"']
     return lines
+
+
+def iso(instant):
+    """A run record's stamp of an instant (seconds since the epoch), with its offset."""
+    if instant is None:
+        return None
+    return datetime.datetime.fromtimestamp(instant, datetime.timezone.utc).isoformat(
+        timespec="milliseconds")
+
+
+def record_line(number, description, type_, state, span=(None, None), original=0):
+    """One line of a run record; `span` holds its start and end instants."""
+    return {"number": number, "original_number": original, "description": description,
+            "type": type_, "state": state, "start": iso(span[0]), "end": iso(span[1]),
+            "log_file": "", "status_file": ""}
+
+
+def write_record(folder, run_id, span, lines=(), changes=None):
+    """The run record "<run id>_Run.json" as the engine has it when the generator runs: the
+    run's start and its end as the inputs give it (`span`), and its lines; `changes` replace
+    fields."""
+    record = {"format": "zeljob-run", "version": 1, "run_id": run_id, "job_file": "/j.xml",
+              "job_description": "d", "host": "h", "pid": 1, "executor": "local",
+              "start": iso(span[0]), "end": None, "reported_end": iso(span[1]),
+              "state": "running", "result": None, "exit_status": None, "run_folder": folder,
+              "reports": {"admin": {"path": "", "made": False},
+                          "user": {"path": "", "made": False}},
+              "resumes": None, "lines": list(lines)}
+    record.update(changes or {})
+    path = os.path.join(folder, run_id + "_Run.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(record, f)
+    return path
 
 
 def demo_admin_input(folder, description="Nightly warehouse load"):

@@ -163,10 +163,11 @@ TEST(BatchLineDialog, TypingFilters) {
   EXPECT_EQ(number->text(), "123");
   QTest::keyClick(number, Qt::Key_Backspace);
   EXPECT_EQ(number->text(), "12");
+  // The lists keep what was typed: OK names what it does not take.
   for (const char* list :
        {"WaitFor", "SkipOnError", "SkipOnSuccess", "RepeatOnError", "RepeatOnSuccess"}) {
     QTest::keyClicks(Field(list), "5;6, 7x");
-    EXPECT_EQ(Field(list)->text(), "56, 7") << list;
+    EXPECT_EQ(Field(list)->text(), "5;6, 7x") << list;
   }
   const int index = Combo()->currentIndex();
   QTest::keyClicks(Combo(), "User");  // no entry is chosen by typing
@@ -204,35 +205,46 @@ TEST(BatchLineDialog, FocusOutChecksAndResets) {
   EXPECT_EQ(DialogDriver::FocusName(), "BatchLine");
   EnterAndLeave(number, "30", description);
   EXPECT_EQ(number->text(), "42");
+  // A list is checked on OK only: leaving it keeps the text and shows nothing.
   QLineEdit* wait = Field("WaitFor");
-  EnterAndLeave(wait, "30", description);
-  EXPECT_EQ(wait->text(), "30");
   EnterAndLeave(wait, "30,99", description);
-  EXPECT_EQ(wait->text(), "30");  // back to its text on entry
-  EXPECT_EQ(DialogDriver::FocusName(), "WaitFor");
-  DialogDriver::FocusTo(Field("Description"));  // leaving it again passes
+  EXPECT_EQ(wait->text(), "30,99");
+  EXPECT_EQ(DialogDriver::FocusName(), "Description");
   EXPECT_EQ(Texts(presenter.shown),
             (Messages{"Job Line: Only numeric Job Line numbers between 1 and 32767 allowed ",
-                      "Job Line: This Job Line number already exists",
-                      "Wait for JobLine(s): Job Line 99 does not exist !"}));
+                      "Job Line: This Job Line number already exists"}));
 }
 
-// Two lists that both fail when left (a line they name was deleted meanwhile): one message, and
-// the focus back in the list the user left, not sent back and forth between the two.
-TEST(BatchLineDialog, TwoFailingListsGiveOneMessage) {
+// Two lists that both fail (a line they name was deleted meanwhile): tabbing through them shows
+// nothing, OK names both, one after the other, and puts the focus into the first, its bad item
+// selected.
+TEST(BatchLineDialog, TwoFailingListsAreNamedOnOkNotOnTheWayThrough) {
   const JobLineTable table = TableOf({"30", "40"});
   DialogDriver driver(table);
   JobLineTable::Row row = RowOf("40", "Stage Loader");
   row[kColSkipOnError] = Cell("50");
   row[kColSkipOnSuccess] = Cell("50");
   driver.ShowRow(row);
+  Field("SkipOnSuccess")->setText("30, 50");  // 30 typed in: the rule holds for it
   testing::ScriptedPresenter presenter;
   DialogDriver::FocusTo(Field("SkipOnError"));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  for (int i = 0; i < 50; ++i) DialogDriver::Settle();
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    DialogDriver::Settle();
+  }
+  EXPECT_EQ(DialogDriver::FocusName(), "RepeatOnError");
+  EXPECT_TRUE(presenter.shown.empty());
+  QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
+  DialogDriver::Settle();
+  EXPECT_TRUE(DialogDriver::dialog().isVisible());
   EXPECT_EQ(Texts(presenter.shown),
-            (Messages{"Skip JobLine(s) on error: Job Line 50 does not exist !"}));
+            (Messages{"Skip JobLine(s) on error: Job Line 50 does not exist !",
+                      "Skip JobLine(s) on success: Only job lines with a higher number can be "
+                      "skipped !"}));
+  EXPECT_EQ(presenter.shown[1].detail, "30: not higher than 40\n50: no job line has this number");
   EXPECT_EQ(DialogDriver::FocusName(), "SkipOnError");
+  EXPECT_EQ(Field("SkipOnError")->selectedText(), "50");
+  EXPECT_EQ(Field("SkipOnSuccess")->text(), "30, 50");
 }
 
 TEST(BatchLineDialog, UserFileFieldsOnFocusOut) {

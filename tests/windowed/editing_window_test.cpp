@@ -299,9 +299,9 @@ TEST(StatusBar, TheBoundFileTheLineCountAndTheSavedState) {
   w.Trigger("DuplicateBline");
   EXPECT_EQ(w.window.StatusTexts(),
             QStringList({QString::fromStdString(path), "2 job lines", "Unsaved changes"}));
-  // The caption stays as it is given; the window's accessible name follows it.
-  EXPECT_EQ(w.window.windowTitle().toStdString(), "Tolvaran (" + path + ")");
-  EXPECT_EQ(w.window.accessibleName(), w.window.windowTitle());
+  // The caption is the one given with the modified marker; the accessible name is without it.
+  EXPECT_EQ(test::ShownCaption(w.window).toStdString(), "Tolvaran (" + path + ")*");
+  EXPECT_EQ(w.window.accessibleName().toStdString(), "Tolvaran (" + path + ")");
   BatchDefinitionFrm fresh;
   EXPECT_EQ(fresh.StatusTexts(), QStringList({"No job file", "0 job lines", ""}));
   EXPECT_EQ(fresh.accessibleName(), "Tolvaran");

@@ -79,7 +79,7 @@ struct OddWindow {
     window.TableModel().AppendRow(MakeRow({"10", "Stage Loader", "-sleep 10"}));
     window.show();
   }
-  std::string Caption() const { return FileNameBytes(window.windowTitle()); }
+  std::string Caption() const { return FileNameBytes(test::ShownCaption(window)); }
   void SaveAs(const std::string& path) {
     ScriptedPresenter presenter;
     presenter.files.push_back(path);
@@ -112,7 +112,7 @@ TEST(OddFileNames, SaveAsOpenRecentJobsAndADropKeepTheBytes) {
     EXPECT_TRUE(presenter.shown.empty()) << presenter.shown[0].prompt;
   }
   EXPECT_EQ(second.Document().CurrentJobFile, w.job);
-  EXPECT_EQ(FileNameBytes(second.windowTitle()), "Tolvaran (" + w.job + ")");
+  EXPECT_EQ(FileNameBytes(test::ShownCaption(second)), "Tolvaran (" + w.job + ")");
   EXPECT_EQ(second.Document().Table.JobLineCount(), 1);
   ASSERT_FALSE(second.Recent().Paths().empty());
   EXPECT_EQ(second.Recent().Paths().front(), w.job);

@@ -1,6 +1,7 @@
-// Screenshots of the "Job Graph" window on the example job and of the "Run History" window on
-// two runs of that job, on a real X display (run under xvfb-run). Writes PNGs into the folder
-// given as the first argument; fails when a window does not come up.
+// Screenshots of the "Job Graph" window on the example job and on a job of two lines (narrower
+// than its legend), and of the "Run History" window on two runs of the example job, on a real X
+// display (run under xvfb-run). Writes PNGs into the folder given as the first argument; fails
+// when a window does not come up.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -106,8 +107,37 @@ int main(int argc, char** argv) {
     zeljob::RunHistoryWindow* history = window.RunHistory();
     ok = history != nullptr && QTest::qWaitForWindowExposed(history) && ok;
     if (history != nullptr) {
+      // The records are read off the window's thread.
+      ok = QTest::qWaitFor([&] { return !history->Reading(); }, 60000) && ok;
       ok = history->Listing().runs.size() == 2 && ok;
       ok = Shoot(*history, out + "/run_history.png") && ok;
+    }
+  }
+  {
+    // A job of two lines, narrower than the legend.
+    zeljob::BatchDefinitionFrm window;
+    window.show();
+    ok = QTest::qWaitForWindowExposed(&window) && ok;
+    zeljob::JobLineTable::Row row;
+    for (zeljob::Cell& cell : row) cell = zeljob::Cell("");
+    row[zeljob::kColType] = zeljob::Cell("Stage Loader");
+    row[zeljob::kColActive] = zeljob::Cell("true");
+    row[zeljob::kColBatchLine] = zeljob::Cell("10");
+    row[zeljob::kColDescription] = zeljob::Cell("Load");
+    window.TableModel().AppendRow(row);
+    row[zeljob::kColBatchLine] = zeljob::Cell("20");
+    row[zeljob::kColDescription] = zeljob::Cell("Aggregate");
+    row[zeljob::kColWait] = zeljob::Cell("10");
+    window.TableModel().AppendRow(row);
+    window.JobGraph_Click();
+    zeljob::JobGraphWindow* graph = window.JobGraph();
+    ok = graph != nullptr && QTest::qWaitForWindowExposed(graph) && ok;
+    if (graph != nullptr) {
+      graph->resize(900, 400);
+      graph->FitToWindow();
+      ok = Shoot(*graph, out + "/job_graph_small.png") && ok;
+      presenter.file = (out + "/job_graph_small_export.png").toStdString();
+      graph->ExportPng();
     }
   }
   zeljob::SetMessagePresenter(nullptr);

@@ -58,7 +58,7 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
   EXPECT_TRUE(presenter.shown.empty());
   EXPECT_TRUE(w.doc().JobSaved);
   EXPECT_EQ(w.doc().CurrentJobFile, path);
-  EXPECT_EQ(w.window.windowTitle().toStdString(), "Tolvaran (" + path + ")");
+  EXPECT_EQ(test::ShownCaption(w.window).toStdString(), "Tolvaran (" + path + ")");
 
   BatchDefinitionFrm other;
   presenter.files.push_back("  " + path + " ");  // blanks around a chosen name
@@ -67,7 +67,7 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
   ASSERT_EQ(presenter.shown.size(), 1u);
   ExpectMessage(presenter.shown[0], "Job file does not exist", "Open", MsgButtons::Ok,
                 MsgIcon::Exclamation);
-  EXPECT_EQ(other.windowTitle(), "Tolvaran");
+  EXPECT_EQ(test::ShownCaption(other), "Tolvaran");
   presenter.files.push_back(path);
   other.OpenBatch_Click();
   EXPECT_EQ(presenter.requests.back().title, "Open Extraction Job");
@@ -76,7 +76,7 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
   EXPECT_EQ(presenter.requests.back().initial_folder, w.dir.path().string());
   EXPECT_EQ(presenter.requests.back().initial_path, "");  // no file name, even without ../Jobs
   EXPECT_EQ(presenter.requests.back().kind, FileDialogKind::Open);
-  EXPECT_EQ(other.windowTitle().toStdString(), "Tolvaran (" + path + ")");
+  EXPECT_EQ(test::ShownCaption(other).toStdString(), "Tolvaran (" + path + ")");
   EXPECT_TRUE(other.Document().JobSaved);
   EXPECT_EQ(Field(other, "BatchDescription")->text(), "Nightly");
   EXPECT_EQ(Field(other, "LogFileDir")->text().toStdString(), w.dir / "log");
@@ -117,7 +117,7 @@ TEST(JobFileCommands, OpenOfANonJobFileKeepsThePreviousJob) {
   ExpectMessage(presenter.shown[0], "This is no Zel Job Extraction specification file", "Open",
                 MsgButtons::Ok, MsgIcon::Exclamation);
   EXPECT_EQ(w.window.TableModel().rowCount(), 2);
-  EXPECT_EQ(w.window.windowTitle(), "Tolvaran");
+  EXPECT_EQ(test::ShownCaption(w.window), "Tolvaran");
   EXPECT_EQ(Field(w.window, "BatchDescription")->text(), "Nightly");
 }
 
@@ -146,14 +146,14 @@ TEST(JobFileCommands, SaveAsOverwriteRules) {
   ExpectMessage(presenter.shown[0], "File " + other + " already exists ! Ovewrite ?",
                 "Save as " + other, MsgButtons::YesNo, MsgIcon::None);
   EXPECT_EQ(test::ReadFile(other), "keep me");
-  EXPECT_EQ(w.window.windowTitle().toStdString(), "Tolvaran (" + bound + ")");
+  EXPECT_EQ(test::ShownCaption(w.window).toStdString(), "Tolvaran (" + bound + ")");
   // Yes replaces it and binds the editor to it.
   presenter.files.push_back(other);
   presenter.answers.push_back(MsgAnswer::Yes);
   w.window.SaveAsBatch_Click();
   EXPECT_NE(test::ReadFile(other).find("second"), std::string::npos);
   EXPECT_EQ(w.doc().CurrentJobFile, other);
-  EXPECT_EQ(w.window.windowTitle().toStdString(), "Tolvaran (" + other + ")");
+  EXPECT_EQ(test::ShownCaption(w.window).toStdString(), "Tolvaran (" + other + ")");
 
   // Save on a bound job replaces the file without a question or dialog.
   Field(w.window, "BatchDescription")->setText("third");
@@ -346,7 +346,7 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
     }
     if (c.new_goes_on) {
       EXPECT_EQ(window.TableModel().rowCount(), 0);
-      EXPECT_EQ(window.windowTitle(), "Tolvaran");
+      EXPECT_EQ(test::ShownCaption(window), "Tolvaran");
       EXPECT_TRUE(Field(window, "BatchDescription")->text().isEmpty());
       EXPECT_TRUE(Field(window, "LogFileDir")->text().isEmpty());
       EXPECT_EQ(window.Document().Table.TableRowCapacity(), 2);

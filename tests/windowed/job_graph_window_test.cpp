@@ -147,5 +147,29 @@ TEST(JobGraphWindow, ExportsSvgAndPngThroughTheFileDialogs) {
   EXPECT_FALSE(test::FileExists(w.dir / "missing/folder/job.svg"));
 }
 
+// A job of two lines is narrower than the legend: the scene, and so the window's picture and the
+// PNG export, hold every item, the legend's texts measured in their own font.
+TEST(JobGraphWindow, TheLegendOfASmallJobIsNotCutOff) {
+  test::TempDir dir;
+  BatchDefinitionFrm window;
+  window.TableModel().AppendRow(MakeRow({"10", "Stage Loader"}));
+  window.TableModel().AppendRow(MakeRow({"20", "Stage Loader", "-x", "10"}));
+  window.show();
+  window.JobGraph_Click();
+  JobGraphWindow* graph = window.JobGraph();
+  ASSERT_NE(graph, nullptr);
+  const QRectF scene = graph->View()->scene()->sceneRect();
+  const QRectF items = graph->View()->scene()->itemsBoundingRect();
+  EXPECT_GE(scene.right(), items.right()) << "the legend runs past the picture";
+  EXPECT_GT(scene.width(), graph->Layout().width);
+
+  ScriptedPresenter presenter;
+  presenter.files = {dir / "small.png"};
+  graph->ExportPng();
+  const QImage image(QString::fromStdString(dir / "small.png"));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GE(image.width(), static_cast<int>(items.right()));
+}
+
 }  // namespace
 }  // namespace zeljob

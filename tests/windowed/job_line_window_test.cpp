@@ -26,39 +26,13 @@ namespace zeljob {
 namespace {
 
 using test::DialogControl;
+using test::LineWindow;
 using test::MakeRow;
 using test::Press;
 using test::ScopedEnv;
 using test::TypeInto;
 using testing::ScriptedPresenter;
 using Numbers = std::vector<std::string>;
-
-// A shown window with a valid header and lines of these numbers, saved.
-struct LineWindow {
-  explicit LineWindow(std::initializer_list<const char*> numbers) {
-    test::FillValidHeader(window, dir);
-    for (const char* n : numbers) window.TableModel().AppendRow(MakeRow({n}));
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.Document().JobSaved = true;
-  }
-  JobDocument& doc() { return window.Document(); }
-  const JobLineTable& table() { return window.Document().Table; }
-  Numbers LineNumbers() {
-    Numbers n;
-    for (int r = 0; r < window.TableModel().rowCount(); ++r)
-      n.push_back(
-          window.TableModel().data(window.TableModel().index(r, 0)).toString().toStdString());
-    return n;
-  }
-  QTableView* grid() { return window.findChild<QTableView*>("GridView"); }
-  int CurrentRow() { return grid()->currentIndex().isValid() ? grid()->currentIndex().row() : -1; }
-  void Trigger(const char* action) { window.findChild<QAction*>(action)->trigger(); }
-  std::string Cell(int column, int row) { return table().At(column, row).Text(); }
-
-  test::TempDir dir;
-  BatchDefinitionFrm window;
-};
 
 std::string Text(const char* field) {
   return DialogControl<QLineEdit>(field)->text().toStdString();
@@ -104,7 +78,7 @@ TEST(JobLineWindow, AddSortsSelectsTheNewLineAndKeepsTheDialogForTheNextAdd) {
   EXPECT_EQ(proposed, "40");
 }
 
-TEST(JobLineWindow, CancelledDialogsChangeNoRowButMarkTheJobUnsaved) {
+TEST(JobLineWindow, CancelledDialogsChangeNoRowAndLeaveTheJobSaved) {
   struct Case {
     const char* what;
     const char* command;
@@ -132,7 +106,7 @@ TEST(JobLineWindow, CancelledDialogsChangeNoRowButMarkTheJobUnsaved) {
     EXPECT_EQ(w.LineNumbers(), (Numbers{"10", "20", "30"}));
     EXPECT_TRUE(w.table().RowAt(1) == before);
     EXPECT_EQ(w.CurrentRow(), 1);
-    EXPECT_FALSE(w.doc().JobSaved);
+    EXPECT_TRUE(w.doc().JobSaved);
   }
 }
 
@@ -235,7 +209,7 @@ TEST(JobLineWindow, DeleteAsksAndSelectsTheRowThatTakesThePlace) {
     w.window.findChild<QAction*>("DeleteBline")->trigger();
     EXPECT_EQ(w.LineNumbers(), c.left);
     EXPECT_EQ(w.CurrentRow(), c.current_after);
-    EXPECT_FALSE(w.doc().JobSaved);
+    EXPECT_EQ(w.doc().JobSaved, c.left.size() == c.rows.size());  // unsaved once a row went
     ASSERT_EQ(presenter.shown.size(), c.answer ? 1u : 0u);
     if (c.answer) {
       EXPECT_EQ(presenter.shown[0].prompt, "Delete Job Line ?");

@@ -2,6 +2,7 @@
 // ...", each in a new monitor, with the job file as saved; nothing is saved by either.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QAction>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "engine/engine_test_support.h"
 #include "platform/process_probe.h"
 #include "run_window_fixture.h"
+#include "support/other_user.h"
 #include "support/run_record_fixture.h"
 #include "window_support.h"
 #include "windowed/run_history_window.h"
@@ -59,6 +61,19 @@ class ResumeFromWindow : public test::RunWindowFixture {
     EXPECT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
     return run;
   }
+  // The question before a resume names the job file and the run of `record`.
+  void ExpectResumeQuestion(const std::string& record) const {
+    ASSERT_FALSE(presenter_.shown.empty());
+    const Message& asked = presenter_.shown.back();
+    const std::string name = std::filesystem::path(record).filename().string();
+    const std::string run_id = name.substr(0, name.size() - std::string("_Run.json").size());
+    EXPECT_EQ(asked.prompt, "Run the job file " + (dir_ / "job.xml") +
+                                " again, without the lines that ended OK in its run " + run_id +
+                                " ?");
+    EXPECT_EQ(asked.title, "Resume Run");
+    EXPECT_EQ(asked.buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(asked.icon, MsgIcon::None);
+  }
   static std::vector<std::string> States(const RunSession& run) {
     std::vector<std::string> out;
     for (const MonitorLine& l : run.Progress().Lines())
@@ -77,7 +92,9 @@ TEST_F(ResumeFromWindow, RunFailedLinesAgainRunsTheSavedJobWithoutItsOkLines) {
 
   MendJobFile();
   const std::string saved = test::ReadFile(dir_ / "job.xml");
+  presenter_.answers.push_back(MsgAnswer::Ok);
   again->click();
+  ExpectResumeQuestion(first->RecordPath());
   RunSession* second = AwaitNewRun(1);
   ASSERT_NE(second, nullptr);
   ASSERT_NE(window_.MonitorOf(second), nullptr);
@@ -112,9 +129,20 @@ TEST_F(ResumeFromWindow, FileResumeRunChoosesARecordAndSaysWhyOneCannotBeResumed
       << presenter_.shown.back().prompt;
   EXPECT_EQ(presenter_.requests.back().title, "Resume Run");
 
+  EXPECT_EQ(presenter_.requests.back().initial_folder, dir_ / "log");  // the job's log folder
+
+  // Cancel at the question: no run.
+  presenter_.files.push_back(record);
+  presenter_.answers.push_back(MsgAnswer::Cancel);
+  window_.findChild<QAction*>("ResumeRun")->trigger();
+  ExpectResumeQuestion(record);
+  EXPECT_EQ(window_.Runs().size(), 1u);
+
   MendJobFile();
   presenter_.files.push_back(record);
+  presenter_.answers.push_back(MsgAnswer::Ok);
   window_.findChild<QAction*>("ResumeRun")->trigger();
+  ExpectResumeQuestion(record);
   RunSession* second = AwaitNewRun(1);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
@@ -140,6 +168,7 @@ TEST_F(ResumeFromWindow, RunHistoryResumesTheChosenRun) {
   window_.findChild<QAction*>("RunHistory")->trigger();
   RunHistoryWindow* history = window_.RunHistory();
   ASSERT_NE(history, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
   ASSERT_EQ(history->Runs()->topLevelItemCount(), 2);
   auto* resume = history->findChild<QPushButton*>("HistoryResumeRun");
   ASSERT_NE(resume, nullptr);
@@ -152,14 +181,107 @@ TEST_F(ResumeFromWindow, RunHistoryResumesTheChosenRun) {
   ASSERT_TRUE(resume->isEnabled());
 
   MendJobFile();
+  presenter_.answers.push_back(MsgAnswer::Ok);
   resume->click();
+  ExpectResumeQuestion(first->RecordPath());
   RunSession* second = AwaitNewRun(1);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
   EXPECT_EQ(States(*second), (std::vector<std::string>{"10 OK", "20 OK"}));
   EXPECT_EQ(Runs("10"), 1);
   EXPECT_EQ(Runs("20"), 2);
-  EXPECT_TRUE(presenter_.shown.empty() || presenter_.shown.back().title != "Resume Run");
+  for (const Message& m : presenter_.shown)
+    EXPECT_EQ(m.prompt.rfind("The run cannot be resumed", 0), std::string::npos) << m.prompt;
+}
+
+// Run History listed a run; then its record was rewritten to name another job file. Resume
+// reads the record once more through the record rule and refuses what it no longer listed:
+// neither job runs.
+TEST_F(ResumeFromWindow, RunHistoryRefusesARecordThatChangedSinceItWasListed) {
+  RunSession* first = Execute();
+  ASSERT_EQ(first->Progress().StatusText(), "Finished with error(s)");
+  const std::string record = first->RecordPath();
+  window_.findChild<QAction*>("RunHistory")->trigger();
+  RunHistoryWindow* history = window_.RunHistory();
+  ASSERT_NE(history, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
+  ASSERT_EQ(history->Runs()->topLevelItemCount(), 1);
+  auto* resume = history->findChild<QPushButton*>("HistoryResumeRun");
+  ASSERT_TRUE(resume->isEnabled());
+
+  // Another job whose only line counts its starts elsewhere.
+  std::string other = test::ReadFile(dir_ / "job.xml");
+  for (const char* nr : {"10", "20"}) {
+    const std::string from = Counter(nr);
+    other.replace(other.find(from), from.size(), dir_ / (std::string("other") + nr));
+  }
+  test::WriteFile(dir_ / "other.xml", other);
+  std::string text = test::ReadFile(record);
+  const std::string named = "\"job_file\":\"" + (dir_ / "job.xml") + "\"";
+  ASSERT_NE(text.find(named), std::string::npos) << text;
+  text.replace(text.find(named), named.size(), "\"job_file\":\"" + (dir_ / "other.xml") + "\"");
+  test::WriteFile(record, text);
+
+  resume->click();
+  EXPECT_EQ(window_.Runs().size(), 1u);
+  ASSERT_FALSE(presenter_.shown.empty());
+  EXPECT_EQ(presenter_.shown.back().title, "Resume Run");
+  EXPECT_EQ(presenter_.shown.back().prompt,
+            "The run cannot be resumed: the run record " + record +
+                " has changed since Run History listed it; refresh the list (F5) and look again");
+  EXPECT_EQ(presenter_.shown.back().icon, MsgIcon::Critical);
+  EXPECT_EQ(Runs("10"), 1);
+  EXPECT_EQ(Runs("20"), 1);
+  EXPECT_FALSE(test::FileExists(dir_ / "other10"));
+  EXPECT_FALSE(test::FileExists(dir_ / "other20"));
+}
+
+// File, "Resume Run ..." in a log file directory everyone may write to: a record that another
+// user placed there, or that is no plain file of root's, is refused with the reason, before any
+// question, and nothing runs.
+TEST_F(ResumeFromWindow, FileResumeRunRefusesRecordsOfOtherUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  const test::OtherUser other;
+  ASSERT_TRUE(other.ok());
+  const std::string uid = "uid " + std::to_string(other.uid());
+  RunSession* first = Execute();
+  const std::string record = first->RecordPath();
+  const std::string log = dir_ / "log";
+  ::chmod(dir_.path().c_str(), 0755);
+  ::chmod(log.c_str(), 01777);
+  const std::string planted_text = test::ReadFile(record);
+  const std::string theirs = log + "/20990101_000000/TarkJob~66_Run.json";
+  ASSERT_EQ(other.Do([&] {
+    if (::mkdir((log + "/20990101_000000").c_str(), 0755) != 0) return 1;
+    test::WriteFile(theirs, planted_text);
+    return 0;
+  }),
+            0);
+  const std::string fifo = log + "/20990102_000000/TarkJob~67_Run.json";
+  std::filesystem::create_directory(log + "/20990102_000000");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  struct Case {
+    std::string chosen;
+    std::string reason;
+  } cases[] = {
+      {theirs, "the folder " + log + "/20990101_000000 belongs to " + uid + ", not to root"},
+      {log + "/20990101_000000", "the folder " + log + "/20990101_000000 belongs to " + uid},
+      {fifo, fifo + " is no regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    presenter_.files.push_back(c.chosen);
+    const std::size_t before = presenter_.shown.size();
+    window_.findChild<QAction*>("ResumeRun")->trigger();
+    ASSERT_EQ(presenter_.shown.size(), before + 1);
+    const std::string& said = presenter_.shown.back().prompt;
+    EXPECT_EQ(said.rfind("The run cannot be resumed: ", 0), 0u) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_EQ(window_.Runs().size(), 1u);
+  }
+  EXPECT_EQ(Runs("10"), 1);
+  EXPECT_EQ(Runs("20"), 1);
+  std::filesystem::remove_all(log + "/20990101_000000");
 }
 
 }  // namespace

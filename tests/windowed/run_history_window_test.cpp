@@ -1,7 +1,10 @@
 // The "Run History" window on the real editor window: opened from the View menu on the job's
 // log file directory, the runs newest first, the lines of the chosen run against the run
 // before, and the report and folder buttons (with a failure to open said).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +14,9 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 
+#include "support/other_user.h"
 #include "support/run_record_fixture.h"
 #include "window_support.h"
 #include "windowed/desktop_opener.h"
@@ -58,11 +63,16 @@ struct HistoryWindow {
   ~HistoryWindow() {
     SetDesktopOpener([](const QUrl&) { return false; });
   }
+  // The window once it shows its listing.
   RunHistoryWindow* Open() {
     QAction* action = window.findChild<QAction*>(QStringLiteral("RunHistory"));
     EXPECT_NE(action, nullptr);
     if (action != nullptr) action->trigger();
-    return window.RunHistory();
+    RunHistoryWindow* history = window.RunHistory();
+    if (history != nullptr) {
+      EXPECT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
+    }
+    return history;
   }
 };
 
@@ -136,6 +146,7 @@ TEST(RunHistoryWindow, RefreshFindsANewRun) {
                                "running", nullptr, {}));
   history->findChild<QPushButton*>(QStringLiteral("HistoryRefresh"))->click();
   ASSERT_EQ(w.window.RunHistory(), history);
+  ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
   ASSERT_EQ(history->Runs()->topLevelItemCount(), 3);
   EXPECT_EQ(history->Runs()->topLevelItem(0)->text(2), "running (or ended without its record)");
 }
@@ -160,6 +171,118 @@ TEST(RunHistoryWindow, TheRunFoldersShowWholeAtALargerFont) {
     EXPECT_LE(history->width(), std::max(room, 900));
   }
   QApplication::setFont(before);
+}
+
+// Root's editor on a log file directory that everyone may write to (mode 1777), where another
+// user has planted records and files that would block a reader or take long to read. None of
+// them is listed, the listing is read off the window's thread, and only the real run's report
+// can be opened.
+TEST(RunHistoryWindow, ListsOnlyTheUsersOwnRecordsAndNeverWaitsOnAFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  const test::OtherUser other;
+  ASSERT_TRUE(other.ok());
+  HistoryWindow w;
+  const std::string log = w.dir / "log";
+  const std::string job = w.dir / "job.xml";
+  ::chmod(w.dir.path().c_str(), 0755);
+  ::chmod(log.c_str(), 01777);
+  std::filesystem::remove_all(log + "/20261220_020000");  // one real run is enough here
+  const std::string planted = test::Record(
+      job, "2026-12-30T02:00:00.000+01:00", "2026-12-30T02:01:00.000+01:00", "finished",
+      "Finished with error(s)",
+      {{10, 0, "failed", "2026-12-30T02:00:00.000+01:00", "2026-12-30T02:01:00.000+01:00"}});
+  auto sparse = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && ::ftruncate(fd, 250 << 20) == 0 && ::close(fd) == 0;
+  };
+  // The other user's own run folders: the "Root nightly" record naming root's job, and sixteen
+  // sparse 250 MiB records.
+  ASSERT_EQ(other.Do([&] {
+    const std::string own = log + "/20990101_000000";
+    if (::mkdir(own.c_str(), 0755) != 0) return 1;
+    test::WriteFile(own + "/TarkJob~66_Run.json", planted);
+    for (int i = 0; i < 16; ++i) {
+      const std::string folder =
+          log + "/2099010" + std::to_string(i % 10) + "_1" + std::to_string(10000 + i);
+      if (::mkdir(folder.c_str(), 0755) != 0) return 2;
+      if (!sparse(folder + "/TarkJob~" + std::to_string(i) + "_Run.json")) return 3;
+    }
+    return 0;
+  }),
+            0);
+  // Root's own folders holding what no reader should take: each its own run folder.
+  struct Shape {
+    const char* folder;
+    std::function<bool(const std::string& record)> make;
+  } shapes[] = {
+      {"20261230_000001",
+       [&](const std::string& r) {
+         test::WriteFile(r, planted);
+         return ::chown(r.c_str(), other.uid(), other.gid()) == 0;
+       }},
+      {"20261230_000002",
+       [&](const std::string& r) {
+         test::WriteFile(r, planted);
+         return ::chmod(r.c_str(), 0666) == 0;
+       }},
+      {"20261230_000003",
+       [&](const std::string& r) {
+         test::WriteFile(w.dir / "elsewhere.json", planted);
+         return ::symlink((w.dir / "elsewhere.json").c_str(), r.c_str()) == 0;
+       }},
+      {"20261230_000004", [](const std::string& r) { return ::mkfifo(r.c_str(), 0644) == 0; }},
+      {"20261230_000005",
+       [&](const std::string& r) {
+         return ::mkfifo((w.dir / "fifo").c_str(), 0644) == 0 &&
+                ::symlink((w.dir / "fifo").c_str(), r.c_str()) == 0;
+       }},
+      {"20261230_000006", sparse},
+      // A kernel file that looks regular and waits for data (never read: the link is refused).
+      {"20261230_000008",
+       [](const std::string& r) { return ::symlink("/proc/kmsg", r.c_str()) == 0; }},
+  };
+  for (const Shape& shape : shapes) {
+    std::filesystem::create_directory(log + "/" + shape.folder);
+    ASSERT_TRUE(shape.make(log + "/" + shape.folder + "/TarkJob~7_Run.json")) << shape.folder;
+  }
+  // A folder of root's that others may write to: what it holds could be anyone's.
+  std::filesystem::create_directory(log + "/20261230_000007");
+  ::chmod((log + "/20261230_000007").c_str(), 0777);
+  test::WriteFile(log + "/20261230_000007/TarkJob~8_Run.json", planted);
+
+  QAction* action = w.window.findChild<QAction*>(QStringLiteral("RunHistory"));
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  RunHistoryWindow* history = w.window.RunHistory();
+  ASSERT_NE(history, nullptr);
+  // The action has returned before a single record was taken into the window.
+  EXPECT_TRUE(history->Reading());
+  ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
+
+  ASSERT_EQ(history->Runs()->topLevelItemCount(), 1);
+  EXPECT_EQ(history->Listing().runs[0].run_folder, log + "/20261221_020000/");
+  EXPECT_EQ(history->Listing().unreadable_count, std::size(shapes));
+  std::string reasons;
+  for (const std::string& u : history->Listing().unreadable) reasons += u + "\n";
+  const std::string theirs = "belongs to uid " + std::to_string(other.uid());
+  for (const std::string& piece :
+       std::vector<std::string>{theirs, "others may write to", "is a symbolic link",
+                                "is no regular file", "is larger than"})
+    EXPECT_NE(reasons.find(piece), std::string::npos) << piece << " in\n" << reasons;
+
+  // A refresh reads them all again, just as far from the window's thread.
+  history->findChild<QPushButton*>(QStringLiteral("HistoryRefresh"))->click();
+  EXPECT_TRUE(history->Reading());
+  ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
+  ASSERT_EQ(history->Runs()->topLevelItemCount(), 1);
+
+  auto* admin = history->findChild<QPushButton*>(QStringLiteral("HistoryAdminReport"));
+  auto* folder = history->findChild<QPushButton*>(QStringLiteral("HistoryRunFolder"));
+  admin->click();
+  folder->click();
+  ASSERT_EQ(w.opened.size(), 2u);
+  EXPECT_EQ(w.opened[1].toLocalFile().toStdString(), log + "/20261221_020000/");
+  std::filesystem::remove_all(log);  // none of the planted records is one a run would leave
 }
 
 }  // namespace

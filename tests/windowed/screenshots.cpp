@@ -1,6 +1,7 @@
 // Screenshots of the real window on a real X display (run under xvfb-run): the empty window, a
 // loaded example job, a job built through the job line dialog and that dialog opened from the
-// window, the run monitor during and after a run, Run History and the help, and the window, the
+// window, the run monitor during and after a run, Run History, the dialog refusing a bad wait
+// list with its box, Check Job with errors and the help, and the window, the
 // dialog of both kinds, the monitor and Run History again under a dark palette. Writes PNGs into
 // the folder given as the first argument; a third argument sets the font's point size (a larger
 // desktop font), and its pictures' names end in "_<size>pt". Fails when a window does not come
@@ -15,11 +16,13 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +34,9 @@
 #include "platform/message_box.h"
 #include "window_shot.h"
 #include "windowed/batch_definition_frm.h"
+#include "windowed/check_job_window.h"
 #include "windowed/help_window.h"
+#include "windowed/qt_presenter.h"
 #include "windowed/run_history_window.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
@@ -252,6 +257,8 @@ int main(int argc, char** argv) {
     ok = Shoot(*monitor, png("run_monitor_after")) && ok;
     window.RunHistory_Click();
     ok = window.RunHistory() != nullptr && QTest::qWaitForWindowExposed(window.RunHistory()) && ok;
+    // The records are read off the window's thread.
+    ok = WaitUntil([&] { return !window.RunHistory()->Reading(); }, 30000) && ok;
     ok = Shoot(*window.RunHistory(), png("run_history")) && ok;
     {
       const QPalette light = QApplication::palette();
@@ -263,6 +270,48 @@ int main(int argc, char** argv) {
     }
     window.RunHistory()->close();
     monitor->close();
+
+    // The dialog's OK on a bad wait list: the real box that names every bad item, then the field
+    // as it stays, its first bad item selected.
+    {
+      zeljob::QtPresenter real;
+      real.SetOwner(&window);
+      zeljob::SetMessagePresenter(&real);
+      QTimer boxes;
+      QObject::connect(&boxes, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        boxes.stop();
+        ok = Shoot(*box, png("job_line_dialog_bad_wait_box")) && ok;
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      window.SelectGridRow(4);
+      zeljob::test::WhenDialogShows bad([&](zeljob::BatchLineDialog& dialog) {
+        zeljob::test::TypeInto("WaitFor", QStringLiteral("10, 5, abc, 40000"));
+        boxes.start(50);
+        zeljob::test::Press("OKButton");
+        QTest::qWait(200);
+        ok = Shoot(dialog, png("job_line_dialog_bad_wait")) && ok;
+        zeljob::test::Press("CancelButton");
+      });
+      window.ChangeBline_Click();
+      ok = bad.Ran() && ok;
+      zeljob::SetMessagePresenter(&presenter);
+    }
+    // Check Job on the job with a line number twice, the second one waiting for no line.
+    {
+      zeljob::JobLineTable::Row twin = doc.Table.RowAt(0);
+      twin[zeljob::kColWait] = zeljob::Cell("99");
+      const std::int32_t added = window.TableModel().AppendRow(twin);
+      window.CheckJob_Click();
+      zeljob::CheckJobWindow* check = window.CheckJob();
+      ok = check != nullptr && QTest::qWaitForWindowExposed(check) && ok;
+      if (check != nullptr) {
+        ok = Shoot(*check, png("check_job_errors")) && ok;
+        check->close();
+      }
+      window.TableModel().RemoveRow(static_cast<std::int16_t>(added));
+    }
 
     window.Help_Click();
     ok = window.Help() != nullptr && QTest::qWaitForWindowExposed(window.Help()) && ok;

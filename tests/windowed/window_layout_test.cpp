@@ -32,7 +32,7 @@ using test::Field;
 
 TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
   BatchDefinitionFrm window;
-  EXPECT_EQ(window.windowTitle(), "Tolvaran");
+  EXPECT_EQ(test::ShownCaption(window), "Tolvaran");
   EXPECT_FALSE(window.windowIcon().isNull());
   struct Case {
     const char* label;
@@ -119,7 +119,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"NewBatch", "&New Job ", QKeySequence("Ctrl+N")},
       {"OpenBatch", "&Open Job ...", QKeySequence("Ctrl+O")},
       {"SaveBatch", "Sa&ve Job", QKeySequence("Ctrl+S")},
-      {"SaveAsBatch", "Sav&e Job As ...", QKeySequence()},
+      {"SaveAsBatch", "Sav&e Job As ...", QKeySequence("Ctrl+Shift+S")},
       {"MakeBatch", "Make &Batch File ...", QKeySequence("Ctrl+B")},
       {"ExecuteJob", "&Execute Job", QKeySequence("Ctrl+E")},
       {"CheckJob", "Chec&k Job", QKeySequence("Ctrl+K")},
@@ -129,6 +129,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
       {"ChangeBline", "&Change Job Line...", QKeySequence("Ctrl+A")},
       {"DeleteBline", "&Delete Job Line ...", QKeySequence("Shift+Del")},
       {"Help", "Tolvaran &Help", QKeySequence("F1")},
+      {"About", "&About ZelJob", QKeySequence()},
       {"DuplicateBline", "D&uplicate Job Line", QKeySequence("Ctrl+D")},
       {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence("Ctrl+F")},
       {"JobGraph", "Job &Graph", QKeySequence("Ctrl+G")},
@@ -177,7 +178,7 @@ TEST(WindowLayout, ToolbarButtonsAreTheMenuItemsAndRunTheirCommands) {
     if (a->isSeparator()) continue;
     tips << a->toolTip();
     EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
-    EXPECT_FALSE(a->isIconVisibleInMenu()) << a->objectName().toStdString();
+    EXPECT_TRUE(a->isIconVisibleInMenu()) << a->objectName().toStdString();  // its menu item too
     // The menu's own item, not a second action wired to the same command.
     const auto* menu = qobject_cast<QMenu*>(a->parent());
     ASSERT_NE(menu, nullptr) << a->objectName().toStdString();
@@ -390,8 +391,9 @@ TEST(Help, OpensTheShippedPagesAtTheTopicForContext150) {
   EXPECT_EQ(help->Browser()->documentTitle(), "Tolvaran Help");
   // Every topic page the contents page links to is shipped.
   const QString html = help->Browser()->toHtml();
-  for (const char* page : {"header.html", "joblines.html", "types.html", "rules.html",
-                           "running.html", "scheduler.html", "reports.html", "options.html"}) {
+  for (const char* page :
+       {"header.html", "joblines.html", "types.html", "rules.html", "running.html", "checkjob.html",
+        "graph.html", "history.html", "scheduler.html", "reports.html", "options.html"}) {
     EXPECT_TRUE(html.contains(page)) << page;
     help->Browser()->setSource(QUrl(page));
     EXPECT_FALSE(help->Browser()->toPlainText().isEmpty()) << page;

@@ -1,10 +1,15 @@
 #include "window_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTableView>
+#include <QTest>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 
@@ -115,6 +120,42 @@ void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir) {
   Field(window, "LogFile")->setText(QString::fromStdString(dir / "admin.htm"));
   Field(window, "UserFile")->setText(QString::fromStdString(dir / "user.htm"));
   Field(window, "LogFileDir")->setText(QString::fromStdString(dir / "log"));
+}
+
+LineWindow::LineWindow(std::initializer_list<const char*> numbers)
+    : LineWindow(std::vector<Line>(numbers.begin(), numbers.end())) {}
+
+LineWindow::LineWindow(const std::vector<Line>& lines) {
+  FillValidHeader(window, dir);
+  for (const Line& line : lines) window.TableModel().AppendRow(MakeRow(line));
+  window.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.Document().JobSaved = true;
+  window.UndoStack().setClean();
+}
+
+std::vector<std::string> LineWindow::LineNumbers() {
+  std::vector<std::string> n;
+  for (int r = 0; r < window.TableModel().rowCount(); ++r)
+    n.push_back(window.TableModel().data(window.TableModel().index(r, 0)).toString().toStdString());
+  return n;
+}
+
+QTableView* LineWindow::grid() {
+  return window.findChild<QTableView*>("GridView");
+}
+
+int LineWindow::CurrentRow() {
+  return grid()->currentIndex().isValid() ? grid()->currentIndex().row() : -1;
+}
+
+QString ShownCaption(const QWidget& window) {
+  if (window.windowHandle() != nullptr) return window.windowHandle()->title();
+  // Not shown yet: the marker resolved as the window system would be told.
+  QString title = window.windowTitle();
+  title.replace(QStringLiteral("[*][*]"), QStringLiteral("\x01"));
+  title.replace(QStringLiteral("[*]"), window.isWindowModified() ? QStringLiteral("*") : QString());
+  return title.replace(QStringLiteral("\x01"), QStringLiteral("[*]"));
 }
 
 }  // namespace zeljob::test

@@ -2,6 +2,7 @@
 // added through the grid's model, waiting while the event loop runs, a job of reference tools.
 #pragma once
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
@@ -19,6 +20,8 @@
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
 #include "windowed/batch_definition_frm.h"
+
+class QTableView;
 
 namespace zeljob::test {
 
@@ -92,5 +95,25 @@ bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls);
 
 // The field of that name (BatchDescription, LogFile, UserFile, LogFileDir).
 QLineEdit* Field(BatchDefinitionFrm& window, const char* name);
+
+// A shown window with a valid header and lines of these numbers, saved: the job as its file
+// would hold it, the undo stack clean.
+struct LineWindow {
+  explicit LineWindow(std::initializer_list<const char*> numbers);
+  explicit LineWindow(const std::vector<Line>& lines);
+  JobDocument& doc() { return window.Document(); }
+  const JobLineTable& table() { return window.Document().Table; }
+  std::vector<std::string> LineNumbers();
+  QTableView* grid();
+  int CurrentRow();
+  void Trigger(const char* action) { window.findChild<QAction*>(action)->trigger(); }
+  std::string Cell(int column, int row) { return table().At(column, row).Text(); }
+
+  TempDir dir;
+  BatchDefinitionFrm window;
+};
+
+// The caption as the window system shows it: the modified marker "[*]" resolved.
+QString ShownCaption(const QWidget& window);
 
 }  // namespace zeljob::test

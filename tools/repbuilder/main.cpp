@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "repbuilder/recorded_instants.h"
 #include "repbuilder/report_file.h"
 #include "repbuilder/report_input.h"
 #include "repbuilder/report_values.h"
@@ -44,8 +45,14 @@ int main(int argc, char** argv) {
   const std::string input_path = argv[1], template_path = argv[2], report_path = argv[3];
 
   std::string error;
-  const auto input = ReadReportInput(input_path, error);
+  auto input = ReadReportInput(input_path, error);
   if (!input) return Fail(error);
+  // The instants of its times, from the run record beside it; without one, from the texts.
+  std::string record_problem;
+  if (!TakeRecordedInstants(input_path, *input, record_problem) && !record_problem.empty()) {
+    std::cerr << "RepBuilder.exe: warning: the run record " << record_problem
+              << "; the times are read from their texts\n";
+  }
   std::string html;
   if (!ReadWholeFile(template_path, html) || html.empty()) {
     return Fail("cannot read the template \"" + template_path + "\"");

@@ -5,6 +5,7 @@
 // that file carries the run's status text); any other input is an administrators' input.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ struct InfoField {
   std::string value;  // the text after "TAB: "
 };
 
+// The instants a start and an end time text name, where the run record gives them (the texts
+// alone read the same twice in the hour a daylight-saving change repeats).
+struct RecordedInstants {
+  std::optional<std::time_t> start, end;
+};
+
 struct ReportBlock {
   std::string heading;  // the heading line without its outcome part
   Outcome outcome = Outcome::kUnknown;
@@ -31,6 +38,7 @@ struct ReportBlock {
   std::optional<std::string> include_path;
   std::optional<std::string> link_name;  // Name of <FileLink ...>
   std::optional<std::string> link_path;  // the quoted path after it, without its quotes
+  RecordedInstants recorded;             // of "Start Time" and "End Time"
 
   const std::string* SummaryValue(std::string_view label) const;
 };
@@ -39,6 +47,7 @@ struct ReportInput {
   bool is_user_report = false;
   std::vector<InfoField> info;
   std::vector<ReportBlock> blocks;
+  RecordedInstants recorded;  // of "Start Time Job" and "End Time Job"
 
   const std::string* InfoValue(std::string_view label) const;
 };

@@ -1,10 +1,9 @@
-// The start and end of a job line block and of the job, as instants: from the input's instant
-// lines where it has them, else from its time texts.
+// The start and end of a job line block and of the job, as instants: those the run record
+// gives for them, else their time texts read as local time.
 #pragma once
 
 #include <ctime>
 #include <optional>
-#include <string_view>
 
 #include "repbuilder/report_input.h"
 #include "repbuilder/report_time_parse.h"
@@ -17,9 +16,5 @@ struct Span {
 
 Span BlockSpan(const ReportBlock& block, const MonthNames& months);
 Span JobSpan(const ReportInput& input, const MonthNames& months);
-
-// Whether a summary line is an instant line: those are for the generator, the texts beside
-// them for the reader.
-bool IsInstantLabel(std::string_view label);
 
 }  // namespace zeljob::repbuilder

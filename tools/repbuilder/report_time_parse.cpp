@@ -93,26 +93,11 @@ std::optional<std::time_t> ParseReportTime(std::string_view text, const MonthNam
   return t;
 }
 
-std::optional<std::time_t> ParseInstant(std::string_view text) {
-  text = TrimmedBlanks(text);
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  // 18 digits cannot overflow a 64-bit count; no real instant needs more than 12.
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  long long value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return static_cast<std::time_t>(negative ? -value : value);
-}
-
-std::optional<std::time_t> TimeOf(const std::string* text, const std::string* instant,
+std::optional<std::time_t> TimeOf(const std::string* text,
+                                  const std::optional<std::time_t>& recorded,
                                   const MonthNames& months) {
-  if (instant) {
-    if (const auto t = ParseInstant(*instant)) return t;
-  }
-  return text ? ParseReportTime(*text, months) : std::nullopt;
+  if (!text) return std::nullopt;
+  return recorded ? recorded : ParseReportTime(*text, months);
 }
 
 std::string FormatDuration(std::time_t seconds) {

@@ -20,14 +20,12 @@ MonthNames LocaleMonthNames();
 // local time; nothing when the text is not a valid time text.
 std::optional<std::time_t> ParseReportTime(std::string_view text, const MonthNames& months);
 
-// An instant line's value: whole seconds since 1970-01-01 UTC, blanks around it allowed;
-// nothing when it is none.
-std::optional<std::time_t> ParseInstant(std::string_view text);
-
-// The instant a start or end of the input names: its instant line when that reads (exact also
-// in the hour a daylight-saving change repeats), else its time text read as local time (inputs
-// written before instant lines were, or by hand). Either may be missing.
-std::optional<std::time_t> TimeOf(const std::string* text, const std::string* instant,
+// The instant a start or end of the input names: the one the run record gives for it (exact
+// also in the hour a daylight-saving change repeats), else its time text read as local time
+// (an input without its record, or written by hand). Nothing without a text, so that every
+// time shown has its text.
+std::optional<std::time_t> TimeOf(const std::string* text,
+                                  const std::optional<std::time_t>& recorded,
                                   const MonthNames& months);
 
 // "h:mm:ss", with "N d " in front for a day or more; negative spans read as "0:00:00".

@@ -40,7 +40,6 @@ void AppendTimes(std::string& out, const ReportBlock& b, const MonthNames& month
   if (b.summary.empty()) return;
   out += "<dl class=\"times\">";
   for (const InfoField& f : b.summary) {
-    if (IsInstantLabel(f.label)) continue;
     out += "<dt>" + Html(f.label) + "</dt><dd>" + Html(f.value) + "</dd>";
   }
   const std::string duration = DurationText(BlockSpan(b, months));

@@ -47,15 +47,6 @@ std::string Clock(std::time_t t, bool seconds, bool zone) {
   return buffer;
 }
 
-// A bar's time as its block gives it; from the instant when the block has only an instant line.
-std::string TimeText(const std::string* text, std::time_t t) {
-  if (text) return *text;
-  const std::tm tm = LocalTime(t);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
-  return buffer;
-}
-
 // SVG wants a decimal point whatever the locale says (printf would write "310,0" in German).
 std::string Number(double v) {
   char buffer[32];
@@ -187,9 +178,10 @@ void TimelineSvg(const ReportInput& input, const MonthNames& months, const HtmlS
     out += "\" data-block=\"" + std::to_string(b.block + 1) + "\" x=\"" + Number(x) + "\" y=\"" +
            Number(y) + "\" width=\"" + Number(w) + "\" height=\"" + Number(kBarHeight) +
            "\" rx=\"2\" fill=\"" + OutcomeColour(block.outcome) + "\"><title>";
-    AppendEscaped(out, label + ": " + TimeText(block.SummaryValue("Start Time"), b.start) +
-                           " \xE2\x80\x93 " + TimeText(block.SummaryValue("End Time"), b.end) +
-                           " (" + FormatDuration(b.end - b.start) + ")");
+    // A bar has both texts (see TimeOf).
+    AppendEscaped(out, label + ": " + *block.SummaryValue("Start Time") + " \xE2\x80\x93 " +
+                           *block.SummaryValue("End Time") + " (" +
+                           FormatDuration(b.end - b.start) + ")");
     out += "</title></rect>\n";
     sink(out);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/graph/job_graph_legend.h"
 #include "engine/graph/job_graph_style.h"
 
 namespace zeljob {
@@ -89,10 +90,11 @@ void AppendBox(std::string& out, const JobGraphNode& node, const GraphBox& b) {
   out += "</text></g>\n";
 }
 
-void AppendLegend(std::string& out, double top) {
-  double x = 24;
+void AppendLegend(std::string& out, double top, const GraphLegendPlaces& places) {
   const double y = top + kGraphLegendHeight / 2;
-  for (const GraphStroke& s : kLegendStrokes) {
+  for (std::size_t i = 0; i < std::size(kLegendStrokes); ++i) {
+    const GraphStroke& s = kLegendStrokes[i];
+    const double x = places.stroke_left[i];
     out += "<path d=\"M";
     AppendPoint(out, {x, y});
     out += " L";
@@ -106,8 +108,8 @@ void AppendLegend(std::string& out, double top) {
     out += "\">";
     out += s.name;
     out += "</text>\n";
-    x += 52 + 7.0 * static_cast<double>(s.name.size());
   }
+  const double x = places.box_left;
   out += "<rect x=\"";
   AppendNumber(out, x);
   out += "\" y=\"";
@@ -120,7 +122,9 @@ void AppendLegend(std::string& out, double top) {
   AppendNumber(out, x + 36);
   out += "\" y=\"";
   AppendNumber(out, y + 4);
-  out += "\">inactive line</text>\n";
+  out += "\">";
+  out += kInactiveLegendText;
+  out += "</text>\n";
 }
 
 }  // namespace
@@ -149,7 +153,8 @@ void AppendXmlText(std::string& out, std::string_view text, std::size_t max_char
 std::string JobGraphSvg(const JobGraph& graph, const JobGraphLayout& layout) {
   std::string out;
   out.reserve(1024 + graph.nodes.size() * 600 + graph.edges.size() * 200);
-  const double width = std::max(layout.width, 900.0);
+  const GraphLegendPlaces legend = PlaceGraphLegend(EstimatedLegendTextWidth);
+  const double width = GraphPictureWidth(layout.width, legend);
   const double height = layout.height + kGraphLegendHeight;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ";
   out += "width=\"";
@@ -189,7 +194,7 @@ std::string JobGraphSvg(const JobGraph& graph, const JobGraphLayout& layout) {
   out += "</g>\n";
   for (std::size_t n = 0; n < graph.nodes.size() && n < layout.boxes.size(); ++n)
     AppendBox(out, graph.nodes[n], layout.boxes[n]);
-  AppendLegend(out, layout.height);
+  AppendLegend(out, layout.height, legend);
   out += "</svg>\n";
   return out;
 }

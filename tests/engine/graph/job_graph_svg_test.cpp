@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Parsed {
   std::vector<std::string> line_classes;  // the class of every line group, in document order
   std::vector<std::string> titles;
   int paths = 0;
+  double width = 0;       // the picture's
+  double text_right = 0;  // where the texts end at most, 8 px a character (12 px sans-serif)
 };
 
 std::string Attribute(xmlNode* node, const char* name) {
@@ -48,6 +51,12 @@ void Walk(xmlNode* node, Parsed& p) {
         }
     }
     if (name == "path" && !Attribute(n, "marker-end").empty()) ++p.paths;
+    if (name == "text") {
+      xmlChar* t = xmlNodeGetContent(n);
+      const std::string text = reinterpret_cast<const char*>(t);
+      xmlFree(t);
+      p.text_right = std::max(p.text_right, std::stod(Attribute(n, "x")) + 8.0 * text.size());
+    }
     Walk(n->children, p);
   }
 }
@@ -61,6 +70,7 @@ Parsed Parse(const std::string& svg) {
   if (doc == nullptr) return p;
   xmlNode* root = xmlDocGetRootElement(doc);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(root->name)), "svg");
+  p.width = std::stod(Attribute(root, "width"));
   Walk(root, p);
   xmlFreeDoc(doc);
   return p;
@@ -102,6 +112,30 @@ TEST(JobGraphSvg, EmptyJobIsAPictureToo) {
   const JobGraph g = BuildJobGraph(table, 0);
   const Parsed p = Parse(JobGraphSvg(g, LayOutJobGraph(g)));
   EXPECT_TRUE(p.line_classes.empty());
+  EXPECT_GE(p.width, p.text_right) << "the legend is cut off";
+}
+
+// The legend is wider than a small job's boxes: the picture grows to hold it, and no wider than
+// the boxes need for a large one.
+TEST(JobGraphSvg, ThePictureHoldsTheLegend) {
+  std::vector<LineSpec> small{LineOf("10"), With(LineOf("20"), &LineSpec::wait, "10")};
+  std::vector<LineSpec> wide;
+  for (int n = 1; n <= 40; ++n)
+    wide.push_back(With(LineOf(std::to_string(n * 10)), &LineSpec::wait,
+                        n > 1 ? std::to_string(n * 10 - 10) : std::string()));
+  for (const auto* job : {&small, &wide}) {
+    const JobLineTable table = test::MakeTable(*job);
+    const JobGraph g = BuildJobGraph(table, table.JobLineCount());
+    for (GraphLayoutEngine engine : {GraphLayoutEngine::kGraphviz, GraphLayoutEngine::kLayered}) {
+      const JobGraphLayout layout = LayOutJobGraph(g, engine);
+      const Parsed p = Parse(JobGraphSvg(g, layout));
+      EXPECT_GE(p.width, p.text_right) << job->size() << " lines: the legend is cut off";
+      EXPECT_GE(p.width, layout.width);
+      if (job == &wide) {
+        EXPECT_EQ(p.width, layout.width);
+      }
+    }
+  }
 }
 
 TEST(CleanGraphText, CutsWholeCharacters) {

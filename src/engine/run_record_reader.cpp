@@ -1,0 +1,391 @@
+#include "engine/run_record_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/iso_time.h"
+#include "engine/json_reader.h"
+#include "platform/trusted_file.h"
+
+namespace zeljob {
+namespace {
+
+using Type = JsonValue::Type;
+
+constexpr std::int64_t kHighestPid = 2147483647;  // pid_t
+constexpr std::int64_t kHighestLine = 32767;
+constexpr std::int64_t kHighestTicks = 9000000000000000;  // what a JSON number holds exactly
+
+const std::vector<std::string> kRunStates = {"running", "finished", "stopped"};
+const std::vector<std::string> kExecutors = {"local", "slurm"};
+const std::vector<std::string> kResults = {"Finished without errors", "Finished with error(s)",
+                                           "Finished with fatal error"};
+const std::vector<std::string> kLineStates = {"waiting",         "running", "ok",
+                                              "failed",          "skipped", "not run",
+                                              "failed to start", "ended",   "reused"};
+// The states of a line that has ended: its end is known.
+const std::vector<std::string> kEndedStates = {"ok", "failed", "reused", "ended",
+                                               "failed to start"};
+
+bool In(const std::vector<std::string>& list, const std::string& value) {
+  for (const std::string& item : list) {
+    if (item == value) return true;
+  }
+  return false;
+}
+
+std::string ListText(const std::vector<std::string>& list) {
+  std::string text;
+  for (const std::string& item : list) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+// The job line each line counts for; false (and the index of a line on it) for a circle.
+// Every line is walked once: a walk stops at a line whose job line is known.
+bool JobLineRoots(const std::vector<RecordLine>& lines,
+                  const std::unordered_map<std::int32_t, std::size_t>& index,
+                  std::vector<std::int32_t>* roots, std::size_t* circle) {
+  enum : char { kNew, kOnWalk, kKnown };
+  std::vector<char> mark(lines.size(), kNew);
+  std::vector<std::int32_t> root(lines.size(), 0);
+  std::vector<std::size_t> walk;
+  for (std::size_t start = 0; start < lines.size(); ++start) {
+    walk.clear();
+    std::int32_t found = 0;
+    for (std::size_t at = start;;) {
+      if (mark[at] == kKnown) {
+        found = root[at];
+        break;
+      }
+      if (mark[at] == kOnWalk) {
+        if (circle != nullptr) *circle = at;
+        return false;
+      }
+      mark[at] = kOnWalk;
+      walk.push_back(at);
+      const std::int32_t original = lines[at].original_number;
+      const auto next = original == 0 ? index.end() : index.find(original);
+      if (next == index.end()) {
+        found = original == 0 ? lines[at].number : original;
+        break;
+      }
+      at = next->second;
+    }
+    for (const std::size_t w : walk) {
+      mark[w] = kKnown;
+      root[w] = found;
+    }
+  }
+  if (roots != nullptr) *roots = std::move(root);
+  return true;
+}
+
+// The checks of one record; the first that fails names its field in `reason`.
+class Checker {
+ public:
+  explicit Checker(std::string& reason) : reason_(reason) {}
+
+  bool Fail(const std::string& field, const std::string& what) {
+    reason_ = "is no valid run record: " + field + " " + what;
+    return false;
+  }
+
+  // The members of the object `v` that `names` gives, in that order (nullptr: not there), each
+  // at most once; a member of another name is refused unless the object is `open`.
+  bool Members(const JsonValue& v, const std::string& where,
+               std::initializer_list<const char*> names, bool open,
+               std::vector<const JsonValue*>& found) {
+    if (v.type != Type::kObject) return Fail(where, "is not an object");
+    found.assign(names.size(), nullptr);
+    for (const auto& [key, value] : v.members) {
+      std::size_t i = 0;
+      for (const char* name : names) {
+        if (key == name) break;
+        ++i;
+      }
+      const std::string field = where.empty() ? key : where + "." + key;
+      if (i == names.size()) {
+        if (open) continue;
+        return Fail(field, "is no field the record may hold there");
+      }
+      if (found[i] != nullptr) return Fail(field, "is given twice");
+      found[i] = &value;
+    }
+    return true;
+  }
+
+  bool Required(const JsonValue* v, const std::string& field) {
+    return v != nullptr || Fail(field, "is missing");
+  }
+
+  bool Text(const JsonValue* v, const std::string& field, std::string& out) {
+    if (!Required(v, field)) return false;
+    if (v->type != Type::kString) return Fail(field, "is not a text");
+    out = v->text;
+    return true;
+  }
+
+  // A text that names a file: no NUL byte, which no path can hold.
+  bool Path(const JsonValue* v, const std::string& field, std::string& out) {
+    if (!Text(v, field, out)) return false;
+    return out.find('\0') == std::string::npos || Fail(field, "holds a NUL byte");
+  }
+
+  bool Whole(const JsonValue* v, const std::string& field, std::int64_t low, std::int64_t high,
+             std::int64_t& out) {
+    if (!Required(v, field)) return false;
+    const std::string range =
+        "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    if (v->type != Type::kNumber || std::floor(v->number) != v->number ||
+        v->number < static_cast<double>(low) || v->number > static_cast<double>(high)) {
+      char shown[40] = "";
+      if (v->type == Type::kNumber) std::snprintf(shown, sizeof shown, " (%.17g)", v->number);
+      return Fail(field, range + shown);
+    }
+    out = static_cast<std::int64_t>(v->number);
+    return true;
+  }
+
+  bool Time(const JsonValue* v, const std::string& field, bool may_be_null, std::string& out) {
+    if (!Required(v, field)) return false;
+    out.clear();
+    if (may_be_null && v->type == Type::kNull) return true;
+    if (v->type != Type::kString || !IsRecordTime(v->text))
+      return Fail(field,
+                  std::string("is not a time stamp of the form 2026-12-21T17:43:42.123+01:00") +
+                      " with a real date and time" + (may_be_null ? " (or null)" : ""));
+    out = v->text;
+    return true;
+  }
+
+  bool OneOf(const JsonValue* v, const std::string& field, const std::vector<std::string>& list,
+             std::string& out) {
+    if (!Required(v, field)) return false;
+    if (v->type != Type::kString || !In(list, v->text))
+      return Fail(field, "is not one of: " + ListText(list));
+    out = v->text;
+    return true;
+  }
+
+  bool RunId(const JsonValue* v, const std::string& field, std::string& out) {
+    if (!Text(v, field, out)) return false;
+    const std::string prefix = "TarkJob~";
+    bool digits = out.size() > prefix.size() && out.compare(0, prefix.size(), prefix) == 0;
+    for (std::size_t i = prefix.size(); digits && i < out.size(); ++i)
+      digits = out[i] >= '0' && out[i] <= '9';
+    return digits || Fail(field, "is not a run id (TarkJob~ and digits)");
+  }
+
+  // A run named by its id and record ("resumes", a line's "taken_from").
+  bool Run(const JsonValue& v, const std::string& where, std::string& run_id, std::string& record) {
+    std::vector<const JsonValue*> f;
+    return Members(v, where, {"run_id", "record"}, false, f) &&
+           RunId(f[0], where + ".run_id", run_id) && Path(f[1], where + ".record", record);
+  }
+
+  bool Report(const JsonValue* v, const std::string& where, RecordReport& out) {
+    std::vector<const JsonValue*> f;
+    if (!Required(v, where) || !Members(*v, where, {"path", "made"}, false, f)) return false;
+    if (!Path(f[0], where + ".path", out.path) || !Required(f[1], where + ".made")) return false;
+    if (f[1]->type != Type::kBool) return Fail(where + ".made", "is not true or false");
+    out.made = f[1]->boolean;
+    return true;
+  }
+
+  bool Line(const JsonValue& v, const std::string& where, RecordLine& l) {
+    std::vector<const JsonValue*> f;
+    if (!Members(v, where,
+                 {"number", "original_number", "description", "type", "state", "start", "end",
+                  "exit_status", "signal", "reason", "log_file", "status_file", "summary_file",
+                  "taken_from", "pgid", "pgid_start"},
+                 false, f))
+      return false;
+    const std::string at = where + ".";
+    std::int64_t number = 0, original = 0, ignored = 0;
+    if (!Whole(f[0], at + "number", 1, kHighestLine, number) ||
+        !Whole(f[1], at + "original_number", 0, kHighestLine, original) ||
+        !Text(f[2], at + "description", l.description) || !Text(f[3], at + "type", l.type) ||
+        !OneOf(f[4], at + "state", kLineStates, l.state) ||
+        !Time(f[5], at + "start", true, l.start) || !Time(f[6], at + "end", true, l.end))
+      return false;
+    l.number = static_cast<std::int32_t>(number);
+    l.original_number = static_cast<std::int32_t>(original);
+    if (f[7] != nullptr && !Whole(f[7], at + "exit_status", INT32_MIN, INT32_MAX, ignored))
+      return false;
+    if (f[8] != nullptr && !Whole(f[8], at + "signal", 0, 128, ignored)) return false;
+    if (f[9] != nullptr && !Text(f[9], at + "reason", l.reason)) return false;
+    if (!Path(f[10], at + "log_file", l.log_file) ||
+        !Path(f[11], at + "status_file", l.status_file))
+      return false;
+    if (f[12] != nullptr && !Path(f[12], at + "summary_file", l.summary_file)) return false;
+    if (f[13] != nullptr &&
+        !Run(*f[13], at + "taken_from", l.taken_from_run_id, l.taken_from_record))
+      return false;
+    if ((f[14] == nullptr) != (f[15] == nullptr))
+      return Fail(at + (f[14] == nullptr ? "pgid" : "pgid_start"),
+                  "is missing (pgid and pgid_start come together)");
+    if (f[14] != nullptr) {
+      std::int64_t start = 0;
+      if (!Whole(f[14], at + "pgid", 1, kHighestPid, l.pgid) ||
+          !Whole(f[15], at + "pgid_start", 0, kHighestTicks, start))
+        return false;
+      l.pgid_start = static_cast<std::uint64_t>(start);
+    }
+    if (l.state == "reused" && f[13] == nullptr) return Required(f[13], at + "taken_from");
+    if (In(kEndedStates, l.state) && l.end.empty())
+      return Fail(at + "end", "is null for a line in the state " + l.state);
+    return true;
+  }
+
+  // Line numbers once each; retry copies go back to a line of the record, never in a circle.
+  bool LineNumbers(const std::vector<RecordLine>& lines) {
+    std::unordered_map<std::int32_t, std::size_t> index;
+    index.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto [it, added] = index.emplace(lines[i].number, i);
+      if (!added)
+        return Fail("lines[" + std::to_string(i) + "].number",
+                    "is " + std::to_string(lines[i].number) + ", as lines[" +
+                        std::to_string(it->second) + "].number is");
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::int32_t original = lines[i].original_number;
+      if (original != 0 && index.count(original) == 0)
+        return Fail("lines[" + std::to_string(i) + "].original_number",
+                    "is " + std::to_string(original) + ", the number of no line of the record");
+    }
+    std::size_t circle = 0;
+    if (!JobLineRoots(lines, index, nullptr, &circle))
+      return Fail("lines[" + std::to_string(circle) + "].original_number",
+                  "leads back to that line itself through retry copies");
+    return true;
+  }
+
+ private:
+  std::string& reason_;
+};
+
+bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
+  Checker c(reason);
+  if (doc.type != Type::kObject || doc.StringAt("format") != kRunRecordFormat) {
+    reason = "is not a ZelJob run record";
+    return false;
+  }
+  const JsonValue* version = doc.Find("version");
+  if (version == nullptr || version->type != Type::kNumber ||
+      version->number != kRunRecordVersion) {
+    char shown[40] = "none";
+    if (version != nullptr && version->type == Type::kNumber)
+      std::snprintf(shown, sizeof shown, "%.17g", version->number);
+    reason = std::string("is a ZelJob run record of a version this program does not read (") +
+             shown + "; it reads " + std::to_string(kRunRecordVersion) + ")";
+    return false;
+  }
+  std::vector<const JsonValue*> f;
+  // Fields the schema does not name are passed over: a later version may add some.
+  if (!c.Members(doc, "",
+                 {"format", "version", "run_id", "job_file", "job_description", "host", "boot_id",
+                  "pid", "pid_start", "executor", "start", "end", "state", "result", "exit_status",
+                  "run_folder", "reports", "resumes", "lines"},
+                 true, f))
+    return false;
+  std::int64_t start_ticks = 0;
+  if (!c.RunId(f[2], "run_id", r.run_id) || !c.Path(f[3], "job_file", r.job_file) ||
+      !c.Text(f[4], "job_description", r.job_description) || !c.Text(f[5], "host", r.host) ||
+      (f[6] != nullptr && !c.Text(f[6], "boot_id", r.boot_id)) ||
+      !c.Whole(f[7], "pid", 1, kHighestPid, r.pid) ||
+      (f[8] != nullptr && !c.Whole(f[8], "pid_start", 0, kHighestTicks, start_ticks)) ||
+      !c.OneOf(f[9], "executor", kExecutors, r.executor) ||
+      !c.Time(f[10], "start", false, r.start) || !c.OneOf(f[12], "state", kRunStates, r.state))
+    return false;
+  r.pid_start = static_cast<std::uint64_t>(start_ticks);
+  // An empty job file is a job that was never saved; any other must be absolute.
+  if (!r.job_file.empty() && r.job_file.front() != '/')
+    return c.Fail("job_file", "is not an absolute path");
+  // While the run goes it has no end, result or exit status; once it has ended, all three.
+  const bool running = r.state == "running";
+  if (!c.Time(f[11], "end", running, r.end) || !c.Required(f[13], "result") ||
+      !c.Required(f[14], "exit_status"))
+    return false;
+  if (running) {
+    if (!r.end.empty()) return c.Fail("end", "is not null while the run is running");
+    if (!f[13]->IsNull()) return c.Fail("result", "is not null while the run is running");
+    if (!f[14]->IsNull()) return c.Fail("exit_status", "is not null while the run is running");
+  } else {
+    std::int64_t status = 0;
+    if (!c.OneOf(f[13], "result", kResults, r.result) ||
+        !c.Whole(f[14], "exit_status", 0, 2, status))
+      return false;
+    r.exit_status = static_cast<std::int32_t>(status);
+  }
+  if (f[15] != nullptr && !c.Path(f[15], "run_folder", r.run_folder)) return false;
+  std::vector<const JsonValue*> reports;
+  if (!c.Required(f[16], "reports") ||
+      !c.Members(*f[16], "reports", {"admin", "user"}, false, reports) ||
+      !c.Report(reports[0], "reports.admin", r.admin_report) ||
+      !c.Report(reports[1], "reports.user", r.user_report) || !c.Required(f[17], "resumes"))
+    return false;
+  if (!f[17]->IsNull() && !c.Run(*f[17], "resumes", r.resumes_run_id, r.resumes_record))
+    return false;
+  if (!c.Required(f[18], "lines")) return false;
+  if (f[18]->type != Type::kArray) return c.Fail("lines", "is not a list");
+  r.lines.clear();
+  r.lines.reserve(f[18]->items.size());
+  for (const JsonValue& item : f[18]->items) {
+    r.lines.emplace_back();
+    if (!c.Line(item, "lines[" + std::to_string(r.lines.size() - 1) + "]", r.lines.back()))
+      return false;
+  }
+  return c.LineNumbers(r.lines);
+}
+
+}  // namespace
+
+std::size_t RunRecordMemoryBudget(std::size_t text_size) {
+  // A line has at most 19 values (itself, 16 members, taken_from's two), an object's list
+  // holds a name beside each, and the list of lines may stand at twice its length as it grows.
+  constexpr std::size_t kValue = sizeof(std::pair<std::string, JsonValue>);
+  constexpr std::size_t kStructure = (kHighestLine * 19 + 64) * kValue + 2 * kHighestLine * kValue;
+  return std::min(16 * text_size, 2 * text_size + kStructure) + (1u << 20);
+}
+
+bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& reason) {
+  std::string error;
+  const std::optional<JsonValue> doc = ParseJson(text, error, RunRecordMemoryBudget(text.size()));
+  if (!doc) {
+    reason = "is not a ZelJob run record (no JSON: " + error + ")";
+    return false;
+  }
+  RunRecord read;
+  if (!Record(*doc, read, reason)) return false;
+  record = std::move(read);
+  return true;
+}
+
+bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& reason) {
+  std::string text;
+  if (!ReadTrustedFile(path, kRunRecordMaxBytes, text, reason)) {
+    reason = "the run record \"" + path + "\" is not used: " + reason;
+    return false;
+  }
+  if (!ParseRunRecord(text, record, reason)) {
+    reason = "\"" + path + "\" " + reason;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::int32_t> JobLinesOf(const std::vector<RecordLine>& lines) {
+  std::unordered_map<std::int32_t, std::size_t> index;
+  index.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) index.emplace(lines[i].number, i);
+  std::vector<std::int32_t> roots;
+  if (!JobLineRoots(lines, index, &roots, nullptr)) roots.assign(lines.size(), 0);
+  return roots;
+}
+
+}  // namespace zeljob

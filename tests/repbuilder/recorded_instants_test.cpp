@@ -1,0 +1,210 @@
+#include "repbuilder/recorded_instants.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/iso_time.h"
+#include "model/report_time.h"
+
+namespace zeljob::repbuilder {
+namespace {
+
+// Europe/Berlin, where 2026-10-25 02:00 to 02:59 comes twice: from 00:00 UTC in summer time,
+// from 01:00 UTC in winter time. An instant and the one an hour later read alike.
+class RecordedInstantsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* tz = std::getenv("TZ")) old_tz_ = tz;
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    if (old_tz_)
+      ::setenv("TZ", old_tz_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  std::optional<std::string> old_tz_;
+};
+
+constexpr std::time_t kSummer = 1792887900;      // 2026-10-25 00:05 UTC, 02:05 CEST
+constexpr std::time_t kWinter = kSummer + 3600;  // 02:05 CET
+
+std::string Text(std::time_t t) {
+  return ReportTimeText(std::chrono::system_clock::from_time_t(t));
+}
+
+std::string Iso(std::optional<std::time_t> t) {
+  return t ? "\"" + IsoTime(std::chrono::system_clock::from_time_t(*t)) + "\"" : "null";
+}
+
+struct Line {
+  int number, original;
+  std::string description, state;
+  std::optional<std::time_t> start, end;
+};
+
+std::string Record(const std::string& run_id, std::time_t start, std::time_t end,
+                   const std::vector<Line>& lines) {
+  std::string json = "{\"format\":\"zeljob-run\",\"version\":1,\"run_id\":\"" + run_id +
+                     "\",\"start\":" + Iso(start) + ",\"end\":null,\"reported_end\":" + Iso(end) +
+                     ",\"state\":\"running\",\"lines\":[";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    json += (i ? "," : "") + std::string("{\"number\":") + std::to_string(l.number) +
+            ",\"original_number\":" + std::to_string(l.original) + ",\"description\":\"" +
+            l.description + "\",\"type\":\"Stage Loader\",\"state\":\"" + l.state +
+            "\",\"start\":" + Iso(l.start) + ",\"end\":" + Iso(l.end) + "}";
+  }
+  return json + "]}";
+}
+
+// A block of the input: its heading ("Retry " for a copy), outcome and times.
+struct Block {
+  std::string heading, outcome;
+  std::time_t start, end;
+};
+
+ReportInput Input(std::time_t start, std::time_t end, const std::vector<Block>& blocks) {
+  std::string text = "<ReportInfo>\r\nJob Description\t: d\r\nStart Time Job\t: " + Text(start) +
+                     "\r\nEnd Time Job  \t: " + Text(end) + "\r\n</ReportInfo>\r\n";
+  for (const Block& b : blocks) {
+    const std::string heading = b.heading == "Retry " ? b.heading : b.heading + " (Stage Loader)";
+    text += "<Heading>\r\n" + heading + "  :  " + b.outcome +
+            "\r\n<FileSummary>\r\nStart Time\t: " + Text(b.start) +
+            "\r\nEnd Time  \t: " + Text(b.end) +
+            "\r\n</FileSummary>\r\n<FileInclude>\r\n/r/log.txt\r\n";
+  }
+  std::string error;
+  std::optional<ReportInput> input = ParseReportInput(text, error);
+  EXPECT_TRUE(input) << error;
+  return input ? *input : ReportInput{};
+}
+
+using Span = std::pair<std::optional<std::time_t>, std::optional<std::time_t>>;
+const Span kNone{std::nullopt, std::nullopt};
+Span Of(std::time_t start, std::time_t end) {
+  return {start, end};
+}
+
+TEST_F(RecordedInstantsTest, BlocksTakeTheStampsOfTheirOwnLines) {
+  const std::time_t a = kSummer, b = kWinter;  // read alike
+  struct Case {
+    const char* name;
+    std::vector<Line> record;
+    std::vector<Block> blocks;
+    std::vector<Span> expected;  // per block
+  };
+  const std::vector<Case> cases = {
+      {"the same heading twice, in the same second of the repeated hour: the order decides",
+       {{10, 0, "Load", "ok", a, a + 60}, {20, 0, "Load", "ok", b, b + 60}},
+       {{"Load", "OK", a, a + 60}, {"Load", "OK", b, b + 60}},
+       {Of(a, a + 60), Of(b, b + 60)}},
+      {"copies of two lines, made in turn",
+       {{10, 0, "X", "failed", a, a + 60},
+        {20, 0, "Y", "failed", a + 120, a + 180},
+        {30, 10, "X", "failed", b, b + 60},
+        {40, 20, "Y", "ok", b + 120, b + 180},
+        {50, 10, "X", "ok", b + 240, b + 300}},
+       {{"X", "FAILED", a, a + 60},
+        {"Retry ", "FAILED", b, b + 60},
+        {"Retry ", "OK", b + 240, b + 300},
+        {"Y", "FAILED", a + 120, a + 180},
+        {"Retry ", "OK", b + 120, b + 180}},
+       {Of(a, a + 60), Of(b, b + 60), Of(b + 240, b + 300), Of(a + 120, a + 180),
+        Of(b + 120, b + 180)}},
+      {"a copy that never ran is passed over",
+       {{10, 0, "X", "failed", a, a + 60},
+        {20, 10, "X", "not run", std::nullopt, std::nullopt},
+        {30, 10, "X", "ok", b, b + 60}},
+       {{"X", "FAILED", a, a + 60}, {"Retry ", "OK", b, b + 60}},
+       {Of(a, a + 60), Of(b, b + 60)}},
+      {"a copy of line 0",
+       {{0, 0, "X", "failed", a, a + 60},
+        {10, 0, "Y", "ok", a + 120, a + 180},
+        {20, 0, "X", "ok", b, b + 60}},
+       {{"X", "FAILED", a, a + 60}, {"Retry ", "OK", b, b + 60}, {"Y", "OK", a + 120, a + 180}},
+       {Of(a, a + 60), Of(b, b + 60), Of(a + 120, a + 180)}},
+      {"a copy of a copy, whose block comes after the lines of the job",
+       {{10, 0, "X", "failed", a, a + 60},
+        {20, 0, "Y", "ok", a + 120, a + 180},
+        {30, 10, "X", "failed", b, b + 60},
+        {40, 30, "X", "ok", b + 120, b + 180}},
+       {{"X", "FAILED", a, a + 60},
+        {"Retry ", "FAILED", b, b + 60},
+        {"Y", "OK", a + 120, a + 180},
+        {"Retry ", "OK", b + 120, b + 180}},
+       {Of(a, a + 60), Of(b, b + 60), Of(a + 120, a + 180), Of(b + 120, b + 180)}},
+      {"an outcome the line did not have",
+       {{10, 0, "X", "failed", a, a + 60}},
+       {{"X", "OK", a, a + 60}},
+       {kNone}},
+      {"a stamp a second off its text",
+       {{10, 0, "X", "ok", a, a + 61}},
+       {{"X", "OK", a, a + 60}},
+       {kNone}},
+      {"a note on the job carries the job's times",
+       {},
+       {{"The run was stopped by SIGTERM before all lines were done", "FAILED", a - 600, b}},
+       {Of(a - 600, b)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportInput input = Input(a - 600, b, c.blocks);
+    std::string why;
+    ASSERT_TRUE(
+        TakeRecordedInstants(Record("TarkJob~7", a - 600, b, c.record), "TarkJob~7", input, why))
+        << why;
+    EXPECT_EQ(input.recorded.start, a - 600);
+    EXPECT_EQ(input.recorded.end, b);
+    ASSERT_EQ(input.blocks.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(input.blocks[i].recorded.start, c.expected[i].first) << "block " << i;
+      EXPECT_EQ(input.blocks[i].recorded.end, c.expected[i].second) << "block " << i;
+    }
+  }
+}
+
+TEST_F(RecordedInstantsTest, RecordOfAnotherRunOrNoRecordGivesNothing) {
+  const std::vector<Block> blocks = {{"X", "OK", kSummer, kWinter}};
+  const std::string good =
+      Record("TarkJob~7", kSummer, kWinter, {{10, 0, "X", "ok", kSummer, kWinter}});
+  struct Case {
+    const char* name;
+    std::string text, why;
+  };
+  const std::vector<Case> cases = {
+      {"another run", good, "it is the record of the run \"TarkJob~7\", not of TarkJob~8"},
+      {"no JSON", "{\"format\":", "it is no run record"},
+      {"another format", "{\"format\":\"other\",\"version\":1,\"run_id\":\"TarkJob~8\"}",
+       "it is no run record"},
+      {"another version", "{\"format\":\"zeljob-run\",\"version\":2,\"run_id\":\"TarkJob~8\"}",
+       "it is a run record of another version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportInput input = Input(kSummer, kWinter, blocks);
+    std::string why;
+    EXPECT_FALSE(TakeRecordedInstants(c.text, "TarkJob~8", input, why));
+    EXPECT_EQ(why.substr(0, c.why.size()), c.why);
+    EXPECT_FALSE(input.recorded.start || input.recorded.end || input.blocks[0].recorded.start);
+  }
+}
+
+TEST(RecordPathFor, TheRunIdOfTheInputsNameInItsFolder) {
+  EXPECT_EQ(RecordPathFor("/r/20261221_080000/TarkJob~5_RepDef.txt"),
+            "/r/20261221_080000/TarkJob~5_Run.json");
+  EXPECT_EQ(RecordPathFor("TarkJob~5_UserDef.txt"), "TarkJob~5_Run.json");
+  for (const char* other : {"/r/in.txt", "/r/_RepDef.txt", "/r/TarkJob~5_RepDef.txt/", ""})
+    EXPECT_EQ(RecordPathFor(other), "") << other;
+}
+
+}  // namespace
+}  // namespace zeljob::repbuilder
