@@ -4,7 +4,8 @@
 # the exit status, the report inputs, the run record and the run folder's files, and the system
 # log entry, with times, ids, pids and other run-specific values normalised (normalise.py).
 # Prints each difference as a unified diff, and exits 1 on any, 0 when there is none.
-# CASES="waits repeats" runs only those cases; KEEP=1 keeps the work folder.
+# CASES="waits resume" runs only those cases; KEEP=1 keeps the work folder; TIMEOUT (seconds,
+# default 300) ends a run that takes longer (exit status 137 in its outputs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -51,7 +52,9 @@ run_zeljob() {
   "$python" "$here/normalise.py" --sink "$sock" "syslog-$tag.txt" &
   sink=$!
   while [ ! -S "$sock" ] && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
-  ZELJOB_EVENTLOG_SOCKET=$sock "$bin" "$@" >"$tag.out" 2>"$tag.err" &
+  # timeout hands the stop requests on to zeljob and ends a run that hangs.
+  ZELJOB_EVENTLOG_SOCKET=$sock timeout --foreground -s KILL "${TIMEOUT:-300}" "$bin" "$@" \
+    >"$tag.out" 2>"$tag.err" &
   pid=$!
   if [ "$stops" -gt 0 ]; then
     tries=0
