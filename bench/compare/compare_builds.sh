@@ -13,8 +13,10 @@ root=$(cd "$here/../.." && pwd)
 new=$(realpath "$1")
 old=$(realpath "$2")
 for build in "$new" "$old"; do
-  [ -x "$build/bin/zeljob" ] && [ -d "$build/tools" ] ||
-    { echo "$build: no build tree (bin/zeljob, tools/)" >&2; exit 2; }
+  if [ ! -x "$build/bin/zeljob" ] || [ ! -d "$build/tools" ]; then
+    echo "$build: no build tree (bin/zeljob, tools/)" >&2
+    exit 2
+  fi
 done
 python=/usr/bin/python3
 work=$(mktemp -d "${TMPDIR:-/tmp}/zeljob-compare.XXXXXX")
