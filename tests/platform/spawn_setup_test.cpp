@@ -122,12 +122,15 @@ TEST_F(SpawnTable, StandardErrorOntoADescriptorLeavesNoCopyOfIt) {
   limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(std::max(64, above + 32));
   if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(10);
   const std::vector<int> inherited = test::InheritableDescriptors();
+  std::vector<int> filling;
+  filling.reserve(limit.rlim_cur);
   for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) {
     if (fd < above) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    filling.push_back(fd);
   }
   SpawnSetup setup;
   if (RunProbe(setup, close_range) != 0) std::_Exit(11);
-  close(above);  // room to read the report
+  for (int fd : filling) close(fd);  // room to read the report
   for (int fd : test::ReadProbeReport(out).fds) {
     if (std::find(inherited.begin(), inherited.end(), fd) == inherited.end()) std::_Exit(12);
   }
