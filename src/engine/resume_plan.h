@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/resume_lock.h"
 #include "engine/run_record.h"
 
 namespace zeljob {
@@ -48,6 +50,9 @@ struct ResumePlan {
   // their status files, in the resumed run's folder, may tell that they ended OK since.
   std::vector<RecordLine> unsettled;
   std::vector<LeftoverTool> leftovers;
+  // Held by a resume that outlives the call that planned it (the editor's run), so that no
+  // second resume of the record starts while this one goes.
+  std::shared_ptr<ResumeLock> lock;
   // Whose processes that run's are, and since when: the record's owner, on this host and boot,
   // from the start time of the run's process (clock ticks since boot; 0: not known).
   uid_t owner = 0;
