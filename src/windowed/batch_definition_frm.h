@@ -161,6 +161,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void BuildGrid(QWidget* client);
   void BuildMenus();
   void BuildViewMenu();
+  // Draws the graph window's picture anew (or marks it out of date) after each change of rows.
+  void FollowJobInGraph();
   void BuildToolBar();
   void WireHeaderFields();
   void StartRun();
@@ -222,6 +224,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   QPointer<JobGraphWindow> graph_window_;
+  bool graph_redraw_pending_ = false;
   QPointer<CheckJobWindow> check_window_;
   QPointer<RunHistoryWindow> history_window_;
   bool exit_when_runs_end_ = false;
