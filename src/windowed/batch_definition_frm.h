@@ -144,6 +144,7 @@ class BatchDefinitionFrm : public QMainWindow,
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   // Whether `key` is the shortcut of a menu command.
   bool IsMenuShortcut(const QKeyEvent& key) const;
