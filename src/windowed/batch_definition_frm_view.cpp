@@ -12,8 +12,8 @@
 namespace zeljob {
 namespace {
 
-// A job of up to this many lines is drawn anew at every change: its layout and scene take some
-// 20 ms. A larger one waits for Refresh, so that no edit waits for its picture.
+// A job of up to this many lines is drawn anew at every change (its layered layout takes some
+// 18 ms, job_graph_bench). A larger one waits for Refresh, so that no edit waits for its picture.
 constexpr std::int16_t kRedrawnLines = 1000;
 
 }  // namespace
