@@ -182,7 +182,10 @@ TEST_F(ResumeProcessesTest, OfResumesOfOneRecordStartedAtOnceOnlyOneRuns) {
   gated.own_batch_file = script;
   WriteJob("once.xml", {gated});
   std::vector<Program> resumes;
-  for (int i = 0; i < 6; ++i) resumes.push_back(StartZeljob({"--resume", record}, dir_));
+  // Each its own standard error: texts written at once into one file would write over each other.
+  for (int i = 0; i < 6; ++i)
+    resumes.push_back(test::StartZeljobWritingTo(dir_ / ("stderr" + std::to_string(i) + ".txt"),
+                                                 {"--resume", record}, dir_));
   std::map<pid_t, int> exits;
   EXPECT_TRUE(test::WaitFor(
       [&] {

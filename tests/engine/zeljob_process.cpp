@@ -31,13 +31,11 @@ long ResidentKb(pid_t pid) {
   return 0;
 }
 
-}  // namespace
-
-ZeljobProcess StartZeljob(const std::vector<std::string>& args, const TempDir& dir,
-                          const std::vector<std::string>& extra_env,
-                          const std::function<void()>& in_child, const std::string& program) {
+ZeljobProcess Start(const std::string& stderr_path, const std::vector<std::string>& args,
+                    const TempDir& dir, const std::vector<std::string>& extra_env,
+                    const std::function<void()>& in_child, const std::string& program) {
   ZeljobProcess p;
-  p.stderr_path = dir / "stderr.txt";
+  p.stderr_path = stderr_path;
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v = *e;
@@ -71,6 +69,19 @@ ZeljobProcess StartZeljob(const std::vector<std::string>& args, const TempDir& d
   }
   ::close(err);
   return p;
+}
+
+}  // namespace
+
+ZeljobProcess StartZeljob(const std::vector<std::string>& args, const TempDir& dir,
+                          const std::vector<std::string>& extra_env,
+                          const std::function<void()>& in_child, const std::string& program) {
+  return Start(dir / "stderr.txt", args, dir, extra_env, in_child, program);
+}
+
+ZeljobProcess StartZeljobWritingTo(const std::string& stderr_path,
+                                   const std::vector<std::string>& args, const TempDir& dir) {
+  return Start(stderr_path, args, dir, {}, {}, {});
 }
 
 int WaitExit(const ZeljobProcess& p) {

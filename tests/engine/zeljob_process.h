@@ -26,6 +26,11 @@ ZeljobProcess StartZeljob(const std::vector<std::string>& args, const TempDir& d
                           const std::function<void()>& in_child = {},
                           const std::string& program = {});
 
+// StartZeljob with standard error in `stderr_path`, for programs of one test that run at the same
+// time and must not write over each other's text.
+ZeljobProcess StartZeljobWritingTo(const std::string& stderr_path,
+                                   const std::vector<std::string>& args, const TempDir& dir);
+
 // The exit status (128 + signal number for a signal).
 int WaitExit(const ZeljobProcess& p);
 
