@@ -60,6 +60,8 @@ class RunProgress {
   // Done and OK without starting: taken over by a resumed run from the run `from` names.
   void LineReused(const clsJobLine& line, const std::string& from);
   void RunFolderMade(const std::string& run_folder) { run_folder_ = run_folder; }
+  // The folder the run was started in: the job's relative paths are taken from it.
+  void SetWorkingFolder(const std::string& folder) { working_folder_ = folder; }
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments);
   void Note(const std::string& text) { notes_.push_back(text); }
   void RunFinished(std::int16_t status, const std::string& status_text);
@@ -68,6 +70,7 @@ class RunProgress {
 
   const std::vector<MonitorLine>& Lines() const { return lines_; }
   const std::string& RunFolder() const { return run_folder_; }
+  const std::string& WorkingFolder() const { return working_folder_; }
   // Where the job lines run, for the monitor's header: empty until the run has chosen.
   const std::string& ExecutorText() const { return executor_text_; }
   const std::vector<std::string>& Notes() const { return notes_; }
@@ -84,6 +87,7 @@ class RunProgress {
 
   std::vector<MonitorLine> lines_;
   std::string run_folder_;
+  std::string working_folder_;
   std::string executor_text_;
   std::vector<std::string> notes_;
   std::optional<std::int16_t> status_;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "editor/run_paths.h"
 #include "platform/message_box.h"
 #include "windowed/desktop_opener.h"
 
@@ -243,26 +244,28 @@ void RunHistoryWindow::UpdateButtons() {
                                            "that ended OK in the chosen run"));
 }
 
-void RunHistoryWindow::Open(const std::string& path) {
-  if (path.empty()) return;
-  if (!OpenOnDesktop(path))
-    ShowMessage("It could not be opened: " + path, "Run History", MsgButtons::Ok,
-                MsgIcon::Exclamation);
+// Records name their reports absolute; an older record's relative path, and a run folder
+// found below a relative log file directory, are taken from the editor's working folder, which
+// is the one its runs use.
+void RunHistoryWindow::Open(const std::string& path, const char* what) {
+  OpenOrSay(RunPath(path, CurrentWorkingFolder()), what, "Run History");
 }
 
 void RunHistoryWindow::OpenAdminReport() {
   const int index = SelectedRun();
-  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].admin_report);
+  if (index >= 0)
+    Open(listing_.runs[static_cast<std::size_t>(index)].admin_report, "administrators' report");
 }
 
 void RunHistoryWindow::OpenUserReport() {
   const int index = SelectedRun();
-  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].user_report);
+  if (index >= 0)
+    Open(listing_.runs[static_cast<std::size_t>(index)].user_report, "end users' report");
 }
 
 void RunHistoryWindow::OpenRunFolder() {
   const int index = SelectedRun();
-  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].run_folder);
+  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].run_folder, "run folder");
 }
 
 void RunHistoryWindow::ResumeRun() {

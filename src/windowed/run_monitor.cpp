@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editor/run_paths.h"
 #include "platform/message_box.h"
 #include "windowed/desktop_opener.h"
 #include "windowed/file_name_text.h"
@@ -34,17 +35,6 @@ Signal ResultSignal(std::int16_t status) {
     default:
       return Signal::Error;
   }
-}
-
-// Opens a report or the run folder; when the desktop cannot, says so with the path to copy.
-void OpenPath(const std::string& path, const char* what) {
-  if (path.empty()) return;
-  if (OpenOnDesktop(path)) return;
-  Message message{std::string("The ") + what + " could not be opened", "Open", MsgButtons::Ok,
-                  MsgIcon::Exclamation, std::nullopt};
-  message.detail = path + "\nNo application to open it was found; open it by hand.";
-  message.copy_text = path;
-  ShowMessage(message);
 }
 
 }  // namespace
@@ -150,11 +140,11 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
     UpdateStopButton();
   });
   connect(admin_report_, &QPushButton::clicked, this,
-          [this] { OpenPath(session_.Progress().AdminReport(), "administrators' report"); });
+          [this] { Open(session_.Progress().AdminReport(), "administrators' report"); });
   connect(user_report_, &QPushButton::clicked, this,
-          [this] { OpenPath(session_.Progress().UserReport(), "end users' report"); });
+          [this] { Open(session_.Progress().UserReport(), "end users' report"); });
   connect(run_folder_, &QPushButton::clicked, this,
-          [this] { OpenPath(session_.Progress().RunFolder(), "run folder"); });
+          [this] { Open(session_.Progress().RunFolder(), "run folder"); });
   admin_report_->setToolTip(QStringLiteral("Open the administrators' report in the browser"));
   user_report_->setToolTip(QStringLiteral("Open the end users' report in the browser"));
   run_folder_->setToolTip(QStringLiteral("Open the run folder in the file manager"));
@@ -211,6 +201,10 @@ void RunMonitor::ShowLineLog(const MonitorLine& line) {
   viewer->show();
 }
 
+void RunMonitor::Open(const std::string& path, const char* what) const {
+  OpenOrSay(RunPath(path, session_.Progress().WorkingFolder()), what, "Open");
+}
+
 QString RunMonitor::RunFolderText() const {
   return run_folder_path_->text();
 }
@@ -236,7 +230,8 @@ void RunMonitor::Refresh() {
   executor_->setText(QString::fromStdString(session_.Progress().ExecutorText()));
   if (!session_.Progress().RunFolder().empty())
     run_folder_path_->setText(QStringLiteral("Run folder: ") +
-                              QString::fromStdString(session_.Progress().RunFolder()));
+                              FileNameText(RunPath(session_.Progress().RunFolder(),
+                                                   session_.Progress().WorkingFolder())));
   const auto& notes = session_.Progress().Notes();
   if (!notes.empty()) {
     QStringList lines;

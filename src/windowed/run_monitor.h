@@ -49,6 +49,8 @@ class RunMonitor : public QWidget {
   // The line's log file in a read-only window of its own.
   void ShowLineLog(const MonitorLine& line);
   void UpdateStopButton();
+  // A report or the run folder, a relative path taken from the run's working folder.
+  void Open(const std::string& path, const char* what) const;
 
   RunSession& session_;
   RunProgressModel* model_;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "editor/run_paths.h"
 #include "engine/run_events.h"
 #include "engine/run_job.h"
 #include "engine/run_record.h"
@@ -173,6 +174,7 @@ void RunSession::Start() {
   if (started_) return;
   started_ = true;
   start_ = std::chrono::steady_clock::now();
+  progress_.SetWorkingFolder(CurrentWorkingFolder());
   worker_ = std::thread([this] {
     Poster poster(this);
     RunControl control;

@@ -20,6 +20,8 @@
 #include <filesystem>
 
 #include "engine/engine_test_support.h"
+#include "engine/run_record.h"
+#include "engine/run_record_reader.h"
 #include "model/job_line_types.h"
 #include "run_window_fixture.h"
 #include "window_support.h"
@@ -124,6 +126,53 @@ TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) 
   const QRect room = monitor->screen()->availableGeometry();
   EXPECT_LE(monitor->width(), room.width());
   EXPECT_LE(monitor->height(), room.height());
+}
+
+// The shipped example's way: reports and log folder relative to the folder the editor was
+// started in. The buttons open the files the run wrote there, by their absolute paths, and the
+// record names the reports so that a reader in another folder finds them too.
+TEST_F(RunFromWindow, RelativeReportPathsOpenFromTheRunsWorkingFolder) {
+  std::filesystem::create_directories(dir_.path() / "out/log");
+  test::ScopedWorkingFolder here(dir_.path());
+  Field(window_, "LogFile")->setText("out/admin.htm");
+  Field(window_, "UserFile")->setText("out/user.htm");
+  Field(window_, "LogFileDir")->setText("out/log");
+  AddLines({{"10", "Stage Loader", "-sleep 10"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  RunMonitor* monitor = window_.MonitorOf(run);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  ASSERT_EQ(run->Progress().StatusText(), "Finished without errors");
+  const std::string run_folder = dir_ / run->Progress().RunFolder();
+  EXPECT_EQ(monitor->RunFolderText().toStdString(), "Run folder: " + run_folder);
+  std::vector<std::string> opened;
+  SetDesktopOpener([&](const QUrl& url) {
+    opened.push_back(url.toLocalFile().toStdString());
+    return true;
+  });
+  for (const char* name : {"OpenAdminReport", "OpenUserReport", "OpenRunFolder"})
+    monitor->findChild<QPushButton*>(name)->click();
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{dir_ / "out/admin.htm", dir_ / "out/user.htm", run_folder}));
+  EXPECT_TRUE(presenter_.shown.size() <= 2u);  // the save and execute questions only
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadRunRecord(dir_ / run->RecordPath(), record, why)) << why;
+  EXPECT_EQ(record.admin_report.path, dir_ / "out/admin.htm");
+  EXPECT_EQ(record.user_report.path, dir_ / "out/user.htm");
+
+  // A report gone since: the box names it, to copy, and nothing is opened.
+  std::filesystem::remove(dir_ / "out/user.htm");
+  opened.clear();
+  const std::size_t before = presenter_.shown.size();
+  monitor->findChild<QPushButton*>("OpenUserReport")->click();
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(presenter_.shown.size(), before + 1);
+  EXPECT_EQ(presenter_.shown.back().prompt, "The end users' report could not be opened");
+  EXPECT_EQ(presenter_.shown.back().detail, dir_ / "out/user.htm\nIt does not exist.");
+  EXPECT_EQ(presenter_.shown.back().copy_text, dir_ / "out/user.htm");
+  SetDesktopOpener([](const QUrl&) { return true; });
+  log_->Drain();
 }
 
 // At a larger font the monitor opens taller, with room for its rows beside the result, as
