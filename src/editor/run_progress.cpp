@@ -87,10 +87,27 @@ void RunProgress::LeftRunning(const std::vector<std::int16_t>& numbers) {
   left_running_ = numbers;
 }
 
-void RunProgress::LeftLineEnded(std::int16_t number) {
+void RunProgress::LeftLineEnded(std::int16_t number, const std::string& end_time) {
   std::erase(left_running_, number);
   const int at = Find(number);
-  if (at >= 0) lines_[static_cast<std::size_t>(at)].state = LineState::Ended;
+  if (at < 0) return;
+  MonitorLine& line = lines_[static_cast<std::size_t>(at)];
+  line.state = LineState::Ended;
+  line.end_time = end_time;
+  if (left_running_.empty()) LinesLeftEnded();
+}
+
+void RunProgress::NoteWhileLinesLeft(const std::string& text, const std::string& afterwards) {
+  LinesLeftEnded();
+  notes_.push_back(text);
+  left_note_ = notes_.size() - 1;
+  left_note_afterwards_ = afterwards;
+}
+
+void RunProgress::LinesLeftEnded() {
+  if (!left_note_) return;
+  notes_[*left_note_] = left_note_afterwards_;
+  left_note_.reset();
 }
 
 bool RunProgress::AnyLineRunning() const {

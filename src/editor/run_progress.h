@@ -50,7 +50,7 @@ class RunProgress {
   void LineTimeLimitReached(const clsJobLine& line, const std::string& reason);
   // The lines a stopped run left running when it ended; each one ended later is "ended".
   void LeftRunning(const std::vector<std::int16_t>& numbers);
-  void LeftLineEnded(std::int16_t number);
+  void LeftLineEnded(std::int16_t number, const std::string& end_time);
   // True while a line of the run still runs: during the run, or left running after it.
   bool AnyLineRunning() const;
   void LineFailedToStart(const clsJobLine& line, const std::string& why);
@@ -64,6 +64,10 @@ class RunProgress {
   void SetWorkingFolder(const std::string& folder) { working_folder_ = folder; }
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments);
   void Note(const std::string& text) { notes_.push_back(text); }
+  // A note that holds only while the lines a stop left running run: once they have ended
+  // (after the run, or by a second stop within it) it says `afterwards` instead.
+  void NoteWhileLinesLeft(const std::string& text, const std::string& afterwards);
+  void LinesLeftEnded();
   void RunFinished(std::int16_t status, const std::string& status_text);
   void ReportsMade(const std::string& admin_report, const std::string& user_report);
   void Ended() { ended_ = true; }
@@ -96,6 +100,8 @@ class RunProgress {
   std::string user_report_;
   bool ended_ = false;
   std::vector<std::int16_t> left_running_;
+  std::optional<std::size_t> left_note_;  // into notes_
+  std::string left_note_afterwards_;
 };
 
 }  // namespace zeljob

@@ -44,7 +44,7 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   setObjectName(QStringLiteral("RunMonitor"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   const QString description = QString::fromStdString(session.Description());
-  setWindowTitle(QStringLiteral("Run: ") + description);
+  ShowTitle();
   if (owner != nullptr) setWindowIcon(owner->windowIcon());
 
   auto* layout = new QVBoxLayout(this);
@@ -227,6 +227,7 @@ QString RunMonitor::ExecutorText() const {
 
 void RunMonitor::Refresh() {
   UpdateStopButton();
+  ShowTitle();
   executor_->setText(QString::fromStdString(session_.Progress().ExecutorText()));
   if (!session_.Progress().RunFolder().empty())
     run_folder_path_->setText(QStringLiteral("Run folder: ") +
@@ -276,7 +277,28 @@ void RunMonitor::ShowEnd() {
   run_again_->setVisible(p.Status().value_or(0) != 0 && !session_.RecordPath().empty());
 }
 
+// "Run TarkJob~123, started 2026-12-21 02:00:00: Nightly load": monitors of two runs of one job
+// tell themselves apart.
+void RunMonitor::ShowTitle() {
+  QString title = QStringLiteral("Run");
+  if (!session_.RunId().empty())
+    title += QLatin1Char(' ') + QString::fromStdString(session_.RunId());
+  if (!session_.StartText().empty())
+    title += QStringLiteral(", started ") + QString::fromStdString(session_.StartText());
+  setWindowTitle(title + QStringLiteral(": ") + QString::fromStdString(session_.Description()));
+}
+
 void RunMonitor::closeEvent(QCloseEvent* event) {
+  // The run goes on without its window, which must not be lost by a stray Escape.
+  if (session_.Busy() && isVisible()) {
+    Message ask{"The run still goes on. Close its monitor ?", "Run Monitor", MsgButtons::YesNo,
+                MsgIcon::Question, MsgAnswer::No};
+    ask.detail = "The run goes on without it: View, Runs in the editor shows its monitor again.";
+    if (ShowMessage(ask) != MsgAnswer::Yes) {
+      event->ignore();
+      return;
+    }
+  }
   QWidget::closeEvent(event);
   if (event->isAccepted()) emit Closed();
 }

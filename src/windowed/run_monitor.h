@@ -45,6 +45,7 @@ class RunMonitor : public QWidget {
 
  private:
   void Refresh();
+  void ShowTitle();
   void ShowEnd();
   // The line's log file in a read-only window of its own.
   void ShowLineLog(const MonitorLine& line);

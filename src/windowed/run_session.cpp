@@ -1,5 +1,6 @@
 #include "windowed/run_session.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <cctype>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "engine/run_events.h"
 #include "engine/run_job.h"
 #include "engine/run_record.h"
+#include "model/report_time.h"
 #include "platform/line_processes.h"
 
 namespace zeljob {
@@ -21,6 +23,7 @@ class RunSession::Poster : public RunEvents {
                      bool usable) override {
     Post([run_folder, run_id, usable](RunSession& s) {
       s.progress_.RunFolderMade(run_folder);
+      s.run_id_ = run_id;
       if (usable) s.record_path_ = run_folder + run_id + kRunRecordSuffix;
       if (!usable) s.progress_.Note("The run folder " + run_folder + " could not be made");
       emit s.Changed();
@@ -59,8 +62,9 @@ class RunSession::Poster : public RunEvents {
     });
   }
   void LeftLineEnded(std::int16_t number, const std::string&, const std::string& how) override {
-    Post([number, how](RunSession& s) {
-      s.progress_.LeftLineEnded(number);
+    const std::string when = ReportTimeText(std::chrono::system_clock::now());
+    Post([number, how, when](RunSession& s) {
+      s.progress_.LeftLineEnded(number, when);
       s.progress_.Note("Job line " + std::to_string(number) + " was ended after the run (" + how +
                        ")");
       emit s.LineChanged(s.progress_.Find(number));
@@ -103,7 +107,21 @@ class RunSession::Poster : public RunEvents {
       emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
     });
   }
-  void RunStopped(const std::string& reason) override { PostNote("The run was " + reason); }
+  void RunStopped(const std::string& reason) override {
+    Post([reason](RunSession& s) {
+      // "... left alone until a second stop request ends them" holds until that request.
+      const std::size_t left = reason.find("; ");
+      if (reason.find("left alone") != std::string::npos && left != std::string::npos) {
+        s.progress_.NoteWhileLinesLeft("The run was " + reason,
+                                       "The run was " + reason.substr(0, left) +
+                                           "; the lines it left running were ended later");
+      } else {
+        s.progress_.LinesLeftEnded();
+        s.progress_.Note("The run was " + reason);
+      }
+      emit s.Changed();
+    });
+  }
   void RunFinished(std::int16_t status, const std::string& status_text) override {
     Post([status, status_text](RunSession& s) {
       s.progress_.RunFinished(status, status_text);
@@ -175,6 +193,8 @@ void RunSession::Start() {
   started_ = true;
   start_ = std::chrono::steady_clock::now();
   progress_.SetWorkingFolder(CurrentWorkingFolder());
+  start_text_ =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   worker_ = std::thread([this] {
     Poster poster(this);
     RunControl control;
@@ -227,13 +247,22 @@ void RunSession::EndRunningLines() {
   if (stop_.Requested() && progress_.AnyLineRunning()) stop_.RequestByUser();
 }
 
+void RunSession::StopAndEndLines() {
+  if (!Busy()) return;
+  // A second request ends the lines that still run, during the run or after it.
+  while (stop_.Count() < 2) stop_.RequestByUser();
+}
+
 void RunSession::Finish() {
   // The worker's last act was posting this call: it ends at once.
   if (worker_.joinable()) worker_.join();
-  if (progress_.HasEnded()) return;  // told already; only lines left running were waited for
-  end_ = std::chrono::steady_clock::now();
-  progress_.Ended();
-  emit Ended();
+  finished_ = true;
+  if (!progress_.HasEnded()) {  // else told already; only lines left running were waited for
+    end_ = std::chrono::steady_clock::now();
+    progress_.Ended();
+    emit Ended();
+  }
+  emit Finished();
 }
 
 std::chrono::milliseconds RunSession::Elapsed() const {

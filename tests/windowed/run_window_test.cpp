@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +38,18 @@ using test::Field;
 using test::Line;
 using test::MakeRow;
 using testing::ScriptedPresenter;
+
+// The processes whose command line holds `text` (a run's file names them).
+std::vector<std::string> ProcessesNaming(const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string cmdline = test::ReadFile(entry.path() / "cmdline");
+    if (!text.empty() && cmdline.find(text) != std::string::npos)
+      found.push_back(entry.path().filename().string());
+  }
+  return found;
+}
 
 class RunFromWindow : public test::RunWindowFixture {
  protected:
@@ -266,7 +279,8 @@ TEST_F(RunFromWindow, ARunGoesOnceItHasEndedAndItsMonitorIsClosed) {
     return !first->Progress().Lines().empty() &&
            first->Progress().Lines()[0].state == LineState::Running;
   }));
-  first_monitor->close();  // while the run goes on
+  presenter_.answers.push_back(MsgAnswer::Yes);  // close it, and let the run go on
+  first_monitor->close();
   QTest::qWait(50);
   ASSERT_EQ(window_.Runs().size(), 1u);
   EXPECT_TRUE(first->Running());
@@ -336,6 +350,18 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
   EXPECT_FALSE(button->isEnabled());
   ASSERT_TRUE(test::WaitUntil([&] { return States(*run)[0] == "10 ended"; }, 60000));
   EXPECT_FALSE(button->isEnabled());
+  EXPECT_FALSE(run->Progress().Lines()[0].end_time.empty());
+  // The note that the line was left running no longer holds; the record says it ended.
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Busy(); }, 60000));
+  for (const std::string& n : run->Progress().Notes())
+    EXPECT_EQ(n.find("left alone"), std::string::npos) << n;
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadRunRecord(run->RecordPath(), record, why)) << why;
+  EXPECT_EQ(record.state, "stopped");
+  ASSERT_EQ(record.lines.size(), 1u);
+  EXPECT_EQ(record.lines[0].state, "ended");
+  EXPECT_FALSE(record.lines[0].end.empty());
   log_->Drain();
 }
 
@@ -377,40 +403,98 @@ TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
   EXPECT_EQ(log_->Drain().size(), 2u);
 }
 
-TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
-  AddLines({{"10", "Stage Loader", "-sleep 4000"}});
+// Exit during a run: Yes stops the run and ends its line as End Running Lines would, the
+// record is finished with the line ended, and only then the editor closes.
+TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsEndsItsLinesAndFinishesTheRecord) {
+  AddLines({{"10", "Stage Loader", "-sleep 120000"}});
   RunSession* run = Execute();
   ASSERT_NE(run, nullptr);
   ASSERT_TRUE(window_.Document().JobSaved);  // no save question comes first
-  // Its tool started, so that the stop leaves it running and the test waits for its end.
   ASSERT_TRUE(test::WaitUntil([&] {
     return !run->Progress().Lines().empty() &&
            run->Progress().Lines()[0].state == LineState::Running;
   }));
-  const std::string run_folder = run->Progress().RunFolder();
+  const std::string record_path = run->RecordPath();
   QSignalSpy closed(&window_, &BatchDefinitionFrm::EditorClosed);
   presenter_.answers.push_back(MsgAnswer::No);
   window_.findChild<QAction*>("Exit")->trigger();
   ASSERT_FALSE(presenter_.shown.empty());
-  const Message& asked = presenter_.shown.back();
+  const Message asked = presenter_.shown.back();
   EXPECT_EQ(asked.prompt, "A job is still running. Stop it and exit ?");
   EXPECT_EQ(asked.title, "Exit");
   EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
   EXPECT_EQ(asked.icon, MsgIcon::Exclamation);
+  EXPECT_NE(asked.detail.find("End Running Lines"), std::string::npos) << asked.detail;
   QTest::qWait(200);
   EXPECT_TRUE(run->Running());
   EXPECT_TRUE(window_.isVisible());
 
   presenter_.answers.push_back(MsgAnswer::Yes);
   window_.close();
-  EXPECT_TRUE(window_.isVisible());  // until the run has written its reports
+  EXPECT_TRUE(window_.isVisible());  // until the run has ended its line and its record
   EXPECT_EQ(closed.count(), 0);
   ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 60000));
   EXPECT_EQ(closed.count(), 1);
-  EXPECT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));  // ended, monitor closed
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadRunRecord(record_path, record, why)) << why;
+  EXPECT_EQ(record.state, "stopped");
+  EXPECT_EQ(record.result, "Finished with fatal error");
+  ASSERT_EQ(record.lines.size(), 1u);
+  EXPECT_EQ(record.lines[0].state, "ended");
+  EXPECT_FALSE(record.lines[0].end.empty());
+  // The line's program is gone, not left as an orphan.
+  EXPECT_TRUE(ProcessesNaming(record.lines[0].log_file).empty());
+  EXPECT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));  // over, monitor closed
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
   EXPECT_EQ(log_->Drain().size(), 1u);
-  WaitForTool(run_folder, "_10StageLoad_Stat.txt");
+}
+
+// Escape on the monitor of a running run asks first; a closed monitor comes back from View,
+// Runs, whose entry names the run as the monitor's title does.
+TEST_F(RunFromWindow, AMonitorClosedDuringItsRunComesBackFromTheRunsMenu) {
+  AddLines({{"10", "Stage Loader", "-sleep 2500"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  RunMonitor* monitor = window_.MonitorOf(run);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->RunId().empty(); }));
+  QTest::qWait(50);
+  const QString title = monitor->windowTitle();
+  EXPECT_TRUE(title.startsWith(QStringLiteral("Run ") + QString::fromStdString(run->RunId()) +
+                               QStringLiteral(", started ") +
+                               QString::fromStdString(run->StartText()) + QStringLiteral(": ")))
+      << title.toStdString();
+  monitor->show();
+  QApplication::setActiveWindow(monitor);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(monitor));
+  const std::size_t before = presenter_.shown.size();
+  presenter_.answers.push_back(MsgAnswer::No);
+  QTest::keyClick(monitor, Qt::Key_Escape);
+  ASSERT_EQ(presenter_.shown.size(), before + 1);
+  EXPECT_EQ(presenter_.shown.back().prompt, "The run still goes on. Close its monitor ?");
+  EXPECT_EQ(presenter_.shown.back().default_answer, MsgAnswer::No);
+  EXPECT_TRUE(monitor->isVisible());
+  presenter_.answers.push_back(MsgAnswer::Yes);
+  QTest::keyClick(monitor, Qt::Key_Escape);
+  EXPECT_FALSE(monitor->isVisible());
+  QTest::qWait(50);
+  ASSERT_EQ(window_.MonitorOf(run), monitor);  // the run and its monitor are kept
+
+  auto* runs = window_.findChild<QMenu*>("RunsMenu");
+  ASSERT_NE(runs, nullptr);
+  emit runs->aboutToShow();
+  auto* entry = runs->findChild<QAction*>("RunEntry0");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text(), title + QStringLiteral(" (running)"));
+  entry->trigger();
+  EXPECT_TRUE(monitor->isVisible());
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Busy(); }));
+  monitor->close();  // no question once the run is over
+  EXPECT_EQ(presenter_.shown.size(), before + 2);
+  ASSERT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));
+  emit runs->aboutToShow();
+  EXPECT_EQ(runs->findChild<QAction*>("RunEntry0"), nullptr);
+  log_->Drain();
 }
 
 // The run's log entry cannot be sent: the window is told as a note of the run, and no box comes
