@@ -191,6 +191,14 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
 }
 
 void RunMonitor::ShowLineLog(const MonitorLine& line) {
+  // Its program never ran, so it wrote no log: what there is to read is why.
+  if (line.state == LineState::FailedToStart) {
+    Message why{"Job line " + std::to_string(line.number) + " could not be started", "Log File",
+                MsgButtons::Ok, MsgIcon::Information, std::nullopt};
+    why.detail = line.note;
+    ShowMessage(why);
+    return;
+  }
   if (line.log_file.empty()) {
     ShowMessage(Message{"Job line " + std::to_string(line.number) + " has no log file yet",
                         "Log File", MsgButtons::Ok, MsgIcon::Information, std::nullopt});

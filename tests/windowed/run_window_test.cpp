@@ -188,6 +188,30 @@ TEST_F(RunFromWindow, RelativeReportPathsOpenFromTheRunsWorkingFolder) {
   log_->Drain();
 }
 
+// A line whose program could not be started wrote no log: a double-click says why it could
+// not start instead.
+TEST_F(RunFromWindow, AFailedStartShowsWhyInsteadOfALog) {
+  JobLineTable::Row row = MakeRow({"10", std::string(kUserBatchfile), dir_ / "status10.txt"});
+  row[kColOwnBatchFile] = dir_ / "no such script.sh";
+  row[kColIntErrFile] = dir_ / "status10.txt";
+  window_.TableModel().AppendRow(row);
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  ASSERT_EQ(States(*run), (std::vector<std::string>{"10 failed to start"}));
+  const std::string why = run->Progress().Lines()[0].note;
+  ASSERT_FALSE(why.empty());
+  RunMonitor* monitor = window_.MonitorOf(run);
+  auto* lines = monitor->findChild<QTableView*>("RunLines");
+  const std::size_t before = presenter_.shown.size();
+  emit lines->doubleClicked(lines->model()->index(0, 0));
+  ASSERT_EQ(presenter_.shown.size(), before + 1);
+  EXPECT_EQ(presenter_.shown.back().prompt, "Job line 10 could not be started");
+  EXPECT_EQ(presenter_.shown.back().detail, why);
+  EXPECT_EQ(monitor->findChild<LogViewer*>("LogViewer"), nullptr);
+  log_->Drain();
+}
+
 // At a larger font the monitor opens taller, with room for its rows beside the result, as
 // far as the screen allows.
 TEST(RunMonitorLayout, OpensWithRoomForItsRowsAtALargerFont) {
