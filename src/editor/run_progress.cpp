@@ -2,28 +2,6 @@
 
 namespace zeljob {
 
-const char* LineStateText(LineState state) {
-  switch (state) {
-    case LineState::Waiting:
-      return "waiting";
-    case LineState::WaitingForPlace:
-      return "waiting for a place";
-    case LineState::Ended:
-      return "ended";
-    case LineState::Running:
-      return "running";
-    case LineState::Ok:
-      return "OK";
-    case LineState::Failed:
-      return "FAILED";
-    case LineState::Skipped:
-      return "SKIPPED";
-    case LineState::FailedToStart:
-      return "failed to start";
-  }
-  return "";
-}
-
 void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
   lines_.clear();
   for (std::int16_t r = 0; r < row_count; ++r) {
@@ -135,11 +113,32 @@ void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
   entry.state = failed ? LineState::Failed : LineState::Ok;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();
+  // The record's word follows (LineRecordedAs); without a record the run's own outcome holds.
+  if (!failed) LineRecordedAs(entry.number, "ok");
+}
+
+void RunProgress::LineRecordedAs(std::int32_t number, const std::string& record_state) {
+  const int at = Find(number);
+  if (at < 0) return;
+  MonitorLine& entry = lines_[static_cast<std::size_t>(at)];
+  entry.state = LineStateOfRecord(record_state);
+  if (entry.state != LineState::Ok || !entry.retry) return;
+  for (MonitorLine& l : lines_)
+    if (l.root == entry.root && (l.state == LineState::Failed || l.state == LineState::Ended ||
+                                 l.state == LineState::FailedToStart))
+      l.retried_ok = true;
+}
+
+void RunProgress::Ended() {
+  ended_ = true;
+  for (MonitorLine& l : lines_)
+    if (l.state == LineState::Waiting || l.state == LineState::WaitingForPlace)
+      l.state = LineState::NotRun;
 }
 
 void RunProgress::LineReused(const clsJobLine& line, const std::string& from) {
   MonitorLine& entry = Entry(line);
-  entry.state = LineState::Ok;
+  entry.state = LineState::Reused;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();
   entry.note = "taken from " + from;

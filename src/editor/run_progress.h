@@ -7,25 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/line_states.h"
 #include "model/cls_job_line.h"
 #include "model/job_line_table.h"
 
 namespace zeljob {
-
-enum class LineState {
-  Waiting,
-  WaitingForPlace,
-  Running,
-  Ok,
-  Failed,
-  Skipped,
-  FailedToStart,
-  Ended
-};
-
-// "waiting", "waiting for a place", "running", "OK", "FAILED", "SKIPPED", "failed to start",
-// "ended" (a line a stopped run left running, ended afterwards).
-const char* LineStateText(LineState state);
 
 struct MonitorLine {
   std::int32_t number = 0;
@@ -38,6 +24,8 @@ struct MonitorLine {
   std::string end_time;
   std::string note;      // why it failed to start, or that its time limit was reached
   std::string log_file;  // the log file the line's program writes, once it was started
+  // It failed, but a retry copy of it ended OK: the run took its failure back.
+  bool retried_ok = false;
 };
 
 class RunProgress {
@@ -55,6 +43,8 @@ class RunProgress {
   bool AnyLineRunning() const;
   void LineFailedToStart(const clsJobLine& line, const std::string& why);
   void LineFinished(const clsJobLine& line, bool failed);
+  // The run record's word for a line that has ended ("ended" for one stopped or timed out).
+  void LineRecordedAs(std::int32_t number, const std::string& record_state);
   void LineSkipped(const clsJobLine& line);
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original);
   // Done and OK without starting: taken over by a resumed run from the run `from` names.
@@ -70,7 +60,8 @@ class RunProgress {
   void LinesLeftEnded();
   void RunFinished(std::int16_t status, const std::string& status_text);
   void ReportsMade(const std::string& admin_report, const std::string& user_report);
-  void Ended() { ended_ = true; }
+  // The run is over: a line still waiting never ran.
+  void Ended();
 
   const std::vector<MonitorLine>& Lines() const { return lines_; }
   const std::string& RunFolder() const { return run_folder_; }

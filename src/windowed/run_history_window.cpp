@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "editor/line_states.h"
 #include "editor/run_paths.h"
 #include "platform/message_box.h"
 #include "windowed/desktop_opener.h"
@@ -38,12 +39,6 @@ QString ResultText(const HistoryRun& run) {
   if (!run.result.empty()) return Q(run.result);
   return run.state == "running" ? QStringLiteral("running (or ended without its record)")
                                 : Q(run.state);
-}
-
-QString ChangeText(const std::optional<double>& change) {
-  if (!change) return {};
-  const QString sign = *change >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
-  return sign + Q(DurationText(std::abs(*change)));
 }
 
 }  // namespace
@@ -219,8 +214,9 @@ void RunHistoryWindow::ShowLines() {
     QString number = QString::number(l.number);
     if (l.original_number != 0) number += QStringLiteral(" (repeats %1)").arg(l.original_number);
     auto* item =
-        new QTreeWidgetItem({number, Q(l.description), Q(l.state), Q(DurationText(l.seconds)),
-                             Q(DurationText(c.previous_seconds)), ChangeText(c.change_seconds)});
+        new QTreeWidgetItem({number, Q(l.description), Q(std::string(RecordStateText(l.state))),
+                             Q(DurationText(l.seconds)), Q(DurationText(c.previous_seconds)),
+                             Q(DurationChangeText(c.change_seconds))});
     if (!l.reason.empty()) item->setToolTip(2, Q(l.reason));
     for (int col : {3, 4, 5}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     items << item;

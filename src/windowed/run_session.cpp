@@ -86,6 +86,18 @@ class RunSession::Poster : public RunEvents {
       emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
     });
   }
+  void LineRecordedAs(const clsJobLine& line, const std::string& state) override {
+    Post([number = line.JobLineNr(), state](RunSession& s) {
+      s.progress_.LineRecordedAs(number, state);
+      // A retry copy that ended OK changes how its line and the copies before it are shown.
+      const auto& lines = s.progress_.Lines();
+      const int at = s.progress_.Find(number);
+      if (at < 0) return;
+      const std::int32_t root = lines[static_cast<std::size_t>(at)].root;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].root == root) emit s.LineChanged(static_cast<int>(i));
+    });
+  }
   void LineSkipped(const clsJobLine& line) override {
     Post([line](RunSession& s) {
       s.progress_.LineSkipped(line);

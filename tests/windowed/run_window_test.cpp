@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,7 @@
 #include "window_support.h"
 #include "windowed/desktop_opener.h"
 #include "windowed/log_viewer.h"
+#include "windowed/run_history_window.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -260,6 +262,12 @@ TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
                                                     "retry " + copy + " OK"}));
   EXPECT_EQ(run->Progress().StatusText(), "Finished with error(s)");
   EXPECT_EQ(monitor->ResultText(), "Finished with error(s)");
+  // Line 50 failed, and its retry copy made it good: amber, not the red of line 20.
+  const QAbstractItemModel* shown = monitor->findChild<QTableView*>("RunLines")->model();
+  const auto colour = [&](int row) { return shown->index(row, 3).data(Qt::ForegroundRole); };
+  EXPECT_NE(colour(3), colour(1));
+  EXPECT_TRUE(run->Progress().Lines()[3].retried_ok);
+  EXPECT_FALSE(run->Progress().Lines()[1].retried_ok);
   for (const MonitorLine& l : run->Progress().Lines()) {
     EXPECT_FALSE(l.start_time.empty()) << l.number;
     EXPECT_FALSE(l.end_time.empty()) << l.number;
@@ -338,7 +346,7 @@ TEST_F(RunFromWindow, StopEndsARunWhoseToolHangsAndStillMakesTheReports) {
   window_.MonitorOf(run)->findChild<QPushButton*>("Stop")->click();
   ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 60000));
   EXPECT_EQ(run->Progress().StatusText(), "Finished with fatal error");
-  EXPECT_EQ(States(*run)[1], "20 waiting");  // no new line started
+  EXPECT_EQ(States(*run)[1], "20 not run");  // no new line started
   bool noted = false;
   for (const std::string& n : run->Progress().Notes())
     noted = noted || n.find("stopped by the user") != std::string::npos;
@@ -386,6 +394,38 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
   ASSERT_EQ(record.lines.size(), 1u);
   EXPECT_EQ(record.lines[0].state, "ended");
   EXPECT_FALSE(record.lines[0].end.empty());
+  log_->Drain();
+}
+
+// Stop, then End Running Lines while the run still waits for it: the line is "ended" in the
+// monitor, in the record and in Run History alike, and the line that never started is "not run"
+// in all three.
+TEST_F(RunFromWindow, ALineEndedByTheUserHasOneStateInEveryView) {
+  AddLines({{"10", "Stage Loader", "-sleep 120000"}, {"20", "Stage Loader", "-sleep 10", "10"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return !run->Progress().Lines().empty() &&
+           run->Progress().Lines()[0].state == LineState::Running;
+  }));
+  auto* button = window_.MonitorOf(run)->findChild<QPushButton*>("Stop");
+  button->click();
+  button->click();  // End Running Lines, within the run
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Busy(); }, 60000));
+  EXPECT_EQ(States(*run), (std::vector<std::string>{"10 ended", "20 not run"}));
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadRunRecord(run->RecordPath(), record, why)) << why;
+  ASSERT_EQ(record.lines.size(), 2u);
+  EXPECT_EQ(record.lines[0].state, "ended");
+  EXPECT_EQ(record.lines[1].state, "not run");
+  window_.RunHistory_Click();
+  RunHistoryWindow* history = window_.RunHistory();
+  ASSERT_NE(history, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
+  ASSERT_EQ(history->Lines()->topLevelItemCount(), 2);
+  EXPECT_EQ(history->Lines()->topLevelItem(0)->text(2).toStdString(), "ended");
+  EXPECT_EQ(history->Lines()->topLevelItem(1)->text(2).toStdString(), "not run");
   log_->Drain();
 }
 
