@@ -129,6 +129,26 @@ void RunProgress::LineRecordedAs(std::int32_t number, const std::string& record_
       l.retried_ok = true;
 }
 
+std::string RunProgress::ProgressText() const {
+  std::size_t done = 0, running = 0;
+  for (const MonitorLine& l : lines_) {
+    switch (l.state) {
+      case LineState::Waiting:
+      case LineState::WaitingForPlace:
+        break;
+      case LineState::Running:
+        ++running;
+        break;
+      default:
+        ++done;
+    }
+  }
+  std::string text = std::to_string(done) + " of " + std::to_string(lines_.size()) +
+                     (lines_.size() == 1 ? " line done" : " lines done");
+  if (running > 0) text += ", " + std::to_string(running) + " running";
+  return text;
+}
+
 void RunProgress::Ended() {
   ended_ = true;
   for (MonitorLine& l : lines_)

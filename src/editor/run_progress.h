@@ -74,6 +74,9 @@ class RunProgress {
   const std::string& AdminReport() const { return admin_report_; }
   const std::string& UserReport() const { return user_report_; }
   bool HasEnded() const { return ended_; }
+  // "12 of 40 lines done, 2 running": done are the lines (and retry copies) that will not run
+  // any more; the count grows by the retry copies as they are added.
+  std::string ProgressText() const;
   // Index into Lines() of the entry with this job line number, or -1.
   int Find(std::int32_t number) const;
 

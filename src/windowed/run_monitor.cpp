@@ -219,10 +219,11 @@ QString RunMonitor::RunFolderText() const {
 
 QString RunMonitor::ElapsedText() const {
   const long long total = session_.Elapsed().count() / 1000;
-  return QStringLiteral("Elapsed %1:%2:%3")
+  return QStringLiteral("Elapsed %1:%2:%3; %4")
       .arg(total / 3600, 2, 10, QLatin1Char('0'))
       .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
-      .arg(total % 60, 2, 10, QLatin1Char('0'));
+      .arg(total % 60, 2, 10, QLatin1Char('0'))
+      .arg(QString::fromStdString(session_.Progress().ProgressText()));
 }
 
 QString RunMonitor::ResultText() const {

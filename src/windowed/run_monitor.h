@@ -28,7 +28,8 @@ class RunMonitor : public QWidget {
   RunMonitor(RunSession& session, QWidget* owner);
   RunSession& Session() const { return session_; }
 
-  // "Elapsed 00:01:05", the result line and the executor line under the heading, as shown.
+  // "Elapsed 00:01:05; 3 of 5 lines done, 1 running", the result line and the executor line under
+  // the heading, as shown.
   QString ElapsedText() const;
   QString ResultText() const;
   QString ExecutorText() const;

@@ -94,9 +94,14 @@ TEST(RunProgress, RecordedStatesRetriesMadeGoodAndLinesNeverStarted) {
   }
   RunProgress p;
   p.Seed(table, table.JobLineCount());
+  EXPECT_EQ(p.ProgressText(), "0 of 4 lines done");
+  p.LineStarted(Record(10));
+  p.LineStarted(Record(20));
+  EXPECT_EQ(p.ProgressText(), "0 of 4 lines done, 2 running");
   p.LineFinished(Record(10), true);
   p.LineRecordedAs(10, "failed");
   p.RetryCopyAdded(Record(50, 10), Record(10));
+  EXPECT_EQ(p.ProgressText(), "1 of 5 lines done, 1 running");  // the copy is one more
   p.LineFinished(Record(50, 10), true);
   p.LineRecordedAs(50, "failed");
   p.RetryCopyAdded(Record(60, 50), Record(50, 10));
@@ -108,6 +113,7 @@ TEST(RunProgress, RecordedStatesRetriesMadeGoodAndLinesNeverStarted) {
   p.LineWaitsForPlace(Record(40));
   p.Ended();
   EXPECT_EQ(Listing(p), "10:FAILED r50:FAILED r60:OK 20:ended 30:not run 40:not run");
+  EXPECT_EQ(p.ProgressText(), "6 of 6 lines done");
   const bool made_good[] = {true, true, false, false, false, false};
   for (std::size_t i = 0; i < p.Lines().size(); ++i)
     EXPECT_EQ(p.Lines()[i].retried_ok, made_good[i]) << p.Lines()[i].number;

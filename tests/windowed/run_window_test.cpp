@@ -262,6 +262,8 @@ TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
                                                     "retry " + copy + " OK"}));
   EXPECT_EQ(run->Progress().StatusText(), "Finished with error(s)");
   EXPECT_EQ(monitor->ResultText(), "Finished with error(s)");
+  EXPECT_TRUE(monitor->ElapsedText().endsWith("; 5 of 5 lines done"))
+      << monitor->ElapsedText().toStdString();
   // Line 50 failed, and its retry copy made it good: amber, not the red of line 20.
   const QAbstractItemModel* shown = monitor->findChild<QTableView*>("RunLines")->model();
   const auto colour = [&](int row) { return shown->index(row, 3).data(Qt::ForegroundRole); };
