@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Fuzzes the job file, report input and registry file readers for about SECONDS seconds each:
+# Fuzzes the job file, report input, registry file and run record readers for about SECONDS
+# seconds each:
 # scripts/fuzz.sh [SECONDS]
 # Builds build-fuzz with clang and libFuzzer (ZELJOB_JOBS compile jobs, as build.sh), runs each
 # fuzzer on a copy of its seeds (fuzz/corpus for the job file, both for crashes and against
 # libxml2 and its own writer; fuzz/corpus-report for report inputs, fuzz/registry_corpus for the
-# registry file; the seeds stay as they are) and fails when a fuzzer finds a crash, a leak, a
-# hang or a difference.
+# registry file, fuzz/corpus-record for run records; the seeds stay as they are) and fails when
+# a fuzzer finds a crash, a leak, a hang or a difference.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -20,7 +21,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 fi
 # fuzzer name and its seed corpus below fuzz/
-fuzzers=("job_file_fuzzer corpus" "job_file_differential_fuzzer corpus" "report_input_fuzzer corpus-report" "registry_fuzzer registry_corpus")
+fuzzers=("job_file_fuzzer corpus" "job_file_differential_fuzzer corpus" "report_input_fuzzer corpus-report" "registry_fuzzer registry_corpus" "run_record_fuzzer corpus-record")
 targets=()
 for f in "${fuzzers[@]}"; do targets+=(--target "${f%% *}"); done
 cmake --build "$dir" "${targets[@]}" -j "${ZELJOB_JOBS:-$(nproc)}"

@@ -73,9 +73,10 @@ std::optional<int> ProcessCommandLine(const std::string& command_text) {
     PrintEventLine("the descriptor limit cannot be raised (" + why + "); the run goes on");
   // "--resume <record>": the job file that the record names, as it is now.
   ResumePlan plan;
+  ResumeLock lock;  // held until the resumed run is over
   const bool resume = IsResumeCommand(command_text);
   if (resume) {
-    if (std::optional<int> refused = LoadResumeCommand(command_text, plan)) return *refused;
+    if (std::optional<int> refused = LoadResumeCommand(command_text, plan, lock)) return *refused;
   }
   const std::string job_path = resume ? plan.job_file : command_text;
   JobDocument doc;

@@ -111,6 +111,12 @@ void ConsoleRunEvents::LineReused(const clsJobLine& line, const std::string& fro
   PrintEventLine(Nr(line) + " ended OK in " + from + ", not started again: " + Title(line));
 }
 
+void ConsoleRunEvents::LineNotReused(const clsJobLine& line, const std::string& from,
+                                     const std::string& why) {
+  PrintEventLine(Nr(line) + " ended OK in " + from + ", but is started again: " + why + ": " +
+                 Title(line));
+}
+
 void ConsoleRunEvents::RunStopped(const std::string& reason) {
   PrintEventLine("run stopped: " + reason);
 }

@@ -24,6 +24,8 @@ class ConsoleRunEvents : public RunEvents {
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;
   void LineReused(const clsJobLine& line, const std::string& from) override;
+  void LineNotReused(const clsJobLine& line, const std::string& from,
+                     const std::string& why) override;
   void RunStopped(const std::string& reason) override;
   void LineProcessesLeft(std::int16_t number, const std::string& description, int count) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,

@@ -10,7 +10,8 @@ bool IsResumeCommand(const std::string& command_text) {
   return command_text.rfind(kResumePrefix, 0) == 0;
 }
 
-std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan& plan) {
+std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan& plan,
+                                     ResumeLock& lock) {
   const std::string argument = command_text.substr(std::string(kResumePrefix).size());
   std::string record;
   std::string why;
@@ -32,6 +33,11 @@ std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan
       PrintEventLine("the run cannot be resumed: " + why);
       return kExitFatal;
   }
+  if (!lock.Take(plan.record_path, why)) {
+    PrintEventLine("the run cannot be resumed: the run " + plan.run_id + " of \"" +
+                   plan.record_path + "\": " + why);
+    return kExitFatal;
+  }
   PrintEventLine("resuming the run " + plan.run_id + " of " + plan.record_path + ": " +
                  std::to_string(plan.reused.size()) + " line(s) ended OK there and are not " +
                  "started again" +
@@ -42,10 +48,16 @@ std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan
 bool AwaitLeftoverToolsOnConsole(ResumePlan& plan, StopRequest& stop) {
   FindLeftoverTools(plan);
   const bool ended = AwaitLeftoverTools(plan, &stop, [](const LeftoverTool& tool) {
-    PrintEventLine("line " + std::to_string(tool.number) +
-                   ": its tool from the resumed run still runs (pid " + std::to_string(tool.pid) +
-                   ", status file " + tool.status_file +
-                   "); it is not started again before that one has ended");
+    const std::string line = "line " + std::to_string(tool.number);
+    if (tool.pid != 0) {
+      PrintEventLine(line + ": its tool from the resumed run still runs (pid " +
+                     std::to_string(tool.pid) + ", status file " + tool.status_file +
+                     "); it is not started again before that one has ended");
+    } else {
+      PrintEventLine(line + ": its program from the resumed run still runs (process group " +
+                     std::to_string(tool.pgid) +
+                     "); it is not started again before that group has ended");
+    }
   });
   if (!ended) PrintEventLine("stopped by " + stop.Reason() + " while waiting for those tools");
   return ended;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/resume_lock.h"
 #include "engine/resume_plan.h"
 
 namespace zeljob {
@@ -16,9 +17,11 @@ inline constexpr const char* kResumePrefix = "--resume ";
 // True when the whole command-line text starts with "--resume ".
 bool IsResumeCommand(const std::string& command_text);
 
-// Loads the plan for the record that the text after "--resume " names. Nothing when it may be
-// resumed; else the exit status (3: no such record, 2: refused), with the reason printed.
-std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan& plan);
+// Loads the plan for the record that the text after "--resume " names and takes `lock` on it
+// for as long as the lock lives. Nothing when it may be resumed; else the exit status (3: no
+// such record, 2: refused, also while another resume of it goes on), with the reason printed.
+std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan& plan,
+                                     ResumeLock& lock);
 
 // Names every tool that the resumed run left running on standard error and waits for them to
 // end; false when a stop was requested meanwhile.

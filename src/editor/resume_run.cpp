@@ -1,5 +1,7 @@
 #include "editor/resume_run.h"
 
+#include <memory>
+
 #include "jobfile/job_file.h"
 #include "platform/message_box.h"
 
@@ -11,10 +13,16 @@ bool Refuse(const std::string& why) {
   return false;
 }
 
-// The plan of `record`, which the run record reader takes only when it passes the record rule.
+// The plan of `record`, which the run record reader takes only when it passes the record rule,
+// and the record's lock, which the plan holds until the resumed run is over.
 bool LoadPlan(const std::string& record, ResumePlan& plan) {
   std::string why;
-  return LoadResumePlan(record, plan, why) == ResumeRefusal::kNone || Refuse(why);
+  if (LoadResumePlan(record, plan, why) != ResumeRefusal::kNone) return Refuse(why);
+  auto lock = std::make_shared<ResumeLock>();
+  if (!lock->Take(plan.record_path, why))
+    return Refuse("the run " + plan.run_id + " of \"" + plan.record_path + "\": " + why);
+  plan.lock = std::move(lock);
+  return true;
 }
 
 bool LoadJob(const ResumePlan& plan, JobDocument& job) {

@@ -48,10 +48,14 @@ class Parser {
   bool ChargeText(const std::string& text) {
     return text.capacity() <= std::string().capacity() || Charge(text.capacity() + 1);
   }
+  // A list that grew held its old and its new place at once for a moment.
   template <typename List>
   bool ChargeGrowth(const List& list, std::size_t capacity_before) {
-    return list.capacity() == capacity_before ||
-           Charge((list.capacity() - capacity_before) * sizeof(typename List::value_type));
+    if (list.capacity() == capacity_before) return true;
+    const std::size_t item = sizeof(typename List::value_type);
+    if (!Charge(list.capacity() * item)) return false;
+    used_ -= capacity_before * item;
+    return true;
   }
   // A list that is complete gives back what it took for growing.
   template <typename List>

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <unordered_map>
 
+#include "engine/earlier_files.h"
 #include "engine/iso_time.h"
 #include "engine/job_run.h"
 #include "engine/run_record_reader.h"
@@ -41,8 +44,33 @@ ReusedLine ReuseOf(const RecordLine& l, const ResumePlan& plan) {
 bool OwnStatusFile(const RecordLine& line, const ResumePlan& plan) {
   if (line.status_file.empty()) return false;
   const fs::path status(line.status_file);
-  return status.parent_path() == fs::path(plan.record_path).parent_path() &&
-         status.filename().string().rfind(plan.run_id + "_", 0) == 0;
+  const fs::path folder = fs::path(plan.record_path).parent_path();
+  std::string why;
+  return status.parent_path() == folder &&
+         status.filename().string().rfind(plan.run_id + "_", 0) == 0 &&
+         MayTakeEarlierFile(line.status_file, folder.string(), why);
+}
+
+// Whether the new run may take the earlier run's files of a reused line; else why not.
+bool MayTakeFiles(const ReusedLine& r, const clsJobLine& line, std::string& why) {
+  struct File {
+    const char* what;
+    const std::string& earlier;
+    const std::string& own;
+  };
+  const std::string folder = fs::path(r.from_record).parent_path().string();
+  for (const File& f : {File{"log file", r.log_file, line.LogFileName()},
+                        File{"status file", r.status_file, line.StatusFileName()},
+                        File{"summary file", r.summary_file, line.SummayFileName()}}) {
+    // The job's own choice (a User Batchfile line's files) is the same in the new run.
+    if (f.earlier == f.own) continue;
+    std::string reason;
+    if (!MayTakeEarlierFile(f.earlier, folder, reason)) {
+      why = std::string("its ") + f.what + ": " + reason;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -96,6 +124,11 @@ ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan,
   plan.record_path = record_path;
   plan.run_id = record.run_id;
   plan.job_file = record.job_file;
+  struct stat st {};
+  plan.owner = ::lstat(record_path.c_str(), &st) == 0 ? st.st_uid : ::geteuid();
+  plan.same_boot =
+      record.host == HostName() && !record.boot_id.empty() && record.boot_id == BootId();
+  plan.run_start_ticks = record.pid_start;
   if (plan.job_file.empty()) {
     reason = what + "names no job file";
     return ResumeRefusal::kNotResumable;
@@ -152,16 +185,62 @@ void SettleLines(ResumePlan& plan) {
 
 void FindLeftoverTools(ResumePlan& plan) {
   SettleLines(plan);
+  plan.leftovers.clear();
+  // Only what that run can have started: processes of the record's user on this host since
+  // this boot, started after the run began. A record without its run's start time names none.
+  if (!plan.same_boot || plan.run_start_ticks == 0) return;
   std::unordered_map<std::string, std::int32_t> root_of_status;
+  std::unordered_map<pid_t, std::uint64_t> groups;  // process group: its leader's start
+  std::unordered_map<pid_t, std::int32_t> root_of_group;
   for (const RecordLine& l : plan.unsettled) {
     if (!l.status_file.empty()) root_of_status.emplace(l.status_file, l.original_number);
+    if (l.pgid > 0 && l.pgid_start >= plan.run_start_ticks) {
+      groups.emplace(static_cast<pid_t>(l.pgid), l.pgid_start);
+      root_of_group.emplace(static_cast<pid_t>(l.pgid), l.original_number);
+    }
   }
-  plan.leftovers.clear();
-  if (root_of_status.empty()) return;
-  for (const ProcessWithArgument& p : ProcessesWithArgument(
-           [&](std::string_view arg) { return root_of_status.count(std::string(arg)) != 0; })) {
-    plan.leftovers.push_back({root_of_status[p.argument], p.pid, p.start_ticks, p.argument});
+  std::map<std::int32_t, std::size_t> entry_of_line;
+  if (!root_of_status.empty()) {
+    for (const ProcessWithArgument& p : ProcessesWithArgument(
+             [&](std::string_view arg) { return root_of_status.count(std::string(arg)) != 0; })) {
+      if (p.uid != plan.owner || p.start_ticks < plan.run_start_ticks) continue;
+      const std::int32_t number = root_of_status[p.argument];
+      entry_of_line.emplace(number, plan.leftovers.size());
+      plan.leftovers.push_back({number, p.pid, p.start_ticks, p.argument, 0, 0});
+    }
   }
+  for (const pid_t group : SurvivingGroups(groups, plan.owner)) {
+    const std::int32_t number = root_of_group[group];
+    auto it = entry_of_line.find(number);
+    if (it != entry_of_line.end() && plan.leftovers[it->second].pgid == 0) {
+      plan.leftovers[it->second].pgid = group;
+      plan.leftovers[it->second].pgid_start = groups[group];
+    } else {
+      plan.leftovers.push_back({number, 0, 0, {}, group, groups[group]});
+    }
+  }
+}
+
+std::vector<pid_t> SurvivingGroups(const std::unordered_map<pid_t, std::uint64_t>& groups,
+                                   uid_t owner) {
+  std::set<pid_t> alive, other;
+  if (groups.empty()) return {};
+  for (const GroupMember& m :
+       ProcessesInGroups([&](pid_t group) { return groups.count(group) != 0; })) {
+    const std::uint64_t leader_start = groups.at(m.pgid);
+    // A leader of that pid with another start time leads a new group of the same number: the
+    // old one had ended before its number could be taken again.
+    if (m.pid == m.pgid && m.start_ticks != leader_start) {
+      other.insert(m.pgid);
+    } else if (m.uid == owner && m.start_ticks >= leader_start) {
+      alive.insert(m.pgid);
+    }
+  }
+  std::vector<pid_t> out;
+  for (const pid_t group : alive) {
+    if (other.count(group) == 0) out.push_back(group);
+  }
+  return out;
 }
 
 bool AwaitLeftoverTools(ResumePlan& plan, StopRequest* stop,
@@ -169,9 +248,14 @@ bool AwaitLeftoverTools(ResumePlan& plan, StopRequest* stop,
   for (const LeftoverTool& tool : plan.leftovers) {
     if (waiting) waiting(tool);
   }
+  std::unordered_map<pid_t, std::uint64_t> groups;
+  for (const LeftoverTool& tool : plan.leftovers) {
+    if (tool.pgid != 0) groups.emplace(tool.pgid, tool.pgid_start);
+  }
   for (;;) {
-    bool any = false;
+    bool any = !SurvivingGroups(groups, plan.owner).empty();
     for (const LeftoverTool& tool : plan.leftovers) {
+      if (tool.pid == 0) continue;
       const std::optional<std::uint64_t> ticks = ProcessStartTicks(tool.pid);
       if (ticks && *ticks == tool.start_ticks) any = true;
     }
@@ -196,6 +280,11 @@ void ApplyResumePlan(const ResumePlan& plan, JobRun& run) {
     auto it = plan.reused.find(line->JobLineNr());
     if (it == plan.reused.end()) continue;
     const ReusedLine& r = it->second;
+    std::string why;
+    if (!MayTakeFiles(r, *line, why)) {
+      run.Events().LineNotReused(*line, TakenFromText(r), why);
+      continue;
+    }
     line->SetErrorOccured(false);
     line->SetIsSkipped(false);
     line->SetStartingTime(ReportStampOfIso(r.start));

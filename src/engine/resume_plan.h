@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/resume_lock.h"
 #include "engine/run_record.h"
 
 namespace zeljob {
@@ -26,12 +29,15 @@ struct ReusedLine {
   std::string from_run_id, from_record;  // the run that ran it
 };
 
-// A line's tool that the resumed run started and that still runs.
+// What a line of the resumed run left running: its tool (found by its status file in its
+// arguments), the process group its program led, or both.
 struct LeftoverTool {
   std::int32_t number = 0;  // the job line it belongs to
-  pid_t pid = 0;
+  pid_t pid = 0;            // 0: no tool found by its arguments
   std::uint64_t start_ticks = 0;
   std::string status_file;
+  pid_t pgid = 0;  // 0: no group of the line's that still has processes
+  std::uint64_t pgid_start = 0;
 };
 
 struct ResumePlan {
@@ -44,6 +50,14 @@ struct ResumePlan {
   // their status files, in the resumed run's folder, may tell that they ended OK since.
   std::vector<RecordLine> unsettled;
   std::vector<LeftoverTool> leftovers;
+  // Held by a resume that outlives the call that planned it (the editor's run), so that no
+  // second resume of the record starts while this one goes.
+  std::shared_ptr<ResumeLock> lock;
+  // Whose processes that run's are, and since when: the record's owner, on this host and boot,
+  // from the start time of the run's process (clock ticks since boot; 0: not known).
+  uid_t owner = 0;
+  bool same_boot = false;
+  std::uint64_t run_start_ticks = 0;
 };
 
 // How a resume was refused.
@@ -66,12 +80,20 @@ bool RecordedRunStillGoing(const std::string& host, const std::string& boot_id, 
 // kRunRecordVersion, or when its run is still going on this host (same pid, same start time).
 ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan, std::string& reason);
 
-// Looks for the tools of unsettled lines that still run (a live process whose argv names the
-// line's status file).
+// Looks for what unsettled lines left running: a live process whose argv names the line's
+// status file, and the process group the line's program led while it still has a process.
+// Only processes of the record's owner that started after that run began count, so that
+// nobody else's process can keep a resume waiting.
 void FindLeftoverTools(ResumePlan& plan);
 
-// Waits until every leftover tool has ended, calling `waiting` once for each first; false when
-// a stop was requested meanwhile. Then settles the unsettled lines by their status files.
+// Of the process groups `groups` (each with its leader's start time), those that still have a
+// process of `owner` that started with its leader or later; a group whose number a new leader
+// has taken since has ended.
+std::vector<pid_t> SurvivingGroups(const std::unordered_map<pid_t, std::uint64_t>& groups,
+                                   uid_t owner);
+
+// Waits until every leftover tool and group has ended, calling `waiting` once for each first; false
+// when a stop was requested meanwhile. Then settles the unsettled lines by their status files.
 bool AwaitLeftoverTools(ResumePlan& plan, StopRequest* stop,
                         const std::function<void(const LeftoverTool&)>& waiting);
 

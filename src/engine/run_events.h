@@ -37,6 +37,10 @@ class RunEvents {
   virtual void RetryNotPossible(const clsJobLine& /*original*/) {}
   // A resumed run takes the line over, done and OK, from the run named in `from`.
   virtual void LineReused(const clsJobLine& /*line*/, const std::string& /*from*/) {}
+  // The line ended OK in the run named in `from`, but is run again: `why` names the file of
+  // that run that the new run may not take over.
+  virtual void LineNotReused(const clsJobLine& /*line*/, const std::string& /*from*/,
+                             const std::string& /*why*/) {}
   virtual void RunStopped(const std::string& /*reason*/) {}
   // A line that a stopped run left running was ended after the run's reports, by a further
   // stop request: `how` says which signal ended it.

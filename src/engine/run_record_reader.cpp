@@ -1,5 +1,7 @@
 #include "engine/run_record_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -287,10 +289,10 @@ bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
   }
   std::vector<const JsonValue*> f;
   // Fields the schema does not name are passed over: a later version may add some.
-  if (!c.Members(doc, "",
-                 {"format", "version", "run_id", "job_file", "job_description", "host", "boot_id",
-                  "pid", "pid_start", "executor", "start", "end", "state", "result", "exit_status",
-                  "run_folder", "reports", "resumes", "lines"},
+  if (!c.Members(doc, "", {"format",     "version", "run_id",  "job_file",  "job_description",
+                           "host",       "boot_id", "pid",     "pid_start", "executor",
+                           "start",      "end",     "state",   "result",    "exit_status",
+                           "run_folder", "reports", "resumes", "lines",     "reported_end"},
                  true, f))
     return false;
   std::int64_t start_ticks = 0;
@@ -323,6 +325,7 @@ bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
     r.exit_status = static_cast<std::int32_t>(status);
   }
   if (f[15] != nullptr && !c.Path(f[15], "run_folder", r.run_folder)) return false;
+  if (f[19] != nullptr && !c.Time(f[19], "reported_end", true, r.reported_end)) return false;
   std::vector<const JsonValue*> reports;
   if (!c.Required(f[16], "reports") ||
       !c.Members(*f[16], "reports", {"admin", "user"}, false, reports) ||
@@ -369,7 +372,10 @@ bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& reaso
 bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& reason) {
   std::string text;
   if (!ReadTrustedFile(path, kRunRecordMaxBytes, text, reason)) {
-    reason = "the run record \"" + path + "\" is not used: " + reason;
+    struct stat st {};
+    const std::string owner =
+        ::lstat(path.c_str(), &st) == 0 ? " (owner " + OwnerName(st.st_uid) + ")" : "";
+    reason = "the run record \"" + path + "\"" + owner + " is not used: " + reason;
     return false;
   }
   if (!ParseRunRecord(text, record, reason)) {

@@ -12,6 +12,8 @@
 #include "engine/private_temp_folder.h"
 #include "engine/resume_plan.h"
 #include "engine/run_folder.h"
+#include "platform/process_probe.h"
+#include "platform/process_table.h"
 
 namespace zeljob {
 namespace {
@@ -256,11 +258,20 @@ void RunRecorder::ExecutorChosen(const std::string& executor, const std::string&
 }
 
 void RunRecorder::LineStarted(const clsJobLine& line) {
+  // Every line's program leads a process group of its own: a resume after a crash waits for
+  // what is left of it. Recorded only when its leader's start time is known.
+  pid_t leader = 0;
+  std::string cgroup;
+  const std::optional<std::uint64_t> leader_start =
+      process_table::Describe(line.ProcessId(), leader, cgroup) ? ProcessStartTicks(leader)
+                                                                : std::nullopt;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
       e->state = "running";
       e->start = StampOf(line.StartingInstant());
+      e->pgid = leader_start ? leader : 0;
+      e->pgid_start = leader_start.value_or(0);
       Changed();
     }
   }

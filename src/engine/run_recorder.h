@@ -73,6 +73,10 @@ class RunRecorder : public RunEvents {
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;
   void LineReused(const clsJobLine& line, const std::string& from) override;
+  void LineNotReused(const clsJobLine& line, const std::string& from,
+                     const std::string& why) override {
+    if (inner_) inner_->LineNotReused(line, from, why);
+  }
   void RunStopped(const std::string& reason) override;
   // Settles the lines and writes the record at once, with the run's end as the report inputs
   // give it; no rewrites follow but the last one (Finish).

@@ -27,23 +27,61 @@ std::string ReadProcFile(const std::string& path) {
   return text;
 }
 
-}  // namespace
+struct StatFields {
+  pid_t pgid = 0;
+  std::uint64_t start_ticks = 0;
+};
 
-std::optional<std::uint64_t> ProcessStartTicks(pid_t pid) {
-  if (pid <= 0) return std::nullopt;
-  const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+// The process group (field 5) and start time (field 22) of a live process from
+// /proc/<pid>/stat; nothing for a zombie or a process that has gone.
+std::optional<StatFields> ReadStat(const std::string& pid) {
+  const std::string stat = ReadProcFile("/proc/" + pid + "/stat");
   // The command name in parentheses may hold blanks and parentheses: fields follow the last ')'.
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::size_t pos = close + 2;
   if (pos >= stat.size() || stat[pos] == 'Z' || stat[pos] == 'X') return std::nullopt;
-  // Field 3 is the state; the start time is field 22.
+  StatFields fields;
+  // Field 3 is the state.
   for (int field = 3; field < 22; ++field) {
     pos = stat.find(' ', pos);
     if (pos == std::string::npos) return std::nullopt;
     ++pos;
+    if (field == 4) fields.pgid = static_cast<pid_t>(std::strtol(stat.c_str() + pos, nullptr, 10));
   }
-  return std::strtoull(stat.c_str() + pos, nullptr, 10);
+  fields.start_ticks = std::strtoull(stat.c_str() + pos, nullptr, 10);
+  return fields;
+}
+
+// The real user of a process ("Uid:" in /proc/<pid>/status); nothing when it has gone.
+std::optional<uid_t> RealUser(const std::string& pid) {
+  const std::string status = ReadProcFile("/proc/" + pid + "/status");
+  const std::size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return std::nullopt;
+  return static_cast<uid_t>(std::strtoul(status.c_str() + at + 5, nullptr, 10));
+}
+
+// The pids in /proc but this process's own.
+template <typename Each>
+void ForEachProcess(const Each& each) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return;
+  while (dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
+    each(static_cast<pid_t>(pid), std::string(entry->d_name));
+  }
+  ::closedir(proc);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ProcessStartTicks(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  const std::optional<StatFields> fields = ReadStat(std::to_string(pid));
+  if (!fields) return std::nullopt;
+  return fields->start_ticks;
 }
 
 std::string BootId() {
@@ -61,13 +99,8 @@ std::string HostName() {
 std::vector<ProcessWithArgument> ProcessesWithArgument(
     const std::function<bool(std::string_view)>& wanted) {
   std::vector<ProcessWithArgument> found;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return found;
-  while (dirent* entry = ::readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
-    const std::string argv = ReadProcFile("/proc/" + std::string(entry->d_name) + "/cmdline");
+  ForEachProcess([&](pid_t pid, const std::string& name) {
+    const std::string argv = ReadProcFile("/proc/" + name + "/cmdline");
     const std::string_view all(argv);
     std::size_t at = 0;
     while (at < all.size()) {
@@ -75,17 +108,30 @@ std::vector<ProcessWithArgument> ProcessesWithArgument(
       if (nul == std::string_view::npos) nul = all.size();
       const std::string_view arg = all.substr(at, nul - at);
       if (wanted(arg)) {
-        if (auto ticks = ProcessStartTicks(static_cast<pid_t>(pid)))
-          found.push_back({static_cast<pid_t>(pid), *ticks, std::string(arg)});
+        const std::optional<StatFields> fields = ReadStat(name);
+        const std::optional<uid_t> uid = RealUser(name);
+        if (fields && uid) found.push_back({pid, fields->start_ticks, std::string(arg), *uid});
         break;
       }
       at = nul + 1;
     }
-  }
-  ::closedir(proc);
+  });
   std::sort(
       found.begin(), found.end(),
       [](const ProcessWithArgument& a, const ProcessWithArgument& b) { return a.pid < b.pid; });
+  return found;
+}
+
+std::vector<GroupMember> ProcessesInGroups(const std::function<bool(pid_t)>& wanted) {
+  std::vector<GroupMember> found;
+  ForEachProcess([&](pid_t pid, const std::string& name) {
+    const std::optional<StatFields> fields = ReadStat(name);
+    if (!fields || !wanted(fields->pgid)) return;
+    if (const std::optional<uid_t> uid = RealUser(name))
+      found.push_back({pid, fields->pgid, fields->start_ticks, *uid});
+  });
+  std::sort(found.begin(), found.end(),
+            [](const GroupMember& a, const GroupMember& b) { return a.pid < b.pid; });
   return found;
 }
 

@@ -28,10 +28,22 @@ struct ProcessWithArgument {
   pid_t pid = 0;
   std::uint64_t start_ticks = 0;
   std::string argument;
+  uid_t uid = 0;  // its real user
 };
 // Every live process (but this one) with an argv element that `wanted` accepts, with the first
 // such element, lowest pid first. One pass over /proc, however many arguments are wanted.
 std::vector<ProcessWithArgument> ProcessesWithArgument(
     const std::function<bool(std::string_view)>& wanted);
+
+// One live process of a process group that was asked for.
+struct GroupMember {
+  pid_t pid = 0;
+  pid_t pgid = 0;
+  std::uint64_t start_ticks = 0;
+  uid_t uid = 0;  // its real user
+};
+// Every live process (but this one) whose process group `wanted` accepts, lowest pid first.
+// One pass over /proc, however many groups are wanted.
+std::vector<GroupMember> ProcessesInGroups(const std::function<bool(pid_t)>& wanted);
 
 }  // namespace zeljob

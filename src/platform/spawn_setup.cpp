@@ -69,6 +69,7 @@ struct ChildPlan {
   bool adopts;    // a child subreaper of its own
   int cgroup_fd;  // the cgroup.procs it moves into, or -1
   int inherited_below;
+  bool close_range;            // the kernel has close_range with CLOSE_RANGE_UNSHARE
   bool joined_cgroup = false;  // set by the child
   int error = 0;               // set by the child when it cannot start the program
 };
@@ -83,6 +84,49 @@ struct ChildPlan {
   __builtin_unreachable();
 }
 
+// The size of this process's descriptor table (every descriptor is below it), from the FDSize
+// line of /proc/self/status, or -1.
+ZELJOB_CHILD_CODE long TableSize() {
+  const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[4096];
+  const long size = syscall(SYS_read, fd, text, sizeof text - 1);
+  syscall(SYS_close, fd);
+  if (size <= 0) return -1;
+  text[size] = '\0';
+  static constexpr char kName[] = "\nFDSize:";
+  for (const char* at = text; *at != '\0'; ++at) {
+    std::size_t n = 0;
+    while (kName[n] != '\0' && at[n] == kName[n]) ++n;
+    if (kName[n] != '\0') continue;
+    at += n;
+    while (*at == ' ' || *at == '\t') ++at;
+    long value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) value = value * 10 + (*at - '0');
+    return value;
+  }
+  return -1;
+}
+
+// Closes every descriptor from `from` on; without close_range (kernels before 5.9, or a filter
+// that refuses it) each number up to the end of the table.
+ZELJOB_CHILD_CODE bool CloseFrom(int from, bool close_range) {
+  if (close_range && syscall(SYS_close_range, static_cast<unsigned>(from), ~0U, 0) == 0)
+    return true;
+  const long size = TableSize();
+  if (size < 0) return false;
+  for (long fd = from; fd < size; ++fd) syscall(SYS_close, fd);
+  return true;
+}
+
+// A copy of the whole table, less what is not kept. Standard input goes first (it is replaced
+// anyway), so that a table at its limit has a place to read its size.
+ZELJOB_CHILD_CODE bool CopiedTable(int keep, bool close_range) {
+  if (syscall(SYS_unshare, CLONE_FILES) != 0) return false;
+  syscall(SYS_close, STDIN_FILENO);
+  return CloseFrom(keep, close_range);
+}
+
 ZELJOB_CHILD_CODE int ChildMain(void* arg) {
   ChildPlan& plan = *static_cast<ChildPlan*>(arg);
   // Before anything else, while the descriptor is still shared: all the child starts from now
@@ -91,8 +135,9 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
   // A table of its own with only the descriptors it keeps: the kernel copies those few, not
   // the whole table (the program's table is shared with the child until now).
   const int keep = plan.error_fd >= plan.inherited_below ? plan.error_fd + 1 : plan.inherited_below;
-  if (syscall(SYS_close_range, static_cast<unsigned>(keep), ~0U, CLOSE_RANGE_UNSHARE) != 0 &&
-      syscall(SYS_unshare, CLONE_FILES) != 0)
+  if ((!plan.close_range ||
+       syscall(SYS_close_range, static_cast<unsigned>(keep), ~0U, CLOSE_RANGE_UNSHARE) != 0) &&
+      !CopiedTable(keep, plan.close_range))
     Fail(plan);
   struct {
     void* handler;
@@ -129,8 +174,7 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
     }
   }
   // What was kept only to be copied onto standard error goes.
-  if (keep > plan.inherited_below)
-    syscall(SYS_close_range, static_cast<unsigned>(plan.inherited_below), ~0U, 0);
+  if (keep > plan.inherited_below) CloseFrom(plan.inherited_below, plan.close_range);
   const unsigned long none = 0;
   syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
   syscall(SYS_execve, plan.path, plan.argv, plan.envp);
@@ -164,14 +208,19 @@ void SpawnSetup::JoinCgroup(int procs_fd) {
 }
 
 int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args) {
+  return Spawn(pid, path, args, true);
+}
+
+int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
+                      bool close_range) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   ChildPlan plan{
-      path.c_str(),    argv.data(), environ, has_error_path_ ? error_path_.c_str() : nullptr,
-      error_fd_,       own_group_,  adopts_, cgroup_fd_,
-      InheritedBelow()};
+      path.c_str(),     argv.data(), environ, has_error_path_ ? error_path_.c_str() : nullptr,
+      error_fd_,        own_group_,  adopts_, cgroup_fd_,
+      InheritedBelow(), close_range};
   thread_local ChildStack stack;
   char* top = stack.Top();
   if (top == nullptr) return ENOMEM;

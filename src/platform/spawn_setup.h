@@ -33,6 +33,10 @@ class SpawnSetup {
   // 0, or the error number of what failed: a failed exec (missing file, no permission), the
   // standard error file, the process group. `path` is run as it stands (no PATH search).
   int Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args);
+  // Spawn with the kernel's close_range (Linux 5.9) given rather than tried: false takes the
+  // way of kernels without it, so that tests can start children that way too.
+  int Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
+            bool close_range);
 
  private:
   std::string error_path_;

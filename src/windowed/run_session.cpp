@@ -247,6 +247,8 @@ void RunSession::Start() {
         emit s.Changed();
       });
     }
+    // The resumed record is free for another resume once this one is over.
+    if (input_.resume) input_.resume->lock.reset();
     poster.Post([](RunSession& s) { s.Finish(); });
   });
 }

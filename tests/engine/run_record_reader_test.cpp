@@ -22,6 +22,7 @@ RunRecord Finished() {
   r.pid_start = 987654;
   r.start = "2026-12-21T02:00:00.000+01:00";
   r.end = "2026-12-21T02:10:30.250+01:00";
+  r.reported_end = "2026-12-21T02:10:30.000+01:00";
   r.state = "finished";
   r.result = "Finished with error(s)";
   r.exit_status = 1;
@@ -55,6 +56,7 @@ TEST(RunRecordReader, WhatTheWriterWritesReadsBackTheSame) {
   RunRecord running = Finished();
   running.state = "running";
   running.end.clear();
+  running.reported_end.clear();
   running.result.clear();
   running.exit_status.reset();
   running.lines[1].state = "running";
@@ -121,6 +123,8 @@ TEST(RunRecordReader, ARecordWithAnyFieldOutsideTheSchemaIsRefusedNamingIt) {
       {"\"pid\":4242", "\"pid\":4294967297", "pid is not a whole number"},
       {"\"pid_start\":987654", "\"pid_start\":-1", "pid_start is not a whole number"},
       {"\"executor\":\"local\"", "\"executor\":\"ssh\"", "executor is not one of"},
+      {"\"reported_end\":\"2026-12-21T02:10:30.000+01:00\"", "\"reported_end\":\"late\"",
+       "reported_end is not a time stamp"},
       {"\"end\":\"2026-12-21T02:10:30.250+01:00\",\"reported_end\"",
        "\"end\":null,\"reported_end\"", "end is not a time stamp"},
       {"\"exit_status\":1", "\"exit_status\":3", "exit_status is not a whole number from 0 to 2"},

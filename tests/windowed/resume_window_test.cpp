@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "engine/engine_test_support.h"
+#include "engine/resume_lock.h"
 #include "platform/process_probe.h"
 #include "run_window_fixture.h"
 #include "support/other_user.h"
@@ -148,6 +149,41 @@ TEST_F(ResumeFromWindow, FileResumeRunChoosesARecordAndSaysWhyOneCannotBeResumed
   EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
   EXPECT_EQ(Runs("10"), 1);
   EXPECT_EQ(Runs("20"), 2);
+}
+
+// One resume of a record at a time, the editor's as well: while another resume holds the
+// record, the window's is refused naming that one's pid; the window's own holds it for its run
+// and lets go of it afterwards.
+TEST_F(ResumeFromWindow, ARecordThatAnotherResumeHoldsIsNotResumedAgain) {
+  RunSession* first = Execute();
+  const std::string record = first->RecordPath();
+  MendJobFile();
+  {
+    ResumeLock other;
+    std::string why;
+    ASSERT_TRUE(other.Take(record, why)) << why;
+    presenter_.files.push_back(record);
+    window_.findChild<QAction*>("ResumeRun")->trigger();
+    EXPECT_EQ(window_.Runs().size(), 1u);
+    ASSERT_FALSE(presenter_.shown.empty());
+    EXPECT_EQ(presenter_.shown.back().title, "Resume Run");
+    EXPECT_NE(presenter_.shown.back().prompt.find("another resume of it is going on (pid " +
+                                                  std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << presenter_.shown.back().prompt;
+  }
+  presenter_.files.push_back(record);
+  presenter_.answers.push_back(MsgAnswer::Ok);
+  window_.findChild<QAction*>("ResumeRun")->trigger();
+  ExpectResumeQuestion(record);
+  RunSession* second = AwaitNewRun(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
+  EXPECT_EQ(Runs("20"), 2);
+  // The window keeps its runs; the ended one's hold on the record must not outlive its run.
+  ResumeLock after;
+  std::string why;
+  EXPECT_TRUE(after.Take(record, why)) << why;
 }
 
 // Run History's "Resume Run" resumes the chosen run's record; a run that still goes (here one
