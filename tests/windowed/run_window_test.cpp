@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -15,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -29,7 +27,6 @@
 #include "window_support.h"
 #include "windowed/desktop_opener.h"
 #include "windowed/log_viewer.h"
-#include "windowed/run_history_window.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"
 
@@ -39,6 +36,7 @@ namespace {
 using test::Field;
 using test::Line;
 using test::MakeRow;
+using test::RunFromWindow;
 using testing::ScriptedPresenter;
 
 // The processes whose command line holds `text` (a run's file names them).
@@ -52,43 +50,6 @@ std::vector<std::string> ProcessesNaming(const std::string& text) {
   }
   return found;
 }
-
-class RunFromWindow : public test::RunWindowFixture {
- protected:
-  void AddLines(const std::vector<Line>& lines) {
-    for (const Line& l : lines) window_.TableModel().AppendRow(MakeRow(l));
-  }
-  // Execute on a job bound to a file: saved without a dialog, then confirmed.
-  RunSession* Execute() {
-    if (window_.Document().CurrentJobFile.empty()) {
-      presenter_.files.push_back(dir_ / "job.xml");
-      window_.SaveAsBatch_Click();
-    }
-    presenter_.answers.push_back(MsgAnswer::Ok);
-    const std::size_t before = window_.Runs().size();
-    window_.findChild<QAction*>("ExecuteJob")->trigger();
-    if (window_.Runs().size() != before + 1) return nullptr;
-    return window_.Runs().back();
-  }
-  // A tool that a stop left running has ended once its status file holds its result.
-  static void WaitForTool(const RunSession& run, const std::string& status_suffix) {
-    WaitForTool(run.Progress().RunFolder(), status_suffix);
-  }
-  static void WaitForTool(const std::string& run_folder, const std::string& status_suffix) {
-    const std::string status = test::FindInFolder(run_folder, status_suffix);
-    ASSERT_FALSE(status.empty());
-    EXPECT_TRUE(
-        test::WaitUntil([&] { return test::ReadFile(status).rfind("running", 0) != 0; }, 60000));
-    QTest::qWait(100);
-  }
-  static std::vector<std::string> States(const RunSession& run) {
-    std::vector<std::string> out;
-    for (const MonitorLine& l : run.Progress().Lines())
-      out.push_back((l.retry ? "retry " : "") + std::to_string(l.number) + " " +
-                    LineStateText(l.state));
-    return out;
-  }
-};
 
 TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) {
   AddLines({{"10", "Stage Loader", "-sleep 10"}});
@@ -187,30 +148,6 @@ TEST_F(RunFromWindow, RelativeReportPathsOpenFromTheRunsWorkingFolder) {
   EXPECT_EQ(presenter_.shown.back().detail, dir_ / "out/user.htm\nIt does not exist.");
   EXPECT_EQ(presenter_.shown.back().copy_text, dir_ / "out/user.htm");
   SetDesktopOpener([](const QUrl&) { return true; });
-  log_->Drain();
-}
-
-// A line whose program could not be started wrote no log: a double-click says why it could
-// not start instead.
-TEST_F(RunFromWindow, AFailedStartShowsWhyInsteadOfALog) {
-  JobLineTable::Row row = MakeRow({"10", std::string(kUserBatchfile), dir_ / "status10.txt"});
-  row[kColOwnBatchFile] = dir_ / "no such script.sh";
-  row[kColIntErrFile] = dir_ / "status10.txt";
-  window_.TableModel().AppendRow(row);
-  RunSession* run = Execute();
-  ASSERT_NE(run, nullptr);
-  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
-  ASSERT_EQ(States(*run), (std::vector<std::string>{"10 failed to start"}));
-  const std::string why = run->Progress().Lines()[0].note;
-  ASSERT_FALSE(why.empty());
-  RunMonitor* monitor = window_.MonitorOf(run);
-  auto* lines = monitor->findChild<QTableView*>("RunLines");
-  const std::size_t before = presenter_.shown.size();
-  emit lines->doubleClicked(lines->model()->index(0, 0));
-  ASSERT_EQ(presenter_.shown.size(), before + 1);
-  EXPECT_EQ(presenter_.shown.back().prompt, "Job line 10 could not be started");
-  EXPECT_EQ(presenter_.shown.back().detail, why);
-  EXPECT_EQ(monitor->findChild<LogViewer*>("LogViewer"), nullptr);
   log_->Drain();
 }
 
@@ -399,38 +336,6 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
   log_->Drain();
 }
 
-// Stop, then End Running Lines while the run still waits for it: the line is "ended" in the
-// monitor, in the record and in Run History alike, and the line that never started is "not run"
-// in all three.
-TEST_F(RunFromWindow, ALineEndedByTheUserHasOneStateInEveryView) {
-  AddLines({{"10", "Stage Loader", "-sleep 120000"}, {"20", "Stage Loader", "-sleep 10", "10"}});
-  RunSession* run = Execute();
-  ASSERT_NE(run, nullptr);
-  ASSERT_TRUE(test::WaitUntil([&] {
-    return !run->Progress().Lines().empty() &&
-           run->Progress().Lines()[0].state == LineState::Running;
-  }));
-  auto* button = window_.MonitorOf(run)->findChild<QPushButton*>("Stop");
-  button->click();
-  button->click();  // End Running Lines, within the run
-  ASSERT_TRUE(test::WaitUntil([&] { return !run->Busy(); }, 60000));
-  EXPECT_EQ(States(*run), (std::vector<std::string>{"10 ended", "20 not run"}));
-  RunRecord record;
-  std::string why;
-  ASSERT_TRUE(ReadRunRecord(run->RecordPath(), record, why)) << why;
-  ASSERT_EQ(record.lines.size(), 2u);
-  EXPECT_EQ(record.lines[0].state, "ended");
-  EXPECT_EQ(record.lines[1].state, "not run");
-  window_.RunHistory_Click();
-  RunHistoryWindow* history = window_.RunHistory();
-  ASSERT_NE(history, nullptr);
-  ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));
-  ASSERT_EQ(history->Lines()->topLevelItemCount(), 2);
-  EXPECT_EQ(history->Lines()->topLevelItem(0)->text(2).toStdString(), "ended");
-  EXPECT_EQ(history->Lines()->topLevelItem(1)->text(2).toStdString(), "not run");
-  log_->Drain();
-}
-
 TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
   // The first run's line works until the test lets it go, then 2.5 s more: it cannot end before
   // the second run, however slow the machine.
@@ -514,53 +419,6 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsEndsItsLinesAndFinishesTheRe
   EXPECT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));  // over, monitor closed
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
   EXPECT_EQ(log_->Drain().size(), 1u);
-}
-
-// Escape on the monitor of a running run asks first; a closed monitor comes back from View,
-// Runs, whose entry names the run as the monitor's title does.
-TEST_F(RunFromWindow, AMonitorClosedDuringItsRunComesBackFromTheRunsMenu) {
-  AddLines({{"10", "Stage Loader", "-sleep 2500"}});
-  RunSession* run = Execute();
-  ASSERT_NE(run, nullptr);
-  RunMonitor* monitor = window_.MonitorOf(run);
-  ASSERT_TRUE(test::WaitUntil([&] { return !run->RunId().empty(); }));
-  QTest::qWait(50);
-  const QString title = monitor->windowTitle();
-  EXPECT_TRUE(title.startsWith(QStringLiteral("Run ") + QString::fromStdString(run->RunId()) +
-                               QStringLiteral(", started ") +
-                               QString::fromStdString(run->StartText()) + QStringLiteral(": ")))
-      << title.toStdString();
-  monitor->show();
-  QApplication::setActiveWindow(monitor);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(monitor));
-  const std::size_t before = presenter_.shown.size();
-  presenter_.answers.push_back(MsgAnswer::No);
-  QTest::keyClick(monitor, Qt::Key_Escape);
-  ASSERT_EQ(presenter_.shown.size(), before + 1);
-  EXPECT_EQ(presenter_.shown.back().prompt, "The run still goes on. Close its monitor ?");
-  EXPECT_EQ(presenter_.shown.back().default_answer, MsgAnswer::No);
-  EXPECT_TRUE(monitor->isVisible());
-  presenter_.answers.push_back(MsgAnswer::Yes);
-  QTest::keyClick(monitor, Qt::Key_Escape);
-  EXPECT_FALSE(monitor->isVisible());
-  QTest::qWait(50);
-  ASSERT_EQ(window_.MonitorOf(run), monitor);  // the run and its monitor are kept
-
-  auto* runs = window_.findChild<QMenu*>("RunsMenu");
-  ASSERT_NE(runs, nullptr);
-  emit runs->aboutToShow();
-  auto* entry = runs->findChild<QAction*>("RunEntry0");
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->text(), title + QStringLiteral(" (running)"));
-  entry->trigger();
-  EXPECT_TRUE(monitor->isVisible());
-  ASSERT_TRUE(test::WaitUntil([&] { return !run->Busy(); }));
-  monitor->close();  // no question once the run is over
-  EXPECT_EQ(presenter_.shown.size(), before + 2);
-  ASSERT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));
-  emit runs->aboutToShow();
-  EXPECT_EQ(runs->findChild<QAction*>("RunEntry0"), nullptr);
-  log_->Drain();
 }
 
 // The run's log entry cannot be sent: the window is told as a note of the run, and no box comes
