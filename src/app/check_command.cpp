@@ -21,6 +21,7 @@ std::optional<int> HandleCheckArgument(const std::string& command_text) {
     PrintEventLine("the job file " + path + " cannot be loaded: " + why);
     return kExitNoJob;
   }
+  doc.CurrentJobFile = path;  // the folder its relative paths are compared with
   const JobCheck check = CheckJob(doc, CurrentCheckSetting());
   std::string out;
   for (const std::string& line : check.Printout()) {

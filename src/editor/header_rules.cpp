@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/relative_paths.h"
 #include "engine/text_rules.h"
 #include "model/run_limits.h"
 #include "platform/message_box.h"
@@ -43,6 +44,20 @@ bool Exclaim(const std::string& prompt, const std::string& title) {
   return false;
 }
 
+// A relative path is taken in the editor's current folder, which the fixed prompt does not say.
+std::string FolderDetail(const std::string& path) {
+  if (!IsRelativePath(path)) return {};
+  const std::string folder = CurrentFolder();
+  return folder.empty() ? std::string() : PathWithFolder(std::string(TrimBlanks(path)), folder);
+}
+
+bool ExclaimAbout(const std::string& prompt, const std::string& title, const std::string& path) {
+  Message message{prompt, title, MsgButtons::Ok, MsgIcon::Exclamation, std::nullopt};
+  message.detail = FolderDetail(path);
+  ShowMessage(message);
+  return false;
+}
+
 }  // namespace
 
 bool FolderExists(const std::string& text) {
@@ -58,7 +73,7 @@ bool CheckReportFileName(const std::string& name) {
   if (trimmed.compare(trimmed.size() - 3, 3, "htm") != 0)
     return Exclaim("File extension must be 'htm'", "Log File");
   if (!IsRegularFile(trimmed) && !ProbeWritable(trimmed))
-    return Exclaim("Unable to write to file '" + name + "'", "Log File");
+    return ExclaimAbout("Unable to write to file '" + name + "'", "Log File", name);
   return true;
 }
 
@@ -76,7 +91,8 @@ bool ValidateJobHeader(const JobDocument& doc) {
   if (!CheckReportFileName(doc.UserFile)) return false;
   if (!CheckReportFileName(doc.LogFile)) return false;
   if (!FolderExists(doc.LogFileDir))
-    return Exclaim("Directory " + doc.LogFileDir + " does not exist !", "Log file directory");
+    return ExclaimAbout("Directory " + doc.LogFileDir + " does not exist !", "Log file directory",
+                        doc.LogFileDir);
   return true;
 }
 
@@ -90,17 +106,19 @@ void CreateLogDirectory(const std::string& path) {
   if (ec) {
     Message message{"The directory " + path + " could not be created", "Log file directory",
                     MsgButtons::Ok, MsgIcon::Exclamation, std::nullopt};
-    message.detail = ec.message();
+    const std::string in_folder = FolderDetail(path);
+    message.detail = in_folder.empty() ? ec.message() : in_folder + ": " + ec.message();
     ShowMessage(message);
   }
 }
 
 void CheckLogDirectoryOnLeave(const std::string& text) {
   if (TrimBlanks(text).empty() || FolderExists(text)) return;
-  if (ShowMessage("The directory " + text + " does not exist !\r\n" +
-                      "Would you like to create this directory now?",
-                  "Log file directory", MsgButtons::YesNo, MsgIcon::Exclamation) == MsgAnswer::Yes)
-    CreateLogDirectory(text);
+  Message question{"The directory " + text + " does not exist !\r\n" +
+                       "Would you like to create this directory now?",
+                   "Log file directory", MsgButtons::YesNo, MsgIcon::Exclamation, std::nullopt};
+  question.detail = FolderDetail(text);
+  if (ShowMessage(question) == MsgAnswer::Yes) CreateLogDirectory(text);
 }
 
 bool CheckMaxParallelLines(const std::string& text) {

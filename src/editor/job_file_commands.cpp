@@ -138,24 +138,30 @@ bool JobFileCommands::ExecuteJob_Click() {
   // The save's outcome is not examined: a refused or cancelled save still leads to the question.
   SaveBatch_Click();
   Message question{"Execute Job ?", "Execute", MsgButtons::OkCancel, MsgIcon::None, std::nullopt};
-  question.detail = ExecuteCheckDetail(CheckJob(doc_, CurrentCheckSetting()));
+  const JobCheck check = CheckJob(doc_, CurrentCheckSetting());
+  question.detail = ExecuteCheckDetail(check);
   // A job the check finds errors in would fail: Enter does not start it.
-  if (!question.detail.empty()) question.default_answer = MsgAnswer::Cancel;
+  if (check.errors > 0) question.default_answer = MsgAnswer::Cancel;
   return ShowMessage(question) == MsgAnswer::Ok;
 }
 
 std::string ExecuteCheckDetail(const JobCheck& check) {
-  if (check.errors == 0) return {};
-  constexpr int kShown = 12;  // the box stays on the screen; Check Job lists them all
-  std::string detail = "Check Job finds " + std::to_string(check.errors) + " error(s):";
-  int shown = 0;
-  for (const CheckFinding& f : check.findings) {
-    if (!f.error || shown == kShown) continue;
-    detail += "\n" + f.Printed();
-    ++shown;
+  std::string detail;
+  if (check.errors > 0) {
+    constexpr int kShown = 12;  // the box stays on the screen; Check Job lists them all
+    detail = "Check Job finds " + std::to_string(check.errors) + " error(s):";
+    int shown = 0;
+    for (const CheckFinding& f : check.findings) {
+      if (!f.error || shown == kShown) continue;
+      detail += "\n" + f.Printed();
+      ++shown;
+    }
+    if (check.errors > shown)
+      detail += "\n... and " + std::to_string(check.errors - shown) + " more (File, Check Job)";
   }
-  if (check.errors > shown)
-    detail += "\n... and " + std::to_string(check.errors - shown) + " more (File, Check Job)";
+  // Where the reports and the run folder go is worth a word before the run, error or not.
+  for (const CheckFinding& f : check.findings)
+    if (f.relative_paths) detail += (detail.empty() ? "" : "\n") + f.Printed();
   return detail;
 }
 

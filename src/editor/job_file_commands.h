@@ -73,8 +73,9 @@ class JobFileCommands {
 };
 
 struct JobCheck;
-// The detail of Execute's question for a job that the check finds errors in: the errors, as
-// `zeljob --check` prints them (the first few); empty for a job without errors.
+// The detail of Execute's question: the errors the check finds, as `zeljob --check` prints them
+// (the first few), and the warning that the report and log paths are taken elsewhere than beside
+// the job file; empty for a job without either.
 std::string ExecuteCheckDetail(const JobCheck& check);
 
 }  // namespace zeljob

@@ -12,6 +12,7 @@
 #include "engine/executor.h"
 #include "engine/job_plan.h"
 #include "engine/line_list.h"
+#include "engine/relative_paths.h"
 #include "engine/text_rules.h"
 #include "model/job_line_types.h"
 #include "model/run_limits.h"
@@ -44,6 +45,11 @@ class Checker {
   }
 
   void CheckHeader();
+  void CheckRelativePaths();
+  // The path as a message names it: with the folder a run from here takes it in.
+  std::string Named(const std::string& path) const {
+    return PathWithFolder(path, setting_.current_folder);
+  }
   void NumberLines();
   void CheckLine(std::int32_t row);
   void CheckProgram(std::int32_t row, const std::string& type);
@@ -131,7 +137,7 @@ void Checker::CheckHeader() {
   if (log_dir.empty()) {
     Job(true, "the log file directory is empty");
   } else if (std::string why = FolderProblem(log_dir); !why.empty()) {
-    Job(true, "the log file directory " + doc_.LogFileDir + " " + why);
+    Job(true, "the log file directory " + Named(doc_.LogFileDir) + " " + why);
   }
   if (TrimBlanks(doc_.BatchDescription).empty()) Job(false, "the description is empty");
   const std::pair<const std::string*, const char*> reports[] = {{&doc_.LogFile, "administrators'"},
@@ -140,9 +146,27 @@ void Checker::CheckHeader() {
     if (TrimBlanks(*name).empty()) {
       Job(false, std::string("the ") + which + " report file name is empty");
     } else if (std::string why = ReportProblem(*name); !why.empty()) {
-      Job(true, std::string("the ") + which + " report " + *name + " " + why);
+      Job(true, std::string("the ") + which + " report " + Named(*name) + " " + why);
     }
   }
+  CheckRelativePaths();
+}
+
+void Checker::CheckRelativePaths() {
+  const std::vector<std::string> elsewhere = PathsTakenElsewhere(
+      {doc_.LogFile, doc_.UserFile, doc_.LogFileDir}, doc_.CurrentJobFile, setting_.current_folder);
+  if (elsewhere.empty()) return;
+  std::string names;
+  for (std::size_t i = 0; i < elsewhere.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == elsewhere.size() ? " and " : ", ") + elsewhere[i];
+  const std::filesystem::path job_folder =
+      std::filesystem::absolute(std::string(TrimBlanks(doc_.CurrentJobFile))).parent_path();
+  Job(false, std::string("the report and log ") + (elsewhere.size() == 1 ? "path " : "paths ") +
+                 names + (elsewhere.size() == 1 ? " is" : " are") +
+                 " relative: a run takes them in the folder it is started in (" +
+                 setting_.current_folder + "), not in the job file's (" + job_folder.string() +
+                 ")");
+  job_findings_.back().relative_paths = true;
 }
 
 void Checker::NumberLines() {
@@ -208,8 +232,11 @@ void Checker::CheckProgram(std::int32_t row, const std::string& type) {
     program = setting_.tools_folder + std::string(known->tool);
   }
   if (!setting_.local_executor) return;  // the nodes' files are not ours to look at
-  if (std::string why = ProgramProblem(program); !why.empty())
-    Line(true, row, "the program " + program + " " + why);
+  if (std::string why = ProgramProblem(program); !why.empty()) {
+    // A name without a slash is looked for on the PATH, not in the current folder.
+    const bool in_folder = program.find('/') != std::string::npos;
+    Line(true, row, "the program " + (in_folder ? Named(program) : program) + " " + why);
+  }
 }
 
 void Checker::CheckLine(std::int32_t row) {
@@ -327,6 +354,7 @@ CheckSetting CurrentCheckSetting() {
   std::string why;
   if (!ReadExecutorSetting(registry, executor, why)) setting.executor_problem = why;
   setting.local_executor = executor.kind == ExecutorKind::kLocal;
+  setting.current_folder = CurrentFolder();
   return setting;
 }
 

@@ -16,6 +16,9 @@ struct CheckFinding {
   std::int32_t row = -1;  // the table row it is about; -1 for the job as a whole
   std::string line;       // the job line number as the row gives it; empty for the job
   std::string text;
+  // The warning that the job's report and log paths are relative and a run from here takes them
+  // elsewhere than beside the job file.
+  bool relative_paths = false;
   // "line 10: error: ...", "job: warning: ...".
   std::string Printed() const;
 };
@@ -38,11 +41,16 @@ struct CheckSetting {
   std::string tools_folder;  // ends in '/'
   bool local_executor = true;
   std::string executor_problem;  // why the executor setting rejects every run; empty when fine
+  // The folder a run started now runs in, which takes the job's relative paths; empty: unknown.
+  std::string current_folder;
 };
 
-// The setting a run started now would have: the registry file's tools folder and executor.
+// The setting a run started now would have: the registry file's tools folder and executor, and
+// the current folder.
 CheckSetting CurrentCheckSetting();
 
+// The job as `doc` holds it; its CurrentJobFile, when set, is the file whose folder relative
+// paths are compared with.
 JobCheck CheckJob(const JobDocument& doc, const CheckSetting& setting);
 
 // What the findings mean for a run, in one line: the verdict the editor's window leads with.

@@ -1,6 +1,7 @@
 #include "jobfile/job_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "jobfile/well_formed.h"
 #include "jobfile/xml_encodings.h"
 #include "jobfile/xml_memory_budget.h"
+#include "jobfile/xml_start.h"
 #include "model/job_line_types.h"
 #include "model/number_text.h"
 #include "model/options_mask.h"
@@ -121,6 +123,10 @@ bool ReadLine(pugi::xml_node node, JobLineTable::Row& row) {
 LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
   std::string buffer;
   if (!ReadBoundedRegularFile(path, kMaxJobFileBytes, buffer, &why)) return LoadResult::NotLoadable;
+  // A file that cannot be XML at all (an image, an empty file) is said so, not by the character
+  // the parser stops at.
+  if (why = NotXmlStart(std::string_view(buffer).substr(0, 512)); !why.empty())
+    return LoadResult::NotLoadable;
 
   // The parser rewrites the buffer in place, so the rules it lets pass are checked first; their
   // verdict counts once the parse has succeeded (structure errors are the parser's to report).
@@ -289,8 +295,12 @@ bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommand
   // The editor's box also names the file and says why; command-line mode prints both on the
   // line after its message.
   Message message{"", "Open", MsgButtons::Ok, icon, std::nullopt};
-  if (!fromcommandline)
-    message.detail = "The job file " + batchfilename + " cannot be loaded: " + reason;
+  // The editor's detail leads with the reason, which the fixed prompt cannot give.
+  if (!fromcommandline && !reason.empty()) {
+    std::string sentence = reason;
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    message.detail = sentence + ".\nThe job file: " + batchfilename;
+  }
   switch (result) {
     case LoadResult::NotLoadable:
       message.prompt = "Job file does not exist";

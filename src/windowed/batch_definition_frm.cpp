@@ -126,6 +126,7 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
   setMinimumSize(Px(kMinClientWidth), Px(kMinClientHeight + kHeaderRowTwips) + bars);
   resize(Px(kClientWidthTwips), Px(kClientHeightTwips - kToolBarTwips) + bars);
   connect(&undo_, &QUndoStack::indexChanged, this, [this] { StackIndexChanged(); });
+  FollowJobInGraph();
   RestoreSettings();
   SelectGridRow(0);
   RefreshStatus();

@@ -144,6 +144,7 @@ class BatchDefinitionFrm : public QMainWindow,
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   // Whether `key` is the shortcut of a menu command.
   bool IsMenuShortcut(const QKeyEvent& key) const;
@@ -165,6 +166,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void BuildRunsMenu();
   void FillRunsMenu(QMenu& menu);
   void ShowMonitor(const RunSession* run);
+  // Draws the graph window's picture anew (or marks it out of date) after each change of rows.
+  void FollowJobInGraph();
   void BuildToolBar();
   void WireHeaderFields();
   void StartRun();
@@ -226,6 +229,7 @@ class BatchDefinitionFrm : public QMainWindow,
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   QPointer<JobGraphWindow> graph_window_;
+  bool graph_redraw_pending_ = false;
   QPointer<CheckJobWindow> check_window_;
   QPointer<RunHistoryWindow> history_window_;
   bool exit_when_runs_end_ = false;

@@ -14,6 +14,7 @@
 
 #include "editor/job_rows_change.h"
 #include "editor/status_texts.h"
+#include "jobfile/xml_start.h"
 #include "windowed/batch_definition_frm.h"
 #include "windowed/editor_settings.h"
 #include "windowed/file_name_text.h"
@@ -29,6 +30,18 @@ std::optional<std::string> DroppedFile(const QMimeData* mime) {
   const QList<QUrl> urls = mime->urls();
   if (urls.size() != 1) return std::nullopt;
   return LocalFileBytes(urls.first());
+}
+
+// The file of a drag the window takes: one that may be a job file (an image or a folder is
+// refused before anything is asked), as a copy, so that the source never deletes it after a
+// move.
+std::optional<std::string> TakenDrop(QDropEvent* event) {
+  std::optional<std::string> path = DroppedFile(event->mimeData());
+  if (!path || !(event->possibleActions() & Qt::CopyAction) || !NotXmlFile(*path).empty())
+    return std::nullopt;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return path;
 }
 
 }  // namespace
@@ -197,13 +210,19 @@ bool BatchDefinitionFrm::OpenDroppedFile(const std::string& path) {
 }
 
 void BatchDefinitionFrm::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+  if (!TakenDrop(event)) event->ignore();
+}
+
+void BatchDefinitionFrm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!TakenDrop(event)) event->ignore();
 }
 
 void BatchDefinitionFrm::dropEvent(QDropEvent* event) {
-  const std::optional<std::string> path = DroppedFile(event->mimeData());
-  if (!path) return;
-  event->acceptProposedAction();
+  const std::optional<std::string> path = TakenDrop(event);
+  if (!path) {
+    event->ignore();
+    return;
+  }
   // The drag's source waits for the drop to end: the save question and Open come after it.
   const std::string file = *path;
   QMetaObject::invokeMethod(

@@ -1,13 +1,22 @@
 // The editor window's View menu: the "Job Graph" and "Run History" windows, one of each per
-// editor, each opened (or raised) on the job as it is now.
+// editor, each opened (or raised) on the job as it is now. The graph follows the job: drawn anew
+// after each change, or for a large job marked out of date until Refresh.
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "windowed/batch_definition_frm.h"
 #include "windowed/job_graph_window.h"
 #include "windowed/run_history_window.h"
 
 namespace zeljob {
+namespace {
+
+// A job of up to this many lines is drawn anew at every change (its layered layout takes some
+// 18 ms, job_graph_bench). A larger one waits for Refresh, so that no edit waits for its picture.
+constexpr std::int16_t kRedrawnLines = 1000;
+
+}  // namespace
 
 void BatchDefinitionFrm::BuildViewMenu() {
   auto* menu = new QMenu(QStringLiteral("&View"), this);
@@ -43,17 +52,52 @@ JobGraphWindow* BatchDefinitionFrm::JobGraph() const {
   return graph_window_;
 }
 
+void BatchDefinitionFrm::FollowJobInGraph() {
+  const auto changed = [this] {
+    if (graph_window_ == nullptr) return;
+    if (doc_.Table.JobLineCount() > kRedrawnLines) {
+      graph_window_->MarkOutOfDate();
+      return;
+    }
+    // Once for all the changes of one command (an undo of many rows, a sort).
+    if (!graph_redraw_pending_) {
+      graph_redraw_pending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        graph_redraw_pending_ = false;
+        if (graph_window_ != nullptr)
+          graph_window_->Redraw(doc_.Table, doc_.Table.JobLineCount(), doc_.CurrentJobFile);
+      });
+    }
+  };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
+  connect(model_, &QAbstractItemModel::dataChanged, this, changed);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, changed);
+  connect(model_, &QAbstractItemModel::modelReset, this, changed);
+}
+
 void BatchDefinitionFrm::JobGraph_Click() {
-  if (graph_window_ == nullptr) {
+  const bool opening = graph_window_ == nullptr;
+  if (opening) {
     graph_window_ = new JobGraphWindow(this);
     graph_window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(graph_window_, &JobGraphWindow::LineClicked, this,
             [this](int row) { SelectGridRow(row); });
-    connect(graph_window_, &JobGraphWindow::RefreshRequested, this,
-            &BatchDefinitionFrm::JobGraph_Click);
+    connect(graph_window_, &JobGraphWindow::LineDoubleClicked, this, [this](int row) {
+      SelectGridRow(row);
+      ChangeBline_Click();
+      CommandDone();
+    });
+    connect(graph_window_, &JobGraphWindow::RefreshRequested, this, [this] {
+      graph_window_->Redraw(doc_.Table, doc_.Table.JobLineCount(), doc_.CurrentJobFile);
+    });
   }
   graph_window_->show();  // first, so that the first view fits the window's size
-  graph_window_->ShowJob(doc_.Table, doc_.Table.JobLineCount(), doc_.CurrentJobFile);
+  if (opening || graph_window_->OutOfDate()) {
+    const Bookmark current = CurrentRowBookmark();
+    graph_window_->ShowJob(doc_.Table, doc_.Table.JobLineCount(), doc_.CurrentJobFile,
+                           current ? doc_.Table.IndexFromBookmark(current) : -1);
+  }
   graph_window_->raise();
   graph_window_->activateWindow();
 }

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QEvent>
 #include <QGraphicsItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
@@ -20,6 +21,7 @@
 #include <cmath>
 
 #include "editor/graph_export.h"
+#include "editor/graph_fit.h"
 #include "engine/graph/job_graph_legend.h"
 #include "engine/graph/job_graph_style.h"
 #include "engine/graph/job_graph_svg.h"
@@ -47,14 +49,30 @@ QPen PenOf(const GraphStroke& s) {
   return pen;
 }
 
+QColor ToColor(const Rgb& c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+Rgb ToRgb(const QColor& c) {
+  return {c.red(), c.green(), c.blue()};
+}
+
+// The place of a stroke in the legend, which is also the index of its colour.
+std::size_t StrokeIndex(const GraphStroke& stroke) {
+  for (std::size_t i = 0; i < std::size(kLegendStrokes); ++i)
+    if (kLegendStrokes[i].name == stroke.name) return i;
+  return 0;
+}
+
 class BoxItem : public QGraphicsItem {
  public:
-  BoxItem(const JobGraphNode& node, const GraphBox& box)
+  BoxItem(const JobGraphNode& node, const GraphBox& box, const GraphColours& colours)
       : rect_(box.x, box.y, box.width, box.height),
         title_(QString::fromStdString(BoxTitleText(node))),
         description_(QString::fromStdString(BoxDescriptionText(node))),
         active_(node.active),
-        cycle_(node.in_cycle) {
+        cycle_(node.in_cycle),
+        colours_(colours) {
     setData(kRowKey, node.row);
     setFlag(ItemIsSelectable);
     QString tip = QString::fromStdString(
@@ -64,15 +82,17 @@ class BoxItem : public QGraphicsItem {
     setToolTip(tip);
   }
   QRectF boundingRect() const override { return rect_.adjusted(-2, -2, 2, 2); }
+  QPointF Centre() const { return rect_.center(); }
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
-    const QColor border = Colour(cycle_ ? kCycleBorder : active_ ? kActiveBorder : kInactiveBorder);
-    QPen pen(border, cycle_ || isSelected() ? 2.6 : 1.2);
-    if (isSelected()) pen.setColor(QColor(0xff, 0xa0, 0x00));
+    const GraphColours& c = colours_;
+    const Rgb border = cycle_ ? c.cycle_border : active_ ? c.active_border : c.inactive_border;
+    QPen pen(ToColor(isSelected() ? c.selected_border : border),
+             cycle_ || isSelected() ? 2.6 : 1.2);
     painter->setPen(pen);
-    painter->setBrush(Colour(active_ ? kActiveFill : kInactiveFill));
+    painter->setBrush(ToColor(active_ ? c.active_fill : c.inactive_fill));
     painter->drawRoundedRect(rect_, 5, 5);
     if (option->levelOfDetailFromTransform(painter->worldTransform()) < kTextDetail) return;
-    painter->setPen(Colour(active_ ? kActiveText : kInactiveText));
+    painter->setPen(ToColor(active_ ? c.active_text : c.inactive_text));
     QFont font = painter->font();
     font.setPixelSize(12);
     font.setBold(true);
@@ -92,13 +112,14 @@ class BoxItem : public QGraphicsItem {
   QString description_;
   bool active_;
   bool cycle_;
+  const GraphColours& colours_;  // the window's, which outlives its scene's items
 };
 
 // One arrow: its curve and its head, in one item so that a large job needs few items.
 class ArrowItem : public QGraphicsItem {
  public:
   ArrowItem(const std::vector<GraphPoint>& route, const GraphStroke& stroke)
-      : pen_(PenOf(stroke)), colour_(Colour(stroke.colour)) {
+      : pen_(PenOf(stroke)), colour_(Colour(stroke.colour)), stroke_(StrokeIndex(stroke)) {
     path_.moveTo(route[0].x, route[0].y);
     for (std::size_t k = 1; k + 2 < route.size(); k += 3)
       path_.cubicTo(route[k].x, route[k].y, route[k + 1].x, route[k + 1].y, route[k + 2].x,
@@ -118,6 +139,11 @@ class ArrowItem : public QGraphicsItem {
     bounds_ = path_.boundingRect().united(head_.boundingRect()).adjusted(-3, -3, 3, 3);
   }
   QRectF boundingRect() const override { return bounds_; }
+  void Recolour(const QColor* stroke_colours) {
+    colour_ = stroke_colours[stroke_];
+    pen_.setColor(colour_);
+    update();
+  }
   void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
     painter->setPen(pen_);
     painter->setBrush(Qt::NoBrush);
@@ -133,10 +159,11 @@ class ArrowItem : public QGraphicsItem {
   QRectF bounds_;
   QPen pen_;
   QColor colour_;
+  std::size_t stroke_;
 };
 
 // The legend below the boxes, its texts measured in the font they are drawn in.
-GraphLegendPlaces AddLegend(QGraphicsScene* scene, double top) {
+GraphLegendPlaces AddLegend(QGraphicsScene* scene, double top, const GraphColours& colours) {
   const double y = top + kGraphLegendHeight / 2;
   QFont font;
   font.setPixelSize(12);
@@ -153,7 +180,8 @@ GraphLegendPlaces AddLegend(QGraphicsScene* scene, double top) {
     scene->addSimpleText(text_of(kLegendStrokes[i].name), font)->setPos(x + 42, y - 8);
   }
   const double x = places.box_left;
-  scene->addRect(x, y - 8, 28, 16, QPen(Colour(kInactiveBorder)), Colour(kInactiveFill));
+  scene->addRect(x, y - 8, 28, 16, QPen(ToColor(colours.inactive_border)),
+                 ToColor(colours.inactive_fill));
   scene->addSimpleText(text_of(kInactiveLegendText), font)->setPos(x + 36, y - 8);
   return places;
 }
@@ -211,22 +239,63 @@ JobGraphWindow::JobGraphWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   view_->setRenderHint(QPainter::Antialiasing);
   view_->setDragMode(QGraphicsView::ScrollHandDrag);
   view_->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-  view_->setBackgroundBrush(Qt::white);
   view_->viewport()->installEventFilter(this);
   layout->addWidget(view_, 1);
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("JobGraphSummary"));
   summary_->setContentsMargins(6, 3, 6, 3);
   layout->addWidget(summary_);
+  Recolour();
   resize(1000, 600);
 }
 
-void JobGraphWindow::ShowJob(const JobLineTable& table, std::int16_t row_count,
-                             const std::string& job_file) {
+void JobGraphWindow::Draw(const JobLineTable& table, std::int16_t row_count,
+                          const std::string& job_file) {
   job_file_ = job_file;
   graph_ = BuildJobGraph(table, row_count);
   layout_ = LayOutJobGraph(graph_);
+  out_of_date_ = false;
   BuildScene();
+  ShowSummary();
+}
+
+void JobGraphWindow::ShowJob(const JobLineTable& table, std::int16_t row_count,
+                             const std::string& job_file, int focus_row) {
+  Draw(table, row_count, job_file);
+  // A small job is seen whole; a large one opens readable at the grid's current line, or at its
+  // first wave.
+  view_->resetTransform();
+  const QRectF rect = scene_->sceneRect();
+  const QSize port = view_->viewport()->size();
+  ScaleBy(std::min(1.0, GraphFitZoom(rect.width(), rect.height(), port.width(), port.height())));
+  view_->centerOn(rect.left() + view_->viewport()->width() / (2 * Zoom()), rect.center().y());
+  SelectRow(focus_row);
+  for (QGraphicsItem* item : scene_->selectedItems())
+    if (auto* box = dynamic_cast<BoxItem*>(item)) view_->centerOn(box->Centre());
+}
+
+void JobGraphWindow::Redraw(const JobLineTable& table, std::int16_t row_count,
+                            const std::string& job_file) {
+  const QTransform zoom = view_->transform();
+  const QPointF centre = view_->mapToScene(view_->viewport()->rect().center());
+  const int selected = SelectedRow();
+  Draw(table, row_count, job_file);
+  view_->setTransform(zoom);
+  view_->centerOn(centre);
+  SelectRow(selected);
+}
+
+void JobGraphWindow::MarkOutOfDate() {
+  if (out_of_date_) return;
+  out_of_date_ = true;
+  ShowSummary();
+}
+
+QString JobGraphWindow::SummaryText() const {
+  return summary_->text();
+}
+
+void JobGraphWindow::ShowSummary() {
   std::size_t active = 0;
   for (const JobGraphNode& n : graph_.nodes) active += n.active ? 1 : 0;
   QString text = QStringLiteral("%1 job lines, %2 active, in %3 waves; laid out by %4.")
@@ -240,32 +309,82 @@ void JobGraphWindow::ShowJob(const JobLineTable& table, std::int16_t row_count,
     text += QStringLiteral(
         " The lines framed in red wait for each other in a cycle: a run can "
         "never start them.");
+  if (out_of_date_)
+    text = QStringLiteral(
+               "Out of date: the job has changed since this picture was drawn; Refresh (F5) "
+               "draws it anew. ") +
+           text;
   summary_->setText(text);
-  // A small job is seen whole; a large one opens readable at its first wave.
-  view_->resetTransform();
-  const QRectF rect = scene_->sceneRect();
-  const QSize port = view_->viewport()->size();
-  const double fit = std::min(port.width() / std::max(1.0, rect.width()),
-                              port.height() / std::max(1.0, rect.height()));
-  ScaleBy(std::clamp(fit, 0.5, 1.0));
-  view_->centerOn(rect.left() + view_->viewport()->width() / (2 * Zoom()), rect.center().y());
+  setWindowTitle(out_of_date_ ? QStringLiteral("Job Graph (out of date)")
+                              : QStringLiteral("Job Graph"));
+}
+
+int JobGraphWindow::SelectedRow() const {
+  for (QGraphicsItem* item : scene_->selectedItems())
+    if (dynamic_cast<BoxItem*>(item) != nullptr) return item->data(kRowKey).toInt();
+  return -1;
+}
+
+void JobGraphWindow::SelectRow(int row) {
+  scene_->clearSelection();
+  if (row < 0) return;
+  for (std::size_t n = 0; n < graph_.nodes.size(); ++n) {
+    if (graph_.nodes[n].row != row) continue;
+    for (QGraphicsItem* item :
+         scene_->items(QPointF(layout_.boxes[n].x + 1, layout_.boxes[n].y + 1)))
+      if (dynamic_cast<BoxItem*>(item) != nullptr && item->data(kRowKey).toInt() == row)
+        item->setSelected(true);
+    return;
+  }
 }
 
 void JobGraphWindow::BuildScene() {
   scene_->clear();
   for (std::size_t w = 0; w < layout_.wave_left.size(); ++w) {
     auto* label = scene_->addSimpleText(QStringLiteral("Wave %1").arg(w + 1));
-    label->setBrush(QColor(0x55, 0x55, 0x55));
     label->setPos(layout_.wave_left[w], 6);
   }
   for (std::size_t i = 0; i < graph_.edges.size(); ++i)
     if (layout_.routes[i].size() >= 4)
       scene_->addItem(new ArrowItem(layout_.routes[i], StrokeOf(graph_.edges[i])));
   for (std::size_t n = 0; n < graph_.nodes.size(); ++n)
-    scene_->addItem(new BoxItem(graph_.nodes[n], layout_.boxes[n]));
-  const GraphLegendPlaces legend = AddLegend(scene_, layout_.height);
+    scene_->addItem(new BoxItem(graph_.nodes[n], layout_.boxes[n], colours_));
+  const GraphLegendPlaces legend = AddLegend(scene_, layout_.height, colours_);
   scene_->setSceneRect(0, 0, GraphPictureWidth(layout_.width, legend),
                        layout_.height + kGraphLegendHeight);
+  Recolour(colours_);
+}
+
+void JobGraphWindow::Recolour() {
+  const QPalette& palette = this->palette();
+  Recolour(
+      GraphColoursOn(ToRgb(palette.color(QPalette::Base)), ToRgb(palette.color(QPalette::Text))));
+}
+
+void JobGraphWindow::Recolour(const GraphColours& colours) {
+  colours_ = colours;
+  QColor strokes[std::size(kLegendStrokes)];
+  for (std::size_t i = 0; i < std::size(kLegendStrokes); ++i)
+    strokes[i] = ToColor(colours_.Stroke(kLegendStrokes[i]));
+  const QColor label = ToColor(colours_.label_text);
+  for (QGraphicsItem* item : scene_->items()) {
+    if (auto* arrow = dynamic_cast<ArrowItem*>(item)) {
+      arrow->Recolour(strokes);
+    } else if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+      text->setBrush(label);
+    } else if (auto* sample = dynamic_cast<QGraphicsRectItem*>(item)) {
+      sample->setPen(QPen(ToColor(colours_.inactive_border)));
+      sample->setBrush(ToColor(colours_.inactive_fill));
+    } else {
+      item->update();
+    }
+  }
+  view_->setBackgroundBrush(ToColor(colours_.background));
+}
+
+void JobGraphWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) Recolour();
 }
 
 double JobGraphWindow::Zoom() const {
@@ -287,7 +406,12 @@ void JobGraphWindow::ZoomOut() {
 }
 
 void JobGraphWindow::FitToWindow() {
-  view_->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+  const QRectF rect = scene_->sceneRect();
+  const QSize port = view_->viewport()->size();
+  view_->resetTransform();
+  ScaleBy(GraphFitZoom(rect.width(), rect.height(), port.width(), port.height()));
+  // What does not fit scrolls: the first waves are shown.
+  view_->centerOn(rect.left() + port.width() / (2 * Zoom()), rect.center().y());
 }
 
 int JobGraphWindow::RowAt(const QPoint& view_point) const {
@@ -307,6 +431,13 @@ bool JobGraphWindow::eventFilter(QObject* watched, QEvent* event) {
           if (dynamic_cast<BoxItem*>(item) != nullptr) item->setSelected(true);
         emit LineClicked(row);
         return true;  // a click on a box selects, it does not start a drag
+      }
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const int row = mouse->button() == Qt::LeftButton ? RowAt(mouse->position().toPoint()) : -1;
+      if (row >= 0) {
+        emit LineDoubleClicked(row);
+        return true;
       }
     } else if (event->type() == QEvent::Wheel) {
       auto* wheel = static_cast<QWheelEvent*>(event);
@@ -342,10 +473,16 @@ void JobGraphWindow::ExportPng() {
   }
   image.fill(Qt::white);
   {
+    // The export is the picture of the SVG, light whatever the desktop's palette.
+    const GraphColours shown = colours_;
+    const int selected = SelectedRow();
+    Recolour(LightGraphColours());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     scene_->clearSelection();
     scene_->render(&painter, QRectF(image.rect()), rect);
+    Recolour(shown);
+    SelectRow(selected);
   }
   // Encoded in memory and written by the program's own writer: QSaveFile would follow any link
   // at the chosen name, also one that another user planted.

@@ -194,5 +194,48 @@ TEST(BrowseForFolder, TrailingSlashRules) {
   }
 }
 
+// A relative path is taken in the editor's current folder: the messages about one name it beside
+// the fixed prompt; an absolute one adds nothing.
+TEST(ValidateJobHeader, RelativePathsNameTheCurrentFolder) {
+  test::TempDir dir;
+  const std::string here = std::filesystem::current_path().string();
+  const std::string missing = "missing-" + dir.path().filename().string();
+  struct Case {
+    const char* what;
+    std::string log_file, log_dir;
+    std::string prompt, detail;
+  } cases[] = {
+      {"a relative log folder", dir / "admin.htm", missing + "/log",
+       "Directory " + missing + "/log does not exist !", missing + "/log (in " + here + ")"},
+      {"an absolute log folder", dir / "admin.htm", dir / "nolog",
+       "Directory " + (dir / "nolog") + " does not exist !", ""},
+      {"a relative report in a missing folder", missing + "/a.htm", dir.path().string(),
+       "Unable to write to file '" + missing + "/a.htm'", missing + "/a.htm (in " + here + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JobDocument doc;
+    doc.BatchDescription = "Nightly";
+    doc.LogFile = c.log_file;
+    doc.UserFile = dir / "user.htm";
+    doc.LogFileDir = c.log_dir;
+    ScriptedPresenter presenter;
+    EXPECT_FALSE(ValidateJobHeader(doc));
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].prompt, c.prompt);
+    EXPECT_EQ(presenter.shown[0].detail, c.detail);
+  }
+  // Leaving the field: the question names the folder too.
+  ScriptedPresenter presenter;
+  presenter.answers.push_back(MsgAnswer::No);
+  CheckLogDirectoryOnLeave(missing);
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0].prompt, "The directory " + missing +
+                                           " does not exist !\r\nWould you like to create this "
+                                           "directory now?");
+  EXPECT_EQ(presenter.shown[0].detail, missing + " (in " + here + ")");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 }  // namespace
 }  // namespace zeljob

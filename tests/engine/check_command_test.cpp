@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -21,10 +22,14 @@ class CheckCommandTest : public CommandLineTest {
     std::string err;
   };
 
-  Result Check(const std::string& job_path) {
+  // `zeljob --check` on the job file, run in `folder` (default: where the tests run).
+  Result Check(const std::string& job_path, const std::string& folder = {}) {
     const std::string out_path = dir_ / "stdout.txt";
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Program p = StartZeljob({"--check", job_path}, dir_, {}, [out] { ::dup2(out, 1); });
+    Program p = StartZeljob({"--check", job_path}, dir_, {}, [out, folder] {
+      ::dup2(out, 1);
+      if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(125);
+    });
     ::close(out);
     Result r;
     const test::Outcome o = test::WaitExitWithin(p, 60, 1 << 20);
@@ -166,6 +171,60 @@ TEST_F(CheckCommandTest, FileThatCannotBeLoaded) {
   EXPECT_TRUE(r.out.empty());
   EXPECT_NE(r.err.find("Job file does not exist"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("cannot be loaded: it is no well-formed XML"), std::string::npos) << r.err;
+}
+
+// Relative report and log paths are taken in the folder the check (and a run) starts in: the
+// findings name that folder, and from another folder than the job file's a warning says so.
+TEST_F(CheckCommandTest, RelativePathsNameTheirFolder) {
+  const std::filesystem::path jobs = dir_.path() / "jobs";
+  std::filesystem::create_directories(jobs / "out");
+  std::filesystem::create_directories(dir_.path() / "elsewhere");
+  JobDocument doc;
+  doc.BatchDescription = "Relative";
+  doc.LogFile = "out/admin.htm";
+  doc.UserFile = dir_ / "user.htm";
+  doc.LogFileDir = "log";
+  doc.Table = test::MakeTable({Line("10")});
+  const std::string job = (jobs / "job.xml").string();
+  ASSERT_TRUE(Export(doc, job, false));
+
+  // From the job file's folder: the missing log folder is named with the folder, no warning.
+  Result r = Check(job, jobs.string());
+  EXPECT_EQ(r.status, 4) << r.err;
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0],
+            "job: error: the log file directory log (in " + jobs.string() + ") does not exist");
+  EXPECT_EQ(r.out.back(), "1 error(s), 0 warning(s)");
+
+  // From elsewhere: both relative paths are missing there, and the warning names both folders.
+  const std::string elsewhere = (dir_.path() / "elsewhere").string();
+  r = Check(job, elsewhere);
+  EXPECT_EQ(r.status, 4) << r.err;
+  const std::vector<std::string> want = {
+      "job: error: the log file directory log (in " + elsewhere + ") does not exist",
+      "job: error: the administrators' report out/admin.htm (in " + elsewhere +
+          ") lies in a folder that does not exist",
+      "job: warning: the report and log paths out/admin.htm and log are relative: a run takes "
+      "them in the folder it is started in (" +
+          elsewhere + "), not in the job file's (" + jobs.string() + ")"};
+  ASSERT_GE(r.out.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(r.out.begin(), r.out.begin() + 3), want);
+  EXPECT_EQ(r.out.back(), "2 error(s), 1 warning(s)");
+
+  // The job file named relative to the folder the check runs in: the same folder.
+  std::filesystem::create_directories(jobs / "log");
+  r = Check("jobs/job.xml", dir_.path().string());
+  EXPECT_EQ(r.status, 4) << r.err;  // out/ is the job file's folder's, not dir_'s
+  EXPECT_NE(std::find_if(r.out.begin(), r.out.end(),
+                         [&](const std::string& line) {
+                           return line.ends_with(
+                               "in the folder it is started in (" + dir_.path().string() +
+                               "), not in the job file's (" + jobs.string() + ")");
+                         }),
+            r.out.end());
+  r = Check("job.xml", jobs.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.back(), "0 error(s), 0 warning(s)");
 }
 
 }  // namespace

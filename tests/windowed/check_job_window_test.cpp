@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <filesystem>
 
 #include "window_support.h"
 #include "windowed/check_job_window.h"
@@ -174,6 +175,54 @@ TEST(CheckJobWindow, ExecuteOfAJobWithErrorsSaysSoInItsQuestion) {
       EXPECT_EQ(question.default_answer, std::nullopt);
     }
   }
+}
+
+// The editor's process runs its jobs in its current folder. A job whose report and log paths are
+// relative, saved elsewhere than there, is executed with a word on where they go; saved there,
+// without one. Check Job says the same.
+TEST(CheckJobWindow, ExecuteOfRelativePathsSaysWhereARunTakesThem) {
+  test::TempDir dir;
+  const std::filesystem::path here = dir.path() / "here";
+  std::filesystem::create_directories(here / "out");
+  std::filesystem::create_directories(here / "log");
+  std::filesystem::create_directories(dir.path() / "other");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(here);
+  struct Case {
+    const char* what;
+    std::string job_file;
+    bool warned;
+  } cases[] = {
+      {"saved in another folder", (dir.path() / "other" / "job.xml").string(), true},
+      {"saved in the current folder", (here / "job.xml").string(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckedWindow w({{"10"}});
+    test::Field(w.window, "LogFile")->setText("out/admin.htm");
+    test::Field(w.window, "LogFileDir")->setText("log");
+    ScriptedPresenter presenter;
+    presenter.files.push_back(c.job_file);  // Save As before the question
+    presenter.answers.push_back(MsgAnswer::Cancel);
+    w.window.findChild<QAction*>("ExecuteJob")->trigger();
+    ASSERT_EQ(presenter.shown.size(), 1u) << presenter.shown[0].prompt;
+    const Message& question = presenter.shown[0];
+    EXPECT_EQ(question.prompt, "Execute Job ?");
+    const std::string warning =
+        "job: warning: the report and log paths out/admin.htm and log are relative: a run takes "
+        "them in the folder it is started in (" +
+        here.string() + "), not in the job file's (" +
+        std::filesystem::path(c.job_file).parent_path().string() + ")";
+    EXPECT_EQ(question.detail, c.warned ? warning : "");
+    EXPECT_EQ(question.default_answer, std::nullopt)
+        << "a warning does not make Cancel the default";
+    CheckJobWindow* check = w.Check();
+    ASSERT_NE(check, nullptr);
+    const auto* list = check->findChild<QListWidget*>("CheckFindings");
+    EXPECT_EQ(!list->findItems(QString::fromStdString(warning), Qt::MatchExactly).isEmpty(),
+              c.warned);
+  }
+  std::filesystem::current_path(before);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Screenshots of the "Job Graph" window on the example job and on a job of two lines (narrower
-// than its legend), and of the "Run History" window on two runs of the example job, on a real X
-// display (run under xvfb-run). Writes PNGs into the folder given as the first argument; fails
-// when a window does not come up.
+// Screenshots of the "Job Graph" window on the example job (also under a dark palette), on a job
+// of two lines (narrower than its legend) and on a chain of 300 lines fitted, and of the "Run
+// History" window on two runs of the example job, on a real X display (run under xvfb-run). Writes
+// PNGs into the folder given as the first argument; fails when a window does not come up.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dark_palette.h"
 #include "platform/message_box.h"
 #include "support/run_record_fixture.h"
 #include "window_shot.h"
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
       graph->ExportSvg();
       presenter.file = (out + "/job_graph_export.png").toStdString();
       graph->ExportPng();
+      const QPalette light = QApplication::palette();
+      QApplication::setPalette(zeljob::test::DarkPaletteOver(light));
+      ok = Shoot(*graph, out + "/job_graph_dark.png") && ok;
+      QApplication::setPalette(light);
     }
 
     // Two runs of the example job, the second one with a failed line.
@@ -138,6 +143,32 @@ int main(int argc, char** argv) {
       ok = Shoot(*graph, out + "/job_graph_small.png") && ok;
       presenter.file = (out + "/job_graph_small_export.png").toStdString();
       graph->ExportPng();
+    }
+  }
+  {
+    // A chain of 300 lines, 300 waves: Fit keeps the boxes readable and scrolls the width.
+    zeljob::BatchDefinitionFrm window;
+    window.show();
+    ok = QTest::qWaitForWindowExposed(&window) && ok;
+    zeljob::JobLineTable::Row row;
+    for (zeljob::Cell& cell : row) cell = zeljob::Cell("");
+    row[zeljob::kColType] = zeljob::Cell("Stage Loader");
+    row[zeljob::kColActive] = zeljob::Cell("true");
+    for (int n = 1; n <= 300; ++n) {
+      row[zeljob::kColBatchLine] = zeljob::Cell(std::to_string(n));
+      row[zeljob::kColDescription] = zeljob::Cell("Step " + std::to_string(n));
+      row[zeljob::kColWait] = zeljob::Cell(n == 1 ? "" : std::to_string(n - 1));
+      window.TableModel().AppendRow(row);
+    }
+    window.SelectGridRow(120);
+    window.JobGraph_Click();
+    zeljob::JobGraphWindow* graph = window.JobGraph();
+    ok = graph != nullptr && QTest::qWaitForWindowExposed(graph) && ok;
+    if (graph != nullptr) {
+      graph->resize(1000, 420);
+      ok = Shoot(*graph, out + "/job_graph_long_opened.png") && ok;
+      graph->FitToWindow();
+      ok = Shoot(*graph, out + "/job_graph_long_fit.png") && ok;
     }
   }
   zeljob::SetMessagePresenter(nullptr);
