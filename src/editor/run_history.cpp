@@ -108,6 +108,12 @@ std::string DurationText(const std::optional<double>& seconds) {
   return buf;
 }
 
+std::string DurationChangeText(const std::optional<double>& change) {
+  if (!change) return {};
+  if (std::abs(*change) < 0.05) return "same";
+  return (*change >= 0 ? "+" : "\u2212") + DurationText(std::abs(*change));
+}
+
 std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& why) {
   RunRecord record;
   if (!ParseRunRecord(text, record, why)) return std::nullopt;
@@ -217,6 +223,11 @@ std::vector<LineComparison> CompareWithPrevious(const HistoryRun& run, const His
   for (const HistoryLine& l : run.lines) {
     LineComparison c;
     c.line = &l;
+    // A reused line's times are those of the run it was taken from: nothing to compare.
+    if (l.state == "reused") {
+      out.push_back(c);
+      continue;
+    }
     auto it = before.find({l.number, l.original_number});
     if (it != before.end()) c.previous_seconds = it->second->seconds;
     if (c.previous_seconds && l.seconds) c.change_seconds = *l.seconds - *c.previous_seconds;

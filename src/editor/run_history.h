@@ -91,7 +91,8 @@ struct LineComparison {
 };
 
 // Every line of `run`, in its order; `previous` may be null (the oldest run). A line is matched
-// by its number and the number it repeats, so retry copies match retry copies.
+// by its number and the number it repeats, so retry copies match retry copies; a reused line
+// (its times the earlier run's) is compared with nothing.
 std::vector<LineComparison> CompareWithPrevious(const HistoryRun& run, const HistoryRun* previous);
 
 // ISO 8601 local time with its offset ("2026-12-21T18:12:20.123+01:00", also with "Z" or
@@ -101,5 +102,8 @@ std::optional<std::int64_t> ParseIsoInstant(const std::string& text);
 
 // "1 h 02 min", "4 min 05 s", "12.3 s"; empty for nothing.
 std::string DurationText(const std::optional<double>& seconds);
+// A duration's change as DurationText writes it, signed ("+4 min 05 s", "\u22121.2 s"), "same"
+// for a change it would show as 0.0 s; empty for nothing.
+std::string DurationChangeText(const std::optional<double>& change);
 
 }  // namespace zeljob

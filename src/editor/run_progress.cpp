@@ -2,28 +2,6 @@
 
 namespace zeljob {
 
-const char* LineStateText(LineState state) {
-  switch (state) {
-    case LineState::Waiting:
-      return "waiting";
-    case LineState::WaitingForPlace:
-      return "waiting for a place";
-    case LineState::Ended:
-      return "ended";
-    case LineState::Running:
-      return "running";
-    case LineState::Ok:
-      return "OK";
-    case LineState::Failed:
-      return "FAILED";
-    case LineState::Skipped:
-      return "SKIPPED";
-    case LineState::FailedToStart:
-      return "failed to start";
-  }
-  return "";
-}
-
 void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
   lines_.clear();
   for (std::int16_t r = 0; r < row_count; ++r) {
@@ -87,10 +65,27 @@ void RunProgress::LeftRunning(const std::vector<std::int16_t>& numbers) {
   left_running_ = numbers;
 }
 
-void RunProgress::LeftLineEnded(std::int16_t number) {
+void RunProgress::LeftLineEnded(std::int16_t number, const std::string& end_time) {
   std::erase(left_running_, number);
   const int at = Find(number);
-  if (at >= 0) lines_[static_cast<std::size_t>(at)].state = LineState::Ended;
+  if (at < 0) return;
+  MonitorLine& line = lines_[static_cast<std::size_t>(at)];
+  line.state = LineState::Ended;
+  line.end_time = end_time;
+  if (left_running_.empty()) LinesLeftEnded();
+}
+
+void RunProgress::NoteWhileLinesLeft(const std::string& text, const std::string& afterwards) {
+  LinesLeftEnded();
+  notes_.push_back(text);
+  left_note_ = notes_.size() - 1;
+  left_note_afterwards_ = afterwards;
+}
+
+void RunProgress::LinesLeftEnded() {
+  if (!left_note_) return;
+  notes_[*left_note_] = left_note_afterwards_;
+  left_note_.reset();
 }
 
 bool RunProgress::AnyLineRunning() const {
@@ -118,11 +113,52 @@ void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
   entry.state = failed ? LineState::Failed : LineState::Ok;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();
+  // The record's word follows (LineRecordedAs); without a record the run's own outcome holds.
+  if (!failed) LineRecordedAs(entry.number, "ok");
+}
+
+void RunProgress::LineRecordedAs(std::int32_t number, const std::string& record_state) {
+  const int at = Find(number);
+  if (at < 0) return;
+  MonitorLine& entry = lines_[static_cast<std::size_t>(at)];
+  entry.state = LineStateOfRecord(record_state);
+  if (entry.state != LineState::Ok || !entry.retry) return;
+  for (MonitorLine& l : lines_)
+    if (l.root == entry.root && (l.state == LineState::Failed || l.state == LineState::Ended ||
+                                 l.state == LineState::FailedToStart))
+      l.retried_ok = true;
+}
+
+std::string RunProgress::ProgressText() const {
+  std::size_t done = 0, running = 0;
+  for (const MonitorLine& l : lines_) {
+    switch (l.state) {
+      case LineState::Waiting:
+      case LineState::WaitingForPlace:
+        break;
+      case LineState::Running:
+        ++running;
+        break;
+      default:
+        ++done;
+    }
+  }
+  std::string text = std::to_string(done) + " of " + std::to_string(lines_.size()) +
+                     (lines_.size() == 1 ? " line done" : " lines done");
+  if (running > 0) text += ", " + std::to_string(running) + " running";
+  return text;
+}
+
+void RunProgress::Ended() {
+  ended_ = true;
+  for (MonitorLine& l : lines_)
+    if (l.state == LineState::Waiting || l.state == LineState::WaitingForPlace)
+      l.state = LineState::NotRun;
 }
 
 void RunProgress::LineReused(const clsJobLine& line, const std::string& from) {
   MonitorLine& entry = Entry(line);
-  entry.state = LineState::Ok;
+  entry.state = LineState::Reused;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();
   entry.note = "taken from " + from;

@@ -7,25 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/line_states.h"
 #include "model/cls_job_line.h"
 #include "model/job_line_table.h"
 
 namespace zeljob {
-
-enum class LineState {
-  Waiting,
-  WaitingForPlace,
-  Running,
-  Ok,
-  Failed,
-  Skipped,
-  FailedToStart,
-  Ended
-};
-
-// "waiting", "waiting for a place", "running", "OK", "FAILED", "SKIPPED", "failed to start",
-// "ended" (a line a stopped run left running, ended afterwards).
-const char* LineStateText(LineState state);
 
 struct MonitorLine {
   std::int32_t number = 0;
@@ -38,6 +24,8 @@ struct MonitorLine {
   std::string end_time;
   std::string note;      // why it failed to start, or that its time limit was reached
   std::string log_file;  // the log file the line's program writes, once it was started
+  // It failed, but a retry copy of it ended OK: the run took its failure back.
+  bool retried_ok = false;
 };
 
 class RunProgress {
@@ -50,24 +38,34 @@ class RunProgress {
   void LineTimeLimitReached(const clsJobLine& line, const std::string& reason);
   // The lines a stopped run left running when it ended; each one ended later is "ended".
   void LeftRunning(const std::vector<std::int16_t>& numbers);
-  void LeftLineEnded(std::int16_t number);
+  void LeftLineEnded(std::int16_t number, const std::string& end_time);
   // True while a line of the run still runs: during the run, or left running after it.
   bool AnyLineRunning() const;
   void LineFailedToStart(const clsJobLine& line, const std::string& why);
   void LineFinished(const clsJobLine& line, bool failed);
+  // The run record's word for a line that has ended ("ended" for one stopped or timed out).
+  void LineRecordedAs(std::int32_t number, const std::string& record_state);
   void LineSkipped(const clsJobLine& line);
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original);
   // Done and OK without starting: taken over by a resumed run from the run `from` names.
   void LineReused(const clsJobLine& line, const std::string& from);
   void RunFolderMade(const std::string& run_folder) { run_folder_ = run_folder; }
+  // The folder the run was started in: the job's relative paths are taken from it.
+  void SetWorkingFolder(const std::string& folder) { working_folder_ = folder; }
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments);
   void Note(const std::string& text) { notes_.push_back(text); }
+  // A note that holds only while the lines a stop left running run: once they have ended
+  // (after the run, or by a second stop within it) it says `afterwards` instead.
+  void NoteWhileLinesLeft(const std::string& text, const std::string& afterwards);
+  void LinesLeftEnded();
   void RunFinished(std::int16_t status, const std::string& status_text);
   void ReportsMade(const std::string& admin_report, const std::string& user_report);
-  void Ended() { ended_ = true; }
+  // The run is over: a line still waiting never ran.
+  void Ended();
 
   const std::vector<MonitorLine>& Lines() const { return lines_; }
   const std::string& RunFolder() const { return run_folder_; }
+  const std::string& WorkingFolder() const { return working_folder_; }
   // Where the job lines run, for the monitor's header: empty until the run has chosen.
   const std::string& ExecutorText() const { return executor_text_; }
   const std::vector<std::string>& Notes() const { return notes_; }
@@ -76,6 +74,9 @@ class RunProgress {
   const std::string& AdminReport() const { return admin_report_; }
   const std::string& UserReport() const { return user_report_; }
   bool HasEnded() const { return ended_; }
+  // "12 of 40 lines done, 2 running": done are the lines (and retry copies) that will not run
+  // any more; the count grows by the retry copies as they are added.
+  std::string ProgressText() const;
   // Index into Lines() of the entry with this job line number, or -1.
   int Find(std::int32_t number) const;
 
@@ -84,6 +85,7 @@ class RunProgress {
 
   std::vector<MonitorLine> lines_;
   std::string run_folder_;
+  std::string working_folder_;
   std::string executor_text_;
   std::vector<std::string> notes_;
   std::optional<std::int16_t> status_;
@@ -92,6 +94,8 @@ class RunProgress {
   std::string user_report_;
   bool ended_ = false;
   std::vector<std::int16_t> left_running_;
+  std::optional<std::size_t> left_note_;  // into notes_
+  std::string left_note_afterwards_;
 };
 
 }  // namespace zeljob

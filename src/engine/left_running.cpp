@@ -1,5 +1,6 @@
 #include "engine/left_running.h"
 
+#include "engine/left_lines_record.h"
 #include "engine/time_limit.h"
 #include "platform/activity_waiter.h"
 #include "platform/line_processes.h"
@@ -14,6 +15,11 @@ bool Runs(LeftRunningLines::Line& line) {
 }
 
 }  // namespace
+
+void LeftRunningLines::SetRecord(const std::string& record_path) {
+  std::lock_guard lock(mutex_);
+  record_path_ = record_path;
+}
 
 void LeftRunningLines::Add(Line line) {
   std::lock_guard lock(mutex_);
@@ -31,20 +37,27 @@ std::vector<std::int16_t> LeftRunningLines::StillRunning() {
 
 void LeftRunningLines::EndAll(RunEvents& events) {
   std::vector<Line> lines;
+  std::string record;
   {
     std::lock_guard lock(mutex_);
     lines.swap(lines_);
+    record = record_path_;
   }
   std::erase_if(lines, [](Line& line) { return !Runs(line); });
   if (lines.empty()) return;
   std::vector<ProcessHandle> handles;
   for (const Line& line : lines) handles.push_back(line.handle);
   const std::vector<LineEndResult> ends = EndLines(handles, kEndLineGraceMs);
+  std::vector<EndedLeftLine> ended;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (ends[i].left > 0)
       events.LineProcessesLeft(lines[i].number, lines[i].description, ends[i].left);
     events.LeftLineEnded(lines[i].number, lines[i].description, ends[i].Text());
+    ended.push_back({lines[i].number, ends[i].Text()});
   }
+  std::string why;
+  if (!record.empty() && !RecordLeftLinesEnded(record, ended, why))
+    events.MonitoringFileNotWritten(why);
 }
 
 void LeftRunningLines::AwaitEndsOrRequest(StopRequest& stop, int requests_seen, RunEvents& events,

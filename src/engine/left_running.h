@@ -24,11 +24,14 @@ class LeftRunningLines {
   };
 
   void Add(Line line);
+  // The run's record, which EndAll brings up to date (none: a record that was not kept).
+  void SetRecord(const std::string& record_path);
   // The lines whose programs have not ended yet.
   std::vector<std::int16_t> StillRunning();
 
-  // Ends every line still running and tells `events` of each (LeftLineEnded); returns when
-  // they have ended, or SIGKILL was not enough within its grace time either.
+  // Ends every line still running and tells `events` of each (LeftLineEnded), and marks them
+  // ended in the run's record; returns when they have ended, or SIGKILL was not enough within
+  // its grace time either.
   void EndAll(RunEvents& events);
 
   // Returns when every line has ended by itself, or, once `stop` counts more than
@@ -40,6 +43,7 @@ class LeftRunningLines {
  private:
   std::mutex mutex_;
   std::vector<Line> lines_;
+  std::string record_path_;
 };
 
 }  // namespace zeljob

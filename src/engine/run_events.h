@@ -29,6 +29,9 @@ class RunEvents {
   virtual void LineTimeLimitReached(const clsJobLine& /*line*/, const std::string& /*reason*/) {}
   virtual void LineFailedToStart(const clsJobLine& /*line*/, const std::string& /*why*/) {}
   virtual void LineFinished(const clsJobLine& /*line*/, bool /*failed*/) {}
+  // After LineFinished: the run record's word for the line's state ("ok", "failed", "ended"
+  // for one ended from outside), so that every view names it as the record does.
+  virtual void LineRecordedAs(const clsJobLine& /*line*/, const std::string& /*state*/) {}
   virtual void LineSkipped(const clsJobLine& /*line*/) {}
   virtual void RetryCopyAdded(const clsJobLine& /*copy*/, const clsJobLine& /*original*/) {}
   virtual void RetryNotPossible(const clsJobLine& /*original*/) {}

@@ -112,6 +112,9 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
   FinishRunRecord(recorder, record_place, run, status);
+  // The lines left running may still be ended after the run: their record is kept up to date.
+  if (control.left_running != nullptr && !record_place.private_folder)
+    control.left_running->SetRecord(recorder.path());
   run.lines.Clear();
   return status;
 }

@@ -16,6 +16,8 @@ class RunRecordFile {
 
   // Replaces the record with `text`; `durable` also flushes it to disk. False with the reason.
   bool Write(const std::string& text, bool durable, std::string& reason);
+  // For a record its run has written already: the next version replaces it.
+  void ReplaceExisting() { placed_ = true; }
   // Flushes the record in place, and its name in the folder, to disk.
   void Flush();
   // Removes the record (a private folder's, at the end of the run).

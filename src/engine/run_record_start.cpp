@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/iso_time.h"
 #include "engine/job_run.h"
 #include "engine/private_temp_folder.h"
@@ -11,6 +14,18 @@
 #include "platform/process_probe.h"
 
 namespace zeljob {
+namespace {
+
+// A report the job names relative is written from the run's working folder: the record says
+// where that is, so that whoever reads it later, from whatever folder, finds the report.
+std::string FromWorkingFolder(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
 
 void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& folder,
                     const std::string& run_folder, const std::string& run_id,
@@ -26,8 +41,8 @@ void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& 
   record.executor = head.executor;
   record.start = IsoTime(head.start);
   record.run_folder = run_folder;
-  record.admin_report.path = head.admin_report;
-  record.user_report.path = head.user_report;
+  record.admin_report.path = FromWorkingFolder(head.admin_report);
+  record.user_report.path = FromWorkingFolder(head.user_report);
   std::string why;
   std::unique_ptr<RunRecordFile> file = PlaceRunRecord(folder, run_folder, run_id, place, why);
   if (!file) {

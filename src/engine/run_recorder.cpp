@@ -295,18 +295,22 @@ void RunRecorder::LineFailedToStart(const clsJobLine& line, const std::string& w
 }
 
 void RunRecorder::LineFinished(const clsJobLine& line, bool failed) {
+  const std::string state = failed ? FailedState(run_.FailureNote(line)) : "ok";
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
       const std::string& note = run_.FailureNote(line);
-      e->state = failed ? FailedState(note) : "ok";
+      e->state = state;
       e->end = StampOf(line.StopInstant());
       if (!note.empty()) e->reason = note;
       Changed();
     }
   }
   RewriteIfDue();
-  if (inner_) inner_->LineFinished(line, failed);
+  if (inner_) {
+    inner_->LineFinished(line, failed);
+    inner_->LineRecordedAs(line, state);
+  }
 }
 
 void RunRecorder::LineSkipped(const clsJobLine& line) {

@@ -98,6 +98,7 @@ BatchDefinitionFrm::BatchDefinitionFrm(QWidget* parent) : QMainWindow(parent) {
 
   BuildMenus();
   BuildViewMenu();
+  BuildRunsMenu();
   BuildToolBar();
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("client"));

@@ -118,8 +118,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void UserFileBut_Click();
   void LogDirBut_Click();
 
-  // The runs started from this window, oldest first; one that has ended goes once its monitor
-  // is closed.
+  // The runs started from this window, oldest first; one that is over (the lines it left
+  // running included) goes once its monitor is closed.
   const std::vector<RunSession*>& Runs() const { return runs_; }
   RunMonitor* MonitorOf(const RunSession* run) const;
   bool AnyRunGoingOn() const;
@@ -162,6 +162,10 @@ class BatchDefinitionFrm : public QMainWindow,
   void BuildGrid(QWidget* client);
   void BuildMenus();
   void BuildViewMenu();
+  // View, "Runs" (batch_definition_frm_runs.cpp): the monitor of each run of this editor.
+  void BuildRunsMenu();
+  void FillRunsMenu(QMenu& menu);
+  void ShowMonitor(const RunSession* run);
   // Draws the graph window's picture anew (or marks it out of date) after each change of rows.
   void FollowJobInGraph();
   void BuildToolBar();

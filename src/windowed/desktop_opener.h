@@ -13,4 +13,8 @@ namespace zeljob {
 bool OpenOnDesktop(const std::string& path);
 void SetDesktopOpener(std::function<bool(const QUrl&)> opener);
 
+// Opens `path` (absolute) on the desktop; when it does not exist or nothing opens it, a box
+// under `title` says so ("The <what> could not be opened"), with the path and "Copy Path".
+void OpenOrSay(const std::string& path, const std::string& what, const std::string& title);
+
 }  // namespace zeljob

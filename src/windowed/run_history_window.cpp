@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "editor/line_states.h"
+#include "editor/run_paths.h"
 #include "platform/message_box.h"
 #include "windowed/desktop_opener.h"
 
@@ -37,12 +39,6 @@ QString ResultText(const HistoryRun& run) {
   if (!run.result.empty()) return Q(run.result);
   return run.state == "running" ? QStringLiteral("running (or ended without its record)")
                                 : Q(run.state);
-}
-
-QString ChangeText(const std::optional<double>& change) {
-  if (!change) return {};
-  const QString sign = *change >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
-  return sign + Q(DurationText(std::abs(*change)));
 }
 
 }  // namespace
@@ -218,8 +214,9 @@ void RunHistoryWindow::ShowLines() {
     QString number = QString::number(l.number);
     if (l.original_number != 0) number += QStringLiteral(" (repeats %1)").arg(l.original_number);
     auto* item =
-        new QTreeWidgetItem({number, Q(l.description), Q(l.state), Q(DurationText(l.seconds)),
-                             Q(DurationText(c.previous_seconds)), ChangeText(c.change_seconds)});
+        new QTreeWidgetItem({number, Q(l.description), Q(std::string(RecordStateText(l.state))),
+                             Q(DurationText(l.seconds)), Q(DurationText(c.previous_seconds)),
+                             Q(DurationChangeText(c.change_seconds))});
     if (!l.reason.empty()) item->setToolTip(2, Q(l.reason));
     for (int col : {3, 4, 5}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     items << item;
@@ -243,26 +240,28 @@ void RunHistoryWindow::UpdateButtons() {
                                            "that ended OK in the chosen run"));
 }
 
-void RunHistoryWindow::Open(const std::string& path) {
-  if (path.empty()) return;
-  if (!OpenOnDesktop(path))
-    ShowMessage("It could not be opened: " + path, "Run History", MsgButtons::Ok,
-                MsgIcon::Exclamation);
+// Records name their reports absolute; an older record's relative path, and a run folder
+// found below a relative log file directory, are taken from the editor's working folder, which
+// is the one its runs use.
+void RunHistoryWindow::Open(const std::string& path, const char* what) {
+  OpenOrSay(RunPath(path, CurrentWorkingFolder()), what, "Run History");
 }
 
 void RunHistoryWindow::OpenAdminReport() {
   const int index = SelectedRun();
-  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].admin_report);
+  if (index >= 0)
+    Open(listing_.runs[static_cast<std::size_t>(index)].admin_report, "administrators' report");
 }
 
 void RunHistoryWindow::OpenUserReport() {
   const int index = SelectedRun();
-  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].user_report);
+  if (index >= 0)
+    Open(listing_.runs[static_cast<std::size_t>(index)].user_report, "end users' report");
 }
 
 void RunHistoryWindow::OpenRunFolder() {
   const int index = SelectedRun();
-  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].run_folder);
+  if (index >= 0) Open(listing_.runs[static_cast<std::size_t>(index)].run_folder, "run folder");
 }
 
 void RunHistoryWindow::ResumeRun() {

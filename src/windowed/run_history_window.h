@@ -50,7 +50,7 @@ class RunHistoryWindow : public QWidget {
   void ShowListing(RunHistoryListing listing, const std::string& log_dir,
                    const std::string& job_file);
   void ShowLines();
-  void Open(const std::string& path);
+  void Open(const std::string& path, const char* what);
   void UpdateButtons();
   void FitRunFolders();
 

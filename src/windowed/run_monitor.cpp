@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editor/run_paths.h"
 #include "platform/message_box.h"
 #include "windowed/desktop_opener.h"
 #include "windowed/file_name_text.h"
@@ -36,17 +37,6 @@ Signal ResultSignal(std::int16_t status) {
   }
 }
 
-// Opens a report or the run folder; when the desktop cannot, says so with the path to copy.
-void OpenPath(const std::string& path, const char* what) {
-  if (path.empty()) return;
-  if (OpenOnDesktop(path)) return;
-  Message message{std::string("The ") + what + " could not be opened", "Open", MsgButtons::Ok,
-                  MsgIcon::Exclamation, std::nullopt};
-  message.detail = path + "\nNo application to open it was found; open it by hand.";
-  message.copy_text = path;
-  ShowMessage(message);
-}
-
 }  // namespace
 
 RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
@@ -54,7 +44,7 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   setObjectName(QStringLiteral("RunMonitor"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   const QString description = QString::fromStdString(session.Description());
-  setWindowTitle(QStringLiteral("Run: ") + description);
+  ShowTitle();
   if (owner != nullptr) setWindowIcon(owner->windowIcon());
 
   auto* layout = new QVBoxLayout(this);
@@ -150,11 +140,11 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
     UpdateStopButton();
   });
   connect(admin_report_, &QPushButton::clicked, this,
-          [this] { OpenPath(session_.Progress().AdminReport(), "administrators' report"); });
+          [this] { Open(session_.Progress().AdminReport(), "administrators' report"); });
   connect(user_report_, &QPushButton::clicked, this,
-          [this] { OpenPath(session_.Progress().UserReport(), "end users' report"); });
+          [this] { Open(session_.Progress().UserReport(), "end users' report"); });
   connect(run_folder_, &QPushButton::clicked, this,
-          [this] { OpenPath(session_.Progress().RunFolder(), "run folder"); });
+          [this] { Open(session_.Progress().RunFolder(), "run folder"); });
   admin_report_->setToolTip(QStringLiteral("Open the administrators' report in the browser"));
   user_report_->setToolTip(QStringLiteral("Open the end users' report in the browser"));
   run_folder_->setToolTip(QStringLiteral("Open the run folder in the file manager"));
@@ -201,6 +191,14 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
 }
 
 void RunMonitor::ShowLineLog(const MonitorLine& line) {
+  // Its program never ran, so it wrote no log: what there is to read is why.
+  if (line.state == LineState::FailedToStart) {
+    Message why{"Job line " + std::to_string(line.number) + " could not be started", "Log File",
+                MsgButtons::Ok, MsgIcon::Information, std::nullopt};
+    why.detail = line.note;
+    ShowMessage(why);
+    return;
+  }
   if (line.log_file.empty()) {
     ShowMessage(Message{"Job line " + std::to_string(line.number) + " has no log file yet",
                         "Log File", MsgButtons::Ok, MsgIcon::Information, std::nullopt});
@@ -211,16 +209,21 @@ void RunMonitor::ShowLineLog(const MonitorLine& line) {
   viewer->show();
 }
 
+void RunMonitor::Open(const std::string& path, const char* what) const {
+  OpenOrSay(RunPath(path, session_.Progress().WorkingFolder()), what, "Open");
+}
+
 QString RunMonitor::RunFolderText() const {
   return run_folder_path_->text();
 }
 
 QString RunMonitor::ElapsedText() const {
   const long long total = session_.Elapsed().count() / 1000;
-  return QStringLiteral("Elapsed %1:%2:%3")
+  return QStringLiteral("Elapsed %1:%2:%3; %4")
       .arg(total / 3600, 2, 10, QLatin1Char('0'))
       .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
-      .arg(total % 60, 2, 10, QLatin1Char('0'));
+      .arg(total % 60, 2, 10, QLatin1Char('0'))
+      .arg(QString::fromStdString(session_.Progress().ProgressText()));
 }
 
 QString RunMonitor::ResultText() const {
@@ -233,10 +236,12 @@ QString RunMonitor::ExecutorText() const {
 
 void RunMonitor::Refresh() {
   UpdateStopButton();
+  ShowTitle();
   executor_->setText(QString::fromStdString(session_.Progress().ExecutorText()));
   if (!session_.Progress().RunFolder().empty())
     run_folder_path_->setText(QStringLiteral("Run folder: ") +
-                              QString::fromStdString(session_.Progress().RunFolder()));
+                              FileNameText(RunPath(session_.Progress().RunFolder(),
+                                                   session_.Progress().WorkingFolder())));
   const auto& notes = session_.Progress().Notes();
   if (!notes.empty()) {
     QStringList lines;
@@ -281,7 +286,28 @@ void RunMonitor::ShowEnd() {
   run_again_->setVisible(p.Status().value_or(0) != 0 && !session_.RecordPath().empty());
 }
 
+// "Run TarkJob~123, started 2026-12-21 02:00:00: Nightly load": monitors of two runs of one job
+// tell themselves apart.
+void RunMonitor::ShowTitle() {
+  QString title = QStringLiteral("Run");
+  if (!session_.RunId().empty())
+    title += QLatin1Char(' ') + QString::fromStdString(session_.RunId());
+  if (!session_.StartText().empty())
+    title += QStringLiteral(", started ") + QString::fromStdString(session_.StartText());
+  setWindowTitle(title + QStringLiteral(": ") + QString::fromStdString(session_.Description()));
+}
+
 void RunMonitor::closeEvent(QCloseEvent* event) {
+  // The run goes on without its window, which must not be lost by a stray Escape.
+  if (session_.Busy() && isVisible()) {
+    Message ask{"The run still goes on. Close its monitor ?", "Run Monitor", MsgButtons::YesNo,
+                MsgIcon::Question, MsgAnswer::No};
+    ask.detail = "The run goes on without it: View, Runs in the editor shows its monitor again.";
+    if (ShowMessage(ask) != MsgAnswer::Yes) {
+      event->ignore();
+      return;
+    }
+  }
   QWidget::closeEvent(event);
   if (event->isAccepted()) emit Closed();
 }

@@ -28,7 +28,8 @@ class RunMonitor : public QWidget {
   RunMonitor(RunSession& session, QWidget* owner);
   RunSession& Session() const { return session_; }
 
-  // "Elapsed 00:01:05", the result line and the executor line under the heading, as shown.
+  // "Elapsed 00:01:05; 3 of 5 lines done, 1 running", the result line and the executor line under
+  // the heading, as shown.
   QString ElapsedText() const;
   QString ResultText() const;
   QString ExecutorText() const;
@@ -45,10 +46,13 @@ class RunMonitor : public QWidget {
 
  private:
   void Refresh();
+  void ShowTitle();
   void ShowEnd();
   // The line's log file in a read-only window of its own.
   void ShowLineLog(const MonitorLine& line);
   void UpdateStopButton();
+  // A report or the run folder, a relative path taken from the run's working folder.
+  void Open(const std::string& path, const char* what) const;
 
   RunSession& session_;
   RunProgressModel* model_;

@@ -9,14 +9,18 @@ namespace zeljob {
 namespace {
 
 // As light or deep as the palette's base needs, so a dark desktop keeps the states readable.
-QColor StateColour(LineState state, const QPalette& palette) {
-  switch (state) {
+// A failure a retry copy made good is a warning, not an error: the run did not fail for it.
+QColor StateColour(const MonitorLine& line, const QPalette& palette) {
+  switch (line.state) {
     case LineState::Ok:
+    case LineState::Reused:
       return SignalText(Signal::Ok, palette);
     case LineState::Failed:
     case LineState::FailedToStart:
-      return SignalText(Signal::Error, palette);
+    case LineState::Ended:
+      return SignalText(line.retried_ok ? Signal::Warning : Signal::Error, palette);
     case LineState::Skipped:
+    case LineState::NotRun:
       return SignalText(Signal::Muted, palette);
     default:
       return {};
@@ -60,10 +64,16 @@ QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
     }
   }
   if (role == Qt::ForegroundRole && index.column() == 3) {
-    const QColor c = StateColour(line.state, QGuiApplication::palette());
+    const QColor c = StateColour(line, QGuiApplication::palette());
     if (c.isValid()) return c;
   }
-  if (role == Qt::ToolTipRole && !line.note.empty()) return QString::fromStdString(line.note);
+  if (role == Qt::ToolTipRole) {
+    QString tip = QString::fromStdString(line.note);
+    if (line.retried_ok)
+      tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) +
+             QStringLiteral("A retry copy of it ended OK");
+    if (!tip.isEmpty()) return tip;
+  }
   return {};
 }
 

@@ -1,12 +1,15 @@
 #include "windowed/run_session.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <cctype>
 #include <utility>
 
+#include "editor/run_paths.h"
 #include "engine/run_events.h"
 #include "engine/run_job.h"
 #include "engine/run_record.h"
+#include "model/report_time.h"
 #include "platform/line_processes.h"
 
 namespace zeljob {
@@ -20,6 +23,7 @@ class RunSession::Poster : public RunEvents {
                      bool usable) override {
     Post([run_folder, run_id, usable](RunSession& s) {
       s.progress_.RunFolderMade(run_folder);
+      s.run_id_ = run_id;
       if (usable) s.record_path_ = run_folder + run_id + kRunRecordSuffix;
       if (!usable) s.progress_.Note("The run folder " + run_folder + " could not be made");
       emit s.Changed();
@@ -58,8 +62,9 @@ class RunSession::Poster : public RunEvents {
     });
   }
   void LeftLineEnded(std::int16_t number, const std::string&, const std::string& how) override {
-    Post([number, how](RunSession& s) {
-      s.progress_.LeftLineEnded(number);
+    const std::string when = ReportTimeText(std::chrono::system_clock::now());
+    Post([number, how, when](RunSession& s) {
+      s.progress_.LeftLineEnded(number, when);
       s.progress_.Note("Job line " + std::to_string(number) + " was ended after the run (" + how +
                        ")");
       emit s.LineChanged(s.progress_.Find(number));
@@ -79,6 +84,18 @@ class RunSession::Poster : public RunEvents {
     Post([line, failed](RunSession& s) {
       s.progress_.LineFinished(line, failed);
       emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+    });
+  }
+  void LineRecordedAs(const clsJobLine& line, const std::string& state) override {
+    Post([number = line.JobLineNr(), state](RunSession& s) {
+      s.progress_.LineRecordedAs(number, state);
+      // A retry copy that ended OK changes how its line and the copies before it are shown.
+      const auto& lines = s.progress_.Lines();
+      const int at = s.progress_.Find(number);
+      if (at < 0) return;
+      const std::int32_t root = lines[static_cast<std::size_t>(at)].root;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].root == root) emit s.LineChanged(static_cast<int>(i));
     });
   }
   void LineSkipped(const clsJobLine& line) override {
@@ -102,7 +119,21 @@ class RunSession::Poster : public RunEvents {
       emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
     });
   }
-  void RunStopped(const std::string& reason) override { PostNote("The run was " + reason); }
+  void RunStopped(const std::string& reason) override {
+    Post([reason](RunSession& s) {
+      // "... left alone until a second stop request ends them" holds until that request.
+      const std::size_t left = reason.find("; ");
+      if (reason.find("left alone") != std::string::npos && left != std::string::npos) {
+        s.progress_.NoteWhileLinesLeft("The run was " + reason,
+                                       "The run was " + reason.substr(0, left) +
+                                           "; the lines it left running were ended later");
+      } else {
+        s.progress_.LinesLeftEnded();
+        s.progress_.Note("The run was " + reason);
+      }
+      emit s.Changed();
+    });
+  }
   void RunFinished(std::int16_t status, const std::string& status_text) override {
     Post([status, status_text](RunSession& s) {
       s.progress_.RunFinished(status, status_text);
@@ -173,6 +204,9 @@ void RunSession::Start() {
   if (started_) return;
   started_ = true;
   start_ = std::chrono::steady_clock::now();
+  progress_.SetWorkingFolder(CurrentWorkingFolder());
+  start_text_ =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   worker_ = std::thread([this] {
     Poster poster(this);
     RunControl control;
@@ -227,13 +261,22 @@ void RunSession::EndRunningLines() {
   if (stop_.Requested() && progress_.AnyLineRunning()) stop_.RequestByUser();
 }
 
+void RunSession::StopAndEndLines() {
+  if (!Busy()) return;
+  // A second request ends the lines that still run, during the run or after it.
+  while (stop_.Count() < 2) stop_.RequestByUser();
+}
+
 void RunSession::Finish() {
   // The worker's last act was posting this call: it ends at once.
   if (worker_.joinable()) worker_.join();
-  if (progress_.HasEnded()) return;  // told already; only lines left running were waited for
-  end_ = std::chrono::steady_clock::now();
-  progress_.Ended();
-  emit Ended();
+  finished_ = true;
+  if (!progress_.HasEnded()) {  // else told already; only lines left running were waited for
+    end_ = std::chrono::steady_clock::now();
+    progress_.Ended();
+    emit Ended();
+  }
+  emit Finished();
 }
 
 std::chrono::milliseconds RunSession::Elapsed() const {

@@ -48,12 +48,21 @@ class RunSession : public QObject {
   // As SIGTERM does in command-line mode: no new line starts, the reports are still made.
   void Stop();
   bool Running() const { return started_ && !progress_.HasEnded(); }
+  // Running, or past its end still watching lines a stop left running: the session must stay.
+  bool Busy() const { return started_ && !finished_; }
   bool StopRequested() const { return stop_.Requested(); }
   // After Stop: a further request ends the lines of the run that still run, during the run or
   // left running after it (their process groups: SIGTERM, SIGKILL 10 s later).
   void EndRunningLines();
+  // Stop and End Running Lines at once, as the editor's Exit needs: the run ends its running
+  // lines (SIGTERM, SIGKILL after their grace time), as do lines an earlier Stop left running,
+  // and the record is finished with them; Finished follows.
+  void StopAndEndLines();
   const RunProgress& Progress() const { return progress_; }
   const std::string& Description() const { return input_.description; }
+  // The run's id once it has its folder ("TarkJob~123"), and when it started, local time.
+  const std::string& RunId() const { return run_id_; }
+  const std::string& StartText() const { return start_text_; }
   // The run's record, once the run has its folder and id.
   const std::string& RecordPath() const { return record_path_; }
   // Since the start; frozen at the end.
@@ -64,6 +73,7 @@ class RunSession : public QObject {
   void LineInserted(int index);
   void Changed();  // anything else: run folder, notes, result, reports
   void Ended();
+  void Finished();  // the run and the lines it left running are over: the session may go
 
  private:
   class Poster;
@@ -75,6 +85,9 @@ class RunSession : public QObject {
   LeftRunningLines left_running_;
   std::atomic<bool> closing_{false};  // the session goes away: lines left running stay so
   std::string record_path_;
+  std::string run_id_;
+  std::string start_text_;
+  bool finished_ = false;
   std::thread worker_;
   bool started_ = false;
   std::chrono::steady_clock::time_point start_;

@@ -133,6 +133,14 @@ TEST(RunHistory, LineDurationsAgainstThePreviousRun) {
   EXPECT_FALSE(c[3].previous_seconds);
   EXPECT_FALSE(c[4].previous_seconds);
   EXPECT_FALSE(CompareWithPrevious(now, nullptr)[0].previous_seconds);
+
+  // A resumed run's reused line has the earlier run's times: it is not set against them.
+  HistoryRun resumed;
+  resumed.lines = {{10, 0, "", "", "reused", "", 600.0}, {20, 0, "", "", "ok", "", 1199.0}};
+  const std::vector<LineComparison> r = CompareWithPrevious(resumed, &before);
+  EXPECT_FALSE(r[0].previous_seconds);
+  EXPECT_FALSE(r[0].change_seconds);
+  EXPECT_DOUBLE_EQ(*r[1].change_seconds, 0);
 }
 
 TEST(RunHistory, InstantsAndDurationTexts) {
@@ -146,6 +154,14 @@ TEST(RunHistory, InstantsAndDurationTexts) {
   EXPECT_EQ(DurationText(12.34), "12.3 s");
   EXPECT_EQ(DurationText(245), "4 min 05 s");
   EXPECT_EQ(DurationText(3725), "1 h 02 min");
+  const struct {
+    std::optional<double> change;
+    const char* text;
+  } changes[] = {{std::nullopt, ""},   {0.0, "same"},
+                 {0.04, "same"},       {-0.04, "same"},
+                 {0.06, "+0.1 s"},     {-72, "\u22121 min 12 s"},
+                 {245, "+4 min 05 s"}, {-3725, "\u22121 h 02 min"}};
+  for (const auto& c : changes) EXPECT_EQ(DurationChangeText(c.change), c.text);
 }
 
 // Two real runs of a job with a line that fails: their own records, listed newest first.

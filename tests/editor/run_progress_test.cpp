@@ -55,5 +55,69 @@ TEST(RunProgress, SeedEventsAndRetryCopiesUnderTheirLine) {
   EXPECT_EQ(p.Status(), 1);
 }
 
+// Every word of the run record has one shown word, the same in the monitor and in Run History;
+// a word the record does not use is shown as it is.
+TEST(LineStates, EachRecordWordHasOneShownWord) {
+  const struct {
+    const char* record;
+    LineState state;
+    const char* shown;
+  } cases[] = {
+      {"waiting", LineState::Waiting, "waiting"},
+      {"running", LineState::Running, "running"},
+      {"ok", LineState::Ok, "OK"},
+      {"failed", LineState::Failed, "FAILED"},
+      {"skipped", LineState::Skipped, "SKIPPED"},
+      {"not run", LineState::NotRun, "not run"},
+      {"failed to start", LineState::FailedToStart, "failed to start"},
+      {"ended", LineState::Ended, "ended"},
+      {"reused", LineState::Reused, "reused"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LineStateOfRecord(c.record), c.state) << c.record;
+    EXPECT_STREQ(LineStateText(c.state), c.shown) << c.record;
+    EXPECT_EQ(RecordStateText(c.record), c.shown) << c.record;
+  }
+  EXPECT_EQ(RecordStateText("lost"), "lost");
+  EXPECT_STREQ(LineStateText(LineState::WaitingForPlace), "waiting for a place");
+}
+
+// The record's word decides a finished line's state; a retry copy that ends OK makes its line's
+// failure (and its failed copies before it) one the run took back, and what never started is
+// "not run" once the run is over.
+TEST(RunProgress, RecordedStatesRetriesMadeGoodAndLinesNeverStarted) {
+  JobLineTable table;
+  for (const char* nr : {"10", "20", "30", "40"}) {
+    const std::int32_t at = table.AppendRow();
+    table.At(kColBatchLine, at) = nr;
+    table.At(kColActive, at) = "true";
+  }
+  RunProgress p;
+  p.Seed(table, table.JobLineCount());
+  EXPECT_EQ(p.ProgressText(), "0 of 4 lines done");
+  p.LineStarted(Record(10));
+  p.LineStarted(Record(20));
+  EXPECT_EQ(p.ProgressText(), "0 of 4 lines done, 2 running");
+  p.LineFinished(Record(10), true);
+  p.LineRecordedAs(10, "failed");
+  p.RetryCopyAdded(Record(50, 10), Record(10));
+  EXPECT_EQ(p.ProgressText(), "1 of 5 lines done, 1 running");  // the copy is one more
+  p.LineFinished(Record(50, 10), true);
+  p.LineRecordedAs(50, "failed");
+  p.RetryCopyAdded(Record(60, 50), Record(50, 10));
+  p.LineFinished(Record(20), true);
+  p.LineRecordedAs(20, "ended");  // stopped, or its time limit
+  EXPECT_FALSE(p.Lines()[0].retried_ok);
+  p.LineFinished(Record(60, 50), false);
+  p.LineRecordedAs(60, "ok");
+  p.LineWaitsForPlace(Record(40));
+  p.Ended();
+  EXPECT_EQ(Listing(p), "10:FAILED r50:FAILED r60:OK 20:ended 30:not run 40:not run");
+  EXPECT_EQ(p.ProgressText(), "6 of 6 lines done");
+  const bool made_good[] = {true, true, false, false, false, false};
+  for (std::size_t i = 0; i < p.Lines().size(); ++i)
+    EXPECT_EQ(p.Lines()[i].retried_ok, made_good[i]) << p.Lines()[i].number;
+}
+
 }  // namespace
 }  // namespace zeljob

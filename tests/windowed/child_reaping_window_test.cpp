@@ -53,8 +53,8 @@ TEST_F(ChildReaping, AToolThatEndsAfterItsRunIsReaped) {
 }
 
 // A stopped run leaves its line running (past the 3 s in which a second stop is still waited
-// for); once its monitor is closed the run is released and waits for nothing, and the line
-// ends later by itself.
+// for); its monitor closed (which asks, as the line still runs), the run is released once the
+// line has ended by itself, and nothing is left unreaped.
 TEST_F(ChildReaping, ALineLeftRunningByAReleasedRunIsReaped) {
   RunSession* run = Execute({"10", "Stage Loader", "-sleep 6000"});
   ASSERT_NE(run, nullptr);
@@ -64,6 +64,7 @@ TEST_F(ChildReaping, ALineLeftRunningByAReleasedRunIsReaped) {
   }));
   window_.MonitorOf(run)->findChild<QPushButton*>("Stop")->click();
   ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 30000));
+  presenter_.answers.push_back(MsgAnswer::Yes);
   window_.MonitorOf(run)->close();
   ASSERT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));
   EXPECT_TRUE(NoChildLeft()) << "zombies: " << test::ZombieChildren().size();

@@ -101,7 +101,7 @@ TEST_F(ResumeFromWindow, RunFailedLinesAgainRunsTheSavedJobWithoutItsOkLines) {
   ASSERT_NE(window_.MonitorOf(second), nullptr);
   EXPECT_NE(window_.MonitorOf(second), window_.MonitorOf(first));
   EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
-  EXPECT_EQ(States(*second), (std::vector<std::string>{"10 OK", "20 OK"}));
+  EXPECT_EQ(States(*second), (std::vector<std::string>{"10 reused", "20 OK"}));
   EXPECT_NE(second->Progress().Lines()[0].note.find("taken from the earlier run"),
             std::string::npos);
   EXPECT_EQ(Runs("10"), 1);
@@ -223,7 +223,7 @@ TEST_F(ResumeFromWindow, RunHistoryResumesTheChosenRun) {
   RunSession* second = AwaitNewRun(1);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->Progress().StatusText(), "Finished without errors");
-  EXPECT_EQ(States(*second), (std::vector<std::string>{"10 OK", "20 OK"}));
+  EXPECT_EQ(States(*second), (std::vector<std::string>{"10 reused", "20 OK"}));
   EXPECT_EQ(Runs("10"), 1);
   EXPECT_EQ(Runs("20"), 2);
   for (const Message& m : presenter_.shown)

@@ -32,9 +32,13 @@ struct HistoryWindow {
   BatchDefinitionFrm window;
   std::vector<QUrl> opened;
   bool open_works = true;
+  const std::string admin_report = dir / "r/admin.htm";
   HistoryWindow() {
     const std::string log = dir / "log";
     const std::string job = dir / "job.xml";
+    // The reports the records name exist, as a run leaves them.
+    std::filesystem::create_directory(dir / "r");
+    test::WriteFile(admin_report, "<html></html>");
     auto place = [&](const std::string& folder, const std::string& text) {
       std::filesystem::create_directories(log + "/" + folder);
       test::WriteFile(log + "/" + folder + "/TarkJob~1_Run.json", text);
@@ -44,14 +48,15 @@ struct HistoryWindow {
               job, "2026-12-20T02:00:00.000+01:00", "2026-12-20T02:05:00.000+01:00", "finished",
               "Finished without errors",
               {{10, 0, "ok", "2026-12-20T02:00:00.000+01:00", "2026-12-20T02:04:00.000+01:00"},
-               {20, 0, "ok", "2026-12-20T02:04:00.000+01:00", "2026-12-20T02:05:00.000+01:00"}}));
-    place(
-        "20261221_020000",
-        test::Record(
-            job, "2026-12-21T02:00:00.000+01:00", "2026-12-21T02:01:30.000+01:00", "finished",
-            "Finished with error(s)",
-            {{10, 0, "ok", "2026-12-21T02:00:00.000+01:00", "2026-12-21T02:01:00.000+01:00"},
-             {20, 0, "failed", "2026-12-21T02:01:00.000+01:00", "2026-12-21T02:01:30.000+01:00"}}));
+               {20, 0, "ok", "2026-12-20T02:04:00.000+01:00", "2026-12-20T02:05:00.000+01:00"}},
+              1, admin_report));
+    place("20261221_020000",
+          test::Record(
+              job, "2026-12-21T02:00:00.000+01:00", "2026-12-21T02:01:30.000+01:00", "finished",
+              "Finished with error(s)",
+              {{10, 0, "ok", "2026-12-21T02:00:00.000+01:00", "2026-12-21T02:01:00.000+01:00"},
+               {20, 0, "failed", "2026-12-21T02:01:00.000+01:00", "2026-12-21T02:01:30.000+01:00"}},
+              1, admin_report));
     window.Document().CurrentJobFile = job;
     test::Field(window, "LogFileDir")->setText(QString::fromStdString(log));
     SetDesktopOpener([this](const QUrl& url) {
@@ -111,28 +116,62 @@ TEST(RunHistoryWindow, ListsTheRunsAndComparesTheirLines) {
   EXPECT_EQ(Column(history->Lines(), 4), QStringList({"", ""}));
 }
 
+// A record names its reports as the run gave them; a relative one (of an older record) is taken
+// from the folder the editor runs in, as its runs are. What does not exist, or what nothing
+// opens, is said in a box with the path to copy.
 TEST(RunHistoryWindow, OpensReportsAndFolderAndSaysWhenItCannot) {
   HistoryWindow w;
+  test::ScopedWorkingFolder here(w.dir.path());
+  std::filesystem::create_directories(w.dir / "log/20261222_020000");
+  test::WriteFile(w.dir / "log/20261222_020000/TarkJob~1_Run.json",
+                  test::Record(w.dir / "job.xml", "2026-12-22T02:00:00.000+01:00",
+                               "2026-12-22T02:01:00.000+01:00", "finished",
+                               "Finished without errors", {}, 1, "reports/admin.htm"));
+  std::filesystem::create_directories(w.dir / "reports");
+  test::WriteFile(w.dir / "reports/admin.htm", "<html></html>");
   RunHistoryWindow* history = w.Open();
   ASSERT_NE(history, nullptr);
   auto* admin = history->findChild<QPushButton*>(QStringLiteral("HistoryAdminReport"));
   auto* user = history->findChild<QPushButton*>(QStringLiteral("HistoryUserReport"));
   auto* folder = history->findChild<QPushButton*>(QStringLiteral("HistoryRunFolder"));
   ASSERT_TRUE(admin && user && folder);
-  EXPECT_TRUE(admin->isEnabled());
   EXPECT_FALSE(user->isEnabled());  // the fixture's end users' report was not made
-  admin->click();
-  folder->click();
-  ASSERT_EQ(w.opened.size(), 2u);
-  EXPECT_EQ(w.opened[0], QUrl::fromLocalFile(QStringLiteral("/r/admin.htm")));
-  EXPECT_EQ(w.opened[1].toLocalFile().toStdString(), w.dir / "log/20261221_020000/");
-
   ScriptedPresenter presenter;
-  w.open_works = false;
-  admin->click();
-  ASSERT_EQ(presenter.shown.size(), 1u);
-  EXPECT_EQ(presenter.shown[0].title, "Run History");
-  EXPECT_EQ(presenter.shown[0].prompt, "It could not be opened: /r/admin.htm");
+  struct Case {
+    int run;
+    QPushButton* button;
+    bool open_works;
+    std::string opened;  // empty: nothing is opened, a box says why
+    std::string detail;
+  } cases[] = {
+      {0, admin, true, w.dir / "reports/admin.htm", ""},
+      {0, folder, true, w.dir / "log/20261222_020000/", ""},
+      {1, admin, true, "", w.admin_report + "\nIt does not exist."},
+      {0, admin, false, "",
+       w.dir / "reports/admin.htm\nNo application to open it was found; open it by hand."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail.empty() ? c.opened : c.detail);
+    if (c.run == 1) std::filesystem::remove(w.admin_report);
+    history->SelectRun(c.run);
+    ASSERT_TRUE(c.button->isEnabled());
+    w.opened.clear();
+    presenter.shown.clear();
+    w.open_works = c.open_works;
+    c.button->click();
+    if (!c.opened.empty()) {
+      ASSERT_EQ(w.opened.size(), 1u);
+      EXPECT_EQ(w.opened[0].toLocalFile().toStdString(), c.opened);
+      EXPECT_TRUE(presenter.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    const Message& m = presenter.shown[0];
+    EXPECT_EQ(m.title, "Run History");
+    EXPECT_EQ(m.prompt, "The administrators' report could not be opened");
+    EXPECT_EQ(m.detail, c.detail);
+    EXPECT_EQ(m.copy_text, c.detail.substr(0, c.detail.find('\n')));
+  }
 }
 
 TEST(RunHistoryWindow, RefreshFindsANewRun) {

@@ -20,6 +20,8 @@
 #include <filesystem>
 
 #include "engine/engine_test_support.h"
+#include "engine/run_record.h"
+#include "engine/run_record_reader.h"
 #include "model/job_line_types.h"
 #include "run_window_fixture.h"
 #include "window_support.h"
@@ -34,44 +36,20 @@ namespace {
 using test::Field;
 using test::Line;
 using test::MakeRow;
+using test::RunFromWindow;
 using testing::ScriptedPresenter;
 
-class RunFromWindow : public test::RunWindowFixture {
- protected:
-  void AddLines(const std::vector<Line>& lines) {
-    for (const Line& l : lines) window_.TableModel().AppendRow(MakeRow(l));
+// The processes whose command line holds `text` (a run's file names them).
+std::vector<std::string> ProcessesNaming(const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string cmdline = test::ReadFile(entry.path() / "cmdline");
+    if (!text.empty() && cmdline.find(text) != std::string::npos)
+      found.push_back(entry.path().filename().string());
   }
-  // Execute on a job bound to a file: saved without a dialog, then confirmed.
-  RunSession* Execute() {
-    if (window_.Document().CurrentJobFile.empty()) {
-      presenter_.files.push_back(dir_ / "job.xml");
-      window_.SaveAsBatch_Click();
-    }
-    presenter_.answers.push_back(MsgAnswer::Ok);
-    const std::size_t before = window_.Runs().size();
-    window_.findChild<QAction*>("ExecuteJob")->trigger();
-    if (window_.Runs().size() != before + 1) return nullptr;
-    return window_.Runs().back();
-  }
-  // A tool that a stop left running has ended once its status file holds its result.
-  static void WaitForTool(const RunSession& run, const std::string& status_suffix) {
-    WaitForTool(run.Progress().RunFolder(), status_suffix);
-  }
-  static void WaitForTool(const std::string& run_folder, const std::string& status_suffix) {
-    const std::string status = test::FindInFolder(run_folder, status_suffix);
-    ASSERT_FALSE(status.empty());
-    EXPECT_TRUE(
-        test::WaitUntil([&] { return test::ReadFile(status).rfind("running", 0) != 0; }, 60000));
-    QTest::qWait(100);
-  }
-  static std::vector<std::string> States(const RunSession& run) {
-    std::vector<std::string> out;
-    for (const MonitorLine& l : run.Progress().Lines())
-      out.push_back((l.retry ? "retry " : "") + std::to_string(l.number) + " " +
-                    LineStateText(l.state));
-    return out;
-  }
-};
+  return found;
+}
 
 TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) {
   AddLines({{"10", "Stage Loader", "-sleep 10"}});
@@ -126,6 +104,53 @@ TEST_F(RunFromWindow, MonitorSaysWhatCannotBeOpenedShowsALogAndClosesOnItsKeys) 
   EXPECT_LE(monitor->height(), room.height());
 }
 
+// The shipped example's way: reports and log folder relative to the folder the editor was
+// started in. The buttons open the files the run wrote there, by their absolute paths, and the
+// record names the reports so that a reader in another folder finds them too.
+TEST_F(RunFromWindow, RelativeReportPathsOpenFromTheRunsWorkingFolder) {
+  std::filesystem::create_directories(dir_.path() / "out/log");
+  test::ScopedWorkingFolder here(dir_.path());
+  Field(window_, "LogFile")->setText("out/admin.htm");
+  Field(window_, "UserFile")->setText("out/user.htm");
+  Field(window_, "LogFileDir")->setText("out/log");
+  AddLines({{"10", "Stage Loader", "-sleep 10"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  RunMonitor* monitor = window_.MonitorOf(run);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  ASSERT_EQ(run->Progress().StatusText(), "Finished without errors");
+  const std::string run_folder = dir_ / run->Progress().RunFolder();
+  EXPECT_EQ(monitor->RunFolderText().toStdString(), "Run folder: " + run_folder);
+  std::vector<std::string> opened;
+  SetDesktopOpener([&](const QUrl& url) {
+    opened.push_back(url.toLocalFile().toStdString());
+    return true;
+  });
+  for (const char* name : {"OpenAdminReport", "OpenUserReport", "OpenRunFolder"})
+    monitor->findChild<QPushButton*>(name)->click();
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{dir_ / "out/admin.htm", dir_ / "out/user.htm", run_folder}));
+  EXPECT_TRUE(presenter_.shown.size() <= 2u);  // the save and execute questions only
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadRunRecord(dir_ / run->RecordPath(), record, why)) << why;
+  EXPECT_EQ(record.admin_report.path, dir_ / "out/admin.htm");
+  EXPECT_EQ(record.user_report.path, dir_ / "out/user.htm");
+
+  // A report gone since: the box names it, to copy, and nothing is opened.
+  std::filesystem::remove(dir_ / "out/user.htm");
+  opened.clear();
+  const std::size_t before = presenter_.shown.size();
+  monitor->findChild<QPushButton*>("OpenUserReport")->click();
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(presenter_.shown.size(), before + 1);
+  EXPECT_EQ(presenter_.shown.back().prompt, "The end users' report could not be opened");
+  EXPECT_EQ(presenter_.shown.back().detail, dir_ / "out/user.htm\nIt does not exist.");
+  EXPECT_EQ(presenter_.shown.back().copy_text, dir_ / "out/user.htm");
+  SetDesktopOpener([](const QUrl&) { return true; });
+  log_->Drain();
+}
+
 // At a larger font the monitor opens taller, with room for its rows beside the result, as
 // far as the screen allows.
 TEST(RunMonitorLayout, OpensWithRoomForItsRowsAtALargerFont) {
@@ -174,6 +199,14 @@ TEST_F(RunFromWindow, MonitorShowsEveryLineToItsEndAndOpensTheReports) {
                                                     "retry " + copy + " OK"}));
   EXPECT_EQ(run->Progress().StatusText(), "Finished with error(s)");
   EXPECT_EQ(monitor->ResultText(), "Finished with error(s)");
+  EXPECT_TRUE(monitor->ElapsedText().endsWith("; 5 of 5 lines done"))
+      << monitor->ElapsedText().toStdString();
+  // Line 50 failed, and its retry copy made it good: amber, not the red of line 20.
+  const QAbstractItemModel* shown = monitor->findChild<QTableView*>("RunLines")->model();
+  const auto colour = [&](int row) { return shown->index(row, 3).data(Qt::ForegroundRole); };
+  EXPECT_NE(colour(3), colour(1));
+  EXPECT_TRUE(run->Progress().Lines()[3].retried_ok);
+  EXPECT_FALSE(run->Progress().Lines()[1].retried_ok);
   for (const MonitorLine& l : run->Progress().Lines()) {
     EXPECT_FALSE(l.start_time.empty()) << l.number;
     EXPECT_FALSE(l.end_time.empty()) << l.number;
@@ -217,7 +250,8 @@ TEST_F(RunFromWindow, ARunGoesOnceItHasEndedAndItsMonitorIsClosed) {
     return !first->Progress().Lines().empty() &&
            first->Progress().Lines()[0].state == LineState::Running;
   }));
-  first_monitor->close();  // while the run goes on
+  presenter_.answers.push_back(MsgAnswer::Yes);  // close it, and let the run go on
+  first_monitor->close();
   QTest::qWait(50);
   ASSERT_EQ(window_.Runs().size(), 1u);
   EXPECT_TRUE(first->Running());
@@ -251,7 +285,7 @@ TEST_F(RunFromWindow, StopEndsARunWhoseToolHangsAndStillMakesTheReports) {
   window_.MonitorOf(run)->findChild<QPushButton*>("Stop")->click();
   ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }, 60000));
   EXPECT_EQ(run->Progress().StatusText(), "Finished with fatal error");
-  EXPECT_EQ(States(*run)[1], "20 waiting");  // no new line started
+  EXPECT_EQ(States(*run)[1], "20 not run");  // no new line started
   bool noted = false;
   for (const std::string& n : run->Progress().Notes())
     noted = noted || n.find("stopped by the user") != std::string::npos;
@@ -287,6 +321,18 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
   EXPECT_FALSE(button->isEnabled());
   ASSERT_TRUE(test::WaitUntil([&] { return States(*run)[0] == "10 ended"; }, 60000));
   EXPECT_FALSE(button->isEnabled());
+  EXPECT_FALSE(run->Progress().Lines()[0].end_time.empty());
+  // The note that the line was left running no longer holds; the record says it ended.
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Busy(); }, 60000));
+  for (const std::string& n : run->Progress().Notes())
+    EXPECT_EQ(n.find("left alone"), std::string::npos) << n;
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadRunRecord(run->RecordPath(), record, why)) << why;
+  EXPECT_EQ(record.state, "stopped");
+  ASSERT_EQ(record.lines.size(), 1u);
+  EXPECT_EQ(record.lines[0].state, "ended");
+  EXPECT_FALSE(record.lines[0].end.empty());
   log_->Drain();
 }
 
@@ -328,40 +374,51 @@ TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
   EXPECT_EQ(log_->Drain().size(), 2u);
 }
 
-TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsAndWaitsForTheReports) {
-  AddLines({{"10", "Stage Loader", "-sleep 4000"}});
+// Exit during a run: Yes stops the run and ends its line as End Running Lines would, the
+// record is finished with the line ended, and only then the editor closes.
+TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsEndsItsLinesAndFinishesTheRecord) {
+  AddLines({{"10", "Stage Loader", "-sleep 120000"}});
   RunSession* run = Execute();
   ASSERT_NE(run, nullptr);
   ASSERT_TRUE(window_.Document().JobSaved);  // no save question comes first
-  // Its tool started, so that the stop leaves it running and the test waits for its end.
   ASSERT_TRUE(test::WaitUntil([&] {
     return !run->Progress().Lines().empty() &&
            run->Progress().Lines()[0].state == LineState::Running;
   }));
-  const std::string run_folder = run->Progress().RunFolder();
+  const std::string record_path = run->RecordPath();
   QSignalSpy closed(&window_, &BatchDefinitionFrm::EditorClosed);
   presenter_.answers.push_back(MsgAnswer::No);
   window_.findChild<QAction*>("Exit")->trigger();
   ASSERT_FALSE(presenter_.shown.empty());
-  const Message& asked = presenter_.shown.back();
+  const Message asked = presenter_.shown.back();
   EXPECT_EQ(asked.prompt, "A job is still running. Stop it and exit ?");
   EXPECT_EQ(asked.title, "Exit");
   EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
   EXPECT_EQ(asked.icon, MsgIcon::Exclamation);
+  EXPECT_NE(asked.detail.find("End Running Lines"), std::string::npos) << asked.detail;
   QTest::qWait(200);
   EXPECT_TRUE(run->Running());
   EXPECT_TRUE(window_.isVisible());
 
   presenter_.answers.push_back(MsgAnswer::Yes);
   window_.close();
-  EXPECT_TRUE(window_.isVisible());  // until the run has written its reports
+  EXPECT_TRUE(window_.isVisible());  // until the run has ended its line and its record
   EXPECT_EQ(closed.count(), 0);
   ASSERT_TRUE(test::WaitUntil([&] { return !window_.isVisible(); }, 60000));
   EXPECT_EQ(closed.count(), 1);
-  EXPECT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));  // ended, monitor closed
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadRunRecord(record_path, record, why)) << why;
+  EXPECT_EQ(record.state, "stopped");
+  EXPECT_EQ(record.result, "Finished with fatal error");
+  ASSERT_EQ(record.lines.size(), 1u);
+  EXPECT_EQ(record.lines[0].state, "ended");
+  EXPECT_FALSE(record.lines[0].end.empty());
+  // The line's program is gone, not left as an orphan.
+  EXPECT_TRUE(ProcessesNaming(record.lines[0].log_file).empty());
+  EXPECT_TRUE(test::WaitUntil([&] { return window_.Runs().empty(); }));  // over, monitor closed
   EXPECT_TRUE(test::FileExists(dir_ / "admin.htm"));
   EXPECT_EQ(log_->Drain().size(), 1u);
-  WaitForTool(run_folder, "_10StageLoad_Stat.txt");
 }
 
 // The run's log entry cannot be sent: the window is told as a note of the run, and no box comes

@@ -313,6 +313,34 @@ int main(int argc, char** argv) {
       window.TableModel().RemoveRow(static_cast<std::int16_t>(added));
     }
 
+    // A long job, four lines at a time: the monitor of a run that no longer fits its rows.
+    {
+      zeljob::JobLineTable::Row step = doc.Table.RowAt(0);
+      for (int i = 0; i < 52; ++i) {
+        step[zeljob::kColBatchLine] = zeljob::Cell(std::to_string(100 + 10 * i));
+        step[zeljob::kColWait] = zeljob::Cell(i < 4 ? "" : std::to_string(60 + 10 * i));
+        step[zeljob::kColOptions] = zeljob::Cell("-sleep " + std::to_string(300 + 100 * (i % 4)));
+        window.TableModel().AppendRow(step);
+      }
+      window.SaveBatch_Click();
+      window.ExecuteJob_Click();
+      zeljob::RunSession* long_run = window.Runs().empty() ? nullptr : window.Runs().back();
+      zeljob::RunMonitor* long_monitor = long_run ? window.MonitorOf(long_run) : nullptr;
+      ok = long_monitor != nullptr && QTest::qWaitForWindowExposed(long_monitor) && ok;
+      if (long_monitor != nullptr) {
+        WaitUntil(
+            [&] {
+              const auto& lines = long_run->Progress().Lines();
+              return lines.size() > 40 && lines[40].state == zeljob::LineState::Running;
+            },
+            30000);
+        QTest::qWait(300);
+        ok = Shoot(*long_monitor, png("run_monitor_long")) && ok;
+        ok = WaitUntil([&] { return !long_run->Busy(); }, 60000) && ok;
+        long_monitor->close();
+      }
+    }
+
     window.Help_Click();
     ok = window.Help() != nullptr && QTest::qWaitForWindowExposed(window.Help()) && ok;
     ok = Shoot(*window.Help(), png("help")) && ok;
