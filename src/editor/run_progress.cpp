@@ -1,5 +1,7 @@
 #include "editor/run_progress.h"
 
+#include "editor/monitor_times.h"
+
 namespace zeljob {
 
 void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
@@ -26,6 +28,16 @@ void RunProgress::ExecutorChosen(const std::string& executor, const std::string&
   executor_text_ += ")";
 }
 
+void RunProgress::SetRunStart(const std::string& report_time) {
+  run_day_ = ReportDay(report_time);
+}
+
+int RunProgress::FirstRunning() const {
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].state == LineState::Running) return static_cast<int>(i);
+  return -1;
+}
+
 int RunProgress::Find(std::int32_t number) const {
   for (std::size_t i = 0; i < lines_.size(); ++i)
     if (lines_[i].number == number) return static_cast<int>(i);
@@ -50,6 +62,7 @@ void RunProgress::LineStarted(const clsJobLine& line) {
   entry.log_file = line.LogFileName();
   entry.state = LineState::Running;
   entry.start_time = line.StartingTime();
+  entry.start_instant = line.StartingInstant();
 }
 
 void RunProgress::LineWaitsForPlace(const clsJobLine& line) {
@@ -65,13 +78,14 @@ void RunProgress::LeftRunning(const std::vector<std::int16_t>& numbers) {
   left_running_ = numbers;
 }
 
-void RunProgress::LeftLineEnded(std::int16_t number, const std::string& end_time) {
+void RunProgress::LeftLineEnded(std::int16_t number, const ReportStamp& end) {
   std::erase(left_running_, number);
   const int at = Find(number);
   if (at < 0) return;
   MonitorLine& line = lines_[static_cast<std::size_t>(at)];
   line.state = LineState::Ended;
-  line.end_time = end_time;
+  line.end_time = end.text;
+  line.end_instant = end.instant;
   if (left_running_.empty()) LinesLeftEnded();
 }
 
@@ -105,6 +119,8 @@ void RunProgress::LineFailedToStart(const clsJobLine& line, const std::string& w
   entry.note = why;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();
+  entry.start_instant = line.StartingInstant();
+  entry.end_instant = line.StopInstant();
 }
 
 void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
@@ -113,6 +129,8 @@ void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
   entry.state = failed ? LineState::Failed : LineState::Ok;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();
+  entry.start_instant = line.StartingInstant();
+  entry.end_instant = line.StopInstant();
   // The record's word follows (LineRecordedAs); without a record the run's own outcome holds.
   if (!failed) LineRecordedAs(entry.number, "ok");
 }
@@ -161,6 +179,8 @@ void RunProgress::LineReused(const clsJobLine& line, const std::string& from) {
   entry.state = LineState::Reused;
   entry.start_time = line.StartingTime();
   entry.end_time = line.StopTime();
+  entry.start_instant = line.StartingInstant();
+  entry.end_instant = line.StopInstant();
   entry.note = "taken from " + from;
 }
 

@@ -2,6 +2,7 @@
 // state and times (retry copies under their line), and the run's result once it ended.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "editor/line_states.h"
 #include "model/cls_job_line.h"
 #include "model/job_line_table.h"
+#include "model/report_time.h"
 
 namespace zeljob {
 
@@ -22,6 +24,9 @@ struct MonitorLine {
   LineState state = LineState::Waiting;
   std::string start_time;
   std::string end_time;
+  // The same instants, when known: the line's duration comes from them.
+  std::optional<std::chrono::system_clock::time_point> start_instant;
+  std::optional<std::chrono::system_clock::time_point> end_instant;
   std::string note;      // why it failed to start, or that its time limit was reached
   std::string log_file;  // the log file the line's program writes, once it was started
   // It failed, but a retry copy of it ended OK: the run took its failure back.
@@ -38,7 +43,7 @@ class RunProgress {
   void LineTimeLimitReached(const clsJobLine& line, const std::string& reason);
   // The lines a stopped run left running when it ended; each one ended later is "ended".
   void LeftRunning(const std::vector<std::int16_t>& numbers);
-  void LeftLineEnded(std::int16_t number, const std::string& end_time);
+  void LeftLineEnded(std::int16_t number, const ReportStamp& end);
   // True while a line of the run still runs: during the run, or left running after it.
   bool AnyLineRunning() const;
   void LineFailedToStart(const clsJobLine& line, const std::string& why);
@@ -52,6 +57,10 @@ class RunProgress {
   void RunFolderMade(const std::string& run_folder) { run_folder_ = run_folder; }
   // The folder the run was started in: the job's relative paths are taken from it.
   void SetWorkingFolder(const std::string& folder) { working_folder_ = folder; }
+  // The report time the run started at: times on its day are shown without their date.
+  void SetRunStart(const std::string& report_time);
+  // "2026 Sep 30" of the run's start, empty before it started.
+  const std::string& RunDay() const { return run_day_; }
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments);
   void Note(const std::string& text) { notes_.push_back(text); }
   // A note that holds only while the lines a stop left running run: once they have ended
@@ -79,6 +88,8 @@ class RunProgress {
   std::string ProgressText() const;
   // Index into Lines() of the entry with this job line number, or -1.
   int Find(std::int32_t number) const;
+  // Index into Lines() of the first line that runs, or -1.
+  int FirstRunning() const;
 
  private:
   MonitorLine& Entry(const clsJobLine& line);
@@ -86,6 +97,7 @@ class RunProgress {
   std::vector<MonitorLine> lines_;
   std::string run_folder_;
   std::string working_folder_;
+  std::string run_day_;
   std::string executor_text_;
   std::vector<std::string> notes_;
   std::optional<std::int16_t> status_;

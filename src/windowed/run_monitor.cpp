@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 #include <QUrl>
@@ -84,7 +85,12 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   lines_->setColumnWidth(2,
                          m.horizontalAdvance(QStringLiteral("Halvex 2.1 User Extraction")) + pad);
   lines_->setColumnWidth(3, m.horizontalAdvance(QStringLiteral("failed to start")) + pad);
-  lines_->setColumnWidth(4, m.horizontalAdvance(QStringLiteral("2026 Sep 30 23:59:59")) + pad);
+  // Room for a date: a line that ran past midnight, or one taken over from an earlier run.
+  const int time_width = m.horizontalAdvance(QStringLiteral("2026 Sep 30 23:59:59")) + pad;
+  lines_->setColumnWidth(4, time_width);
+  lines_->setColumnWidth(5, time_width);
+  lines_->setColumnWidth(RunProgressModel::kDurationColumn,
+                         m.horizontalAdvance(QStringLiteral("10 h 59 min")) + pad);
   layout->addWidget(lines_, 1);
 
   elapsed_ = new QLabel(this);
@@ -165,13 +171,23 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   connect(&session, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
   connect(&session, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
   connect(&session, &RunSession::Changed, this, [this] { Refresh(); });
-  connect(&session, &RunSession::LineChanged, this, [this] { UpdateStopButton(); });
+  connect(&session, &RunSession::LineChanged, this, [this] {
+    UpdateStopButton();
+    FollowRunningLine();
+  });
+  connect(lines_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!following_scroll_)
+      follower_.UserScrolled(session_.Progress().FirstRunning(), lines_->rowAt(0), RowsInView());
+  });
   connect(&session, &RunSession::Ended, this, [this] { ShowEnd(); });
-  connect(&tick_, &QTimer::timeout, this, [this] { elapsed_->setText(ElapsedText()); });
+  connect(&tick_, &QTimer::timeout, this, [this] {
+    elapsed_->setText(ElapsedText());
+    model_->TimePassed();
+  });
   tick_.start(250);
   elapsed_->setText(ElapsedText());
   int width = 0;
-  for (int c = 0; c < 5; ++c) width += lines_->columnWidth(c);
+  for (int c = 0; c < model_->columnCount(); ++c) width += lines_->columnWidth(c);
   // Ten rows beside the rest, the result below them included, at any font.
   const int table = lines_->horizontalHeader()->sizeHint().height() +
                     kRowsShown * lines_->verticalHeader()->defaultSectionSize() +
@@ -180,7 +196,7 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   const int rest = layout->sizeHint().height() - lines_->sizeHint().height() +
                    result_->sizeHint().height() + layout->spacing() +
                    2 * fontMetrics().lineSpacing();
-  resize(width + lines_->columnWidth(4) + 3 * pad, std::max(460, rest + table));
+  resize(width + 3 * pad, std::max(460, rest + table));
   // Within the screen it opens on, whatever its scale: a wide table scrolls instead.
   if (const QScreen* s = owner != nullptr && owner->screen() ? owner->screen()
                                                              : QGuiApplication::primaryScreen()) {
@@ -188,6 +204,22 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
     resize(std::min(this->width(), room.width() * 9 / 10),
            std::min(this->height(), room.height() * 9 / 10));
   }
+}
+
+int RunMonitor::RowsInView() const {
+  const int row = lines_->verticalHeader()->defaultSectionSize();
+  return row > 0 ? std::max(1, lines_->viewport()->height() / row) : 1;
+}
+
+void RunMonitor::FollowRunningLine() {
+  const int row = session_.Progress().FirstRunning();
+  if (row >= model_->rowCount()) return;
+  const int top = lines_->rowAt(0);
+  const auto to = follower_.ScrollTo(row, top < 0 ? 0 : top, RowsInView());
+  if (!to) return;
+  following_scroll_ = true;
+  lines_->scrollTo(model_->index(*to, 0), QAbstractItemView::PositionAtTop);
+  following_scroll_ = false;
 }
 
 void RunMonitor::ShowLineLog(const MonitorLine& line) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "editor/row_follower.h"
 #include "editor/run_progress.h"
 
 class QCloseEvent;
@@ -51,6 +52,9 @@ class RunMonitor : public QWidget {
   // The line's log file in a read-only window of its own.
   void ShowLineLog(const MonitorLine& line);
   void UpdateStopButton();
+  // Keeps the first running line in view, unless the user looks elsewhere.
+  void FollowRunningLine();
+  int RowsInView() const;
   // A report or the run folder, a relative path taken from the run's working folder.
   void Open(const std::string& path, const char* what) const;
 
@@ -69,6 +73,8 @@ class RunMonitor : public QWidget {
   QPushButton* run_folder_;
   QPushButton* run_again_;
   QTimer tick_;
+  RowFollower follower_;
+  bool following_scroll_ = false;  // the view moves because FollowRunningLine moved it
 };
 
 }  // namespace zeljob

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QGuiApplication>
 
+#include "editor/monitor_times.h"
 #include "windowed/palette_colours.h"
 
 namespace zeljob {
@@ -27,8 +28,9 @@ QColor StateColour(const MonitorLine& line, const QPalette& palette) {
   }
 }
 
-constexpr const char* kCaptions[] = {"Job Line", "Description", "Type", "State", "Start", "End"};
-constexpr int kColumns = 6;
+constexpr const char* kCaptions[] = {"Job Line", "Description", "Type",    "State",
+                                     "Start",    "End",         "Duration"};
+constexpr int kColumns = 7;
 
 }  // namespace
 
@@ -58,14 +60,23 @@ QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
       case 3:
         return QString::fromLatin1(LineStateText(line.state));
       case 4:
-        return QString::fromStdString(line.start_time);
+        return QString::fromStdString(ShownTime(line.start_time, progress_.RunDay()));
       case 5:
-        return QString::fromStdString(line.end_time);
+        return QString::fromStdString(ShownTime(line.end_time, progress_.RunDay()));
+      case kDurationColumn:
+        return QString::fromStdString(LineDurationText(line, std::chrono::system_clock::now()));
     }
   }
+  if (role == Qt::TextAlignmentRole && index.column() == kDurationColumn)
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   if (role == Qt::ForegroundRole && index.column() == 3) {
     const QColor c = StateColour(line, QGuiApplication::palette());
     if (c.isValid()) return c;
+  }
+  // The date the column leaves out is there to be read.
+  if (role == Qt::ToolTipRole && (index.column() == 4 || index.column() == 5)) {
+    const std::string& full = index.column() == 4 ? line.start_time : line.end_time;
+    if (!full.empty()) return QString::fromStdString(full);
   }
   if (role == Qt::ToolTipRole) {
     QString tip = QString::fromStdString(line.note);
@@ -106,6 +117,14 @@ void RunProgressModel::LineInserted(int index) {
   beginInsertRows({}, index, index);
   shown_.insert(shown_.begin() + index, lines[static_cast<std::size_t>(index)]);
   endInsertRows();
+}
+
+void RunProgressModel::TimePassed() {
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    if (shown_[i].state != LineState::Running) continue;
+    const QModelIndex at = index(static_cast<int>(i), kDurationColumn);
+    emit dataChanged(at, at, {Qt::DisplayRole});
+  }
 }
 
 }  // namespace zeljob

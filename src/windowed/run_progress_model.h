@@ -1,6 +1,6 @@
-// The lines of one run for the run monitor's view: job line, description, type, state, start and
-// end. The model shows its own copy of the lines, brought up to date as the session reports each
-// change or insertion, so that a view never sees a line before it is told of it.
+// The lines of one run for the run monitor's view: job line, description, type, state, start,
+// end and duration. The model shows its own copy of the lines, brought up to date as the session
+// reports each change or insertion, so that a view never sees a line before it is told of it.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -25,6 +25,9 @@ class RunProgressModel : public QAbstractTableModel {
   void LineChanged(int index);
   // An entry was inserted at `index` of the progress (a retry copy under its line).
   void LineInserted(int index);
+  // Time went on: the durations of the running lines grow.
+  void TimePassed();
+  static constexpr int kDurationColumn = 6;
 
  private:
   const RunProgress& progress_;

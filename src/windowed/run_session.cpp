@@ -62,7 +62,7 @@ class RunSession::Poster : public RunEvents {
     });
   }
   void LeftLineEnded(std::int16_t number, const std::string&, const std::string& how) override {
-    const std::string when = ReportTimeText(std::chrono::system_clock::now());
+    const ReportStamp when = ReportStamp::Now();
     Post([number, how, when](RunSession& s) {
       s.progress_.LeftLineEnded(number, when);
       s.progress_.Note("Job line " + std::to_string(number) + " was ended after the run (" + how +
@@ -205,6 +205,7 @@ void RunSession::Start() {
   started_ = true;
   start_ = std::chrono::steady_clock::now();
   progress_.SetWorkingFolder(CurrentWorkingFolder());
+  progress_.SetRunStart(ReportTimeText(std::chrono::system_clock::now()));
   start_text_ =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   worker_ = std::thread([this] {
