@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "editor/history_order.h"
 #include "editor/line_states.h"
 #include "editor/run_paths.h"
 #include "platform/message_box.h"
@@ -40,6 +41,28 @@ QString ResultText(const HistoryRun& run) {
   return run.state == "running" ? QStringLiteral("running (or ended without its record)")
                                 : Q(run.state);
 }
+
+// A row that sorts by the keys of what it shows, not by its texts; it knows the index of its
+// run in the listing (or of its line in the run), wherever a sort puts it.
+class KeyedItem : public QTreeWidgetItem {
+ public:
+  KeyedItem(const QStringList& texts, std::size_t index, std::vector<SortKey> keys)
+      : QTreeWidgetItem(texts), index_(index), keys_(std::move(keys)) {}
+  std::size_t Index() const { return index_; }
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() != nullptr ? treeWidget()->sortColumn() : 0;
+    const auto& theirs = static_cast<const KeyedItem&>(other).keys_;
+    if (column < 0 || static_cast<std::size_t>(column) >= keys_.size() ||
+        static_cast<std::size_t>(column) >= theirs.size())
+      return index_ < static_cast<const KeyedItem&>(other).index_;
+    return SortsBefore(keys_[static_cast<std::size_t>(column)],
+                       theirs[static_cast<std::size_t>(column)]);
+  }
+
+ private:
+  std::size_t index_;
+  std::vector<SortKey> keys_;
+};
 
 }  // namespace
 
@@ -73,6 +96,11 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
                            QStringLiteral("Previous run"), QStringLiteral("Change")});
   // The changes stand beside the durations they compare, not at the far edge.
   lines_->header()->setStretchLastSection(false);
+  // Newest first, and the lines in the run's order, until a caption is clicked.
+  runs_->setSortingEnabled(true);
+  runs_->sortByColumn(0, Qt::DescendingOrder);
+  lines_->setSortingEnabled(true);
+  lines_->sortByColumn(0, Qt::AscendingOrder);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 2);
   layout->addWidget(split, 1);
@@ -140,8 +168,8 @@ void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string
 
 void RunHistoryWindow::ShowListing(RunHistoryListing listing, const std::string& log_dir,
                                    const std::string& job_file) {
+  runs_->clear();  // before the runs its rows point into go
   listing_ = std::move(listing);
-  runs_->clear();
   QString where =
       log_dir.empty()
           ? QStringLiteral("The job has no log file directory, so it has no runs.")
@@ -163,10 +191,14 @@ void RunHistoryWindow::ShowListing(RunHistoryListing listing, const std::string&
   }
   where_->setText(where);
   QList<QTreeWidgetItem*> items;
-  for (const HistoryRun& run : listing_.runs) {
-    auto* item = new QTreeWidgetItem({StartText(run.start), Q(DurationText(run.seconds)),
-                                      ResultText(run), QString::number(run.lines_ok),
-                                      QString::number(run.lines_failed), Q(run.run_folder)});
+  for (std::size_t i = 0; i < listing_.runs.size(); ++i) {
+    const HistoryRun& run = listing_.runs[i];
+    std::vector<SortKey> keys;
+    for (int c = 0; c < runs_->columnCount(); ++c) keys.push_back(RunSortKey(run, c));
+    auto* item = new KeyedItem(
+        {StartText(run.start), Q(DurationText(run.seconds)), ResultText(run),
+         QString::number(run.lines_ok), QString::number(run.lines_failed), Q(run.run_folder)},
+        i, std::move(keys));
     item->setToolTip(5, Q(run.record_path));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     // Centred under their captions: a count flush right would run into the folder beside it.
@@ -176,6 +208,7 @@ void RunHistoryWindow::ShowListing(RunHistoryListing listing, const std::string&
   runs_->addTopLevelItems(items);
   for (int c = 0; c < runs_->columnCount() - 1; ++c) runs_->resizeColumnToContents(c);
   FitRunFolders();
+  // The newest run is chosen, wherever the sort put it.
   if (!items.isEmpty()) runs_->setCurrentItem(items.front());
   ShowLines();
   UpdateButtons();
@@ -194,12 +227,19 @@ void RunHistoryWindow::FitRunFolders() {
 }
 
 int RunHistoryWindow::SelectedRun() const {
-  QTreeWidgetItem* item = runs_->currentItem();
-  return item == nullptr ? -1 : runs_->indexOfTopLevelItem(item);
+  const auto* item = static_cast<const KeyedItem*>(runs_->currentItem());
+  return item == nullptr ? -1 : static_cast<int>(item->Index());
 }
 
 void RunHistoryWindow::SelectRun(int index) {
-  runs_->setCurrentItem(runs_->topLevelItem(index));
+  for (int i = 0; i < runs_->topLevelItemCount(); ++i) {
+    auto* item = static_cast<KeyedItem*>(runs_->topLevelItem(i));
+    if (static_cast<int>(item->Index()) == index) {
+      runs_->setCurrentItem(item);
+      return;
+    }
+  }
+  runs_->setCurrentItem(nullptr);
 }
 
 void RunHistoryWindow::ShowLines() {
@@ -209,14 +249,18 @@ void RunHistoryWindow::ShowLines() {
   const auto at = static_cast<std::size_t>(index);
   const HistoryRun* previous = at + 1 < listing_.runs.size() ? &listing_.runs[at + 1] : nullptr;
   QList<QTreeWidgetItem*> items;
-  for (const LineComparison& c : CompareWithPrevious(listing_.runs[at], previous)) {
+  const std::vector<LineComparison> compared = CompareWithPrevious(listing_.runs[at], previous);
+  for (std::size_t i = 0; i < compared.size(); ++i) {
+    const LineComparison& c = compared[i];
     const HistoryLine& l = *c.line;
+    std::vector<SortKey> keys;
+    for (int col = 0; col < lines_->columnCount(); ++col) keys.push_back(LineSortKey(c, i, col));
     QString number = QString::number(l.number);
     if (l.original_number != 0) number += QStringLiteral(" (repeats %1)").arg(l.original_number);
-    auto* item =
-        new QTreeWidgetItem({number, Q(l.description), Q(std::string(RecordStateText(l.state))),
-                             Q(DurationText(l.seconds)), Q(DurationText(c.previous_seconds)),
-                             Q(DurationChangeText(c.change_seconds))});
+    auto* item = new KeyedItem({number, Q(l.description), Q(std::string(RecordStateText(l.state))),
+                                Q(DurationText(l.seconds)), Q(DurationText(c.previous_seconds)),
+                                Q(DurationChangeText(c.change_seconds))},
+                               i, std::move(keys));
     if (!l.reason.empty()) item->setToolTip(2, Q(l.reason));
     for (int col : {3, 4, 5}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     items << item;

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -114,6 +115,76 @@ TEST(RunHistoryWindow, ListsTheRunsAndComparesTheirLines) {
   // The oldest run has none before it.
   history->SelectRun(1);
   EXPECT_EQ(Column(history->Lines(), 4), QStringList({"", ""}));
+}
+
+// A click on a caption sorts by it: the start by the instant (a run recorded at +00:00 among runs
+// recorded at +01:00), the durations by their length, not by the texts. The chosen run stays the
+// one whose lines are shown, wherever the sort puts it.
+TEST(RunHistoryWindow, SortsByTheInstantAndTheLengthNotByTheText) {
+  HistoryWindow w;
+  const std::string folder = w.dir / "log/20261221_013000";
+  std::filesystem::create_directories(folder);
+  test::WriteFile(
+      folder + "/TarkJob~1_Run.json",
+      test::Record(
+          w.dir / "job.xml", "2026-12-21T01:30:00.000+00:00", "2026-12-21T01:30:09.000+00:00",
+          "finished", "Finished without errors",
+          {{10, 0, "ok", "2026-12-21T01:30:00.000+00:00", "2026-12-21T01:30:09.000+00:00"}}, 1,
+          w.admin_report));
+  RunHistoryWindow* history = w.Open();
+  ASSERT_NE(history, nullptr);
+  QTreeWidget* runs = history->Runs();
+  const QStringList newest_first{"2026-12-21 01:30:00", "2026-12-21 02:00:00",
+                                 "2026-12-20 02:00:00"};
+  ASSERT_EQ(Column(runs, 0), newest_first);
+  QHeaderView* header = runs->header();
+  const auto click = [&](int section) {
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+               header->height() / 2));
+  };
+  struct Case {
+    int column;
+    QStringList starts;  // the runs in the order the click gives, by their start
+  };
+  const Case cases[] = {
+      {1,
+       {"2026-12-21 01:30:00", "2026-12-21 02:00:00", "2026-12-20 02:00:00"}},  // 9 s, 90 s, 5 min
+      {1,
+       {"2026-12-20 02:00:00", "2026-12-21 02:00:00",
+        "2026-12-21 01:30:00"}},  // again: longest first
+      {0, {"2026-12-20 02:00:00", "2026-12-21 02:00:00", "2026-12-21 01:30:00"}},  // oldest first
+      {0, newest_first},
+      // Lines failed 0, 1, 0: equal counts keep the order they had, newest first.
+      {4, {"2026-12-21 01:30:00", "2026-12-20 02:00:00", "2026-12-21 02:00:00"}},
+      {1, {"2026-12-21 01:30:00", "2026-12-21 02:00:00", "2026-12-20 02:00:00"}},
+      {1, {"2026-12-20 02:00:00", "2026-12-21 02:00:00", "2026-12-21 01:30:00"}},
+  };
+  for (const Case& c : cases) {
+    click(c.column);
+    EXPECT_EQ(Column(runs, 0), c.starts) << "column " << c.column;
+  }
+  EXPECT_EQ(Column(runs, 1), QStringList({"5 min 00 s", "1 min 30 s", "9.0 s"}));
+  // The first row is now the oldest run: its lines have no run before them.
+  runs->setCurrentItem(runs->topLevelItem(0));
+  EXPECT_EQ(history->SelectedRun(), 2);
+  EXPECT_EQ(Column(history->Lines(), 3), QStringList({"4 min 00 s", "1 min 00 s"}));
+  EXPECT_EQ(Column(history->Lines(), 4), QStringList({"", ""}));
+  // The last row is the newest, set against the run before it in time.
+  runs->setCurrentItem(runs->topLevelItem(2));
+  EXPECT_EQ(history->SelectedRun(), 0);
+  EXPECT_EQ(Column(history->Lines(), 3), QStringList({"9.0 s"}));
+  EXPECT_EQ(Column(history->Lines(), 4), QStringList({"1 min 00 s"}));
+
+  // The lines sort too: by their duration, shortest first.
+  runs->setCurrentItem(runs->topLevelItem(1));
+  // The lines sort too: by their duration, shortest first.
+  QHeaderView* lines = history->Lines()->header();
+  QTest::mouseClick(
+      lines->viewport(), Qt::LeftButton, {},
+      QPoint(lines->sectionViewportPosition(3) + lines->sectionSize(3) / 2, lines->height() / 2));
+  EXPECT_EQ(Column(history->Lines(), 0), QStringList({"20", "10"}));
 }
 
 // A record names its reports as the run gave them; a relative one (of an older record) is taken
