@@ -43,4 +43,15 @@ std::vector<int> FitGridColumns(const std::vector<int>& design, const std::vecto
   return widths;
 }
 
+std::vector<int> RememberedGridColumns(const std::vector<int>& remembered,
+                                       const std::vector<int>& design,
+                                       const std::vector<int>& minimum) {
+  if (remembered.empty() || remembered.size() != design.size() ||
+      remembered.size() != minimum.size())
+    return {};
+  for (std::size_t c = 0; c + 1 < remembered.size(); ++c)
+    if (remembered[c] < std::min(design[c], minimum[c])) return {};
+  return remembered;
+}
+
 }  // namespace zeljob

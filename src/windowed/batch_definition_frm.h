@@ -178,6 +178,8 @@ class BatchDefinitionFrm : public QMainWindow,
   void LayOutClient();
   // The grid's columns share its width (batch_definition_frm_grid.cpp) until the user sizes one.
   void FitGridColumns();
+  // What each grid column's caption needs in the header's font, on its two lines.
+  std::vector<int> CaptionWidths() const;
   double Dpi() const;
   void BuildStatusBar();
   // Runs a job line command and records what it changed as one undo step.

@@ -3,17 +3,21 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <filesystem>
 
+#include "editor/grid_columns.h"
 #include "editor/job_rows_change.h"
 #include "editor/status_texts.h"
+#include "editor/window_rescale.h"
 #include "jobfile/xml_start.h"
 #include "windowed/batch_definition_frm.h"
 #include "windowed/editor_settings.h"
@@ -258,11 +262,25 @@ QString BatchDefinitionFrm::CutShortText(const QModelIndex& view_index) const {
 
 void BatchDefinitionFrm::RestoreSettings() {
   const QByteArray geometry = EditorSettings::WindowGeometry();
-  if (!geometry.isEmpty()) restoreGeometry(geometry);
-  const QList<int> widths = EditorSettings::ColumnWidths();
-  if (widths.size() == JobTableModel::kGridColumns) {
+  if (!geometry.isEmpty() && restoreGeometry(geometry) && !isMaximized() && !isFullScreen()) {
+    // Pixels saved at another font or dpi: the window keeps its room around the layout.
+    const QRect g = this->geometry();
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect room = s ? s->availableGeometry() : g;
+    const ScreenBox box = RescaleWindow(
+        {g.x(), g.y(), g.width(), g.height()}, EditorSettings::WindowScale(), Dpi() * scale_,
+        minimumWidth(), minimumHeight(), {room.x(), room.y(), room.width(), room.height()});
+    setGeometry(box.left, box.top, box.width, box.height);
+  }
+  const QList<int> stored = EditorSettings::ColumnWidths();
+  std::vector<int> design;
+  for (int c = 0; c < JobTableModel::kGridColumns; ++c)
+    design.push_back(Px(JobTableModel::ColumnWidthTwips(c)));
+  const std::vector<int> widths = RememberedGridColumns(
+      std::vector<int>(stored.begin(), stored.end()), design, CaptionWidths());
+  if (!widths.empty()) {
     for (int c = 0; c < JobTableModel::kGridColumns - 1; ++c)
-      grid_view_->setColumnWidth(c, widths[c]);
+      grid_view_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
   }
   recent_ = RecentJobs(EditorSettings::RecentJobs());
   commands_.SetLastFolder(EditorSettings::LastJobFolder());
@@ -271,6 +289,7 @@ void BatchDefinitionFrm::RestoreSettings() {
 
 void BatchDefinitionFrm::SaveSettings() {
   EditorSettings::SetWindowGeometry(saveGeometry());
+  EditorSettings::SetWindowScale(Dpi() * scale_);
   // Only widths the user chose are kept: fitted ones are fitted again to the next window.
   QList<int> widths;
   if (columns_by_user_)

@@ -1,6 +1,7 @@
 // The grid's columns: the design's widths at the design's size, the room a larger window gives
 // going to Description and Options, every column shown in a smaller one, until the user sizes a
-// column by hand (then the last column takes what is left, as the user's widths are kept).
+// column by hand (then the last column takes what is left, as the user's widths are kept); and
+// the room each caption needs, below which no width is taken back from the settings.
 #include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
@@ -10,14 +11,12 @@
 
 namespace zeljob {
 
-void BatchDefinitionFrm::FitGridColumns() {
-  if (columns_by_user_ || grid_view_ == nullptr) return;
+std::vector<int> BatchDefinitionFrm::CaptionWidths() const {
   const QHeaderView* header = grid_view_->horizontalHeader();
   const QFontMetrics metrics(header->font());
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 6;
-  std::vector<int> design, minimum;
+  std::vector<int> minimum;
   for (int c = 0; c < JobTableModel::kGridColumns; ++c) {
-    design.push_back(Px(JobTableModel::ColumnWidthTwips(c)));
     // The header has room for two lines: the narrowest break of the caption into two.
     const QStringList words =
         model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char(' '));
@@ -29,6 +28,15 @@ void BatchDefinitionFrm::FitGridColumns() {
     }
     minimum.push_back(narrowest + margin);
   }
+  return minimum;
+}
+
+void BatchDefinitionFrm::FitGridColumns() {
+  if (columns_by_user_ || grid_view_ == nullptr) return;
+  std::vector<int> design;
+  for (int c = 0; c < JobTableModel::kGridColumns; ++c)
+    design.push_back(Px(JobTableModel::ColumnWidthTwips(c)));
+  const std::vector<int> minimum = CaptionWidths();
   const std::vector<int> widths = zeljob::FitGridColumns(
       design, minimum, {kColDescription, kColOptions}, grid_view_->viewport()->width());
   fitting_columns_ = true;

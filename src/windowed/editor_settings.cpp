@@ -35,6 +35,16 @@ void EditorSettings::SetWindowGeometry(const QByteArray& geometry) {
   Store().setValue(QStringLiteral("window/geometry"), geometry);
 }
 
+double EditorSettings::WindowScale() {
+  bool ok = false;
+  const double scale = Store().value(QStringLiteral("window/scale")).toDouble(&ok);
+  return ok && scale > 0 ? scale : 0;
+}
+
+void EditorSettings::SetWindowScale(double scale) {
+  Store().setValue(QStringLiteral("window/scale"), scale);
+}
+
 QList<int> EditorSettings::ColumnWidths() {
   QList<int> widths;
   for (const QVariant& v : Store().value(QStringLiteral("grid/columnWidths")).toList()) {

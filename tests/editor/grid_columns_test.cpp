@@ -40,5 +40,28 @@ TEST(FitGridColumns, TheRoomGoesToTheGrowingColumnsAndTheLackToEveryColumn) {
   EXPECT_EQ(FitGridColumns({50, 50}, {80, 10}, {0}, 60), (Widths{50, 10}));
 }
 
+TEST(RememberedGridColumns, KeptWhileEveryColumnButTheLastIsAsWideAsTheFitWouldMakeIt) {
+  const Widths design{60, 60, 60};
+  const Widths minimum{40, 50, 80};  // the third's caption needs more than its design
+  struct Case {
+    const char* what;
+    Widths remembered;
+    Widths want;
+  } cases[] = {
+      {"each at least its minimum", {40, 200, 80}, {40, 200, 80}},
+      {"below the minimum but at the design's width", {40, 50, 60}, {40, 50, 60}},
+      {"the last below both: it takes what is left anyway", {60, 60, 10}, {60, 60, 10}},
+      {"one a pixel too narrow: all dropped", {60, 49, 90}, {}},
+      {"the first too narrow", {39, 200, 200}, {}},
+      {"one width fewer than the columns", {60, 60}, {}},
+      {"one more", {60, 60, 80, 80}, {}},
+      {"none remembered", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RememberedGridColumns(c.remembered, design, minimum), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace zeljob
