@@ -85,10 +85,13 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   lines_->setColumnWidth(2,
                          m.horizontalAdvance(QStringLiteral("Halvex 2.1 User Extraction")) + pad);
   lines_->setColumnWidth(3, m.horizontalAdvance(QStringLiteral("failed to start")) + pad);
-  // Room for a date: a line that ran past midnight, or one taken over from an earlier run.
-  const int time_width = m.horizontalAdvance(QStringLiteral("2026 Sep 30 23:59:59")) + pad;
-  lines_->setColumnWidth(4, time_width);
-  lines_->setColumnWidth(5, time_width);
+  // The time of day; a date widens the columns when one shows (a line that ran past midnight,
+  // or one taken over from an earlier run).
+  const int time_width = m.horizontalAdvance(QStringLiteral("23:59:59")) + pad;
+  dated_width_ = m.horizontalAdvance(QStringLiteral("2026 Sep 30 23:59:59")) + pad;
+  lines_->setColumnWidth(4, std::max(time_width, lines_->horizontalHeader()->sectionSizeHint(4)));
+  lines_->setColumnWidth(5, std::max(time_width, lines_->horizontalHeader()->sectionSizeHint(5)));
+  for (int row = 0; row < model_->rowCount(); ++row) WidenForDates(row);
   lines_->setColumnWidth(RunProgressModel::kDurationColumn,
                          m.horizontalAdvance(QStringLiteral("10 h 59 min")) + pad);
   layout->addWidget(lines_, 1);
@@ -171,7 +174,8 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   connect(&session, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
   connect(&session, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
   connect(&session, &RunSession::Changed, this, [this] { Refresh(); });
-  connect(&session, &RunSession::LineChanged, this, [this] {
+  connect(&session, &RunSession::LineChanged, this, [this](int index) {
+    WidenForDates(index);
     UpdateStopButton();
     FollowRunningLine();
   });
@@ -197,12 +201,25 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
                    result_->sizeHint().height() + layout->spacing() +
                    2 * fontMetrics().lineSpacing();
   resize(width + 3 * pad, std::max(460, rest + table));
-  // Within the screen it opens on, whatever its scale: a wide table scrolls instead.
+  // Within the screen it opens on, whatever its scale: the description gives up room first, so
+  // the times and durations stay in view; only then does a wide table scroll.
   if (const QScreen* s = owner != nullptr && owner->screen() ? owner->screen()
                                                              : QGuiApplication::primaryScreen()) {
     const QRect room = s->availableGeometry();
+    const int over = this->width() - room.width() * 9 / 10;
+    if (over > 0)
+      lines_->setColumnWidth(
+          1, std::max(m.horizontalAdvance(QLatin1Char('x')) * 16, lines_->columnWidth(1) - over));
     resize(std::min(this->width(), room.width() * 9 / 10),
            std::min(this->height(), room.height() * 9 / 10));
+  }
+}
+
+void RunMonitor::WidenForDates(int row) {
+  for (int column : {4, 5}) {
+    if (lines_->columnWidth(column) >= dated_width_) continue;
+    if (model_->index(row, column).data().toString().size() > QStringLiteral("23:59:59").size())
+      lines_->setColumnWidth(column, dated_width_);
   }
 }
 

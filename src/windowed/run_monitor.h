@@ -55,6 +55,8 @@ class RunMonitor : public QWidget {
   // Keeps the first running line in view, unless the user looks elsewhere.
   void FollowRunningLine();
   int RowsInView() const;
+  // A start or end column that shows a date in `row` gets the room for it.
+  void WidenForDates(int row);
   // A report or the run folder, a relative path taken from the run's working folder.
   void Open(const std::string& path, const char* what) const;
 
@@ -74,6 +76,7 @@ class RunMonitor : public QWidget {
   QPushButton* run_again_;
   QTimer tick_;
   RowFollower follower_;
+  int dated_width_ = 0;
   bool following_scroll_ = false;  // the view moves because FollowRunningLine moved it
 };
 

@@ -115,6 +115,9 @@ TEST_F(LongRun, EachLineHasItsDurationAndTimesOfTheStartDayHaveNoDate) {
     EXPECT_TRUE(seconds.match(text(row, duration)).hasMatch()) << text(row, duration).toStdString();
     for (const auto& [column, full] : {std::pair{start, line.start_time}, {end, line.end_time}}) {
       // Only a run that went past midnight shows a date for its later lines.
+      // Whole in its column, with or without a date.
+      EXPECT_GE(view->columnWidth(column), view->fontMetrics().horizontalAdvance(text(row, column)))
+          << text(row, column).toStdString();
       if (full.rfind(day, 0) == 0) {
         EXPECT_TRUE(time_of_day.match(text(row, column)).hasMatch())
             << text(row, column).toStdString();
