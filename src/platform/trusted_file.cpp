@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bounded_file.h"
 #include "platform/write_target.h"
 
 namespace zeljob {
@@ -37,11 +38,6 @@ int Refuse(int fd, std::string& reason, std::string text) {
   if (fd >= 0) ::close(fd);
   reason = std::move(text);
   return -1;
-}
-
-bool Refused(int fd, std::string& reason, std::string text) {
-  Refuse(fd, reason, std::move(text));
-  return false;
 }
 
 // One folder on the way: ours or root's, and when others may write to it, sticky (the folder
@@ -131,27 +127,12 @@ bool ReadTrustedFile(const std::string& path, std::size_t max_bytes, std::string
                      std::string& reason) {
   const int fd = OpenTrustedFile(path, reason);
   if (fd < 0) return false;
-  struct stat st {};
-  const std::string too_large = path + " is larger than " + std::to_string(max_bytes) + " bytes";
-  if (::fstat(fd, &st) != 0) return Refused(fd, reason, path + ": " + std::strerror(errno));
-  if (static_cast<unsigned long long>(st.st_size) > max_bytes)
-    return Refused(fd, reason, too_large);
-  out.clear();
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[65536];
-  // The file may grow while it is read; the limit holds for what is read.
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Refused(fd, reason, path + " cannot be read: " + std::strerror(errno));
-    }
-    if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return Refused(fd, reason, too_large);
-    out.append(chunk, static_cast<std::size_t>(n));
-  }
+  std::string why;
+  const bool read = ReadBoundedFrom(fd, max_bytes, out, &why);
   ::close(fd);
-  return true;
+  // "<file> is larger than ... bytes", "<file> cannot be read: ...": the file first.
+  if (!read) reason = path + (why.starts_with("it ") ? why.substr(2) : ": " + why);
+  return read;
 }
 
 }  // namespace zeljob
