@@ -85,7 +85,15 @@ void ConsoleRunEvents::LineFailedToStart(const clsJobLine& line, const std::stri
 }
 
 void ConsoleRunEvents::LineFinished(const clsJobLine& line, bool failed) {
-  std::string text = Nr(line) + (failed ? " finished FAILED" : " finished OK");
+  // A failed line is told with the record's word for it, which follows at once.
+  if (!failed) PrintEventLine(Nr(line) + " finished OK");
+}
+
+void ConsoleRunEvents::LineRecordedAs(const clsJobLine& line, const std::string& state) {
+  if (state == "ok") return;
+  // One word for a line's state, as the record and the run monitor say it: a line ended by a
+  // stop or its time limit is "ended", one that failed by itself "FAILED".
+  std::string text = Nr(line) + (state == "ended" ? " ended" : " finished FAILED");
   if (auto limit = limit_reached_.find(line.JobLineNr()); limit != limit_reached_.end()) {
     text += " (" + limit->second + ")";
     limit_reached_.erase(limit);

@@ -20,6 +20,7 @@ class ConsoleRunEvents : public RunEvents {
   void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override;
   void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
   void LineFinished(const clsJobLine& line, bool failed) override;
+  void LineRecordedAs(const clsJobLine& line, const std::string& state) override;
   void LineSkipped(const clsJobLine& line) override;
   void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
   void RetryNotPossible(const clsJobLine& original) override;

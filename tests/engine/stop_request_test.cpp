@@ -119,7 +119,8 @@ TEST_F(CommandLineTest, SecondStopEndsTheLinesStillRunning) {
     EXPECT_TRUE(out.ended);
     EXPECT_EQ(out.exit_status, 2);
     EXPECT_FALSE(tool_alive);
-    EXPECT_NE(test::ReadFile(p.stderr_path).find("line 10 finished FAILED"), std::string::npos);
+    // Ended by the second stop: the record's word, not FAILED as for a line that failed itself.
+    EXPECT_NE(test::ReadFile(p.stderr_path).find("line 10 ended"), std::string::npos);
     EXPECT_EQ(
         AdminInput(),
         test::Concat(
