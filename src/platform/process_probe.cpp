@@ -1,30 +1,21 @@
 #include "platform/process_probe.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process_tree.h"
+
 namespace zeljob {
 namespace {
 
-// The whole of a small /proc file; empty when it cannot be read.
+// The whole of a small /proc file; empty when it cannot be read. An argv beyond 1 MiB names no
+// run file of ours.
 std::string ReadProcFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > (1u << 20)) break;  // an argv beyond this names no run file of ours
-  }
-  ::close(fd);
-  return text;
+  return ReadSmallFile(path, 1u << 20);
 }
 
 struct StatFields {

@@ -8,7 +8,7 @@
 
 namespace zeljob {
 
-std::string ReadSmallFile(const std::string& path) {
+std::string ReadSmallFile(const std::string& path, std::size_t max_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string text;
@@ -17,6 +17,7 @@ std::string ReadSmallFile(const std::string& path) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > max_bytes) break;
   }
   ::close(fd);
   return text;

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +24,8 @@ std::optional<ProcessState> ReadProcessState(pid_t pid);
 // The children of `pid`, of all its threads; empty when it has none or has gone.
 std::vector<pid_t> ChildrenOf(pid_t pid);
 
-// The whole of a small file (of /proc or /sys); empty when it cannot be read.
-std::string ReadSmallFile(const std::string& path);
+// The whole of a small file (of /proc or /sys), or its first `max_bytes` and a little more;
+// empty when it cannot be read.
+std::string ReadSmallFile(const std::string& path, std::size_t max_bytes = SIZE_MAX);
 
 }  // namespace zeljob
