@@ -13,17 +13,23 @@
 
 namespace {
 
-std::string LogFixture() {
-  static const std::string path = [] {
-    std::string p = "/tmp/zeljob-report-fuzz-XXXXXX";
-    const int fd = mkstemp(p.data());
+// The log file, removed again when the fuzzer ends (libFuzzer ends with exit, which runs this
+// object's destructor), so that no run leaves a file behind.
+struct LogFile {
+  std::string path = "/tmp/zeljob-report-fuzz-XXXXXX";
+  LogFile() {
+    const int fd = mkstemp(path.data());
     if (fd < 0) std::abort();
     const std::string text = "line one\r\nzwei \xC3\xBC\r\n\xFF broken\r\n";
     if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
     close(fd);
-    return p;
-  }();
-  return path;
+  }
+  ~LogFile() { unlink(path.c_str()); }
+};
+
+std::string LogFixture() {
+  static const LogFile log;
+  return log.path;
 }
 
 }  // namespace
