@@ -7,19 +7,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/src"
 status=0
 qt=$(grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*)[>"]' \
-  app editor engine jobfile model platform || true)
+  app editor engine graph jobfile model platform util || true)
 if [ -n "$qt" ]; then
   echo "check_layout: Qt header included outside src/windowed:"; echo "$qt"; status=1
 fi
 # Each floor may include only the floors below it.
 declare -A below=(
-  [model]="model platform"
-  [platform]="platform"
-  [jobfile]="jobfile model platform"
-  [engine]="engine jobfile model platform"
-  [app]="app engine jobfile model platform"
-  [editor]="editor engine jobfile model platform"
-  [windowed]="windowed app editor engine jobfile model platform"
+  [util]="util"
+  [platform]="platform util"
+  [model]="model platform util"
+  [jobfile]="jobfile model platform util"
+  [graph]="graph model platform util"
+  [engine]="engine jobfile model platform util"
+  [app]="app engine graph jobfile model platform util"
+  [editor]="editor engine graph jobfile model platform util"
+  [windowed]="windowed app editor engine graph jobfile model platform util"
 )
 for floor in "${!below[@]}"; do
   while IFS= read -r line; do

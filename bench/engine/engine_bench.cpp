@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/job_run.h"
-#include "engine/line_list.h"
 #include "engine/scheduler.h"
+#include "model/line_list.h"
 
 namespace zeljob {
 namespace {

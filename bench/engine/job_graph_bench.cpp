@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "engine/graph/job_graph.h"
-#include "engine/graph/job_graph_layout.h"
-#include "engine/graph/job_graph_svg.h"
+#include "graph/job_graph.h"
+#include "graph/job_graph_layout.h"
+#include "graph/job_graph_svg.h"
 #include "model/job_line_table.h"
 
 namespace zeljob {

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/iso_time.h"
 #include "engine/run_record.h"
 #include "engine/run_record_file.h"
+#include "util/iso_time.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/activity_waiter.h"
-#include "platform/shell_exec_task.h"
+#include "platform/child_process.h"
 #include "platform/spawn_setup.h"
 
 extern char** environ;

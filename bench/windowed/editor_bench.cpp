@@ -24,7 +24,7 @@
 #include "jobfile/job_file.h"
 #include "model/job_line_types.h"
 #include "platform/message_box.h"
-#include "windowed/batch_definition_frm.h"
+#include "windowed/main_window.h"
 #include "windowed/run_session.h"
 
 namespace {
@@ -102,7 +102,7 @@ int Open(const std::string& job, int rounds) {
       zeljob::Import(doc, job, false);
       import_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    zeljob::BatchDefinitionFrm window;
+    zeljob::MainWindow window;
     window.show();
     QCoreApplication::processEvents();
     auto* view = window.findChild<QTableView*>("GridView");
@@ -163,7 +163,7 @@ int Undo(const std::string& job, int rounds) {
   OkPresenter presenter;
   presenter.file = job;
   zeljob::SetMessagePresenter(&presenter);
-  zeljob::BatchDefinitionFrm window;
+  zeljob::MainWindow window;
   AnsweringDialog dialog;
   window.SetStandInJobLineDialog(&dialog);
   window.show();

@@ -9,10 +9,10 @@
 #include "app/resume_command.h"
 #include "engine/run_job.h"
 #include "engine/run_status.h"
-#include "engine/text_rules.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "platform/descriptor_limit.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {

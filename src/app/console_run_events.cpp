@@ -8,8 +8,8 @@
 
 #include "platform/event_log.h"
 #include "platform/line_processes.h"
-#include "platform/local_time.h"
 #include "platform/one_line_text.h"
+#include "util/local_time.h"
 
 namespace zeljob {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "app/command_line.h"
 #include "app/console_run_events.h"
-#include "engine/graph/job_graph.h"
-#include "engine/graph/job_graph_layout.h"
-#include "engine/graph/job_graph_svg.h"
+#include "graph/job_graph.h"
+#include "graph/job_graph_layout.h"
+#include "graph/job_graph_svg.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "platform/message_box.h"

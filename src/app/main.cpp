@@ -13,8 +13,8 @@
 #include "app/graph_command.h"
 #include "app/program_info.h"
 #include "app/windowed_loader.h"
-#include "engine/text_rules.h"
 #include "platform/process_table.h"
+#include "util/text_rules.h"
 
 int main(int argc, char** argv) {
   // Before any line starts: what a line's program leaves behind becomes this program's child,

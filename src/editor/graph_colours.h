@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "editor/readable_colours.h"
-#include "engine/graph/job_graph_style.h"
+#include "graph/job_graph_style.h"
 
 namespace zeljob {
 

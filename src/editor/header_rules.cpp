@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "engine/relative_paths.h"
-#include "engine/text_rules.h"
 #include "model/run_limits.h"
 #include "platform/message_box.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "editor/header_rules.h"
 #include "engine/job_check.h"
-#include "engine/text_rules.h"
 #include "jobfile/job_file.h"
 #include "platform/message_box.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 

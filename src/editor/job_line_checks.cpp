@@ -11,8 +11,8 @@
 
 #include "model/job_line_number.h"
 #include "model/job_line_types.h"
-#include "model/number_text.h"
 #include "platform/message_box.h"
+#include "util/number_text.h"
 
 namespace zeljob {
 namespace {

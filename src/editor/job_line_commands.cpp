@@ -6,8 +6,8 @@
 #include "editor/job_line_fields.h"
 #include "editor/job_line_form_rules.h"
 #include "model/job_line_types.h"
-#include "model/number_text.h"
 #include "platform/message_box.h"
+#include "util/number_text.h"
 
 namespace zeljob {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "model/number_text.h"
+#include "util/number_text.h"
 
 namespace zeljob {
 

@@ -3,8 +3,8 @@
 #include "editor/job_line_checks.h"
 #include "editor/job_line_dialog_memory.h"
 #include "editor/job_line_form_rules.h"
-#include "model/number_text.h"
 #include "model/run_limits.h"
+#include "util/number_text.h"
 
 namespace zeljob {
 namespace {

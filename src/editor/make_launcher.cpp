@@ -3,9 +3,9 @@
 #include <string>
 
 #include "jobfile/launcher_file.h"
-#include "model/number_text.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "util/number_text.h"
 
 namespace zeljob {
 

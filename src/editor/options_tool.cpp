@@ -9,12 +9,12 @@
 #include <fstream>
 
 #include "editor/job_line_checks.h"
-#include "engine/text_rules.h"
 #include "model/job_line_types.h"
+#include "platform/child_process.h"
 #include "platform/message_box.h"
 #include "platform/process_table.h"
 #include "platform/registry.h"
-#include "platform/shell_exec_task.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {

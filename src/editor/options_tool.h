@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/shell_exec_task.h"
+#include "platform/child_process.h"
 
 namespace zeljob {
 

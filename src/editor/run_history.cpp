@@ -7,10 +7,10 @@
 #include <map>
 #include <system_error>
 
-#include "engine/iso_time.h"
 #include "engine/resume_plan.h"
 #include "engine/run_record_reader.h"
 #include "platform/trusted_file.h"
+#include "util/iso_time.h"
 
 namespace zeljob {
 namespace {

@@ -11,7 +11,7 @@
 #include "editor/line_states.h"
 #include "model/cls_job_line.h"
 #include "model/job_line_table.h"
-#include "model/report_time.h"
+#include "util/report_time.h"
 
 namespace zeljob {
 

@@ -1,10 +1,10 @@
 #include "engine/completion.h"
 
-#include "engine/line_list.h"
 #include "engine/skip_repeat.h"
 #include "engine/status_file.h"
-#include "engine/text_rules.h"
-#include "platform/shell_exec_task.h"
+#include "model/line_list.h"
+#include "platform/child_process.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/cls_job_line.h"
+#include "platform/child_process.h"
 #include "platform/registry.h"
-#include "platform/shell_exec_task.h"
 
 namespace zeljob {
 

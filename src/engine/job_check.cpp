@@ -11,12 +11,12 @@
 
 #include "engine/executor.h"
 #include "engine/job_plan.h"
-#include "engine/line_list.h"
 #include "engine/relative_paths.h"
-#include "engine/text_rules.h"
 #include "model/job_line_types.h"
+#include "model/line_list.h"
 #include "model/run_limits.h"
 #include "platform/program_resolution.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/iso_time.h"
 #include "engine/run_record.h"
 #include "engine/run_record_file.h"
 #include "engine/run_record_reader.h"
+#include "util/iso_time.h"
 
 namespace zeljob {
 

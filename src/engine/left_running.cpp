@@ -3,8 +3,8 @@
 #include "engine/left_lines_record.h"
 #include "engine/time_limit.h"
 #include "platform/activity_waiter.h"
+#include "platform/child_process.h"
 #include "platform/line_processes.h"
-#include "platform/shell_exec_task.h"
 
 namespace zeljob {
 namespace {

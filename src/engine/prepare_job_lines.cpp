@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/line_list.h"
-#include "engine/text_rules.h"
 #include "engine/tool_arguments.h"
 #include "model/job_line_types.h"
+#include "model/line_list.h"
 #include "model/run_limits.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/text_rules.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {

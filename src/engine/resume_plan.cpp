@@ -10,14 +10,14 @@
 #include <unordered_map>
 
 #include "engine/earlier_files.h"
-#include "engine/iso_time.h"
 #include "engine/job_run.h"
 #include "engine/run_record_reader.h"
 #include "engine/skip_repeat.h"
 #include "engine/status_file.h"
 #include "engine/stop_request.h"
-#include "engine/text_rules.h"
 #include "platform/process_probe.h"
+#include "util/iso_time.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {

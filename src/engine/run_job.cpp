@@ -13,9 +13,9 @@
 #include "engine/run_reports.h"
 #include "engine/run_status.h"
 #include "engine/scheduler.h"
-#include "model/report_time.h"
 #include "model/run_limits.h"
-#include "platform/local_time.h"
+#include "util/local_time.h"
+#include "util/report_time.h"
 
 namespace zeljob {
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <system_error>
 
-#include "engine/iso_time.h"
 #include "platform/atomic_file.h"
 #include "platform/bounded_file.h"
-#include "platform/hex_digits.h"
-#include "platform/utf8.h"
+#include "util/hex_digits.h"
+#include "util/iso_time.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

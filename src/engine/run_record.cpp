@@ -1,6 +1,6 @@
 #include "engine/run_record.h"
 
-#include "engine/json_writer.h"
+#include "util/json_writer.h"
 
 namespace zeljob {
 namespace {

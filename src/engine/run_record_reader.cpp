@@ -9,9 +9,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "engine/iso_time.h"
-#include "engine/json_reader.h"
 #include "platform/trusted_file.h"
+#include "util/iso_time.h"
+#include "util/json_reader.h"
 
 namespace zeljob {
 namespace {

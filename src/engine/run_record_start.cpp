@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/iso_time.h"
 #include "engine/job_run.h"
 #include "engine/private_temp_folder.h"
 #include "engine/run_folder.h"
 #include "engine/run_metrics.h"
 #include "engine/run_status.h"
 #include "platform/process_probe.h"
+#include "util/iso_time.h"
 
 namespace zeljob {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/iso_time.h"
 #include "engine/run_recorder.h"
+#include "util/iso_time.h"
 
 namespace zeljob {
 

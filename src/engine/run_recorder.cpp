@@ -7,13 +7,13 @@
 #include <cstring>
 #include <system_error>
 
-#include "engine/iso_time.h"
 #include "engine/job_run.h"
 #include "engine/private_temp_folder.h"
 #include "engine/resume_plan.h"
 #include "engine/run_folder.h"
 #include "platform/process_probe.h"
 #include "platform/process_table.h"
+#include "util/iso_time.h"
 
 namespace zeljob {
 namespace {

@@ -10,10 +10,10 @@
 #include "engine/run_status.h"
 #include "engine/tool_arguments.h"
 #include "model/job_line_types.h"
-#include "model/report_time.h"
 #include "platform/event_log.h"
 #include "platform/one_line_text.h"
 #include "platform/stoppable_run.h"
+#include "util/report_time.h"
 
 namespace zeljob {
 namespace {

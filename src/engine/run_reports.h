@@ -10,7 +10,7 @@
 #include "engine/job_run.h"
 #include "engine/private_temp_folder.h"
 #include "engine/run_folder.h"
-#include "model/report_time.h"
+#include "util/report_time.h"
 
 namespace zeljob {
 

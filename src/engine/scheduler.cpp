@@ -10,10 +10,10 @@
 #include "engine/completion.h"
 #include "engine/skip_repeat.h"
 #include "engine/wait_counts.h"
-#include "model/number_text.h"
 #include "platform/activity_waiter.h"
+#include "platform/child_process.h"
 #include "platform/line_processes.h"
-#include "platform/shell_exec_task.h"
+#include "util/number_text.h"
 
 namespace zeljob {
 namespace {

@@ -18,12 +18,12 @@
 #include "jobfile/xml_memory_budget.h"
 #include "jobfile/xml_start.h"
 #include "model/job_line_types.h"
-#include "model/number_text.h"
 #include "model/options_mask.h"
 #include "platform/atomic_file.h"
 #include "platform/bounded_file.h"
 #include "platform/message_box.h"
-#include "platform/utf8.h"
+#include "util/number_text.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

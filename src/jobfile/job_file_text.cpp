@@ -7,7 +7,7 @@
 #include "jobfile/job_file_names.h"
 #include "jobfile/xml_text.h"
 #include "model/job_line_types.h"
-#include "platform/local_time.h"
+#include "util/local_time.h"
 
 namespace zeljob {
 namespace {

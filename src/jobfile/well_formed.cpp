@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hex_digits.h"
-#include "platform/utf8.h"
+#include "util/hex_digits.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

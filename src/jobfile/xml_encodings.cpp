@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

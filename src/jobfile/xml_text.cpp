@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/report_time.h"
+#include "util/report_time.h"
 
 namespace zeljob {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "model/cell.h"
-#include "model/number_text.h"
+#include "util/number_text.h"
 
 namespace zeljob {
 

@@ -1,6 +1,6 @@
 #include "model/run_limits.h"
 
-#include "model/number_text.h"
+#include "util/number_text.h"
 
 namespace zeljob {
 namespace {

@@ -1,5 +1,5 @@
 // The argv that the Microsoft C runtime makes of a command line's argument part.
-#include "platform/shell_exec_task.h"
+#include "platform/child_process.h"
 
 namespace zeljob {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/local_time.h"
 #include "platform/message_box.h"
+#include "util/local_time.h"
 
 namespace zeljob {
 namespace {

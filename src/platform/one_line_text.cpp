@@ -1,6 +1,6 @@
 #include "platform/one_line_text.h"
 
-#include "platform/hex_digits.h"
+#include "util/hex_digits.h"
 
 namespace zeljob {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/bounded_file.h"
-#include "platform/hex_digits.h"
-#include "platform/utf8.h"
+#include "util/hex_digits.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/activity_waiter.h"
+#include "platform/child_process.h"
 #include "platform/process_table.h"
-#include "platform/shell_exec_task.h"
 
 namespace zeljob {
 namespace {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <clocale>
 
-#include "windowed/batch_definition_frm.h"
+#include "windowed/main_window.h"
 #include "windowed/qt_presenter.h"
 
 namespace zeljob {
@@ -20,9 +20,9 @@ int RunEditor(int argc, char** argv) {
   SetMessagePresenter(&presenter);
   int status = 0;
   {
-    BatchDefinitionFrm window;
+    MainWindow window;
     presenter.SetOwner(&window);
-    QObject::connect(&window, &BatchDefinitionFrm::EditorClosed, &app, &QApplication::quit,
+    QObject::connect(&window, &MainWindow::EditorClosed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     window.show();
     status = QApplication::exec();

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

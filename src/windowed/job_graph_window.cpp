@@ -22,9 +22,9 @@
 
 #include "editor/graph_export.h"
 #include "editor/graph_fit.h"
-#include "engine/graph/job_graph_legend.h"
-#include "engine/graph/job_graph_style.h"
-#include "engine/graph/job_graph_svg.h"
+#include "graph/job_graph_legend.h"
+#include "graph/job_graph_style.h"
+#include "graph/job_graph_svg.h"
 
 namespace zeljob {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "editor/graph_colours.h"
-#include "engine/graph/job_graph.h"
-#include "engine/graph/job_graph_layout.h"
+#include "graph/job_graph.h"
+#include "graph/job_graph_layout.h"
 
 class QGraphicsScene;
 class QGraphicsView;

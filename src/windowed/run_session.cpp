@@ -9,8 +9,8 @@
 #include "engine/run_events.h"
 #include "engine/run_job.h"
 #include "engine/run_record.h"
-#include "model/report_time.h"
 #include "platform/line_processes.h"
+#include "util/report_time.h"
 
 namespace zeljob {
 

@@ -19,9 +19,9 @@
 #include <sstream>
 #include <thread>
 
-#include "engine_test_support.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
+#include "support/engine_test_support.h"
 
 extern char** environ;
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "editor/dialog_test_support.h"
-#include "engine/engine_test_support.h"
 #include "jobfile/job_file.h"
 #include "jobfile/launcher_file.h"
+#include "support/engine_test_support.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "editor/run_history.h"
-#include "engine/engine_test_support.h"
-#include "engine/zeljob_process.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
+#include "support/engine_test_support.h"
 #include "support/run_record_fixture.h"
 #include "support/test_files.h"
+#include "support/zeljob_process.h"
 
 namespace zeljob {
 namespace {

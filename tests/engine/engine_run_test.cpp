@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/run_job.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "support/wait_for.h"
 
 namespace zeljob {

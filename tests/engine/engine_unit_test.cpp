@@ -18,16 +18,16 @@
 #include <vector>
 
 #include "engine/job_run.h"
-#include "engine/line_list.h"
 #include "engine/prepare_job_lines.h"
 #include "engine/retry_line.h"
 #include "engine/run_job.h"
 #include "engine/run_reports.h"
 #include "engine/status_file.h"
-#include "engine/text_rules.h"
 #include "engine/tool_arguments.h"
-#include "engine_test_support.h"
-#include "platform/shell_exec_task.h"
+#include "model/line_list.h"
+#include "platform/child_process.h"
+#include "support/engine_test_support.h"
+#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {

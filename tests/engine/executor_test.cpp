@@ -10,7 +10,7 @@
 
 #include "engine/executor.h"
 #include "engine/run_job.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 
 namespace zeljob {
 namespace {

@@ -12,11 +12,11 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/json_reader.h"
 #include "engine/run_job.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
+#include "support/process_test_support.h"
 #include "support/wait_for.h"
-#include "test_support.h"
+#include "util/json_reader.h"
 
 namespace zeljob {
 namespace {

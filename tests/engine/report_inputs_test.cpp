@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/iso_time.h"
-#include "engine/json_reader.h"
 #include "engine/run_job.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
+#include "util/iso_time.h"
+#include "util/json_reader.h"
 
 namespace zeljob {
 namespace {

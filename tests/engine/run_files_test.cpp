@@ -24,9 +24,9 @@
 #include "engine/new_file.h"
 #include "engine/run_folder.h"
 #include "engine/run_job.h"
-#include "engine_test_support.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
+#include "support/engine_test_support.h"
 #include "support/other_user.h"
 #include "support/wait_for.h"
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "command_line_fixture.h"
 #include "engine/run_metrics.h"
 #include "platform/registry.h"
+#include "support/command_line_fixture.h"
 #include "support/other_user.h"
 
 namespace zeljob {

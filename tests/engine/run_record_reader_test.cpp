@@ -2,9 +2,9 @@
 // field outside the schema's types and ranges is refused with that field named.
 #include <gtest/gtest.h>
 
-#include "engine/json_reader.h"
 #include "engine/run_record.h"
 #include "engine/run_record_reader.h"
+#include "util/json_reader.h"
 
 namespace zeljob {
 namespace {

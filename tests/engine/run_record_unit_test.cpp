@@ -9,12 +9,12 @@
 #include <regex>
 #include <set>
 
-#include "engine/json_reader.h"
-#include "engine/json_writer.h"
 #include "engine/run_metrics.h"
 #include "engine/run_record_file.h"
-#include "platform/utf8.h"
 #include "support/test_files.h"
+#include "util/json_reader.h"
+#include "util/json_writer.h"
+#include "util/utf8.h"
 
 namespace zeljob {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "engine/run_job.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 
 namespace zeljob {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/report_time.h"
+#include "util/report_time.h"
 
 namespace zeljob {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/process_table.h"
-#include "platform/shell_exec_task.h"
-#include "test_support.h"
+#include "support/process_test_support.h"
 
 namespace zeljob {
 namespace {

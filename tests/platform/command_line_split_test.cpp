@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell_exec_task.h"
+#include "platform/child_process.h"
 
 namespace zeljob {
 namespace {

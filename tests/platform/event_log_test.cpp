@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "support/process_test_support.h"
 #include "support/wait_for.h"
-#include "test_support.h"
 
 namespace zeljob {
 namespace {

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/line_cgroup.h"
 #include "platform/line_processes.h"
 #include "platform/process_table.h"
-#include "platform/shell_exec_task.h"
+#include "support/process_test_support.h"
 #include "support/wait_for.h"
-#include "test_support.h"
 
 namespace zeljob {
 namespace {

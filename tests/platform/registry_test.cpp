@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/registry_file.h"
-#include "test_support.h"
+#include "support/process_test_support.h"
 
 namespace zeljob {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/activity_waiter.h"
+#include "platform/child_process.h"
 #include "platform/process_table.h"
-#include "platform/shell_exec_task.h"
-#include "test_support.h"
+#include "support/process_test_support.h"
 
 namespace zeljob {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/spawn_setup.h"
-#include "test_support.h"
+#include "support/process_test_support.h"
 
 namespace zeljob {
 namespace {

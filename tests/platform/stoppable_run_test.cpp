@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/process_test_support.h"
 #include "support/wait_for.h"
-#include "test_support.h"
 
 namespace zeljob {
 namespace {

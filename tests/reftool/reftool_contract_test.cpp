@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/activity_waiter.h"
-#include "platform/shell_exec_task.h"
-#include "test_support.h"
+#include "platform/child_process.h"
+#include "support/process_test_support.h"
 
 namespace zeljob {
 namespace {

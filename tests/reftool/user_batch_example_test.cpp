@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/shell_exec_task.h"
-#include "test_support.h"
+#include "platform/child_process.h"
+#include "support/process_test_support.h"
 
 namespace zeljob {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/iso_time.h"
-#include "model/report_time.h"
+#include "util/iso_time.h"
+#include "util/report_time.h"
 
 namespace zeljob::repbuilder {
 namespace {

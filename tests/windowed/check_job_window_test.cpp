@@ -38,7 +38,7 @@ struct CheckedWindow {
   }
   test::ScopedEnv registry{"ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY};
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
 };
 
 QListWidgetItem* ItemStartingWith(QListWidget* list, const QString& start) {

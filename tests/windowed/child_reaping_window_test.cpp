@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_test_support.h"
 #include "model/job_line_types.h"
 #include "run_window_fixture.h"
-#include "test_support.h"
+#include "support/engine_test_support.h"
+#include "support/process_test_support.h"
 #include "window_support.h"
 #include "windowed/run_monitor.h"
 #include "windowed/run_session.h"

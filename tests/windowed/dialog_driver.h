@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "editor/dialog_test_support.h"
-#include "windowed/batch_line_dialog.h"
+#include "windowed/job_line_dialog.h"
 
 namespace zeljob::test {
 
@@ -33,7 +33,7 @@ class DialogDriver {
     dialog().SetLogFileDirSource([folder] { return folder; });
   }
 
-  static BatchLineDialog& dialog() { return *current_; }
+  static JobLineDialog& dialog() { return *current_; }
   template <typename W = QLineEdit>
   static W* Find(const char* name) {
     W* w = dialog().findChild<W*>(name);
@@ -43,7 +43,7 @@ class DialogDriver {
 
   // Shows the dialog for a new line, as Add fills it, and waits until it has the focus.
   void ShowNew() {
-    BatchLineDialog& d = dialog();
+    JobLineDialog& d = dialog();
     for (int c :
          {kColBatchLine, kColDescription, kColWait, kColSkipOnError, kColSkipOnSuccess,
           kColRepeatOnError, kColRepeatOnSuccess, kColOwnBatchFile, kColIntLogFile, kColIntErrFile})
@@ -82,10 +82,10 @@ class DialogDriver {
   }
 
  private:
-  static inline BatchLineDialog* current_ = nullptr;
+  static inline JobLineDialog* current_ = nullptr;
   JobLineDialogMemory own_memory_;
   TableJobLineSource lines_;
-  BatchLineDialog dialog_;
+  JobLineDialog dialog_;
 };
 
 }  // namespace zeljob::test

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "windowed/batch_line_dialog.h"
 #include "windowed/dialog_driver.h"
+#include "windowed/job_line_dialog.h"
 
 namespace zeljob {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using test::DialogDriver;
 
 void Shoot(const char* name) {
-  BatchLineDialog& d = DialogDriver::dialog();
+  JobLineDialog& d = DialogDriver::dialog();
   QTest::qWait(300);  // let the window manager-less server map and paint it
   const QPixmap shot = d.screen()->grabWindow(d.winId());
   QDir().mkpath(ZELJOB_TEST_OUTPUT_DIR);

@@ -76,7 +76,7 @@ struct EditWindow {
   }
 
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
 };
 
 TEST(Undo, EveryKindOfChangeGoesBackAndForwardAndTheSavedStateFollows) {
@@ -99,7 +99,7 @@ TEST(Undo, EveryKindOfChangeGoesBackAndForwardAndTheSavedStateFollows) {
   EXPECT_FALSE(w.window.Document().JobSaved);
   // 2. Add through the dialog
   ScriptedPresenter presenter;
-  test::WhenDialogShows add([&](BatchLineDialog&) {
+  test::WhenDialogShows add([&](JobLineDialog&) {
     TypeInto("BatchLine", "15");
     EXPECT_TRUE(test::ChooseType("Hierarchy Purge"));
     Press("OKButton");
@@ -109,7 +109,7 @@ TEST(Undo, EveryKindOfChangeGoesBackAndForwardAndTheSavedStateFollows) {
   EXPECT_EQ(w.LineNumbers(), (Numbers{"10", "15", "20"}));
   // 3. Change: line 15 becomes 30 and moves to the end
   w.window.SelectGridRow(1);
-  test::WhenDialogShows change([&](BatchLineDialog&) {
+  test::WhenDialogShows change([&](JobLineDialog&) {
     TypeInto("BatchLine", "30");
     Press("OKButton");
   });
@@ -168,7 +168,7 @@ TEST(Undo, ACancelledDialogOrARefusedDeleteIsNoStep) {
   EditWindow w({{"10"}, {"20"}});
   w.window.UndoStack().clear();
   ScriptedPresenter presenter;
-  test::WhenDialogShows cancel([&](BatchLineDialog&) { Press("CancelButton"); });
+  test::WhenDialogShows cancel([&](JobLineDialog&) { Press("CancelButton"); });
   w.Trigger("ChangeBline");
   presenter.answers.push_back(MsgAnswer::Cancel);
   w.Trigger("DeleteBline");
@@ -302,7 +302,7 @@ TEST(StatusBar, TheBoundFileTheLineCountAndTheSavedState) {
   // The caption is the one given with the modified marker; the accessible name is without it.
   EXPECT_EQ(test::ShownCaption(w.window).toStdString(), "Tolvaran (" + path + ")*");
   EXPECT_EQ(w.window.accessibleName().toStdString(), "Tolvaran (" + path + ")");
-  BatchDefinitionFrm fresh;
+  MainWindow fresh;
   EXPECT_EQ(fresh.StatusTexts(), QStringList({"No job file", "0 job lines", ""}));
   EXPECT_EQ(fresh.accessibleName(), "Tolvaran");
 }
@@ -331,7 +331,7 @@ TEST(Settings, RecentJobsGeometryAndColumnWidthsOutliveTheWindow) {
   std::filesystem::remove(files[2]);
   EXPECT_TRUE(std::filesystem::exists(config.path().toStdString() + "/ZelJob/zeljob.conf"));
 
-  BatchDefinitionFrm second;  // the next start
+  MainWindow second;  // the next start
   second.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
   EXPECT_EQ(second.size(), geometry.size());
@@ -395,7 +395,7 @@ TEST(Errors, OpenSaysWhichFileAndWhy) {
       {broken, "Job file does not exist", "well-formed"},
   };
   for (const Case& c : cases) {
-    BatchDefinitionFrm window;
+    MainWindow window;
     ScriptedPresenter presenter;
     presenter.files.push_back(c.path);
     window.OpenBatch_Click();

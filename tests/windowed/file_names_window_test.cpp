@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/engine_test_support.h"
-#include "engine/json_reader.h"
 #include "jobfile/launcher_file.h"
+#include "support/engine_test_support.h"
+#include "util/json_reader.h"
 #include "window_support.h"
 #include "windowed/desktop_opener.h"
 #include "windowed/file_name_text.h"
@@ -88,7 +88,7 @@ struct OddWindow {
 
   test::TempDir dir;
   std::string folder, job;
-  BatchDefinitionFrm window;
+  MainWindow window;
 };
 
 TEST(OddFileNames, SaveAsOpenRecentJobsAndADropKeepTheBytes) {
@@ -102,7 +102,7 @@ TEST(OddFileNames, SaveAsOpenRecentJobsAndADropKeepTheBytes) {
   EXPECT_EQ(w.Caption(), "Tolvaran (" + w.job + ")");
   w.window.close();  // the recent jobs and the last folder go to the settings
 
-  BatchDefinitionFrm second;  // the next start
+  MainWindow second;  // the next start
   {
     ScriptedPresenter presenter;
     presenter.files.push_back(w.job);
@@ -117,7 +117,7 @@ TEST(OddFileNames, SaveAsOpenRecentJobsAndADropKeepTheBytes) {
   ASSERT_FALSE(second.Recent().Paths().empty());
   EXPECT_EQ(second.Recent().Paths().front(), w.job);
 
-  BatchDefinitionFrm third;  // its recent job, read back from the settings, opens
+  MainWindow third;  // its recent job, read back from the settings, opens
   ASSERT_EQ(third.Recent().Paths().size(), 1u);
   EXPECT_EQ(third.Recent().Paths().front(), w.job);
   auto* recent = third.findChild<QMenu*>("RecentJobsMenu");
@@ -126,7 +126,7 @@ TEST(OddFileNames, SaveAsOpenRecentJobsAndADropKeepTheBytes) {
   recent->actions()[0]->trigger();
   EXPECT_EQ(third.Document().CurrentJobFile, w.job);
 
-  BatchDefinitionFrm fourth;
+  MainWindow fourth;
   fourth.show();
   ASSERT_TRUE(test::Drop(fourth, {FileNameUrl(w.job)}));
   ASSERT_TRUE(test::WaitUntil([&] { return !fourth.Document().CurrentJobFile.empty(); }));

@@ -16,8 +16,8 @@
 #include <cmath>
 
 #include "window_support.h"
-#include "windowed/batch_definition_frm.h"
 #include "windowed/job_table_model.h"
+#include "windowed/main_window.h"
 
 namespace zeljob {
 namespace {
@@ -38,7 +38,7 @@ class ScopedFontScale {
   QFont before_;
 };
 
-QTableView* Grid(BatchDefinitionFrm& w) {
+QTableView* Grid(MainWindow& w) {
   return w.findChild<QTableView*>(QStringLiteral("GridView"));
 }
 
@@ -78,14 +78,14 @@ TEST(FontScale, RememberedColumnWidthsThatNoLongerFitTheFontAreDropped) {
     ScopedSettings settings;
     {
       ScopedFontScale font(c.saved_font);
-      BatchDefinitionFrm first;
+      MainWindow first;
       first.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
       Grid(first)->setColumnWidth(1, 230);  // by hand: the widths are remembered
       first.close();
     }
     ScopedFontScale font(c.opened_font);
-    BatchDefinitionFrm second;
+    MainWindow second;
     second.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     QTableView* grid = Grid(second);
@@ -97,7 +97,7 @@ TEST(FontScale, RememberedColumnWidthsThatNoLongerFitTheFontAreDropped) {
     }
     // Dropped widths are fitted ones: the next start fits them again.
     second.close();
-    BatchDefinitionFrm third;
+    MainWindow third;
     EXPECT_EQ(Grid(third)->columnWidth(1) == 230, c.kept);
   }
 }
@@ -107,7 +107,7 @@ TEST(FontScale, RememberedColumnWidthsThatNoLongerFitTheFontAreDropped) {
 QSize StartSize(double factor) {
   ScopedSettings empty;
   ScopedFontScale font(factor);
-  return BatchDefinitionFrm().size();
+  return MainWindow().size();
 }
 
 TEST(FontScale, TheRememberedGeometrySurvivesAChangeOfScale) {
@@ -127,7 +127,7 @@ TEST(FontScale, TheRememberedGeometrySurvivesAChangeOfScale) {
     QSize saved;
     {
       ScopedFontScale font(c.saved_font);
-      BatchDefinitionFrm first;
+      MainWindow first;
       first.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
       first.resize(first.width() + 30, first.height() + 20);  // the user's own room
@@ -136,7 +136,7 @@ TEST(FontScale, TheRememberedGeometrySurvivesAChangeOfScale) {
       first.close();
     }
     ScopedFontScale font(c.opened_font);
-    BatchDefinitionFrm second;
+    MainWindow second;
     second.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     // The window keeps its size to the design's at each scale, as far as the screen has room.

@@ -17,8 +17,8 @@
 #include "platform/message_box.h"
 #include "support/run_record_fixture.h"
 #include "window_shot.h"
-#include "windowed/batch_definition_frm.h"
 #include "windowed/job_graph_window.h"
+#include "windowed/main_window.h"
 #include "windowed/run_history_window.h"
 
 namespace {
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   zeljob::SetMessagePresenter(&presenter);
   bool ok = true;
   {
-    zeljob::BatchDefinitionFrm window;
+    zeljob::MainWindow window;
     window.show();
     ok = QTest::qWaitForWindowExposed(&window) && ok;
     presenter.file = job;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   }
   {
     // A job of two lines, narrower than the legend.
-    zeljob::BatchDefinitionFrm window;
+    zeljob::MainWindow window;
     window.show();
     ok = QTest::qWaitForWindowExposed(&window) && ok;
     zeljob::JobLineTable::Row row;
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   }
   {
     // A chain of 300 lines, 300 waves: Fit keeps the boxes readable and scrolls the width.
-    zeljob::BatchDefinitionFrm window;
+    zeljob::MainWindow window;
     window.show();
     ok = QTest::qWaitForWindowExposed(&window) && ok;
     zeljob::JobLineTable::Row row;

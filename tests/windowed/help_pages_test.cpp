@@ -65,7 +65,7 @@ void MenuItems(const QMenu* menu, std::vector<const QAction*>& items) {
 
 TEST(HelpPages, EveryMenuItemHasAnEntryThatNamesItAndItsKeys) {
   const std::map<QString, QString> entries = HelpEntries();
-  BatchDefinitionFrm window;
+  MainWindow window;
   std::vector<const QAction*> items;
   for (const QAction* top : window.menuBar()->actions())
     if (top->menu() != nullptr) MenuItems(top->menu(), items);
@@ -90,7 +90,7 @@ TEST(HelpPages, EveryMenuItemHasAnEntryThatNamesItAndItsKeys) {
 TEST(HelpPages, EveryWindowOfTheEditorHasAnEntry) {
   const std::map<QString, QString> entries = HelpEntries();
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
   test::FillValidHeader(window, dir);
   window.TableModel().AppendRow(test::MakeRow({"10"}));
   window.show();
@@ -106,7 +106,7 @@ TEST(HelpPages, EveryWindowOfTheEditorHasAnEntry) {
     windows.push_back(w->objectName());
   }
   testing::ScriptedPresenter presenter;
-  test::WhenDialogShows dialog([&](BatchLineDialog& d) {
+  test::WhenDialogShows dialog([&](JobLineDialog& d) {
     windows.push_back(d.objectName());
     test::Press("CancelButton");
   });

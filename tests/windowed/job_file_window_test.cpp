@@ -26,7 +26,7 @@ using testing::ScriptedPresenter;
 // A window holding a valid job of two lines in a scratch folder.
 struct JobWindow {
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
   JobWindow() {
     test::FillValidHeader(window, dir);
     window.TableModel().AppendRow(MakeRow({"10", "Stage Loader", "-sleep 10"}));
@@ -60,7 +60,7 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
   EXPECT_EQ(w.doc().CurrentJobFile, path);
   EXPECT_EQ(test::ShownCaption(w.window).toStdString(), "Tolvaran (" + path + ")");
 
-  BatchDefinitionFrm other;
+  MainWindow other;
   presenter.files.push_back("  " + path + " ");  // blanks around a chosen name
   other.OpenBatch_Click();
   // The blanks make no file: the open fails and leaves the empty job.
@@ -290,7 +290,7 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
       ASSERT_TRUE(intruder.ok()) << "no free user id";
     }
     test::TempDir dir;
-    BatchDefinitionFrm window;
+    MainWindow window;
     ScriptedPresenter presenter;
     test::FillValidHeader(window, dir);
     const std::string path = dir / "job.xml";
@@ -399,7 +399,7 @@ TEST(Execute, ChecksBeforeARunStarts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
-    BatchDefinitionFrm window;
+    MainWindow window;
     ScriptedPresenter presenter;
     test::FillValidHeader(window, dir);
     for (const test::Line& l : c.lines) window.TableModel().AppendRow(MakeRow(l));
@@ -437,7 +437,7 @@ TEST(Closing, TheSaveQuestionDecides) {
     w.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
     ScriptedPresenter presenter;
-    QSignalSpy closed(&w.window, &BatchDefinitionFrm::EditorClosed);
+    QSignalSpy closed(&w.window, &MainWindow::EditorClosed);
     presenter.answers.push_back(answer);
     w.window.findChild<QAction*>("Exit")->trigger();
     ASSERT_EQ(presenter.shown.size(), 1u);

@@ -30,7 +30,7 @@ using test::MakeRow;
 using testing::ScriptedPresenter;
 
 // A job of `count` lines, each waiting for the one before it: as many waves as lines.
-void AddChain(BatchDefinitionFrm& window, int count) {
+void AddChain(MainWindow& window, int count) {
   for (int n = 1; n <= count; ++n)
     window.TableModel().AppendRow(
         MakeRow({std::to_string(n), "Stage Loader", "-x", n == 1 ? "" : std::to_string(n - 1)}));
@@ -54,7 +54,7 @@ std::size_t NodeOfRow(const JobGraphWindow& graph, int row) {
 
 struct GraphWindow {
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
   GraphWindow() {
     window.TableModel().AppendRow(MakeRow({"10", "Stage Loader"}));
     window.TableModel().AppendRow(MakeRow({"20", "Stage Loader"}));
@@ -180,7 +180,7 @@ TEST(JobGraphWindow, ExportsSvgAndPngThroughTheFileDialogs) {
 // PNG export, hold every item, the legend's texts measured in their own font.
 TEST(JobGraphWindow, TheLegendOfASmallJobIsNotCutOff) {
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
   window.TableModel().AppendRow(MakeRow({"10", "Stage Loader"}));
   window.TableModel().AppendRow(MakeRow({"20", "Stage Loader", "-x", "10"}));
   window.show();
@@ -252,7 +252,7 @@ TEST(JobGraphWindow, FollowsEveryChangeOfTheJob) {
 
 // A large job is not drawn anew at each edit: the picture says it is out of date until F5.
 TEST(JobGraphWindow, ALargeJobIsMarkedOutOfDateUntilRefresh) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   AddChain(window, 1200);
   window.show();
   window.JobGraph_Click();
@@ -279,7 +279,7 @@ TEST(JobGraphWindow, ALargeJobIsMarkedOutOfDateUntilRefresh) {
 // The graph opens on the grid's current line, its box selected, also far into a long job.
 TEST(JobGraphWindow, OpensCentredOnTheGridsCurrentLine) {
   for (const int row : {0, 150, 299}) {
-    BatchDefinitionFrm window;
+    MainWindow window;
     AddChain(window, 300);
     window.show();
     window.SelectGridRow(row);
@@ -322,7 +322,7 @@ TEST(JobGraphWindow, DoubleClickOnABoxOpensThatLinesDialog) {
 // Fit on a job of hundreds of waves keeps the boxes readable: the height fits, the width scrolls.
 // A job that fits whole at a readable scale is seen whole.
 TEST(JobGraphWindow, FitKeepsTheBoxesOfHundredsOfWavesReadable) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   AddChain(window, 400);
   window.show();
   window.JobGraph_Click();

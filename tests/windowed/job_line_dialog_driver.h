@@ -12,7 +12,7 @@
 #include <chrono>
 #include <functional>
 
-#include "windowed/batch_line_dialog.h"
+#include "windowed/job_line_dialog.h"
 
 namespace zeljob::test {
 
@@ -21,9 +21,9 @@ inline void Settle() {
 }
 
 // The dialog a command shows, while it is up; nullptr otherwise.
-inline BatchLineDialog* ShownDialog() {
+inline JobLineDialog* ShownDialog() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<BatchLineDialog*>(w);
+    auto* dialog = qobject_cast<JobLineDialog*>(w);
     if (dialog != nullptr && dialog->isVisible()) return dialog;
   }
   return nullptr;
@@ -32,7 +32,7 @@ inline BatchLineDialog* ShownDialog() {
 // A control of the shown dialog by its name.
 template <typename W = QWidget>
 W* DialogControl(const char* name) {
-  BatchLineDialog* dialog = ShownDialog();
+  JobLineDialog* dialog = ShownDialog();
   return dialog ? dialog->findChild<W*>(QString::fromLatin1(name)) : nullptr;
 }
 
@@ -72,7 +72,7 @@ inline void Press(const char* button) {
 // is cancelled, so that the command returns, and counts as steps that did not run.
 class WhenDialogShows {
  public:
-  explicit WhenDialogShows(std::function<void(BatchLineDialog&)> steps) : steps_(std::move(steps)) {
+  explicit WhenDialogShows(std::function<void(JobLineDialog&)> steps) : steps_(std::move(steps)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(10);
   }
@@ -81,9 +81,9 @@ class WhenDialogShows {
 
  private:
   void Poll() {
-    BatchLineDialog* shown = ShownDialog();
+    JobLineDialog* shown = ShownDialog();
     if (shown == nullptr || QApplication::activeModalWidget() != shown) return;
-    BatchLineDialog& dialog = *shown;
+    JobLineDialog& dialog = *shown;
     timer_.stop();
     // The offscreen platform does not activate a window shown again; a window manager would.
     if (QApplication::activeWindow() != &dialog) QApplication::setActiveWindow(&dialog);
@@ -96,7 +96,7 @@ class WhenDialogShows {
     }
   }
 
-  std::function<void(BatchLineDialog&)> steps_;
+  std::function<void(JobLineDialog&)> steps_;
   QTimer timer_;
   bool ran_ = false;
   bool left_open_ = false;

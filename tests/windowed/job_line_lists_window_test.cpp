@@ -36,7 +36,7 @@ struct AfterOk {
 // does, then presses OK.
 AfterOk TypeAndOk(LineWindow& w, const char* field, const QString& typed) {
   AfterOk after;
-  test::WhenDialogShows steps([&](BatchLineDialog& d) {
+  test::WhenDialogShows steps([&](JobLineDialog& d) {
     TypeInto(field, typed);
     QTest::keyClick(Edit(field), Qt::Key_Tab);
     test::Settle();
@@ -147,23 +147,23 @@ TEST(JobLineListsWindow, ACommandThatChangedNothingLeavesTheJobSaved) {
     const char* what;
     const char* command;
     std::optional<MsgAnswer> answer;  // the Delete question's
-    std::function<void(BatchLineDialog&)> in_dialog;
+    std::function<void(JobLineDialog&)> in_dialog;
     bool saved;
   } cases[] = {
-      {"Add, Cancel", "AddBline", std::nullopt, [](BatchLineDialog&) { Press("CancelButton"); },
+      {"Add, Cancel", "AddBline", std::nullopt, [](JobLineDialog&) { Press("CancelButton"); },
        true},
-      {"Add, the close box", "AddBline", std::nullopt, [](BatchLineDialog& d) { d.close(); }, true},
+      {"Add, the close box", "AddBline", std::nullopt, [](JobLineDialog& d) { d.close(); }, true},
       {"Change, Cancel after typing", "ChangeBline", std::nullopt,
-       [](BatchLineDialog&) {
+       [](JobLineDialog&) {
          TypeInto("Description", "typed, then cancelled");
          Press("CancelButton");
        },
        true},
       {"Change, OK without a change", "ChangeBline", std::nullopt,
-       [](BatchLineDialog&) { Press("OKButton"); }, true},
+       [](JobLineDialog&) { Press("OKButton"); }, true},
       {"Delete, Cancel", "DeleteBline", MsgAnswer::Cancel, nullptr, true},
       {"Change, OK with a change", "ChangeBline", std::nullopt,
-       [](BatchLineDialog&) {
+       [](JobLineDialog&) {
          TypeInto("Description", "changed");
          Press("OKButton");
        },

@@ -14,9 +14,9 @@
 #include <QTableView>
 #include <cstdlib>
 
-#include "engine/engine_test_support.h"
 #include "job_line_dialog_driver.h"
 #include "jobfile/launcher_file.h"
+#include "support/engine_test_support.h"
 #include "window_support.h"
 #include "windowed/qt_presenter.h"
 #include "windowed/run_monitor.h"
@@ -42,7 +42,7 @@ TEST(JobLineWindow, AddSortsSelectsTheNewLineAndKeepsTheDialogForTheNextAdd) {
   LineWindow w({"10", "30"});
   ScriptedPresenter presenter;
   std::string proposed;
-  test::WhenDialogShows steps([&](BatchLineDialog&) {
+  test::WhenDialogShows steps([&](JobLineDialog&) {
     proposed = Text("BatchLine");
     TypeInto("BatchLine", "20");
     TypeInto("Description", "Load orders");
@@ -64,9 +64,9 @@ TEST(JobLineWindow, AddSortsSelectsTheNewLineAndKeepsTheDialogForTheNextAdd) {
   EXPECT_TRUE(presenter.shown.empty());
 
   // The dialog is gone with its command; the next line starts with the type chosen last.
-  EXPECT_EQ(w.window.findChild<BatchLineDialog*>(), nullptr);
+  EXPECT_EQ(w.window.findChild<JobLineDialog*>(), nullptr);
   std::string type;
-  test::WhenDialogShows again([&](BatchLineDialog& dialog) {
+  test::WhenDialogShows again([&](JobLineDialog& dialog) {
     EXPECT_EQ(dialog.parentWidget(), &w.window);
     type = DialogControl<QComboBox>("BatchLineCombo")->currentText().toStdString();
     proposed = Text("BatchLine");
@@ -82,12 +82,12 @@ TEST(JobLineWindow, CancelledDialogsChangeNoRowAndLeaveTheJobSaved) {
   struct Case {
     const char* what;
     const char* command;
-    std::function<void(BatchLineDialog&)> end;
+    std::function<void(JobLineDialog&)> end;
   } cases[] = {
-      {"Add, Cancel", "AddBline", [](BatchLineDialog&) { Press("CancelButton"); }},
-      {"Add, the close box", "AddBline", [](BatchLineDialog& d) { d.close(); }},
-      {"Change, Cancel", "ChangeBline", [](BatchLineDialog&) { Press("CancelButton"); }},
-      {"Change, the close box", "ChangeBline", [](BatchLineDialog& d) { d.close(); }},
+      {"Add, Cancel", "AddBline", [](JobLineDialog&) { Press("CancelButton"); }},
+      {"Add, the close box", "AddBline", [](JobLineDialog& d) { d.close(); }},
+      {"Change, Cancel", "ChangeBline", [](JobLineDialog&) { Press("CancelButton"); }},
+      {"Change, the close box", "ChangeBline", [](JobLineDialog& d) { d.close(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,7 +95,7 @@ TEST(JobLineWindow, CancelledDialogsChangeNoRowAndLeaveTheJobSaved) {
     w.window.SelectGridRow(1);
     const JobLineTable::Row before = w.table().RowAt(1);
     ScriptedPresenter presenter;
-    test::WhenDialogShows steps([&](BatchLineDialog& d) {
+    test::WhenDialogShows steps([&](JobLineDialog& d) {
       TypeInto("BatchLine", "25");
       TypeInto("Description", "typed, then cancelled");
       c.end(d);
@@ -117,7 +117,7 @@ TEST(JobLineWindow, ChangeByDoubleClickSortsANewNumberAndKeepsOtherListsAsTheyAr
   w.window.TableModel().ReplaceRow(2, third);
   ScriptedPresenter presenter;
   std::string shown_number;
-  test::WhenDialogShows steps([&](BatchLineDialog&) {
+  test::WhenDialogShows steps([&](JobLineDialog&) {
     shown_number = Text("BatchLine");
     TypeInto("BatchLine", "40");
     Press("OKButton");
@@ -135,7 +135,7 @@ TEST(JobLineWindow, ChangeByDoubleClickSortsANewNumberAndKeepsOtherListsAsTheyAr
   // A change that keeps the number does not sort: a job loaded out of order stays so.
   LineWindow unsorted({"30", "10"});
   unsorted.window.SelectGridRow(0);
-  test::WhenDialogShows keep([&](BatchLineDialog&) {
+  test::WhenDialogShows keep([&](JobLineDialog&) {
     TypeInto("Description", "changed");
     Press("OKButton");
   });
@@ -163,7 +163,7 @@ TEST(JobLineWindow, ALoadedLineWithMissingAttributesGoesIntoTheDialogAsEmptyText
   ASSERT_TRUE(w.table().At(kColWait, 0).IsNull());
   bool stop_ticked = true;
   std::string description = "?", wait = "?", skip = "?";
-  test::WhenDialogShows steps([&](BatchLineDialog&) {
+  test::WhenDialogShows steps([&](JobLineDialog&) {
     description = Text("Description");
     wait = Text("WaitFor");
     skip = Text("SkipOnError");
@@ -295,7 +295,7 @@ TEST(JobLineWindow, ABoxOfTheDialogsChecksComesUpOverTheDialog) {
     QTest::keyClick(&b, Qt::Key_Return);
   });
   QWidget* shown = nullptr;
-  test::WhenDialogShows steps([&](BatchLineDialog& d) {
+  test::WhenDialogShows steps([&](JobLineDialog& d) {
     shown = &d;
     TypeInto("BatchLine", "10");  // the number of the line that exists already
     DialogControl("Description")->setFocus(Qt::TabFocusReason);
@@ -317,7 +317,7 @@ TEST(JobLineWindow, OptionsFromTheToolAreMaskedInTheGridAndRealInTheFile) {
   LineWindow w({"10"});
   ScriptedPresenter presenter;
   std::string field;
-  test::WhenDialogShows steps([&](BatchLineDialog&) {
+  test::WhenDialogShows steps([&](JobLineDialog&) {
     EXPECT_TRUE(test::ChooseType("Run Varo Job (UNIX)"));
     Press("OptionsBut");  // the reference tool answers in its -config mode
     field = DialogControl<QPlainTextEdit>("Options")->toPlainText().toStdString();
@@ -342,7 +342,7 @@ TEST(JobLineWindow, OptionsFromTheToolAreMaskedInTheGridAndRealInTheFile) {
   EXPECT_EQ(saved.find("******"), std::string::npos);
 
   // Through Change, tabbing into the read-only field and out: the real options stay.
-  test::WhenDialogShows change([&](BatchLineDialog&) {
+  test::WhenDialogShows change([&](JobLineDialog&) {
     field = DialogControl<QPlainTextEdit>("Options")->toPlainText().toStdString();
     DialogControl("Options")->setFocus(Qt::TabFocusReason);
     test::Settle();
@@ -402,7 +402,7 @@ TEST(JobLineWindow, AJobTypedIntoTheDialogIsSavedReopenedAndRun) {
   {
     LineWindow w({});
     auto add = [&](std::function<void()> fill) {
-      test::WhenDialogShows steps([&](BatchLineDialog&) {
+      test::WhenDialogShows steps([&](JobLineDialog&) {
         proposals.push_back(Text("BatchLine"));
         fill();
         Press("OKButton");
@@ -440,7 +440,7 @@ TEST(JobLineWindow, AJobTypedIntoTheDialogIsSavedReopenedAndRun) {
   }
 
   // Reopened in a window of its own, from a folder the first window's job did not know.
-  BatchDefinitionFrm window;
+  MainWindow window;
   window.show();
   presenter.files.push_back(dir / "typed.xml");
   window.OpenBatch_Click();

@@ -37,7 +37,7 @@ struct LookWindow {
     for (int c = 0; c < grid()->model()->columnCount(); ++c) w.push_back(grid()->columnWidth(c));
     return w;
   }
-  BatchDefinitionFrm window;
+  MainWindow window;
 };
 
 TEST(MainWindowLook, EveryColumnShowsAndARoomierWindowWidensDescriptionAndOptions) {

@@ -87,7 +87,7 @@ TEST(Errors, OpenOfAFileThatIsNoJobLeadsWithTheReason) {
        "It is no well-formed XML: Start-end tags mismatch at byte 8.\nThe job file: " + malformed},
   };
   for (const Case& c : cases) {
-    BatchDefinitionFrm window;
+    MainWindow window;
     ScriptedPresenter presenter;
     presenter.files.push_back(c.path);
     window.OpenBatch_Click();

@@ -34,7 +34,7 @@ struct ShownWindow {
   }
   void Trigger(const char* action) { window.findChild<QAction*>(action)->trigger(); }
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
 };
 
 TEST(OperatorControlsWindow, TimeLimitFieldOfTheDialogAndTheGridsLastColumn) {
@@ -42,7 +42,7 @@ TEST(OperatorControlsWindow, TimeLimitFieldOfTheDialogAndTheGridsLastColumn) {
   ScriptedPresenter presenter;
   ShownWindow w;
   std::string typed_letters;
-  test::WhenDialogShows steps([&](BatchLineDialog&) {
+  test::WhenDialogShows steps([&](JobLineDialog&) {
     TypeInto("Description", "Limited");
     EXPECT_TRUE(test::ChooseType("Stage Loader"));
     TypeInto("TimeLimit", "9x");  // the field takes digits only

@@ -8,9 +8,9 @@
 #include "editor/options_tool.h"
 #include "jobfile/job_file.h"
 #include "model/options_mask.h"
+#include "support/process_test_support.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
-#include "test_support.h"
 #include "windowed/dialog_driver.h"
 
 namespace zeljob {
@@ -207,7 +207,7 @@ TEST(OptionsEditor, ReferenceToolThroughAddIntoTheSavedJob) {
   ScopedEnv answer("ZELJOB_REFTOOL_CONFIG_ANSWER", "-full -pswd topsecret");
   test::FakeWindow window;
   DialogDriver driver(window.doc.Table);
-  BatchLineDialog& d = DialogDriver::dialog();
+  JobLineDialog& d = DialogDriver::dialog();
   testing::ScriptedPresenter presenter;
   QTimer::singleShot(0, [&] {
     DialogDriver::Find<QComboBox>("BatchLineCombo")->setCurrentIndex(0);

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "engine/engine_test_support.h"
 #include "engine/resume_lock.h"
 #include "platform/process_probe.h"
 #include "run_window_fixture.h"
+#include "support/engine_test_support.h"
 #include "support/other_user.h"
 #include "support/run_record_fixture.h"
 #include "window_support.h"

@@ -30,7 +30,7 @@ using testing::ScriptedPresenter;
 
 struct HistoryWindow {
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
   std::vector<QUrl> opened;
   bool open_works = true;
   const std::string admin_report = dir / "r/admin.htm";

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "support/scripted_presenter.h"
 #include "window_support.h"
-#include "windowed/batch_definition_frm.h"
+#include "windowed/main_window.h"
 #include "windowed/run_session.h"
 
 namespace zeljob::test {
@@ -32,7 +32,7 @@ class RunWindowFixture : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<LogSocket> log_;
   zeljob::testing::ScriptedPresenter presenter_;
-  BatchDefinitionFrm window_;
+  MainWindow window_;
 };
 
 // Runs of a job built in the window: Execute, and the states of the run's lines.

@@ -19,11 +19,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "engine/engine_test_support.h"
 #include "engine/run_record.h"
 #include "engine/run_record_reader.h"
 #include "model/job_line_types.h"
 #include "run_window_fixture.h"
+#include "support/engine_test_support.h"
 #include "window_support.h"
 #include "windowed/desktop_opener.h"
 #include "windowed/log_viewer.h"
@@ -386,7 +386,7 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsEndsItsLinesAndFinishesTheRe
            run->Progress().Lines()[0].state == LineState::Running;
   }));
   const std::string record_path = run->RecordPath();
-  QSignalSpy closed(&window_, &BatchDefinitionFrm::EditorClosed);
+  QSignalSpy closed(&window_, &MainWindow::EditorClosed);
   presenter_.answers.push_back(MsgAnswer::No);
   window_.findChild<QAction*>("Exit")->trigger();
   ASSERT_FALSE(presenter_.shown.empty());

@@ -33,9 +33,9 @@
 #include "jobfile/job_file.h"
 #include "platform/message_box.h"
 #include "window_shot.h"
-#include "windowed/batch_definition_frm.h"
 #include "windowed/check_job_window.h"
 #include "windowed/help_window.h"
+#include "windowed/main_window.h"
 #include "windowed/qt_presenter.h"
 #include "windowed/run_history_window.h"
 #include "windowed/run_monitor.h"
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   zeljob::SetMessagePresenter(&presenter);
   bool ok = true;
   {
-    zeljob::BatchDefinitionFrm window;
+    zeljob::MainWindow window;
     window.show();
     ok = QTest::qWaitForWindowExposed(&window) && Shoot(window, png("empty_window")) && ok;
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
       for (const auto& [row, name] :
            {std::pair{3, "job_line_dialog_tool"}, std::pair{4, "job_line_dialog_user_batchfile"}}) {
         window.SelectGridRow(row);
-        zeljob::test::WhenDialogShows steps([&](zeljob::BatchLineDialog& dialog) {
+        zeljob::test::WhenDialogShows steps([&](zeljob::JobLineDialog& dialog) {
           ok = Shoot(dialog, png(name + tag)) && ok;
           zeljob::test::Press("CancelButton");
         });
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     auto add = [&](const char* desc, const char* type, const std::string& options,
                    const char* wait) {
       ::setenv("ZELJOB_REFTOOL_CONFIG_ANSWER", options.c_str(), 1);
-      zeljob::test::WhenDialogShows steps([&](zeljob::BatchLineDialog&) {
+      zeljob::test::WhenDialogShows steps([&](zeljob::JobLineDialog&) {
         zeljob::test::TypeInto("Description", QString::fromLatin1(desc));
         zeljob::test::ChooseType(QString::fromLatin1(type));
         zeljob::test::Press("OptionsBut");
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     ::unsetenv("ZELJOB_REFTOOL_CONFIG_ANSWER");
     // A line can repeat itself once it exists: line 40 gets its repeat list by Change.
     window.SelectGridRow(3);
-    zeljob::test::WhenDialogShows repeat([&](zeljob::BatchLineDialog&) {
+    zeljob::test::WhenDialogShows repeat([&](zeljob::JobLineDialog&) {
       zeljob::test::TypeInto("RepeatOnError", QStringLiteral("40"));
       zeljob::test::Press("OKButton");
     });
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     ok = repeat.Ran() && ok;
     // The dialog opened from the window on the tool line with a password.
     window.SelectGridRow(4);
-    zeljob::test::WhenDialogShows shoot([&](zeljob::BatchLineDialog& dialog) {
+    zeljob::test::WhenDialogShows shoot([&](zeljob::JobLineDialog& dialog) {
       ok = Shoot(dialog, png("job_line_dialog_from_window")) && ok;
       zeljob::test::Press("CancelButton");
     });
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
         QTest::keyClick(box, Qt::Key_Return);
       });
       window.SelectGridRow(4);
-      zeljob::test::WhenDialogShows bad([&](zeljob::BatchLineDialog& dialog) {
+      zeljob::test::WhenDialogShows bad([&](zeljob::JobLineDialog& dialog) {
         zeljob::test::TypeInto("WaitFor", QStringLiteral("10, 5, abc, 40000"));
         boxes.start(50);
         zeljob::test::Press("OKButton");

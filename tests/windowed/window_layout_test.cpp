@@ -31,7 +31,7 @@ namespace {
 using test::Field;
 
 TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   EXPECT_EQ(test::ShownCaption(window), "Tolvaran");
   EXPECT_FALSE(window.windowIcon().isNull());
   struct Case {
@@ -83,7 +83,7 @@ TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
 }
 
 TEST(WindowLayout, TabOrderFollowsTheDesign) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   const char* order[] = {"BatchDescription", "LogFile",          "LogFileBut",
                          "UserFile",         "UserFileBut",      "LogFileDir",
                          "LogDirBut",        "MaxParallelLines", "GridView"};
@@ -96,7 +96,7 @@ TEST(WindowLayout, TabOrderFollowsTheDesign) {
 }
 
 TEST(WindowLayout, AccessKeysMoveTheFocusIntoTheirField) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   window.show();
   QApplication::setActiveWindow(&window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -110,7 +110,7 @@ TEST(WindowLayout, AccessKeysMoveTheFocusIntoTheirField) {
 }
 
 TEST(WindowLayout, MenusWithTheirShortcuts) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   struct Case {
     const char* name;
     const char* text;
@@ -169,7 +169,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
 }
 
 TEST(WindowLayout, ToolbarButtonsAreTheMenuItemsAndRunTheirCommands) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   auto* bar = window.findChild<QToolBar*>("tbToolBar");
   ASSERT_NE(bar, nullptr);
   QStringList names, tips;
@@ -224,7 +224,7 @@ TEST(WindowLayout, ToolbarButtonsAreTheMenuItemsAndRunTheirCommands) {
 // The menus' keys run their commands wherever the focus is, also in a header field that would
 // take them for its own editing; the field keeps its text.
 TEST(WindowLayout, MenuKeysRunTheirCommandsInTheHeaderFields) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   QStringList ran;
   for (const char* name : {"AddBline", "ChangeBline", "DeleteBline", "MakeBatch"}) {
     QObject::connect(window.findChild<QAction*>(name), &QAction::triggered,
@@ -283,7 +283,7 @@ TEST(WindowStretch, FieldsAndGridTakeTheRoomTheWindowGives) {
     EXPECT_EQ(l.grid_height, c.want.grid_height) << c.client_w << "x" << c.client_h;
   }
 
-  BatchDefinitionFrm window;
+  MainWindow window;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   auto* grid = window.findChild<QWidget*>("Grid");
@@ -321,7 +321,7 @@ TEST(WindowStretch, FieldsAndGridTakeTheRoomTheWindowGives) {
 }
 
 TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   JobTableModel& model = window.TableModel();
   model.AppendRow(test::MakeRow(
       {"10", "Run Varo Job (UNIX)", "-cube X -PSWD secret1", "", "true", "false", "export"}));
@@ -382,7 +382,7 @@ namespace zeljob {
 namespace {
 
 TEST(Help, OpensTheShippedPagesAtTheTopicForContext150) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   window.findChild<QAction*>("Help")->trigger();
   HelpWindow* help = window.Help();
   ASSERT_NE(help, nullptr);
@@ -410,7 +410,7 @@ namespace {
 // Leaving a field by Tab runs its check; a menu or another window taking the focus does not.
 TEST(HeaderFields, LeavingAFieldRunsItsCheck) {
   test::TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
   window.show();
   QApplication::setActiveWindow(&window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -450,7 +450,7 @@ namespace {
 // A screen reader finds a name for every control that takes the focus or a click, and reads
 // the grid's cells.
 TEST(Accessibility, EveryControlHasANameAndTheGridIsReadable) {
-  BatchDefinitionFrm window;
+  MainWindow window;
   window.TableModel().AppendRow(test::MakeRow({"10", "Run Varo Job (UNIX)", "-pswd secret"}));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

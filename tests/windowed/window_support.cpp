@@ -59,14 +59,14 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-std::int32_t CurrentRow(BatchDefinitionFrm& window) {
+std::int32_t CurrentRow(MainWindow& window) {
   return window.Document().Table.IndexFromBookmark(window.CurrentRowBookmark());
 }
 
 CommandWitness::CommandWitness() {
   SetMessagePresenter(this);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
-    BatchLineDialog* dialog = ShownDialog();
+    JobLineDialog* dialog = ShownDialog();
     if (dialog == nullptr || QApplication::activeModalWidget() != dialog) return;
     Settle();
     shown << QStringLiteral("dialog ") + DialogControl<QLineEdit>("BatchLine")->text();
@@ -98,7 +98,7 @@ std::optional<std::string> CommandWitness::ChooseFile(const FileRequest& request
   return std::nullopt;
 }
 
-bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls) {
+bool Drop(MainWindow& window, const QList<QUrl>& urls) {
   QMimeData mime;
   mime.setUrls(urls);
   const QPoint at = window.rect().center();
@@ -110,11 +110,11 @@ bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls) {
   return drop.isAccepted();
 }
 
-QLineEdit* Field(BatchDefinitionFrm& window, const char* name) {
+QLineEdit* Field(MainWindow& window, const char* name) {
   return window.findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
-void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir) {
+void FillValidHeader(MainWindow& window, const TempDir& dir) {
   std::filesystem::create_directories(dir.path() / "log");
   Field(window, "BatchDescription")->setText("Nightly");
   Field(window, "LogFile")->setText(QString::fromStdString(dir / "admin.htm"));

@@ -20,7 +20,7 @@
 #include "platform/message_box.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
-#include "windowed/batch_definition_frm.h"
+#include "windowed/main_window.h"
 
 class QTableView;
 
@@ -81,10 +81,10 @@ class ScopedWorkingFolder {
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 60000);
 
 // A header that passes every check, with reports and log folder in `dir`.
-void FillValidHeader(BatchDefinitionFrm& window, const TempDir& dir);
+void FillValidHeader(MainWindow& window, const TempDir& dir);
 
 // The table row of the grid's current row, as the job line commands read it; -1 without one.
-std::int32_t CurrentRow(BatchDefinitionFrm& window);
+std::int32_t CurrentRow(MainWindow& window);
 
 // Stands in for the user while commands of the real window run, and records what they show as
 // the user would see it: "dialog <number>" for a "Job Line Details" dialog (its job line number
@@ -107,10 +107,10 @@ class CommandWitness : public MessagePresenter {
 };
 
 // A drop of these URLs on the window, as a file manager makes it; true when it was taken.
-bool Drop(BatchDefinitionFrm& window, const QList<QUrl>& urls);
+bool Drop(MainWindow& window, const QList<QUrl>& urls);
 
 // The field of that name (BatchDescription, LogFile, UserFile, LogFileDir).
-QLineEdit* Field(BatchDefinitionFrm& window, const char* name);
+QLineEdit* Field(MainWindow& window, const char* name);
 
 // A shown window with a valid header and lines of these numbers, saved: the job as its file
 // would hold it, the undo stack clean.
@@ -126,7 +126,7 @@ struct LineWindow {
   std::string Cell(int column, int row) { return table().At(column, row).Text(); }
 
   TempDir dir;
-  BatchDefinitionFrm window;
+  MainWindow window;
 };
 
 // The caption as the window system shows it: the modified marker "[*]" resolved.

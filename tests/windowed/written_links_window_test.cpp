@@ -28,20 +28,18 @@ struct Writer {
   bool asks_overwrite;  // asks before it replaces a file that is there
   const char* failure;  // the start of the message of the failed write
   bool says_why;        // the message gives the writer's reason
-  std::function<void(BatchDefinitionFrm&)> write;
+  std::function<void(MainWindow&)> write;
 };
 
 const Writer kWriters[] = {
     {"Save As", "job.xml", true, "Job file ", true,
-     [](BatchDefinitionFrm& w) {
-       w.findChild<QAction*>(QStringLiteral("SaveAsBatch"))->trigger();
-     }},
+     [](MainWindow& w) { w.findChild<QAction*>(QStringLiteral("SaveAsBatch"))->trigger(); }},
     {"Make Batch File", "nightly.sh", false, "Unable to create .bat file: ", false,
-     [](BatchDefinitionFrm& w) { w.findChild<QAction*>(QStringLiteral("MakeBatch"))->trigger(); }},
+     [](MainWindow& w) { w.findChild<QAction*>(QStringLiteral("MakeBatch"))->trigger(); }},
     {"Export SVG", "job.svg", false, "The job graph could not be written to ", true,
-     [](BatchDefinitionFrm& w) { w.JobGraph()->ExportSvg(); }},
+     [](MainWindow& w) { w.JobGraph()->ExportSvg(); }},
     {"Export PNG", "job.png", false, "The job graph could not be written to ", true,
-     [](BatchDefinitionFrm& w) { w.JobGraph()->ExportPng(); }},
+     [](MainWindow& w) { w.JobGraph()->ExportPng(); }},
 };
 
 TEST(EditorWrites, NeverThroughALinkAnotherUserPlanted) {
@@ -69,7 +67,7 @@ TEST(EditorWrites, NeverThroughALinkAnotherUserPlanted) {
       ASSERT_EQ(other.Do([&] { return ::symlink(victim.c_str(), planted.c_str()) == 0 ? 0 : 1; }),
                 0);
 
-      BatchDefinitionFrm window;
+      MainWindow window;
       ScriptedPresenter presenter;
       test::FillValidHeader(window, dir);
       window.TableModel().AppendRow(MakeRow({"10", "Stage Loader"}));

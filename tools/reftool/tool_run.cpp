@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/local_time.h"
+#include "util/local_time.h"
 
 namespace zeljob::reftool {
 namespace {

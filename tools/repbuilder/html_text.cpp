@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/hex_digits.h"
-#include "platform/utf8.h"
+#include "util/hex_digits.h"
+#include "util/utf8.h"
 
 namespace zeljob::repbuilder {
 

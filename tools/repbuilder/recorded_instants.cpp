@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/iso_time.h"
-#include "engine/json_reader.h"
 #include "engine/run_record.h"
-#include "model/report_time.h"
 #include "platform/bounded_file.h"
 #include "platform/regular_file.h"
 #include "repbuilder/html_text.h"
+#include "util/iso_time.h"
+#include "util/json_reader.h"
+#include "util/report_time.h"
 
 namespace zeljob::repbuilder {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/local_time.h"
 #include "repbuilder/html_text.h"
 #include "repbuilder/overall_result.h"
 #include "repbuilder/report_span.h"
+#include "util/local_time.h"
 
 namespace zeljob::repbuilder {
 
