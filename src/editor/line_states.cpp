@@ -1,23 +1,5 @@
 #include "editor/line_states.h"
-
-#include <utility>
-
 namespace zeljob {
-namespace {
-
-constexpr std::pair<std::string_view, LineState> kRecordWords[] = {
-    {"waiting", LineState::Waiting},
-    {"running", LineState::Running},
-    {"ok", LineState::Ok},
-    {"failed", LineState::Failed},
-    {"skipped", LineState::Skipped},
-    {"not run", LineState::NotRun},
-    {"failed to start", LineState::FailedToStart},
-    {"ended", LineState::Ended},
-    {"reused", LineState::Reused},
-};
-
-}  // namespace
 
 const char* LineStateText(LineState state) {
   switch (state) {
@@ -46,14 +28,12 @@ const char* LineStateText(LineState state) {
 }
 
 LineState LineStateOfRecord(std::string_view word) {
-  for (const auto& [w, state] : kRecordWords)
-    if (w == word) return state;
-  return LineState::Waiting;
+  return LineStateOfRecordWord(word).value_or(LineState::Waiting);
 }
 
 std::string_view RecordStateText(std::string_view word) {
-  for (const auto& [w, state] : kRecordWords)
-    if (w == word) return LineStateText(state);
+  if (const std::optional<LineState> state = LineStateOfRecordWord(word))
+    return LineStateText(*state);
   return word;
 }
 

@@ -1,24 +1,12 @@
-// The one vocabulary for a job line's state in a run: the run record's words (its file format),
-// and the word every view shows for each (the run monitor, Run History), the same words with
-// the outcomes in capitals as the reports write them.
+// The word every view shows for a job line's state in a run (the run monitor, Run History): the
+// run record's words, with the outcomes in capitals as the reports write them.
 #pragma once
 
 #include <string_view>
 
-namespace zeljob {
+#include "engine/line_state.h"
 
-enum class LineState {
-  Waiting,          // record "waiting"
-  WaitingForPlace,  // the monitor's own: ready, but the cap is reached; "waiting" in the record
-  Running,          // "running"
-  Ok,               // "ok"
-  Failed,           // "failed": ended without success by itself
-  Skipped,          // "skipped"
-  NotRun,           // "not run": the run ended before it could start
-  FailedToStart,    // "failed to start"
-  Ended,            // "ended": ended from outside (a stop, its time limit)
-  Reused,           // "reused": ended OK in the run a resume took it from
-};
+namespace zeljob {
 
 // "waiting", "waiting for a place", "running", "OK", "FAILED", "SKIPPED", "not run",
 // "failed to start", "ended", "reused".
