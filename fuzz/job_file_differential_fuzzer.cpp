@@ -13,6 +13,7 @@
 #include <string>
 
 #include "jobfile/job_file.h"
+#include "jobfile/job_file_names.h"
 #include "jobfile/job_file_text.h"
 #include "memory_file.h"
 #include "platform/message_box.h"
@@ -87,8 +88,8 @@ bool NonEmptyText(const Cell& cell) {
 // files unless a program is named, and the time limit unless one is set; left out, they read
 // back as null.
 JobLineTable::Row WrittenRow(JobLineTable::Row row) {
-  if (!NonEmptyText(row[zeljob::kColOwnBatchFile])) {
-    for (int c = zeljob::kColOwnBatchFile; c <= zeljob::kColIntErrFile; ++c) row[c] = Cell::Null();
+  if (!NonEmptyText(row[zeljob::kColOwnProgram])) {
+    for (int c = zeljob::kColOwnProgram; c <= zeljob::kColIntErrFile; ++c) row[c] = Cell::Null();
   }
   if (!NonEmptyText(row[zeljob::kColTimeLimit])) row[zeljob::kColTimeLimit] = Cell::Null();
   return row;
@@ -138,11 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Fail("the saved job does not import: " + why + "\n" + saved.text);
   }
 
-  CompareHeader("Description", first.BatchDescription, again.BatchDescription);
-  CompareHeader("LogFile", first.LogFile, again.LogFile);
-  CompareHeader("UserFile", first.UserFile, again.UserFile);
-  CompareHeader("TempLogDir", first.LogFileDir, again.LogFileDir);
-  CompareHeader("MaxParallelLines", first.MaxParallelLines, again.MaxParallelLines);
+  CompareHeader(zeljob::kDescriptionAttribute, first.JobDescription, again.JobDescription);
+  CompareHeader(zeljob::kLogFileAttribute, first.LogFile, again.LogFile);
+  CompareHeader(zeljob::kUserFileAttribute, first.UserFile, again.UserFile);
+  CompareHeader(zeljob::kLogFileDirAttribute, first.LogFileDir, again.LogFileDir);
+  CompareHeader(zeljob::kMaxParallelLinesAttribute, first.MaxParallelLines, again.MaxParallelLines);
   const JobLineTable& a = first.Table;
   const JobLineTable& b = again.Table;
   if (a.JobLineCount() != b.JobLineCount()) {

@@ -21,7 +21,7 @@ JobLineTable MakeJob(int lines) {
   for (int i = 0; i < lines; ++i) {
     JobLineTable::Row& row = table.RowAt(i);
     for (Cell& c : row) c = std::string();
-    row[kColBatchLine] = std::to_string(i + 1);
+    row[kColNumber] = std::to_string(i + 1);
     row[kColDescription] = "Load table " + std::to_string(i + 1);
     row[kColType] = "Stage Loader";
     row[kColActive] = i % 17 == 16 ? "false" : "true";

@@ -20,7 +20,7 @@ class QuietPresenter : public zeljob::MessagePresenter {
 
 zeljob::JobDocument BigJob() {
   zeljob::JobDocument doc;
-  doc.BatchDescription = "Nightly extraction of every warehouse area";
+  doc.JobDescription = "Nightly extraction of every warehouse area";
   doc.LogFile = "/srv/reports/JobAdmin.htm";
   doc.UserFile = "/srv/reports/JobUsers.htm";
   doc.LogFileDir = "/srv/logs";

@@ -13,7 +13,7 @@ zeljob::JobLineTable RandomTable(int rows) {
   std::mt19937 rng(1);
   for (int i = 0; i < rows; ++i) {
     const std::int32_t r = t.AppendRow();
-    t.At(zeljob::kColBatchLine, r) = zeljob::Cell(std::to_string(rng() % 999999));
+    t.At(zeljob::kColNumber, r) = zeljob::Cell(std::to_string(rng() % 999999));
     for (int c = 1; c < zeljob::JobLineTable::TableColumnCount; ++c) {
       t.At(c, r) = zeljob::Cell("cell text of column " + std::to_string(c));
     }

@@ -107,7 +107,7 @@ int Open(const std::string& job, int rounds) {
     QCoreApplication::processEvents();
     auto* view = window.findChild<QTableView*>("GridView");
     const auto t0 = Clock::now();
-    window.OpenBatch_Click();
+    window.OpenJob();
     view->viewport()->repaint();  // painted, not only scheduled
     open_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     if (window.TableModel().rowCount() != 32767 && i == 0)
@@ -136,7 +136,7 @@ class AnsweringDialog : public zeljob::JobLineDialogPort {
   void set_options_value(const std::string& options) override {
     values_[zeljob::kColOptions] = options;
   }
-  std::string BatchLineText() const override { return values_[zeljob::kColBatchLine]; }
+  std::string LineNumberText() const override { return values_[zeljob::kColNumber]; }
   bool ShowModal() override {
     if (edit) edit(values_);
     return true;
@@ -167,10 +167,10 @@ int Undo(const std::string& job, int rounds) {
   AnsweringDialog dialog;
   window.SetStandInJobLineDialog(&dialog);
   window.show();
-  window.OpenBatch_Click();
+  window.OpenJob();
   QCoreApplication::processEvents();
   auto* view = window.findChild<QTableView*>("GridView");
-  auto* description = window.findChild<QLineEdit*>("BatchDescription");
+  auto* description = window.findChild<QLineEdit*>("JobDescription");
   const int rows = window.TableModel().rowCount();
   // Each step until the grid has painted, not only been told.
   auto timed = [&](const std::function<void()>& step) {
@@ -191,28 +191,28 @@ int Undo(const std::string& job, int rounds) {
   for (int round = 0; round < rounds; ++round) {
     // Delete of a line in the middle, and Add of it again (the job is full before).
     window.SelectGridRow(middle);
-    deleted_number = window.Document().Table.At(zeljob::kColBatchLine, middle).Text();
-    figures[0].doing.push_back(timed([&] { window.DeleteBline_Click(); }));
-    figures[0].undo.push_back(timed([&] { window.Undo_Click(); }));
-    figures[0].redo.push_back(timed([&] { window.Redo_Click(); }));
+    deleted_number = window.Document().Table.At(zeljob::kColNumber, middle).Text();
+    figures[0].doing.push_back(timed([&] { window.DeleteJobLine(); }));
+    figures[0].undo.push_back(timed([&] { window.UndoChange(); }));
+    figures[0].redo.push_back(timed([&] { window.RedoChange(); }));
     dialog.edit = [&](std::string* v) {
-      v[zeljob::kColBatchLine] = deleted_number;
+      v[zeljob::kColNumber] = deleted_number;
       v[zeljob::kColDescription] = "added again";
     };
-    figures[1].doing.push_back(timed([&] { window.AddBline_Click(); }));
-    figures[1].undo.push_back(timed([&] { window.Undo_Click(); }));
-    figures[1].redo.push_back(timed([&] { window.Redo_Click(); }));
+    figures[1].doing.push_back(timed([&] { window.AddJobLine(); }));
+    figures[1].undo.push_back(timed([&] { window.UndoChange(); }));
+    figures[1].redo.push_back(timed([&] { window.RedoChange(); }));
     window.SelectGridRow(middle);
     dialog.edit = [round](std::string* v) {
       v[zeljob::kColDescription] = "changed " + std::to_string(round);
     };
-    figures[2].doing.push_back(timed([&] { window.ChangeBline_Click(); }));
-    figures[2].undo.push_back(timed([&] { window.Undo_Click(); }));
-    figures[2].redo.push_back(timed([&] { window.Redo_Click(); }));
+    figures[2].doing.push_back(timed([&] { window.ChangeJobLine(); }));
+    figures[2].undo.push_back(timed([&] { window.UndoChange(); }));
+    figures[2].redo.push_back(timed([&] { window.RedoChange(); }));
     figures[3].doing.push_back(
         timed([&] { description->setText(QStringLiteral("edited %1").arg(round)); }));
-    figures[3].undo.push_back(timed([&] { window.Undo_Click(); }));
-    figures[3].redo.push_back(timed([&] { window.Redo_Click(); }));
+    figures[3].undo.push_back(timed([&] { window.UndoChange(); }));
+    figures[3].redo.push_back(timed([&] { window.RedoChange(); }));
   }
   if (window.TableModel().rowCount() != rows)
     std::fprintf(stderr, "note: %d rows at the end, %d at the start\n",

@@ -98,7 +98,7 @@ std::optional<int> ProcessCommandLine(const std::string& command_text) {
   control.job_file = AbsolutePath(job_path);
   control.resume = resume ? &plan : nullptr;
   std::string run_folder = doc.LogFileDir;
-  const std::int16_t status = RunJob(doc.BatchDescription, doc.LogFile, doc.UserFile, run_folder,
+  const std::int16_t status = RunJob(doc.JobDescription, doc.LogFile, doc.UserFile, run_folder,
                                      doc.Table, doc.Table.JobLineCount(), control);
   // A second request that came while the reports were made ends the lines the run left
   // running; the reports said what was true when they were made.

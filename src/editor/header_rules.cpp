@@ -78,7 +78,7 @@ bool CheckReportFileName(const std::string& name) {
 }
 
 bool ValidateJobHeader(const JobDocument& doc) {
-  if (TrimBlanks(doc.BatchDescription).empty())
+  if (TrimBlanks(doc.JobDescription).empty())
     return Exclaim("Please enter description", "Job Description");
   if (doc.LogFile.empty())
     return Exclaim("Please enter Log File (Administrators)", "Log File (Administrators)");

@@ -17,31 +17,31 @@ std::string CaptionFor(const std::string& current_job_file) {
 
 void SetHeaderTexts(JobDocument& doc, std::string description, std::string log_file,
                     std::string user_file, std::string log_file_dir) {
-  if (description != doc.BatchDescription || log_file != doc.LogFile || user_file != doc.UserFile)
+  if (description != doc.JobDescription || log_file != doc.LogFile || user_file != doc.UserFile)
     doc.JobSaved = false;
-  doc.BatchDescription = std::move(description);
+  doc.JobDescription = std::move(description);
   doc.LogFile = std::move(log_file);
   doc.UserFile = std::move(user_file);
   doc.LogFileDir = std::move(log_file_dir);
 }
 
-std::int16_t JobFileCommands::check_save() {
-  if (doc_.Table.JobLineCount() < 1 || doc_.JobSaved) return kAnswerYes;
+MsgAnswer JobFileCommands::AskToSaveChanges() {
+  if (doc_.Table.JobLineCount() < 1 || doc_.JobSaved) return MsgAnswer::Yes;
   switch (ShowMessage("Do you want to save current job ?", "Save Job", MsgButtons::YesNoCancel,
                       MsgIcon::None)) {
     case MsgAnswer::Yes: {
-      const bool written = doc_.CurrentJobFile.empty() ? SaveAsBatch_Click() : SaveBatch_Click();
-      return written ? kAnswerYes : kAnswerCancel;
+      const bool written = doc_.CurrentJobFile.empty() ? SaveJobAs() : SaveJob();
+      return written ? MsgAnswer::Yes : MsgAnswer::Cancel;
     }
     case MsgAnswer::No:
-      return kAnswerNo;
+      return MsgAnswer::No;
     default:
-      return kAnswerCancel;
+      return MsgAnswer::Cancel;
   }
 }
 
-void JobFileCommands::NewBatch_Click() {
-  if (check_save() == kAnswerCancel) return;
+void JobFileCommands::NewJob() {
+  if (AskToSaveChanges() == MsgAnswer::Cancel) return;
   doc_.CurrentJobFile.clear();
   view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
   SetHeaderTexts(doc_, "", "", "", "");
@@ -52,8 +52,8 @@ void JobFileCommands::NewBatch_Click() {
   view_.FocusDescription();
 }
 
-void JobFileCommands::OpenBatch_Click() {
-  if (check_save() == kAnswerCancel) return;
+void JobFileCommands::OpenJob() {
+  if (AskToSaveChanges() == MsgAnswer::Cancel) return;
   FileRequest request;
   request.kind = FileDialogKind::Open;
   request.title = "Open Extraction Job";
@@ -66,7 +66,7 @@ void JobFileCommands::OpenBatch_Click() {
 }
 
 bool JobFileCommands::OpenJobFile(const std::string& path) {
-  if (check_save() == kAnswerCancel) return false;
+  if (AskToSaveChanges() == MsgAnswer::Cancel) return false;
   return Load(path);
 }
 
@@ -88,17 +88,17 @@ void JobFileCommands::Remember(const std::string& path) {
   view_.FileBound(path);
 }
 
-bool JobFileCommands::SaveBatch_Click() {
+bool JobFileCommands::SaveJob() {
   doc_.SaveFailed = false;
   if (!ValidateJobHeader(doc_)) {
     doc_.SaveFailed = true;
     return false;
   }
-  if (doc_.CurrentJobFile.empty()) return SaveAsBatch_Click();
+  if (doc_.CurrentJobFile.empty()) return SaveJobAs();
   return Export(doc_, doc_.CurrentJobFile, false);
 }
 
-bool JobFileCommands::SaveAsBatch_Click() {
+bool JobFileCommands::SaveJobAs() {
   doc_.SaveFailed = false;
   if (!ValidateJobHeader(doc_)) {
     doc_.SaveFailed = true;
@@ -123,10 +123,10 @@ bool JobFileCommands::SaveAsBatch_Click() {
 }
 
 bool JobFileCommands::MayClose() {
-  return check_save() != kAnswerCancel;
+  return AskToSaveChanges() != MsgAnswer::Cancel;
 }
 
-bool JobFileCommands::ExecuteJob_Click() {
+bool JobFileCommands::ConfirmExecute() {
   const JobLineTable& table = doc_.Table;
   bool any_active = false;
   for (std::int32_t r = 0; r < table.JobLineCount() && !any_active; ++r)
@@ -136,7 +136,7 @@ bool JobFileCommands::ExecuteJob_Click() {
     return false;
   }
   // The save's outcome is not examined: a refused or cancelled save still leads to the question.
-  SaveBatch_Click();
+  SaveJob();
   Message question{"Execute Job ?", "Execute", MsgButtons::OkCancel, MsgIcon::None, std::nullopt};
   const JobCheck check = CheckJob(doc_, CurrentCheckSetting());
   question.detail = ExecuteCheckDetail(check);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/job_document.h"
+#include "platform/message_box.h"
 
 namespace zeljob {
 
@@ -26,11 +27,6 @@ class JobView {
   virtual void FileBound(const std::string& /*path*/) {}
 };
 
-// Answer codes of check_save.
-inline constexpr std::int16_t kAnswerYes = 6;
-inline constexpr std::int16_t kAnswerNo = 7;
-inline constexpr std::int16_t kAnswerCancel = 2;
-
 // "Tolvaran", or "Tolvaran (" + the bound file trimmed + ")".
 std::string CaptionFor(const std::string& current_job_file);
 
@@ -43,11 +39,12 @@ class JobFileCommands {
  public:
   JobFileCommands(JobDocument& doc, JobView& view) : doc_(doc), view_(view) {}
 
-  // 6 go on (saved, or nothing to save), 7 go on without saving, 2 stop. After Yes, a job that
-  // was not written (header refused, dialog cancelled, overwrite declined, write failed) stops.
-  std::int16_t check_save();
-  void NewBatch_Click();
-  void OpenBatch_Click();
+  // Yes: go on (saved, or nothing to save); No: go on without saving; Cancel: stop. After Yes, a
+  // job that was not written (header refused, dialog cancelled, overwrite declined, write failed)
+  // stops.
+  MsgAnswer AskToSaveChanges();
+  void NewJob();
+  void OpenJob();
   // Open without the dialog (a recent job, a dropped file): the save question, then Import.
   // True when the file was loaded.
   bool OpenJobFile(const std::string& path);
@@ -56,12 +53,12 @@ class JobFileCommands {
   void SetLastFolder(std::string folder) { last_folder_ = std::move(folder); }
   const std::string& LastFolder() const { return last_folder_; }
   // True when the job file was written.
-  bool SaveBatch_Click();
-  bool SaveAsBatch_Click();
+  bool SaveJob();
+  bool SaveJobAs();
   // The window may close (the save question did not end in Cancel).
   bool MayClose();
   // Execute's checks, the Save command and the confirmation; true when the run should start.
-  bool ExecuteJob_Click();
+  bool ConfirmExecute();
 
  private:
   bool Load(const std::string& path);

@@ -22,8 +22,8 @@ void Warn(const std::string& prompt, const std::string& title) {
 }
 
 bool LineExists(std::int64_t number, const JobLineSource& lines) {
-  for (std::int16_t r = static_cast<std::int16_t>(lines.Get_BatchLine_Count() - 1); r >= 0; --r) {
-    if (lines.Get_BatchLine_Number(r) == number) return true;
+  for (std::int16_t r = static_cast<std::int16_t>(lines.LineCount() - 1); r >= 0; --r) {
+    if (lines.LineNumberAt(r) == number) return true;
   }
   return false;
 }
@@ -52,7 +52,7 @@ std::optional<std::uint64_t> JobLineNumberOfField(const std::string& text) {
   return ParseDigits(text);
 }
 
-bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines) {
+bool CheckLineNumber(LineNumberField& field, const JobLineSource& lines) {
   if (TrimBlanks(field.text).empty()) {
     Warn("Please fill Job Line", "Job Line");
     return false;
@@ -60,19 +60,19 @@ bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines) {
   const std::optional<std::uint64_t> n = JobLineNumberOfField(field.text);
   if (!n || *n < 1 || *n > static_cast<std::uint64_t>(kHighestJobLineNumber)) {
     Warn("Only numeric Job Line numbers between 1 and 32767 allowed ", "Job Line");
-    field.text = field.OldBatchLineText;
+    field.text = field.old_text;
     return false;
   }
   const auto number = static_cast<std::int64_t>(*n);
-  if (number != field.OldBatchLineNr && LineExists(number, lines)) {
+  if (number != field.old_number && LineExists(number, lines)) {
     Warn("This Job Line number already exists", "Job Line");
-    field.text = field.OldBatchLineText;
+    field.text = field.old_text;
     return false;
   }
   return true;
 }
 
-bool Check_BatchLineType(const std::string& type_text) {
+bool CheckLineType(const std::string& type_text) {
   if (!type_text.empty()) return true;
   Warn("Please fill Job Line type", "Job Line Type");
   return false;
@@ -88,12 +88,12 @@ struct ItemProblem {
 };
 
 std::optional<ItemProblem> ProblemOf(std::int64_t c, const std::string& item,
-                                     const std::string& TypeOfCheck, const JobLineSource& lines) {
+                                     const std::string& check_name, const JobLineSource& lines) {
   if (item.find(' ') != std::string::npos)
     return ItemProblem{"Job Line Numbers must be separated with commas !",
                        item + ": numbers must be separated with commas"};
   const std::optional<std::int32_t> n = ParseWholeNumber32(item);
-  if (TypeOfCheck == kCheckWait && n && *n == c)
+  if (check_name == kCheckWait && n && *n == c)
     return ItemProblem{"Job Line cannot wait for itself !", item + ": the line itself"};
   // An item that is no whole 32-bit number names no job line.
   if (!n || !LineExists(*n, lines)) {
@@ -107,18 +107,18 @@ std::optional<ItemProblem> ProblemOf(std::int64_t c, const std::string& item,
     return ItemProblem{"Job Line " + shown + " does not exist !", reason};
   }
   std::string message;
-  if (KeepsOrder(TypeOfCheck, *n, c, message)) return std::nullopt;
+  if (KeepsOrder(check_name, *n, c, message)) return std::nullopt;
   const std::string current = std::to_string(c);
   std::string broken = "higher than " + current;
-  if (TypeOfCheck == kCheckWait) broken = "not lower than " + current;
-  if (TypeOfCheck == kCheckSkipOnError || TypeOfCheck == kCheckSkipOnSuccess)
+  if (check_name == kCheckWait) broken = "not lower than " + current;
+  if (check_name == kCheckSkipOnError || check_name == kCheckSkipOnSuccess)
     broken = "not higher than " + current;
   return ItemProblem{message, std::to_string(*n) + ": " + broken, true};
 }
 
 // The current line's number, or nothing while it has none (no rule applies then).
-std::optional<std::int64_t> CurrentNumber(const std::string& Current_BatchLineNr) {
-  const std::optional<std::uint64_t> current = JobLineNumberOfField(Current_BatchLineNr);
+std::optional<std::int64_t> CurrentNumber(const std::string& current_number) {
+  const std::optional<std::uint64_t> current = JobLineNumberOfField(current_number);
   if (!current) return std::nullopt;
   return static_cast<std::int64_t>(
       std::min<std::uint64_t>(*current, std::numeric_limits<std::int64_t>::max()));
@@ -135,10 +135,10 @@ std::string Reasons(const std::vector<BadListItem>& items, bool tolerated) {
 }
 
 // One box for the refused items; true when there were none.
-bool RefuseBadItems(const std::vector<BadListItem>& items, const std::string& TypeOfCheck) {
+bool RefuseBadItems(const std::vector<BadListItem>& items, const std::string& check_name) {
   for (const BadListItem& item : items) {
     if (item.tolerated) continue;
-    Message box{item.message, TypeOfCheck, MsgButtons::Ok, MsgIcon::Exclamation, std::nullopt};
+    Message box{item.message, check_name, MsgButtons::Ok, MsgIcon::Exclamation, std::nullopt};
     box.detail = Reasons(items, false);
     ShowMessage(box);
     return false;
@@ -148,22 +148,21 @@ bool RefuseBadItems(const std::vector<BadListItem>& items, const std::string& Ty
 
 }  // namespace
 
-std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
-                                      const std::string& StringWithLines,
-                                      const std::string& TypeOfCheck, const JobLineSource& lines,
-                                      const LoadedList& loaded) {
+std::vector<BadListItem> BadListItems(const std::string& current_number,
+                                      const std::string& list_text, const std::string& check_name,
+                                      const JobLineSource& lines, const LoadedList& loaded) {
   std::vector<BadListItem> bad;
-  const std::optional<std::int64_t> c = CurrentNumber(Current_BatchLineNr);
+  const std::optional<std::int64_t> c = CurrentNumber(current_number);
   if (!c) return bad;
   // Empty items are passed over, so leading, doubled and trailing commas are accepted.
-  for (std::string_view raw : SplitJobLineList(StringWithLines)) {
+  for (std::string_view raw : SplitJobLineList(list_text)) {
     const std::string_view trimmed = TrimBlanks(raw);
     if (trimmed.empty()) continue;
     const std::string item(trimmed);
-    std::optional<ItemProblem> problem = ProblemOf(*c, item, TypeOfCheck, lines);
+    std::optional<ItemProblem> problem = ProblemOf(*c, item, check_name, lines);
     if (!problem) continue;
     BadListItem b;
-    b.offset = static_cast<std::size_t>(trimmed.data() - StringWithLines.data());
+    b.offset = static_cast<std::size_t>(trimmed.data() - list_text.data());
     b.length = trimmed.size();
     b.message = std::move(problem->message);
     b.reason = std::move(problem->reason);
@@ -171,32 +170,30 @@ std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
     const std::optional<std::int32_t> n = ParseWholeNumber32(item);
     b.tolerated = problem->ordering_only && loaded.number >= 0 && n &&
                   ListNamesLine(loaded.text, std::to_string(*n)) &&
-                  !KeepsOrder(TypeOfCheck, *n, loaded.number, unused);
+                  !KeepsOrder(check_name, *n, loaded.number, unused);
     bad.push_back(std::move(b));
   }
   return bad;
 }
 
-bool CheckStringWithLines(const std::string& Current_BatchLineNr,
-                          const std::string& StringWithLines, const std::string& TypeOfCheck,
-                          const JobLineSource& lines) {
-  return RefuseBadItems(BadListItems(Current_BatchLineNr, StringWithLines, TypeOfCheck, lines),
-                        TypeOfCheck);
+bool CheckStringWithLines(const std::string& current_number, const std::string& list_text,
+                          const std::string& check_name, const JobLineSource& lines) {
+  return RefuseBadItems(BadListItems(current_number, list_text, check_name, lines), check_name);
 }
 
-std::optional<BadListItem> CheckListOnOk(const std::string& Current_BatchLineNr,
-                                         const std::string& StringWithLines,
-                                         const std::string& TypeOfCheck, const JobLineSource& lines,
+std::optional<BadListItem> CheckListOnOk(const std::string& current_number,
+                                         const std::string& list_text,
+                                         const std::string& check_name, const JobLineSource& lines,
                                          const LoadedList& loaded) {
   const std::vector<BadListItem> bad =
-      BadListItems(Current_BatchLineNr, StringWithLines, TypeOfCheck, lines, loaded);
-  if (!RefuseBadItems(bad, TypeOfCheck)) {
+      BadListItems(current_number, list_text, check_name, lines, loaded);
+  if (!RefuseBadItems(bad, check_name)) {
     for (const BadListItem& item : bad)
       if (!item.tolerated) return item;
   }
   if (!bad.empty()) {
     // A loaded job keeps what a run takes; the rule holds for what is entered here.
-    Message box{bad.front().message, TypeOfCheck, MsgButtons::Ok, MsgIcon::Exclamation,
+    Message box{bad.front().message, check_name, MsgButtons::Ok, MsgIcon::Exclamation,
                 std::nullopt};
     box.detail = "Kept as loaded, since a run takes it as it stands:\n" + Reasons(bad, true);
     ShowMessage(box);
@@ -204,40 +201,40 @@ std::optional<BadListItem> CheckListOnOk(const std::string& Current_BatchLineNr,
   return std::nullopt;
 }
 
-bool Batchline_Okay(const std::string& Current_BatchLineNr, std::string& sBatchline_Nr,
-                    const std::string& TypeOfCheck, const JobLineSource& lines) {
-  sBatchline_Nr = std::string(TrimBlanks(sBatchline_Nr));
-  const std::optional<std::int64_t> c = CurrentNumber(Current_BatchLineNr);
+bool ListItemOkay(const std::string& current_number, std::string& list_item,
+                  const std::string& check_name, const JobLineSource& lines) {
+  list_item = std::string(TrimBlanks(list_item));
+  const std::optional<std::int64_t> c = CurrentNumber(current_number);
   if (!c) return true;
-  const std::optional<ItemProblem> problem = ProblemOf(*c, sBatchline_Nr, TypeOfCheck, lines);
+  const std::optional<ItemProblem> problem = ProblemOf(*c, list_item, check_name, lines);
   if (!problem) return true;
-  Warn(problem->message, TypeOfCheck);
+  Warn(problem->message, check_name);
   return false;
 }
 
-bool Check_OwnBatchfile(const std::string& type_text, const std::string& batchfile) {
+bool CheckOwnProgram(const std::string& type_text, const std::string& program_file) {
   if (type_text != kUserBatchfile) return true;
-  if (TrimBlanks(batchfile).empty()) {
+  if (TrimBlanks(program_file).empty()) {
     Warn("Please specify user defined batch file", "User Defined Batch File");
     return false;
   }
-  if (!File_exists(batchfile)) {
-    Warn("File " + batchfile + " does not exist", "User Defined Batch File");
+  if (!FileExists(program_file)) {
+    Warn("File " + program_file + " does not exist", "User Defined Batch File");
     return false;
   }
   return true;
 }
 
-bool File_exists(const std::string& file_name) {
+bool FileExists(const std::string& file_name) {
   if (file_name.empty()) return false;
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(file_name, ec);
   return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 
-bool Check_WritableFile(const std::string& file_name, const std::string& label) {
+bool CheckWritableFile(const std::string& file_name, const std::string& label) {
   const std::string name(TrimBlanks(file_name));
-  if (File_exists(name)) return true;
+  if (FileExists(name)) return true;
   if (name.empty()) return true;
   bool written = false;
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
@@ -246,14 +243,14 @@ bool Check_WritableFile(const std::string& file_name, const std::string& label) 
     written = ::unlink(name.c_str()) == 0;
   } else if (errno == EEXIST) {
     // It appeared since the test above: someone else's file, never ours to delete.
-    written = File_exists(name);
+    written = FileExists(name);
   }
   if (!written) Warn("Unable to write to file '" + file_name + "'", label);
   return written;
 }
 
-bool ListNamesLine(const std::string& list, const std::string& batch_line_nr) {
-  const std::optional<std::uint64_t> own = JobLineNumberOfField(batch_line_nr);
+bool ListNamesLine(const std::string& list, const std::string& number) {
+  const std::optional<std::uint64_t> own = JobLineNumberOfField(number);
   if (!own) return false;
   std::string::size_type start = 0;
   while (start <= list.size()) {
@@ -267,12 +264,12 @@ bool ListNamesLine(const std::string& list, const std::string& batch_line_nr) {
   return false;
 }
 
-bool ConfirmSelfRepeat(const std::string& Current_BatchLineNr, const std::string& RepeatOnError,
+bool ConfirmSelfRepeat(const std::string& current_number, const std::string& RepeatOnError,
                        const std::string& RepeatOnSuccess) {
-  const bool on_error = ListNamesLine(RepeatOnError, Current_BatchLineNr);
-  const bool on_success = ListNamesLine(RepeatOnSuccess, Current_BatchLineNr);
+  const bool on_error = ListNamesLine(RepeatOnError, current_number);
+  const bool on_success = ListNamesLine(RepeatOnSuccess, current_number);
   if (!on_error && !on_success) return true;
-  const std::string number(TrimBlanks(Current_BatchLineNr));
+  const std::string number(TrimBlanks(current_number));
   Message question{"Job line " + number + " repeats itself. Accept it ?",
                    on_error ? kCheckRepeatOnError : kCheckRepeatOnSuccess, MsgButtons::YesNo,
                    MsgIcon::Question, MsgAnswer::No};

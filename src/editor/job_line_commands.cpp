@@ -83,15 +83,11 @@ JobLineTable::Row ReadDialogValues(const JobLineDialogPort& dialog) {
 }
 
 void PutRowIntoDialog(const JobLineTable::Row& row, JobLineDialogPort& dialog) {
-  // The user files go in only with a batch file of their own.
-  const bool user_files = !row[kColOwnBatchFile].Text().empty();
+  // The user files go in only with a program of the line's own.
+  const bool user_files = !row[kColOwnProgram].Text().empty();
   for (const JobLineField& f : JobLineFields()) {
     if (f.kind != FieldKind::File || user_files) PutCell(row[f.column], f, dialog);
   }
-}
-
-void AddBline_Click(JobLineWindow& window, JobLineDialogPort& dialog) {
-  if (window.ValidateJobHeader()) AddJobLine(window, dialog);
 }
 
 void AddJobLine(JobLineWindow& window, JobLineDialogPort& dialog) {
@@ -110,10 +106,10 @@ void AddJobLine(JobLineWindow& window, JobLineDialogPort& dialog) {
   if (window.AppendRow(values) < 0) return;
   window.SortRows();
   window.ReadAllRowsAgain();
-  SelectLine(window, values[kColBatchLine].Text());
+  SelectLine(window, values[kColNumber].Text());
 }
 
-void ChangeBline_Click(JobLineWindow& window, JobLineDialogPort& dialog) {
+void ChangeJobLine(JobLineWindow& window, JobLineDialogPort& dialog) {
   if (!window.ValidateJobHeader()) return;
   const JobLineTable& table = window.Document().Table;
   if (table.JobLineCount() == 0) return;
@@ -134,7 +130,7 @@ void ChangeBline_Click(JobLineWindow& window, JobLineDialogPort& dialog) {
     window.SelectGridRow(row);
     return;
   }
-  const std::string number = dialog.Value(kColBatchLine);
+  const std::string number = dialog.Value(kColNumber);
   if (!TrimBlanks(number).empty()) SelectLine(window, number);
 }
 
@@ -145,7 +141,7 @@ bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDial
   const std::int32_t row = doc.Table.IndexFromBookmark(bookmark);
   if (row < 0 || row >= doc.Table.JobLineCount()) return false;
   PutRowIntoDialog(doc.Table.RowAt(row), dialog);
-  const std::string old_number = dialog.BatchLineText();
+  const std::string old_number = dialog.LineNumberText();
   if (!dialog.ShowModal()) {
     if (cancelled != nullptr) *cancelled = true;
     return false;
@@ -157,10 +153,10 @@ bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDial
   if (values[kColTimeLimit].Text().empty() && old_limit.Text().empty())
     values[kColTimeLimit] = old_limit;
   window.ReplaceRow(row, values);
-  return values[kColBatchLine].Text() != old_number;
+  return values[kColNumber].Text() != old_number;
 }
 
-void DeleteBline_Click(JobLineWindow& window) {
+void DeleteJobLine(JobLineWindow& window) {
   JobDocument& doc = window.Document();
   doc.JobSaved = false;
   if (doc.Table.JobLineCount() == 0) return;
@@ -183,13 +179,13 @@ void DeleteBline_Click(JobLineWindow& window) {
 }
 
 std::string LineName(const JobLineTable& table, std::int32_t row) {
-  std::string name = "Job line " + std::string(TrimBlanks(table.At(kColBatchLine, row).Text()));
+  std::string name = "Job line " + std::string(TrimBlanks(table.At(kColNumber, row).Text()));
   const std::string& description = table.At(kColDescription, row).Text();
   if (!description.empty()) name += ": " + description;
   return name;
 }
 
-void DuplicateBline_Click(JobLineWindow& window) {
+void DuplicateJobLine(JobLineWindow& window) {
   JobDocument& doc = window.Document();
   JobLineTable& table = doc.Table;
   if (table.JobLineCount() == 0) return;
@@ -210,7 +206,7 @@ void DuplicateBline_Click(JobLineWindow& window) {
     return;
   }
   JobLineTable::Row copy = table.RowAt(row);
-  copy[kColBatchLine] = Cell(number);
+  copy[kColNumber] = Cell(number);
   doc.JobSaved = false;
   if (window.AppendRow(copy) < 0) return;
   window.SortRows();

@@ -39,8 +39,8 @@ class JobLineDialogPort {
   virtual void PutFlag(int column, bool ticked) = 0;  // columns 5 and 6
   virtual void set_options_value(const std::string& options) = 0;
   // The field text of column 0 as it stands now.
-  virtual std::string BatchLineText() const = 0;
-  // Shows the dialog modally; BatchLineChanged afterwards.
+  virtual std::string LineNumberText() const = 0;
+  // Shows the dialog modally; LineConfirmed afterwards.
   virtual bool ShowModal() = 0;
   // The value the dialog gives back for a column ("true"/"false" for the flags).
   virtual std::string Value(int column) const = 0;
@@ -51,16 +51,16 @@ JobLineTable::Row ReadDialogValues(const JobLineDialogPort& dialog);
 // Puts a row into the dialog in the order that lets the type go in before what it empties.
 void PutRowIntoDialog(const JobLineTable::Row& row, JobLineDialogPort& dialog);
 
-void AddBline_Click(JobLineWindow& window, JobLineDialogPort& dialog);
+// The header check first: a line is only added to a job whose header is complete.
 void AddJobLine(JobLineWindow& window, JobLineDialogPort& dialog);
-void ChangeBline_Click(JobLineWindow& window, JobLineDialogPort& dialog);
+void ChangeJobLine(JobLineWindow& window, JobLineDialogPort& dialog);
 // True when the job line number of the row was changed. `cancelled`, when given, is set once
 // the dialog was shown and cancelled.
 bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDialogPort& dialog,
                     bool* cancelled = nullptr);
-void DeleteBline_Click(JobLineWindow& window);
+void DeleteJobLine(JobLineWindow& window);
 // A copy of the current line under the number Add would propose, its lists unchanged.
-void DuplicateBline_Click(JobLineWindow& window);
+void DuplicateJobLine(JobLineWindow& window);
 // "Job line 20: Load stage" (the description left out when empty), for a box's detail.
 std::string LineName(const JobLineTable& table, std::int32_t row);
 

@@ -6,8 +6,8 @@
 
 namespace zeljob {
 
-const FilePickerSpec kBatchFilePicker{
-    &JobLineDialogMemory::batch_file, "BatchFileBut",
+const FilePickerSpec kOwnProgramPicker{
+    &JobLineDialogMemory::own_program, "OwnProgramBut",
     "Batch Program(*.bat)|*.bat|Executables (*.exe;*.com)|*.exe;*.com", false, false};
 const FilePickerSpec kIntLogFilePicker{&JobLineDialogMemory::int_log_file, "IntLogFileBut",
                                        "Zel Log files (*.txt)|*.txt", true, false};
@@ -21,7 +21,7 @@ std::optional<std::string> PickJobLineFile(const FilePickerSpec& spec, JobLineDi
   if (spec.trims_first) field_text = std::string(TrimBlanks(field_text));
   if (TrimBlanks(field_text).empty()) {
     picker.filter = spec.empty_field_filter;
-    // The file name is emptied; the batch file picker keeps its folder.
+    // The file name is emptied; the own program's picker keeps its folder.
     picker.initial_path.clear();
     if (spec.log_folder_start) picker.initial_folder = log_file_dir;
   } else {

@@ -13,13 +13,13 @@ namespace zeljob {
 struct JobLineDialogMemory {
   std::int16_t default_type_index = 0;  // the type a new line starts with; set by OK
   // The pickers keep their filter, file name and start folder.
-  FileRequest batch_file{FileDialogKind::Open,
-                         "Open Batch File",
-                         "Batch files (*.bat;*.exe)|*.bat;*.exe",
-                         "",
-                         "",
-                         false,
-                         ""};
+  FileRequest own_program{FileDialogKind::Open,
+                          "Open Batch File",
+                          "Batch files (*.bat;*.exe)|*.bat;*.exe",
+                          "",
+                          "",
+                          false,
+                          ""};
   FileRequest int_log_file{FileDialogKind::Save,
                            "Save Intermediate Log File",
                            "Text files (*.txt)|*.txt",
@@ -44,7 +44,7 @@ struct FilePickerSpec {
   bool trims_first;                // the field's text is trimmed before anything else
 };
 
-extern const FilePickerSpec kBatchFilePicker;
+extern const FilePickerSpec kOwnProgramPicker;
 extern const FilePickerSpec kIntLogFilePicker;
 extern const FilePickerSpec kIntErrFilePicker;
 

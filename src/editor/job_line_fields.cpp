@@ -14,13 +14,13 @@ using S = FieldSpan;
 
 // clang-format off
 constexpr JobLineField kFields[] = {
-    {kColBatchLine, K::Text, "BatchLine", "BatchLineLb", "&Job Line",
+    {kColNumber, K::Text, "JobLineNumber", "JobLineNumberLb", "&Job Line",
      "Specify a number, e.g. : 20. ", 0, S::Short, AcceptedInJobLineNumber, nullptr,
      LeaveJobLineNumber, nullptr, nullptr, false},
     {kColDescription, K::Text, "Description", "DescriptionLb", "&Description",
      "Description of the job line ", 1, S::Full, nullptr, nullptr, nullptr, nullptr, nullptr,
      false},
-    {kColType, K::TypeList, "BatchLineCombo", "TypeLb", "Job Line &Type",
+    {kColType, K::TypeList, "TypeCombo", "TypeLb", "Job Line &Type",
      "Specify the right job line type", 2, S::LeftHalf, nullptr, nullptr, LeaveTypeList, nullptr,
      nullptr, false},
     {kColOptions, K::Options, "Options", "OptionsLb", "O&ptions",
@@ -60,9 +60,9 @@ constexpr JobLineField kFields[] = {
      "e.g.  10,20",
      9, S::Full, nullptr, kCheckRepeatOnSuccess, nullptr, OkJobLineList,
      nullptr, false},
-    {kColOwnBatchFile, K::File, "Batchfile", "BatchFileLb", "&User Defined Batch File",
+    {kColOwnProgram, K::File, "OwnProgram", "OwnProgramLb", "&User Defined Batch File",
      "Specify a .bat file or a .exe file", 10, S::Full, nullptr, "User Defined Batch File",
-     LeaveBatchFile, OkBatchFile, &kBatchFilePicker, false},
+     LeaveOwnProgram, OkOwnProgram, &kOwnProgramPicker, false},
     {kColIntLogFile, K::File, "IntLogFile", "IntLogFileLb", "&Log File",
      "If applicable, then specify the name of the log file", 11, S::Full, nullptr, "Log file",
      LeaveWritableFile, nullptr, &kIntLogFilePicker, false},
@@ -93,20 +93,20 @@ LeaveOutcome LeaveJobLineNumber(const JobLineField&, const std::string& text,
                                 const FieldCheckContext& context) {
   const std::string trimmed(TrimBlanks(text));
   if (trimmed.empty()) return {};  // OK reports an empty number
-  BatchLineField number{trimmed, context.old_number, context.old_text};
-  if (Check_BatchLineNr(number, context.lines))
+  LineNumberField number{trimmed, context.old_number, context.old_text};
+  if (CheckLineNumber(number, context.lines))
     return {std::to_string(*JobLineNumberOfField(trimmed)), false};  // 007 -> 7
   return {number.text, true};
 }
 
 LeaveOutcome LeaveTypeList(const JobLineField&, const std::string& text, const FieldCheckContext&) {
-  return {std::nullopt, !Check_BatchLineType(text)};
+  return {std::nullopt, !CheckLineType(text)};
 }
 
-LeaveOutcome LeaveBatchFile(const JobLineField& field, const std::string& text,
-                            const FieldCheckContext&) {
+LeaveOutcome LeaveOwnProgram(const JobLineField& field, const std::string& text,
+                             const FieldCheckContext&) {
   // A warning only: text and focus stay, OK checks the file again.
-  if (!TrimBlanks(text).empty() && !File_exists(text))
+  if (!TrimBlanks(text).empty() && !FileExists(text))
     ShowMessage("File " + text + " does not exist", field.check_name, MsgButtons::Ok,
                 MsgIcon::Exclamation);
   return {};
@@ -114,7 +114,7 @@ LeaveOutcome LeaveBatchFile(const JobLineField& field, const std::string& text,
 
 LeaveOutcome LeaveWritableFile(const JobLineField& field, const std::string& text,
                                const FieldCheckContext&) {
-  if (TrimBlanks(text).empty() || Check_WritableFile(text, field.check_name)) return {};
+  if (TrimBlanks(text).empty() || CheckWritableFile(text, field.check_name)) return {};
   return {std::string(), true};
 }
 
@@ -122,7 +122,7 @@ OkOutcome OkJobLineList(const JobLineField& field, const std::string& text,
                         const FieldCheckContext& context) {
   const LoadedList loaded{context.loaded[field.column], context.old_number};
   const std::optional<BadListItem> refused =
-      CheckListOnOk(context.batch_line_text, text, field.check_name, context.lines, loaded);
+      CheckListOnOk(context.number_text, text, field.check_name, context.lines, loaded);
   if (!refused) return {};
   return {false, refused->offset, refused->length};
 }
@@ -145,22 +145,22 @@ OkOutcome OkTimeLimit(const JobLineField& field, const std::string& text,
   return {false};
 }
 
-OkOutcome OkBatchFile(const JobLineField&, const std::string& text,
-                      const FieldCheckContext& context) {
-  return {Check_OwnBatchfile(context.type_text, text)};
+OkOutcome OkOwnProgram(const JobLineField&, const std::string& text,
+                       const FieldCheckContext& context) {
+  return {CheckOwnProgram(context.type_text, text)};
 }
 
 bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context,
                       RefusedField* refused) {
-  BatchLineField number{values[kColBatchLine], context.old_number, context.old_text};
-  const bool number_ok = Check_BatchLineNr(number, context.lines);
-  values[kColBatchLine] = number.text;
+  LineNumberField number{values[kColNumber], context.old_number, context.old_text};
+  const bool number_ok = CheckLineNumber(number, context.lines);
+  values[kColNumber] = number.text;
   if (!number_ok) {
-    if (refused != nullptr) *refused = RefusedField{kColBatchLine};
+    if (refused != nullptr) *refused = RefusedField{kColNumber};
     return false;
   }
   FieldCheckContext checked = context;
-  checked.batch_line_text = values[kColBatchLine];
+  checked.number_text = values[kColNumber];
   bool all_ok = true;
   for (const JobLineField& f : kFields) {
     if (f.on_ok == nullptr) continue;
@@ -170,7 +170,7 @@ bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context,
     all_ok = outcome.ok && all_ok;
   }
   // Asked last, once every field passed: the question is about a line that is otherwise fine.
-  return all_ok && ConfirmSelfRepeat(values[kColBatchLine], values[kColRepeatOnError],
+  return all_ok && ConfirmSelfRepeat(values[kColNumber], values[kColRepeatOnError],
                                      values[kColRepeatOnSuccess]);
 }
 

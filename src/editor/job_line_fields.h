@@ -33,7 +33,7 @@ using JobLineValues = std::array<std::string, JobLineTable::TableColumnCount>;
 // What a field's checks know besides the field's own text.
 struct FieldCheckContext {
   const JobLineSource& lines;
-  std::string batch_line_text;   // the job line number field as it stands
+  std::string number_text;       // the job line number field as it stands
   std::int32_t old_number = -1;  // the number when the dialog was shown; -1 for a new line
   std::string old_text;          // the number field's text when the dialog was shown
   std::string entry_text;        // the field's text when it last got the focus
@@ -95,16 +95,16 @@ LeaveOutcome LeaveJobLineNumber(const JobLineField&, const std::string& text,
                                 const FieldCheckContext& context);
 LeaveOutcome LeaveTypeList(const JobLineField&, const std::string& text,
                            const FieldCheckContext& context);
-LeaveOutcome LeaveBatchFile(const JobLineField&, const std::string& text,
-                            const FieldCheckContext& context);
+LeaveOutcome LeaveOwnProgram(const JobLineField&, const std::string& text,
+                             const FieldCheckContext& context);
 LeaveOutcome LeaveWritableFile(const JobLineField& field, const std::string& text,
                                const FieldCheckContext& context);
 // A job line list is checked on OK only: every item it refuses is named in one box, and the
 // first is selected; a rule broken as loaded is warned of and taken.
 OkOutcome OkJobLineList(const JobLineField& field, const std::string& text,
                         const FieldCheckContext& context);
-OkOutcome OkBatchFile(const JobLineField&, const std::string& text,
-                      const FieldCheckContext& context);
+OkOutcome OkOwnProgram(const JobLineField&, const std::string& text,
+                       const FieldCheckContext& context);
 // A job line's time limit: empty, or whole seconds from 1 to 604800.
 bool AcceptedInTimeLimit(char32_t typed);
 LeaveOutcome LeaveTimeLimit(const JobLineField& field, const std::string& text,

@@ -25,7 +25,7 @@ bool JobLineMatchesFilter(const JobLineTable& table, std::int32_t row, const std
   if (row < 0 || row >= table.JobLineCount()) return false;
   std::string lowered = filter;
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lower);
-  for (const int column : {kColBatchLine, kColDescription, kColType, kColWait, kColSkipOnError,
+  for (const int column : {kColNumber, kColDescription, kColType, kColWait, kColSkipOnError,
                            kColSkipOnSuccess, kColRepeatOnError, kColRepeatOnSuccess}) {
     if (ContainsLoosely(table.At(column, row).Text(), lowered)) return true;
   }

@@ -11,10 +11,10 @@ FieldRules FieldRulesForType(const std::string& type_text) {
 }
 
 std::string ProposedJobLineNumber(const JobLineSource& lines) {
-  const std::int16_t count = lines.Get_BatchLine_Count();
+  const std::int16_t count = lines.LineCount();
   if (count < 1) return "10";
   const std::int64_t next =
-      std::int64_t{lines.Get_BatchLine_Number(static_cast<std::int16_t>(count - 1))} + 10;
+      std::int64_t{lines.LineNumberAt(static_cast<std::int16_t>(count - 1))} + 10;
   if (next > kHighestJobLineNumber) return "";
   return std::to_string(next);
 }

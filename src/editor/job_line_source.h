@@ -11,18 +11,18 @@ namespace zeljob {
 class JobLineSource {
  public:
   virtual ~JobLineSource() = default;
-  virtual std::int16_t Get_BatchLine_Count() const = 0;
+  virtual std::int16_t LineCount() const = 0;
   // The job line number in row `index` (0 to count - 1).
-  virtual std::int32_t Get_BatchLine_Number(std::int16_t index) const = 0;
+  virtual std::int32_t LineNumberAt(std::int16_t index) const = 0;
 };
 
 // The job lines of a JobLineTable (not owned; it must outlive this).
 class TableJobLineSource : public JobLineSource {
  public:
   explicit TableJobLineSource(const JobLineTable& table) : table_(&table) {}
-  std::int16_t Get_BatchLine_Count() const override { return table_->Get_BatchLine_Count(); }
-  std::int32_t Get_BatchLine_Number(std::int16_t index) const override {
-    return table_->Get_BatchLine_Number(index);
+  std::int16_t LineCount() const override { return table_->LineCount(); }
+  std::int32_t LineNumberAt(std::int16_t index) const override {
+    return table_->LineNumberAt(index);
   }
 
  private:

@@ -9,7 +9,7 @@
 
 namespace zeljob {
 
-void MakeBatch_Click(const JobDocument& doc) {
+void MakeLauncher(const JobDocument& doc) {
   if (doc.CurrentJobFile.empty()) {
     ShowMessage("Please first save this job", "Make .bat file", MsgButtons::Ok,
                 MsgIcon::Exclamation);

@@ -7,6 +7,6 @@ namespace zeljob {
 
 // Asks where to write it (through the message seam) and writes it; the job's unsaved edits
 // are not in its file, so the launcher runs the file as saved.
-void MakeBatch_Click(const JobDocument& doc);
+void MakeLauncher(const JobDocument& doc);
 
 }  // namespace zeljob

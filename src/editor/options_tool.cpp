@@ -70,7 +70,7 @@ std::unique_ptr<OptionsEdit> OptionsEdit::Start(const std::string& type,
   const JobLineType* line_type = FindJobLineType(type);
   if (line_type == nullptr || !line_type->has_options_editor) return nullptr;
   const std::string tool = GetUtilsPath() + std::string(line_type->tool);
-  if (!File_exists(tool)) {
+  if (!FileExists(tool)) {
     Fail("Executable " + tool + " not found !");
     return nullptr;
   }

@@ -9,7 +9,7 @@ void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
   for (std::int16_t r = 0; r < row_count; ++r) {
     if (table.At(kColActive, r).Text() != "true") continue;
     MonitorLine line;
-    line.number = table.Get_BatchLine_Number(r);
+    line.number = table.LineNumberAt(r);
     line.root = line.number;
     line.description = table.At(kColDescription, r).Text();
     line.type = table.At(kColType, r).Text();

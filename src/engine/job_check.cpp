@@ -33,7 +33,7 @@ class Checker {
  private:
   void Job(bool error, std::string text) { Add(error, -1, "", std::move(text)); }
   void Line(bool error, std::int32_t row, std::string text) {
-    Add(error, row, std::string(TrimBlanks(table_.At(kColBatchLine, row).Text())), std::move(text));
+    Add(error, row, std::string(TrimBlanks(table_.At(kColNumber, row).Text())), std::move(text));
   }
   void Add(bool error, std::int32_t row, std::string line, std::string text) {
     CheckFinding f;
@@ -139,7 +139,7 @@ void Checker::CheckHeader() {
   } else if (std::string why = FolderProblem(log_dir); !why.empty()) {
     Job(true, "the log file directory " + Named(doc_.LogFileDir) + " " + why);
   }
-  if (TrimBlanks(doc_.BatchDescription).empty()) Job(false, "the description is empty");
+  if (TrimBlanks(doc_.JobDescription).empty()) Job(false, "the description is empty");
   const std::pair<const std::string*, const char*> reports[] = {{&doc_.LogFile, "administrators'"},
                                                                 {&doc_.UserFile, "end users'"}};
   for (const auto& [name, which] : reports) {
@@ -173,15 +173,15 @@ void Checker::NumberLines() {
   for (std::int32_t r = 0; r < table_.JobLineCount(); ++r) {
     const JobLineTable::Row& row = table_.RowAt(r);
     if (!IsActive(row)) {
-      if (auto nr = RoundToInt16(ReadLeadingNumberIgnoringBlanks(row[kColBatchLine].Text())))
+      if (auto nr = RoundToInt16(ReadLeadingNumberIgnoringBlanks(row[kColNumber].Text())))
         if (*nr >= 0) inactive_nr_[static_cast<std::size_t>(*nr)] = 1;
       continue;
     }
-    const std::optional<std::int16_t> nr = StrictNumber(row[kColBatchLine]);
+    const std::optional<std::int16_t> nr = StrictNumber(row[kColNumber]);
     if (!nr) {
-      const std::string shown(TrimBlanks(row[kColBatchLine].Text()));
+      const std::string shown(TrimBlanks(row[kColNumber].Text()));
       Add(true, r, shown.empty() ? "in row " + std::to_string(r + 1) : shown,
-          "the job line number \"" + row[kColBatchLine].Text() +
+          "the job line number \"" + row[kColNumber].Text() +
               "\" is not a whole number from 1 to 32767");
       continue;
     }
@@ -223,7 +223,7 @@ void Checker::CheckProgram(std::int32_t row, const std::string& type) {
   }
   std::string program;
   if (known->name == kUserBatchfile) {
-    program = table_.At(kColOwnBatchFile, row).Text();
+    program = table_.At(kColOwnProgram, row).Text();
     if (TrimBlanks(program).empty()) {
       Line(true, row, "a \"User Batchfile\" line without a batch file");
       return;
@@ -254,7 +254,7 @@ void Checker::CheckLine(std::int32_t row) {
   CheckList(row, kColSkipOnSuccess, "its skip on success");
   CheckList(row, kColRepeatOnError, "its repeat on error");
   CheckList(row, kColRepeatOnSuccess, "its repeat on success");
-  const std::optional<std::int16_t> own = StrictNumber(cells[kColBatchLine]);
+  const std::optional<std::int16_t> own = StrictNumber(cells[kColNumber]);
   for (int column : {kColRepeatOnError, kColRepeatOnSuccess}) {
     for (std::int16_t nr : ReadJobLineList(cells[column].Text())) {
       if (own && nr == *own) {
@@ -282,7 +282,7 @@ JobCheck Checker::Run() {
   std::vector<std::int16_t> numbers(node_rows_.size());
   for (std::size_t n = 0; n < node_rows_.size(); ++n) {
     const std::int32_t row = node_rows_[n];
-    numbers[n] = *StrictNumber(table_.At(kColBatchLine, row));
+    numbers[n] = *StrictNumber(table_.At(kColNumber, row));
     for (std::int16_t nr : ReadJobLineList(table_.At(kColWait, row).Text())) {
       if (nr < 0) continue;
       const std::int32_t before = active_row_[static_cast<std::size_t>(nr)];

@@ -30,8 +30,8 @@ void FillFiles(clsJobLine& line, const JobLineTable::Row& row, const std::string
   const JobLineType* type = FindJobLineType(line.ProgramType());
   if (type == nullptr) return;  // no program: the line fails when it is to start
   if (type->name == kUserBatchfile) {
-    line.SetUserProgramName(row[kColOwnBatchFile].Text());
-    line.SetProgramExecuter(row[kColOwnBatchFile].Text());
+    line.SetUserProgramName(row[kColOwnProgram].Text());
+    line.SetProgramExecuter(row[kColOwnProgram].Text());
     line.SetLogFileName(row[kColIntLogFile].Text());
     line.SetStatusFileName(row[kColIntErrFile].Text());
     line.SetSummayFileName("");
@@ -65,7 +65,7 @@ bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
     const JobLineTable::Row& row = table.RowAt(r);
     if (!row[kColActive].IsText() || row[kColActive].Text() != "true") continue;
 
-    const std::string number_text = row[kColBatchLine].Text();
+    const std::string number_text = row[kColNumber].Text();
     std::optional<double> value = ReadWholeNumber(number_text);
     if (!value)
       return Reject(run,

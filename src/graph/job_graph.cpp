@@ -133,7 +133,7 @@ JobGraph BuildJobGraph(const JobLineTable& table, std::int16_t row_count) {
     const JobLineTable::Row& row = table.RowAt(r);
     JobGraphNode node;
     node.row = r;
-    node.number_text = row[kColBatchLine].Text();
+    node.number_text = row[kColNumber].Text();
     if (auto value = ReadWholeNumber(node.number_text)) node.number = RoundToInt16(*value);
     node.description = row[kColDescription].Text();
     node.type = row[kColType].Text();

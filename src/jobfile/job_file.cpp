@@ -223,11 +223,11 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
     return LoadResult::NotAJob;
   }
 
-  auto description = ReadHeaderText(root, "Description");
-  auto log_file = ReadHeaderText(root, "LogFile");
-  auto user_file = ReadHeaderText(root, "UserFile");
-  auto log_file_dir = ReadHeaderText(root, "TempLogDir");
-  auto max_parallel_lines = ReadHeaderText(root, kMaxParallelLinesName);
+  auto description = ReadHeaderText(root, kDescriptionAttribute);
+  auto log_file = ReadHeaderText(root, kLogFileAttribute);
+  auto user_file = ReadHeaderText(root, kUserFileAttribute);
+  auto log_file_dir = ReadHeaderText(root, kLogFileDirAttribute);
+  auto max_parallel_lines = ReadHeaderText(root, kMaxParallelLinesAttribute);
   if (!description || !log_file || !user_file || !log_file_dir || !max_parallel_lines) {
     why = "a job header attribute is no valid UTF-8 text";
     return LoadResult::NotLoadable;
@@ -285,21 +285,20 @@ bool HoldsPassword(const JobLineTable& table) {
 
 }  // namespace
 
-bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline,
-            std::string* why) {
-  const MsgIcon icon = fromcommandline ? MsgIcon::Critical : MsgIcon::Exclamation;
+bool Import(JobDocument& doc, const std::string& path, bool from_command_line, std::string* why) {
+  const MsgIcon icon = from_command_line ? MsgIcon::Critical : MsgIcon::Exclamation;
   LoadedJob job;
   std::string reason;
-  const LoadResult result = Load(batchfilename, job, reason);
+  const LoadResult result = Load(path, job, reason);
   if (why != nullptr) *why = reason;
   // The editor's box also names the file and says why; command-line mode prints both on the
   // line after its message.
   Message message{"", "Open", MsgButtons::Ok, icon, std::nullopt};
   // The editor's detail leads with the reason, which the fixed prompt cannot give.
-  if (!fromcommandline && !reason.empty()) {
+  if (!from_command_line && !reason.empty()) {
     std::string sentence = reason;
     sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-    message.detail = sentence + ".\nThe job file: " + batchfilename;
+    message.detail = sentence + ".\nThe job file: " + path;
   }
   switch (result) {
     case LoadResult::NotLoadable:
@@ -314,7 +313,7 @@ bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommand
       break;
   }
   // Everything is read and checked: only now does the document change.
-  doc.BatchDescription = std::move(job.description);
+  doc.JobDescription = std::move(job.description);
   doc.LogFile = std::move(job.log_file);
   doc.UserFile = std::move(job.user_file);
   doc.LogFileDir = std::move(job.log_file_dir);
@@ -346,11 +345,11 @@ std::string NameTheFileCannotHold(const JobDocument& doc) {
   for (const auto& [what, name] : header)
     if (!IsValidUtf8(*name)) return refused(what, *name);
   for (std::int32_t r = 0; r < doc.Table.JobLineCount(); ++r) {
-    for (const int column : {kColOwnBatchFile, kColIntLogFile, kColIntErrFile}) {
+    for (const int column : {kColOwnProgram, kColIntLogFile, kColIntErrFile}) {
       const std::string& name = doc.Table.At(column, r).Text();
       if (!IsValidUtf8(name))
         return refused("the " + std::string(kColumnAttributes[static_cast<std::size_t>(column)]) +
-                           " of job line " + doc.Table.At(kColBatchLine, r).Text(),
+                           " of job line " + doc.Table.At(kColNumber, r).Text(),
                        name);
     }
   }
@@ -359,10 +358,10 @@ std::string NameTheFileCannotHold(const JobDocument& doc) {
 
 }  // namespace
 
-bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwrite) {
+bool Export(JobDocument& doc, const std::string& path, bool ask_overwrite) {
   std::error_code ec;
-  if (ask_overwrite && std::filesystem::is_regular_file(batchfilename, ec)) {
-    const std::string name = Trim(batchfilename);
+  if (ask_overwrite && std::filesystem::is_regular_file(path, ec)) {
+    const std::string name = Trim(path);
     if (ShowMessage("File " + name + " already exists ! Ovewrite ?", "Save as " + name,
                     MsgButtons::YesNo, MsgIcon::None) == MsgAnswer::No) {
       return false;
@@ -372,7 +371,7 @@ bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwri
   AtomicFile file;
   AtomicFileOptions options;
   options.holds_secret = HoldsPassword(doc.Table);
-  bool written = unwritable.empty() && file.Open(batchfilename, options);
+  bool written = unwritable.empty() && file.Open(path, options);
   if (written) {
     FileWriter writer(file);
     WriteJobFile(doc, writer);
@@ -382,9 +381,9 @@ bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwri
     // The job stays marked unsaved, so leaving the editor still asks about it.
     doc.JobSaved = false;
     doc.SaveFailed = true;
-    ShowMessage("Job file " + batchfilename +
+    ShowMessage("Job file " + path +
                     " could not be saved: " + (unwritable.empty() ? file.error() : unwritable),
-                "Save as " + Trim(batchfilename), MsgButtons::Ok, MsgIcon::Critical);
+                "Save as " + Trim(path), MsgButtons::Ok, MsgIcon::Critical);
     return false;
   }
   doc.JobSaved = true;

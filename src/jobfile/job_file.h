@@ -9,11 +9,11 @@ namespace zeljob {
 
 // Reads the file into the header texts and the table; on failure shows its message, leaves the
 // document as it was and returns false, with the real reason in `why` when it is given.
-// `fromcommandline` selects the icon only.
-bool Import(JobDocument& doc, const std::string& batchfilename, bool fromcommandline,
+// `from_command_line` selects the icon only.
+bool Import(JobDocument& doc, const std::string& path, bool from_command_line,
             std::string* why = nullptr);
 // Writes the job; false when the user declines to overwrite or the write fails (then with a
 // message, and JobSaved stays false).
-bool Export(JobDocument& doc, const std::string& batchfilename, bool ask_overwrite);
+bool Export(JobDocument& doc, const std::string& path, bool ask_overwrite);
 
 }  // namespace zeljob

@@ -1,4 +1,5 @@
-// The element and attribute names of the job file, shared by its reader and writer.
+// The element and attribute names of the job file, shared by its reader and writer. They are the
+// file format: every name the code reads or writes comes from here, and none of them changes.
 #pragma once
 
 #include <array>
@@ -10,8 +11,15 @@ namespace zeljob {
 inline constexpr const char* kRootName = "DUZUVAZO_Job_specification";
 inline constexpr const char* kLinesName = "BatchLines";
 inline constexpr const char* kLineName = "BatchLine";
+
+// The root's attributes, the job header, in the writer's order.
+inline constexpr const char* kDescriptionAttribute = "Description";
+inline constexpr const char* kLogFileAttribute = "LogFile";
+inline constexpr const char* kUserFileAttribute = "UserFile";
+inline constexpr const char* kLogFileDirAttribute = "TempLogDir";
 // Written only when set, so that a job without it saves as before.
-inline constexpr const char* kMaxParallelLinesName = "MaxParallelLines";
+inline constexpr const char* kMaxParallelLinesAttribute = "MaxParallelLines";
+inline constexpr const char* kExportDateAttribute = "Exportdate";
 
 // The line attributes, indexed by table column (the writer's order apart from 7 to 9).
 inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumnAttributes = {

@@ -42,27 +42,28 @@ void SetCell(pugi::xml_node node, int column, const Cell& cell) {
 void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
   pugi::xml_document xml;
   pugi::xml_node root = xml.append_child(kRootName);
-  SetText(root, "Description", doc.BatchDescription);
-  SetText(root, "LogFile", doc.LogFile);
-  SetText(root, "UserFile", doc.UserFile);
-  SetText(root, "TempLogDir", doc.LogFileDir);
-  if (!doc.MaxParallelLines.empty()) SetText(root, kMaxParallelLinesName, doc.MaxParallelLines);
-  SetText(root, "Exportdate", ExportDate());
+  SetText(root, kDescriptionAttribute, doc.JobDescription);
+  SetText(root, kLogFileAttribute, doc.LogFile);
+  SetText(root, kUserFileAttribute, doc.UserFile);
+  SetText(root, kLogFileDirAttribute, doc.LogFileDir);
+  if (!doc.MaxParallelLines.empty())
+    SetText(root, kMaxParallelLinesAttribute, doc.MaxParallelLines);
+  SetText(root, kExportDateAttribute, ExportDate());
   pugi::xml_node lines = root.append_child(kLinesName);
   const JobLineTable& table = doc.Table;
   for (std::int32_t r = 0; r < table.JobLineCount(); ++r) {
     const JobLineTable::Row& row = table.RowAt(r);
     pugi::xml_node line = lines.append_child(kLineName);
-    SetCell(line, kColBatchLine, row[kColBatchLine]);
+    SetCell(line, kColNumber, row[kColNumber]);
     SetCell(line, kColDescription, row[kColDescription]);
     const Cell& type = row[kColType];
     if (!type.IsNull()) {
       SetText(line, kColumnAttributes[kColType], Programtype_to_XMLProgramtype(type.Text()));
     }
     for (int c = kColOptions; c <= kColActive; ++c) SetCell(line, c, row[c]);
-    const Cell& own = row[kColOwnBatchFile];
+    const Cell& own = row[kColOwnProgram];
     if (own.IsText() && !own.Text().empty()) {
-      for (int c = kColOwnBatchFile; c <= kColIntErrFile; ++c) SetCell(line, c, row[c]);
+      for (int c = kColOwnProgram; c <= kColIntErrFile; ++c) SetCell(line, c, row[c]);
     }
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) SetCell(line, c, row[c]);
     // Only a limit that is set: the dialog gives every line it touches an empty text here.

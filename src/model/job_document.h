@@ -9,10 +9,10 @@
 namespace zeljob {
 
 struct JobDocument {
-  std::string BatchDescription;  // job description
-  std::string LogFile;           // administrators' report file
-  std::string UserFile;          // end users' report file
-  std::string LogFileDir;        // log file directory
+  std::string JobDescription;  // job description
+  std::string LogFile;         // administrators' report file
+  std::string UserFile;        // end users' report file
+  std::string LogFileDir;      // log file directory
   // At most this many job lines run at once; empty: no cap. Kept as typed, checked at a run.
   std::string MaxParallelLines;
   JobLineTable Table;

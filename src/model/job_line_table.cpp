@@ -74,13 +74,13 @@ const JobLineTable::Row& JobLineTable::RowAt(std::int32_t row) const {
   return *rows_.at(static_cast<std::size_t>(row));
 }
 
-std::int16_t JobLineTable::Get_BatchLine_Count() const {
+std::int16_t JobLineTable::LineCount() const {
   return count_;
 }
 
-std::int32_t JobLineTable::Get_BatchLine_Number(std::int16_t index) const {
+std::int32_t JobLineTable::LineNumberAt(std::int16_t index) const {
   if (index < 0 || index >= count_) return 0;
-  return JobLineNumberRounded((*rows_[static_cast<std::size_t>(index)])[kColBatchLine]).value_or(0);
+  return JobLineNumberRounded((*rows_[static_cast<std::size_t>(index)])[kColNumber]).value_or(0);
 }
 
 void JobLineTable::SortJobLines() {
@@ -89,7 +89,7 @@ void JobLineTable::SortJobLines() {
   // Key per row: rows without a number first (false < true), then by the integer part.
   std::vector<std::pair<bool, double>> keys(n);
   for (std::size_t r = 0; r < n; ++r) {
-    std::optional<double> v = JobLineNumberFloor((*rows_[r])[kColBatchLine]);
+    std::optional<double> v = JobLineNumberFloor((*rows_[r])[kColNumber]);
     keys[r] = {v.has_value(), v.value_or(0.0)};
   }
   std::vector<std::size_t> order(n);
@@ -122,8 +122,7 @@ bool JobLineTable::DeleteJobLineRow(std::int16_t index) {
 
 std::int16_t JobLineTable::FindJobLineRow(std::int32_t number) const {
   for (std::int16_t r = 0; r < count_; ++r) {
-    std::optional<double> v =
-        JobLineNumberFloor((*rows_[static_cast<std::size_t>(r)])[kColBatchLine]);
+    std::optional<double> v = JobLineNumberFloor((*rows_[static_cast<std::size_t>(r)])[kColNumber]);
     if (v && *v == static_cast<double>(number)) return r;
   }
   return 0;

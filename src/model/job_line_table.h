@@ -15,14 +15,14 @@ namespace zeljob {
 
 // Column indexes, in the job file's attribute order.
 enum JobLineColumn : int {
-  kColBatchLine = 0,
+  kColNumber = 0,
   kColDescription = 1,
   kColType = 2,
   kColOptions = 3,
   kColWait = 4,
   kColStopOnError = 5,
   kColActive = 6,
-  kColOwnBatchFile = 7,
+  kColOwnProgram = 7,
   kColIntLogFile = 8,
   kColIntErrFile = 9,
   kColSkipOnError = 10,
@@ -62,18 +62,18 @@ class JobLineTable {
   Row& RowAt(std::int32_t row);
   const Row& RowAt(std::int32_t row) const;
 
-  // Job line numbers (sorting, FindJobLineRow, Get_BatchLine_Number) are read from column 0 as
+  // Job line numbers (sorting, FindJobLineRow, LineNumberAt) are read from column 0 as
   // decimal text, blanks around it ignored, "." as the decimal point (see job_line_number.h).
   // A cell without such a number (nothing, null, empty, letters, "1,5", out of range; possible
   // only after loading a foreign job file) never raises an error:
   //  - SortJobLines puts it before every numbered row, such rows keeping their order, so the
   //    last row still carries the highest number and the odd rows stand out at the top;
   //  - FindJobLineRow never matches it;
-  //  - Get_BatchLine_Number gives 0 for it (also for numbers beyond 32 bits).
+  //  - LineNumberAt gives 0 for it (also for numbers beyond 32 bits).
 
-  std::int16_t Get_BatchLine_Count() const;
+  std::int16_t LineCount() const;
   // Column 0 of that row rounded to the nearest integer; 0 for a row not in use.
-  std::int32_t Get_BatchLine_Number(std::int16_t index) const;
+  std::int32_t LineNumberAt(std::int16_t index) const;
   // Ascending by the integer part of column 0; rows with equal numbers keep their order.
   // O(n log n).
   void SortJobLines();

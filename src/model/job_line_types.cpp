@@ -45,8 +45,8 @@ std::string XMLProgramtype_to_Programtype(const std::string& ProgType) {
   return t ? std::string(t->name) : std::string("???");
 }
 
-std::int16_t GetListIndex(const std::string& Batchlinetype) {
-  const JobLineType* t = FindJobLineType(Batchlinetype);
+std::int16_t GetListIndex(const std::string& type_text) {
+  const JobLineType* t = FindJobLineType(type_text);
   return t ? static_cast<std::int16_t>(t - kTypes.data()) : std::int16_t{0};
 }
 

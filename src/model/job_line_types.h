@@ -29,6 +29,6 @@ const JobLineType* FindJobLineType(std::string_view name);
 
 std::string Programtype_to_XMLProgramtype(const std::string& ProgType);
 std::string XMLProgramtype_to_Programtype(const std::string& ProgType);
-std::int16_t GetListIndex(const std::string& Batchlinetype);
+std::int16_t GetListIndex(const std::string& type_text);
 
 }  // namespace zeljob

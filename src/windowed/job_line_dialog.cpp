@@ -78,8 +78,8 @@ JobLineDialog::JobLineDialog(QWidget* parent, JobLineDialogMemory& memory,
                                  style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
   setModal(true);
   BuildControls();
-  for (const JobLineType& t : JobLineTypes()) batch_line_combo_->addItem(Q(std::string(t.name)));
-  batch_line_combo_->setCurrentIndex(-1);
+  for (const JobLineType& t : JobLineTypes()) type_combo_->addItem(Q(std::string(t.name)));
+  type_combo_->setCurrentIndex(-1);
 }
 
 void JobLineDialog::BuildControls() {
@@ -130,10 +130,10 @@ void JobLineDialog::BuildControls() {
         w = new QLineEdit(this);
         break;
       case FieldKind::TypeList:
-        batch_line_combo_ = new QComboBox(this);
-        batch_line_combo_->setEditable(false);
-        batch_line_combo_->view()->installEventFilter(this);
-        w = batch_line_combo_;
+        type_combo_ = new QComboBox(this);
+        type_combo_->setEditable(false);
+        type_combo_->view()->installEventFilter(this);
+        w = type_combo_;
         break;
       case FieldKind::Options:
         options_field_ = new QPlainTextEdit(this);
@@ -168,9 +168,9 @@ void JobLineDialog::BuildControls() {
       order.push_back(w);
     }
     if (f.kind == FieldKind::Options) {
-      options_but_ = button("OptionsBut", "&Options ...", button_at(2));
-      options_but_->setToolTip("Press this button, to specify the options for this job line");
-      order.push_back(options_but_);
+      options_button_ = button("OptionsBut", "&Options ...", button_at(2));
+      options_button_->setToolTip("Press this button, to specify the options for this job line");
+      order.push_back(options_button_);
     }
   }
   ok_button_ = button("OKButton", "OK", button_at(0));
@@ -185,11 +185,10 @@ void JobLineDialog::BuildControls() {
 
   setFixedSize(TwipsToPixels(layout::kDialogWidth, dpi), TwipsToPixels(layout::kDialogHeight, dpi));
 
-  connect(batch_line_combo_, &QComboBox::currentIndexChanged, this,
-          [this] { TypeSelectionChanged(); });
-  connect(ok_button_, &QPushButton::clicked, this, [this] { OKButton_Click(); });
-  connect(cancel_button_, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
-  connect(options_but_, &QPushButton::clicked, this, [this] { OptionsBut_Click(); });
+  connect(type_combo_, &QComboBox::currentIndexChanged, this, [this] { TypeSelectionChanged(); });
+  connect(ok_button_, &QPushButton::clicked, this, [this] { AcceptCheckedLine(); });
+  connect(cancel_button_, &QPushButton::clicked, this, [this] { CancelLine(); });
+  connect(options_button_, &QPushButton::clicked, this, [this] { EditOptionsInTool(); });
 }
 
 // --- JobLineDialogPort -------------------------------------------------------------------
@@ -205,7 +204,7 @@ void JobLineDialog::PutText(int column, const std::string& text) {
 }
 
 void JobLineDialog::PutTypeIndex(std::int16_t index) {
-  batch_line_combo_->setCurrentIndex(index);
+  type_combo_->setCurrentIndex(index);
 }
 
 void JobLineDialog::PutFlag(int column, bool ticked) {
@@ -218,8 +217,8 @@ void JobLineDialog::set_options_value(const std::string& options) {
   options_field_->setPlainText(Q(options_.Shown()));
 }
 
-std::string JobLineDialog::BatchLineText() const {
-  return Value(kColBatchLine);
+std::string JobLineDialog::LineNumberText() const {
+  return Value(kColNumber);
 }
 
 bool JobLineDialog::ShowModal() {
@@ -245,8 +244,7 @@ std::string JobLineDialog::Value(int column) const {
 }
 
 std::string JobLineDialog::TypeText() const {
-  return batch_line_combo_->currentIndex() < 0 ? std::string()
-                                               : S(batch_line_combo_->currentText());
+  return type_combo_->currentIndex() < 0 ? std::string() : S(type_combo_->currentText());
 }
 
 // --- showing and hiding ------------------------------------------------------------------
@@ -259,19 +257,19 @@ void JobLineDialog::showEvent(QShowEvent* event) {
 void JobLineDialog::Activate() {
   changed_ = false;
   SetFieldsForType();
-  QLineEdit* number = LineEdit(kColBatchLine);
+  QLineEdit* number = LineEdit(kColNumber);
   if (TypeText().empty()) {
     // A new line: handled as a change of type.
-    batch_line_combo_->setCurrentIndex(memory_.default_type_index);
-    old_batch_line_nr_ = -1;
-    old_batch_line_text_.clear();
+    type_combo_->setCurrentIndex(memory_.default_type_index);
+    old_number_ = -1;
+    old_number_text_.clear();
     loaded_values_ = {};
     number->setText(Q(ProposedJobLineNumber(lines_)));
   } else {
     for (int c = 0; c < JobLineTable::TableColumnCount; ++c) loaded_values_[c] = Value(c);
     const std::optional<double> n = ParseDecimalNumber(S(number->text()));
-    old_batch_line_nr_ = n && *n >= 0 && *n <= 2147483647.0 ? static_cast<std::int32_t>(*n) : -1;
-    old_batch_line_text_ = S(number->text());
+    old_number_ = n && *n >= 0 && *n <= 2147483647.0 ? static_cast<std::int32_t>(*n) : -1;
+    old_number_text_ = S(number->text());
   }
   number->setFocus(Qt::OtherFocusReason);
 }
@@ -281,7 +279,7 @@ void JobLineDialog::closeEvent(QCloseEvent* event) {
     event->ignore();  // the tool answers first
     return;
   }
-  CancelButton_Click();  // the close box counts as Cancel
+  CancelLine();  // the close box counts as Cancel
   event->accept();
 }
 
@@ -290,11 +288,11 @@ void JobLineDialog::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       event->accept();
-      if (!OptionsToolRunning()) OKButton_Click();  // OK is the default button
+      if (!OptionsToolRunning()) AcceptCheckedLine();  // OK is the default button
       return;
     case Qt::Key_Escape:
       event->accept();
-      if (!OptionsToolRunning()) CancelButton_Click();  // and Cancel the cancel button
+      if (!OptionsToolRunning()) CancelLine();  // and Cancel the cancel button
       return;
     default:
       QDialog::keyPressEvent(event);
@@ -315,22 +313,21 @@ void JobLineDialog::SetFieldsForType() {
   }
   options_field_->setReadOnly(!rules.options_editable);
   SetFieldLook(options_field_, !rules.options_editable);
-  options_but_->setEnabled(rules.options_button);
+  options_button_->setEnabled(rules.options_button);
 }
 
 void JobLineDialog::TypeSelectionChanged() {
   const std::string type = TypeText();
-  if (type == prev_batch_line_type_) return;  // the type already selected changes nothing
+  if (type == previous_type_) return;  // the type already selected changes nothing
   SetFieldsForType();
   set_options_value("");
-  prev_batch_line_type_ = type;
+  previous_type_ = type;
 }
 
 // --- focus handlers and typing filters ----------------------------------------------------
 
 const JobLineField* JobLineDialog::FieldOf(QObject* watched) const {
-  if (batch_line_combo_ != nullptr && watched == batch_line_combo_->view())
-    watched = batch_line_combo_;
+  if (type_combo_ != nullptr && watched == type_combo_->view()) watched = type_combo_;
   for (const JobLineField& f : JobLineFields()) {
     if (fields_[f.column] == watched) return &f;
   }
@@ -345,7 +342,7 @@ bool JobLineDialog::eventFilter(QObject* watched, QEvent* event) {
   if (field->kind == FieldKind::TypeList && TypedText(event)) return true;
   const bool own = watched == fields_[field->column];  // not the type list's popup
   if (event->type() == QEvent::FocusIn && !checking_ && own) {
-    if (field->kind == FieldKind::TypeList) prev_batch_line_type_ = TypeText();
+    if (field->kind == FieldKind::TypeList) previous_type_ = TypeText();
     if (QLineEdit* edit = LineEdit(field->column)) entry_texts_[field->column] = S(edit->text());
   }
   // Going to Cancel is no leaving of the field to be checked: Cancel must always get out.
@@ -366,12 +363,8 @@ void JobLineDialog::RefocusLater(QWidget* field) {
 }
 
 FieldCheckContext JobLineDialog::CheckContext(int column) const {
-  return FieldCheckContext{lines_,
-                           Value(kColBatchLine),
-                           old_batch_line_nr_,
-                           old_batch_line_text_,
-                           entry_texts_[column],
-                           TypeText(),
+  return FieldCheckContext{lines_,           Value(kColNumber),    old_number_,
+                           old_number_text_, entry_texts_[column], TypeText(),
                            loaded_values_};
 }
 
@@ -391,15 +384,15 @@ void JobLineDialog::FocusLeft(const JobLineField& field) {
 
 // --- buttons -----------------------------------------------------------------------------
 
-void JobLineDialog::OKButton_Click() {
+void JobLineDialog::AcceptCheckedLine() {
   // Remembered also when the checks below fail.
-  memory_.default_type_index = static_cast<std::int16_t>(batch_line_combo_->currentIndex());
+  memory_.default_type_index = static_cast<std::int16_t>(type_combo_->currentIndex());
   checking_ = true;
   JobLineValues values;
   for (int c = 0; c < JobLineTable::TableColumnCount; ++c) values[c] = Value(c);
   RefusedField refused;
-  const bool all_ok = CheckJobLineOnOk(values, CheckContext(kColBatchLine), &refused);
-  PutText(kColBatchLine, values[kColBatchLine]);
+  const bool all_ok = CheckJobLineOnOk(values, CheckContext(kColNumber), &refused);
+  PutText(kColNumber, values[kColNumber]);
   if (!all_ok) ShowRefused(refused);
   checking_ = false;
   if (!all_ok) return;
@@ -426,14 +419,14 @@ void JobLineDialog::ShowRefused(const RefusedField& refused) {
   edit->setSelection(units(from), units(to) - units(from));
 }
 
-void JobLineDialog::CancelButton_Click() {
+void JobLineDialog::CancelLine() {
   changed_ = false;
   checking_ = true;  // hiding moves the focus: no check runs
   done(QDialog::Rejected);
   checking_ = false;
 }
 
-void JobLineDialog::OptionsBut_Click() {
+void JobLineDialog::EditOptionsInTool() {
   if (options_edit_) return;
   options_edit_ = OptionsEdit::Start(TypeText(), options_.RealOptions());
   if (!options_edit_) return;

@@ -44,11 +44,11 @@ class JobLineDialog : public QDialog, public JobLineDialogPort {
   void PutTypeIndex(std::int16_t index) override;
   void PutFlag(int column, bool ticked) override;
   void set_options_value(const std::string& options) override;
-  std::string BatchLineText() const override;
+  std::string LineNumberText() const override;
   bool ShowModal() override;
   std::string Value(int column) const override;
 
-  bool BatchLineChanged() const { return changed_; }
+  bool LineConfirmed() const { return changed_; }
   std::string options_value() const { return options_.RealOptions(); }
   // While a tool edits the options: the dialog is disabled until it ends.
   bool OptionsToolRunning() const { return options_edit_ != nullptr; }
@@ -67,11 +67,11 @@ class JobLineDialog : public QDialog, public JobLineDialogPort {
   void TypeSelectionChanged();
   void FocusLeft(const JobLineField& field);
   void RefocusLater(QWidget* field);
-  void OKButton_Click();
+  void AcceptCheckedLine();
   // The focus into the field OK refused, its refused part selected.
   void ShowRefused(const RefusedField& refused);
-  void CancelButton_Click();
-  void OptionsBut_Click();
+  void CancelLine();
+  void EditOptionsInTool();
   void OptionsToolEnded();
   void PickFile(const JobLineField& field);
   std::string TypeText() const;
@@ -85,9 +85,9 @@ class JobLineDialog : public QDialog, public JobLineDialogPort {
   std::function<std::string()> log_file_dir_;
 
   bool changed_ = false;
-  std::int32_t old_batch_line_nr_ = -1;
-  std::string old_batch_line_text_;
-  std::string prev_batch_line_type_;
+  std::int32_t old_number_ = -1;
+  std::string old_number_text_;
+  std::string previous_type_;
   std::array<std::string, JobLineTable::TableColumnCount> entry_texts_;
   JobLineValues loaded_values_;  // the line as it was when shown; empty for a new line
   OptionsValue options_;
@@ -100,9 +100,9 @@ class JobLineDialog : public QDialog, public JobLineDialogPort {
 
   std::array<QWidget*, JobLineTable::TableColumnCount> fields_{};       // by column
   std::array<QPushButton*, JobLineTable::TableColumnCount> pickers_{};  // File fields only
-  QComboBox* batch_line_combo_ = nullptr;
+  QComboBox* type_combo_ = nullptr;
   QPlainTextEdit* options_field_ = nullptr;
-  QPushButton* options_but_ = nullptr;
+  QPushButton* options_button_ = nullptr;
   QPushButton* ok_button_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
 };

@@ -109,7 +109,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   WireHeaderFields();
 
   // Tab order of the design (labels and the toolbar take no focus).
-  setTabOrder(BatchDescription, LogFile);
+  setTabOrder(JobDescription, LogFile);
   setTabOrder(LogFile, findChild<QPushButton*>(QStringLiteral("LogFileBut")));
   setTabOrder(findChild<QPushButton*>(QStringLiteral("LogFileBut")), UserFile);
   setTabOrder(UserFile, findChild<QPushButton*>(QStringLiteral("UserFileBut")));
@@ -121,7 +121,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   ShowCaption(CaptionFor(doc_.CurrentJobFile));
   // The design's client area below the toolbar, whatever height the toolbar, the menu bar and
   // the status bar take; it is the starting size, and the smallest one leaves nothing cut.
-  const int bars = menuBar()->sizeHint().height() + tbToolBar->sizeHint().height() +
+  const int bars = menuBar()->sizeHint().height() + tool_bar_->sizeHint().height() +
                    statusBar()->sizeHint().height();
   setMinimumSize(Px(kMinClientWidth), Px(kMinClientHeight + kHeaderRowTwips) + bars);
   resize(Px(kClientWidthTwips), Px(kClientHeightTwips - kToolBarTwips) + bars);
@@ -163,8 +163,8 @@ void MainWindow::BuildFields(QWidget* client) {
     QLineEdit** edit;
   };
   const Field fields[] = {
-      {"BatchDescLb", "Job De&scription", 180, 630, 2175, 300, "BatchDescription", 600,
-       "Description of the Extraction Job", nullptr, &BatchDescription},
+      {"JobDescriptionLb", "Job De&scription", 180, 630, 2175, 300, "JobDescription", 600,
+       "Description of the Extraction Job", nullptr, &JobDescription},
       {"LogFileLb", "Log File (&Administrator)", 180, 1020, 2055, 300, "LogFile", 990,
        "Specify the name of the html file  that must be generated as a report with logging "
        "information for administrators",
@@ -319,48 +319,47 @@ void MainWindow::BuildMenus() {
     }
     return menu;
   };
+  // An item's name is also the id of its entry in the help pages: the names stay as they are.
   QMenu* file_menu = add_menu(
       "FileMenu", "&File",
-      {{"NewBatch", "&New Job ", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::NewBatch_Click},
-       {"OpenBatch", "&Open Job ...", QKeySequence(Qt::CTRL | Qt::Key_O),
-        &MainWindow::OpenBatch_Click},
+      {{"NewBatch", "&New Job ", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::NewJob},
+       {"OpenBatch", "&Open Job ...", QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::OpenJob},
        {"Separator", nullptr, {}, nullptr},
-       {"SaveBatch", "Sa&ve Job", QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::SaveBatch_Click},
+       {"SaveBatch", "Sa&ve Job", QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::SaveJob},
        {"SaveAsBatch", "Sav&e Job As ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-        &MainWindow::SaveAsBatch_Click},
+        &MainWindow::SaveJobAs},
        {"Separator2", nullptr, {}, nullptr},
        {"MakeBatch", "Make &Batch File ...", QKeySequence(Qt::CTRL | Qt::Key_B),
-        &MainWindow::MakeBatch_Click},
-       {"ExecuteJob", "&Execute Job", QKeySequence(Qt::CTRL | Qt::Key_E),
-        &MainWindow::ExecuteJob_Click},
-       {"CheckJob", "Chec&k Job", QKeySequence(Qt::CTRL | Qt::Key_K), &MainWindow::CheckJob_Click},
-       {"ResumeRun", "&Resume Run ...", {}, &MainWindow::ResumeRun_Click},
+        &MainWindow::MakeLauncher},
+       {"ExecuteJob", "&Execute Job", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::ExecuteJob},
+       {"CheckJob", "Chec&k Job", QKeySequence(Qt::CTRL | Qt::Key_K), &MainWindow::ShowJobCheck},
+       {"ResumeRun", "&Resume Run ...", {}, &MainWindow::ResumeChosenRun},
        {"Separator3", nullptr, {}, nullptr},
-       {"Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::Exit_Click}});
+       {"Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::ExitEditor}});
   recent_menu_ = new QMenu(QStringLiteral("Recent &Jobs"), file_menu);
   recent_menu_->setObjectName(QStringLiteral("RecentJobsMenu"));
   recent_menu_->menuAction()->setObjectName(QStringLiteral("RecentJobs"));
   file_menu->insertMenu(file_menu->findChild<QAction*>(QStringLiteral("Separator2")), recent_menu_);
   QMenu* edit_menu =
       add_menu("EditMenu", "&Edit",
-               {{"Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::Undo_Click},
+               {{"Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::UndoChange},
                 {"Redo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                 &MainWindow::Redo_Click, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                 &MainWindow::RedoChange, QKeySequence(Qt::CTRL | Qt::Key_Y)},
                 {"SeparatorUndo", nullptr, {}, nullptr},
                 {"AddBline", "&Add Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-                 &MainWindow::AddBline_Click},
+                 &MainWindow::AddJobLine},
                 {"ChangeBline", "&Change Job Line...", QKeySequence(Qt::CTRL | Qt::Key_A),
-                 &MainWindow::ChangeBline_Click},
+                 &MainWindow::ChangeJobLine},
                 {"DeleteBline", "&Delete Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-                 &MainWindow::DeleteBline_Click},
+                 &MainWindow::DeleteJobLine},
                 {"DuplicateBline", "D&uplicate Job Line", QKeySequence(Qt::CTRL | Qt::Key_D),
-                 &MainWindow::DuplicateBline_Click},
+                 &MainWindow::DuplicateJobLine},
                 {"SeparatorFilter", nullptr, {}, nullptr},
                 {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence(Qt::CTRL | Qt::Key_F),
-                 &MainWindow::FilterJobLines_Click}});
+                 &MainWindow::FocusLineFilter}});
   add_menu("HelpMnu", "&Help",
-           {{"Help", "Tolvaran &Help", QKeySequence(Qt::Key_F1), &MainWindow::Help_Click},
-            {"About", "&About ZelJob", {}, &MainWindow::About_Click}});
+           {{"Help", "Tolvaran &Help", QKeySequence(Qt::Key_F1), &MainWindow::ShowHelp},
+            {"About", "&About ZelJob", {}, &MainWindow::ShowAbout}});
   // Undo and Redo say whether there is anything to undo or redo; the other items stay enabled
   // and check their own preconditions.
   QAction* undo = edit_menu->findChild<QAction*>(QStringLiteral("Undo"));
@@ -372,11 +371,11 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildToolBar() {
-  tbToolBar = addToolBar(QStringLiteral("Toolbar"));
-  tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
-  tbToolBar->setMovable(false);
-  tbToolBar->setFloatable(false);
-  tbToolBar->toggleViewAction()->setVisible(false);
+  tool_bar_ = addToolBar(QStringLiteral("Toolbar"));
+  tool_bar_->setObjectName(QStringLiteral("ToolBar"));
+  tool_bar_->setMovable(false);
+  tool_bar_->setFloatable(false);
+  tool_bar_->toggleViewAction()->setVisible(false);
   setContextMenuPolicy(Qt::NoContextMenu);
   // The buttons are the menu items' own actions: one action per command, enabled, shortcut,
   // icon and handler shared, so a menu item shows the picture of its button.
@@ -398,7 +397,7 @@ void MainWindow::BuildToolBar() {
   };
   for (const Button& b : buttons) {
     if (b.action == nullptr) {
-      tbToolBar->addSeparator();
+      tool_bar_->addSeparator();
       continue;
     }
     QAction* action = menuBar()->findChild<QAction*>(QString::fromLatin1(b.action));
@@ -407,7 +406,7 @@ void MainWindow::BuildToolBar() {
     action->setIcon(ThemedIcon(b.theme, fallback));
     action->setIconVisibleInMenu(true);
     action->setToolTip(QString::fromLatin1(b.tooltip));
-    tbToolBar->addAction(action);
+    tool_bar_->addAction(action);
   }
 }
 
@@ -421,7 +420,7 @@ void MainWindow::LayOutClient() {
   const QWidget* client = centralWidget();
   const WindowLayout layout =
       LayOutWindow(client->width(), client->height(), [this](int twips) { return Px(twips); });
-  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
+  for (QLineEdit* edit : {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
     edit->resize(layout.edit_width, edit->height());
   for (const char* name : {"LogFileBut", "UserFileBut", "LogDirBut"}) {
     if (auto* button = client->findChild<QPushButton*>(QString::fromLatin1(name)))
@@ -482,12 +481,12 @@ int MainWindow::CurrentRowPosition() const {
   return current.isValid() && top >= 0 ? current.row() - top : 0;
 }
 
-std::int16_t MainWindow::Get_BatchLine_Count() const {
-  return doc_.Table.Get_BatchLine_Count();
+std::int16_t MainWindow::LineCount() const {
+  return doc_.Table.LineCount();
 }
 
-std::int32_t MainWindow::Get_BatchLine_Number(std::int16_t index) const {
-  return doc_.Table.Get_BatchLine_Number(index);
+std::int32_t MainWindow::LineNumberAt(std::int16_t index) const {
+  return doc_.Table.LineNumberAt(index);
 }
 
 void MainWindow::ResetTable(const std::function<void()>& change) {
@@ -497,7 +496,7 @@ void MainWindow::ResetTable(const std::function<void()>& change) {
 
 void MainWindow::ShowHeaderTexts() {
   const std::pair<QLineEdit*, const std::string*> fields[] = {
-      {BatchDescription, &doc_.BatchDescription},
+      {JobDescription, &doc_.JobDescription},
       {LogFile, &doc_.LogFile},
       {UserFile, &doc_.UserFile},
       {LogFileDir, &doc_.LogFileDir},
@@ -519,7 +518,7 @@ void MainWindow::ShowCaption(const std::string& caption) {
 }
 
 void MainWindow::FocusDescription() {
-  BatchDescription->setFocus(Qt::OtherFocusReason);
+  JobDescription->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace zeljob

@@ -70,50 +70,50 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   int CurrentRowPosition() const override;
 
   // JobLineSource: the job lines the dialog checks numbers against.
-  std::int16_t Get_BatchLine_Count() const override;
-  std::int32_t Get_BatchLine_Number(std::int16_t index) const override;
+  std::int16_t LineCount() const override;
+  std::int32_t LineNumberAt(std::int16_t index) const override;
 
   // Commands (menu items, toolbar buttons, the grid's double-click).
-  void NewBatch_Click();
-  void OpenBatch_Click();
-  void SaveBatch_Click();
-  void SaveAsBatch_Click();
-  void MakeBatch_Click();
-  void ExecuteJob_Click();
+  void NewJob();
+  void OpenJob();
+  void SaveJob();
+  void SaveJobAs();
+  void MakeLauncher();
+  void ExecuteJob();
   // File "Resume Run ...", the monitor's "Run Failed Lines Again" and Run History's "Resume Run"
   // (main_window_resume.cpp): the run of a record resumed in a new monitor.
-  void ResumeRun_Click();
+  void ResumeChosenRun();
   void ResumeRun(const std::string& record_or_folder);
   void ResumeListedRun(const HistoryRun& listed);
-  void Exit_Click();
-  void AddBline_Click();
-  void ChangeBline_Click();
-  void DeleteBline_Click();
-  void Help_Click();
-  void About_Click();  // Help, "About ZelJob": the version, the program's and Qt's
-  void DuplicateBline_Click();
-  void Undo_Click();
-  void Redo_Click();
-  void FilterJobLines_Click();  // the focus into "Filter job lines"
+  void ExitEditor();
+  void AddJobLine();
+  void ChangeJobLine();
+  void DeleteJobLine();
+  void ShowHelp();
+  void ShowAbout();  // Help, "About ZelJob": the version, the program's and Qt's
+  void DuplicateJobLine();
+  void UndoChange();
+  void RedoChange();
+  void FocusLineFilter();  // the focus into "Filter job lines"
   // Opens the recent job of that place in the list (0 the newest), after the save question.
   void OpenRecentJob(int index);
   // Opens a job file without the Open dialog, as a drop does: the save question first.
   bool OpenDroppedFile(const std::string& path);
   // View menu (main_window_view.cpp): the picture of the job and its runs.
-  void JobGraph_Click();
-  void RunHistory_Click();
+  void ShowJobGraph();
+  void ShowRunHistory();
   JobGraphWindow* JobGraph() const;
-  void CheckJob_Click();
+  void ShowJobCheck();
   CheckJobWindow* CheckJob() const;
   RunHistoryWindow* RunHistory() const;
 
   // Header field handlers.
-  void LogFile_LostFocus();
-  void UserFile_LostFocus();
-  void LogFileDir_LostFocus();
-  void LogFileBut_Click();
-  void UserFileBut_Click();
-  void LogDirBut_Click();
+  void CheckLogFileName();
+  void CheckUserFileName();
+  void CheckLogFileDir();
+  void PickLogFile();
+  void PickUserFile();
+  void PickLogFileDir();
 
   // The runs started from this window, oldest first; one that is over (the lines it left
   // running included) goes once its monitor is closed.
@@ -203,14 +203,14 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   ReportFilePicker log_file_picker_{"Log File (Administrators)"};
   ReportFilePicker user_file_picker_{"Log File (End Users)"};
 
-  QLineEdit* BatchDescription = nullptr;
+  QLineEdit* JobDescription = nullptr;
   QLineEdit* LogFile = nullptr;
   QLineEdit* UserFile = nullptr;
   QLineEdit* LogFileDir = nullptr;
   QLineEdit* MaxParallelLines = nullptr;
   QWidget* Grid = nullptr;  // the caption and the table view
   QTableView* grid_view_ = nullptr;
-  QToolBar* tbToolBar = nullptr;
+  QToolBar* tool_bar_ = nullptr;
   JobFilterModel* filter_model_ = nullptr;
   QLineEdit* filter_edit_ = nullptr;
   QLabel* status_file_ = nullptr;

@@ -10,7 +10,7 @@ CheckJobWindow* MainWindow::CheckJob() const {
   return check_window_;
 }
 
-void MainWindow::CheckJob_Click() {
+void MainWindow::ShowJobCheck() {
   if (check_window_ == nullptr) {
     check_window_ = new CheckJobWindow(this);
     check_window_->setAttribute(Qt::WA_DeleteOnClose);

@@ -31,8 +31,8 @@ void MainWindow::WireHeaderFields() {
   auto text_of = [](const QString& text) { return text.toStdString(); };
   // The paths keep bytes that are not UTF-8 (a name a picker chose).
   auto path_of = [](const QString& text) { return FileNameBytes(text); };
-  connect(BatchDescription, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
-    doc_.BatchDescription = text_of(t);
+  connect(JobDescription, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
+    doc_.JobDescription = text_of(t);
     doc_.JobSaved = false;
     HeaderTextChanged(0, t);
   });
@@ -56,14 +56,14 @@ void MainWindow::WireHeaderFields() {
     doc_.JobSaved = false;
     RefreshStatus();
   });
-  for (QLineEdit* edit : {BatchDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
+  for (QLineEdit* edit : {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
     edit->installEventFilter(this);
   connect(findChild<QPushButton*>(QStringLiteral("LogFileBut")), &QPushButton::clicked, this,
-          [this] { LogFileBut_Click(); });
+          [this] { PickLogFile(); });
   connect(findChild<QPushButton*>(QStringLiteral("UserFileBut")), &QPushButton::clicked, this,
-          [this] { UserFileBut_Click(); });
+          [this] { PickUserFile(); });
   connect(findChild<QPushButton*>(QStringLiteral("LogDirBut")), &QPushButton::clicked, this,
-          [this] { LogDirBut_Click(); });
+          [this] { PickLogFileDir(); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -79,7 +79,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (grid_view_ != nullptr && watched == grid_view_->viewport() &&
       event->type() == QEvent::MouseButtonDblClick) {
     // Anywhere in the grid, also below its rows: Change works on the current row.
-    ChangeBline_Click();
+    ChangeJobLine();
     CommandDone();
     return true;
   }
@@ -113,9 +113,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Only the user leaving the field: not a menu opening or another window coming up.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-      if (watched == LogFile) LogFile_LostFocus();
-      if (watched == UserFile) UserFile_LostFocus();
-      if (watched == LogFileDir) LogFileDir_LostFocus();
+      if (watched == LogFile) CheckLogFileName();
+      if (watched == UserFile) CheckUserFileName();
+      if (watched == LogFileDir) CheckLogFileDir();
       if (watched == MaxParallelLines) CheckMaxParallelLines(doc_.MaxParallelLines);
     }
   }
@@ -132,19 +132,19 @@ bool MainWindow::IsMenuShortcut(const QKeyEvent& key) const {
   return false;
 }
 
-void MainWindow::LogFile_LostFocus() {
+void MainWindow::CheckLogFileName() {
   if (!TrimBlanks(doc_.LogFile).empty()) CheckReportFileName(doc_.LogFile);
 }
 
-void MainWindow::UserFile_LostFocus() {
+void MainWindow::CheckUserFileName() {
   if (!TrimBlanks(doc_.UserFile).empty()) CheckReportFileName(doc_.UserFile);
 }
 
-void MainWindow::LogFileDir_LostFocus() {
+void MainWindow::CheckLogFileDir() {
   CheckLogDirectoryOnLeave(doc_.LogFileDir);
 }
 
-void MainWindow::LogFileBut_Click() {
+void MainWindow::PickLogFile() {
   if (const auto chosen = log_file_picker_.Pick(doc_.LogFile))
     LogFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
@@ -152,7 +152,7 @@ void MainWindow::LogFileBut_Click() {
   LogFile->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::UserFileBut_Click() {
+void MainWindow::PickUserFile() {
   if (const auto chosen = user_file_picker_.Pick(doc_.UserFile))
     UserFile->setText(FileNameText(*chosen));
   doc_.JobSaved = false;
@@ -160,7 +160,7 @@ void MainWindow::UserFileBut_Click() {
   UserFile->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::LogDirBut_Click() {
+void MainWindow::PickLogFileDir() {
   std::string start = doc_.LogFileDir;
   if (TrimBlanks(start).empty()) start = DefaultLogFolder();
   const std::string chosen = BrowseForFolder(start, "Log file directory");
@@ -171,24 +171,24 @@ void MainWindow::LogDirBut_Click() {
   LogFileDir->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::NewBatch_Click() {
-  commands_.NewBatch_Click();
+void MainWindow::NewJob() {
+  commands_.NewJob();
 }
 
-void MainWindow::OpenBatch_Click() {
-  commands_.OpenBatch_Click();
+void MainWindow::OpenJob() {
+  commands_.OpenJob();
 }
 
-void MainWindow::SaveBatch_Click() {
-  commands_.SaveBatch_Click();
+void MainWindow::SaveJob() {
+  commands_.SaveJob();
 }
 
-void MainWindow::SaveAsBatch_Click() {
-  commands_.SaveAsBatch_Click();
+void MainWindow::SaveJobAs() {
+  commands_.SaveJobAs();
 }
 
-void MainWindow::MakeBatch_Click() {
-  zeljob::MakeBatch_Click(doc_);
+void MainWindow::MakeLauncher() {
+  zeljob::MakeLauncher(doc_);
 }
 
 // The dialog lives for one command, a child of the window; it checks numbers against this
@@ -204,24 +204,23 @@ void MainWindow::WithJobLineDialog(const std::function<void(JobLineDialogPort&)>
   command(dialog);
 }
 
-void MainWindow::AddBline_Click() {
+void MainWindow::AddJobLine() {
   RecordRows(QStringLiteral("Add Job Line"), [this] {
-    WithJobLineDialog([this](JobLineDialogPort& dialog) { zeljob::AddBline_Click(*this, dialog); });
+    WithJobLineDialog([this](JobLineDialogPort& dialog) { zeljob::AddJobLine(*this, dialog); });
   });
 }
 
-void MainWindow::ChangeBline_Click() {
+void MainWindow::ChangeJobLine() {
   RecordRows(QStringLiteral("Change Job Line"), [this] {
-    WithJobLineDialog(
-        [this](JobLineDialogPort& dialog) { zeljob::ChangeBline_Click(*this, dialog); });
+    WithJobLineDialog([this](JobLineDialogPort& dialog) { zeljob::ChangeJobLine(*this, dialog); });
   });
 }
 
-void MainWindow::DeleteBline_Click() {
-  RecordRows(QStringLiteral("Delete Job Line"), [this] { zeljob::DeleteBline_Click(*this); });
+void MainWindow::DeleteJobLine() {
+  RecordRows(QStringLiteral("Delete Job Line"), [this] { zeljob::DeleteJobLine(*this); });
 }
 
-void MainWindow::Help_Click() {
+void MainWindow::ShowHelp() {
   if (!help_) {
     help_ = new HelpWindow(this);
     // Over the editor it helps with, not wherever the window system puts a new window.
@@ -230,7 +229,7 @@ void MainWindow::Help_Click() {
   help_->ShowContext(150);
 }
 
-void MainWindow::About_Click() {
+void MainWindow::ShowAbout() {
   Message about{std::string("ZelJob ") + ZELJOB_VERSION, "About ZelJob", MsgButtons::Ok,
                 MsgIcon::Information, std::nullopt};
   about.detail = "Defines and runs data-warehouse extraction jobs.\nQt " + std::string(qVersion()) +
@@ -238,8 +237,8 @@ void MainWindow::About_Click() {
   ShowMessage(about);
 }
 
-void MainWindow::ExecuteJob_Click() {
-  if (commands_.ExecuteJob_Click()) StartRun();
+void MainWindow::ExecuteJob() {
+  if (commands_.ConfirmExecute()) StartRun();
 }
 
 }  // namespace zeljob

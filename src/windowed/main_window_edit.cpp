@@ -83,7 +83,7 @@ QStringList MainWindow::StatusTexts() const {
 QLineEdit* MainWindow::HeaderField(int field) const {
   switch (field) {
     case 0:
-      return BatchDescription;
+      return JobDescription;
     case 1:
       return LogFile;
     case 2:
@@ -165,19 +165,19 @@ void MainWindow::FileBound(const std::string& path) {
   RefreshStatus();
 }
 
-void MainWindow::Undo_Click() {
+void MainWindow::UndoChange() {
   undo_.undo();
 }
 
-void MainWindow::Redo_Click() {
+void MainWindow::RedoChange() {
   undo_.redo();
 }
 
-void MainWindow::DuplicateBline_Click() {
-  RecordRows(QStringLiteral("Duplicate Job Line"), [this] { zeljob::DuplicateBline_Click(*this); });
+void MainWindow::DuplicateJobLine() {
+  RecordRows(QStringLiteral("Duplicate Job Line"), [this] { zeljob::DuplicateJobLine(*this); });
 }
 
-void MainWindow::FilterJobLines_Click() {
+void MainWindow::FocusLineFilter() {
   filter_edit_->setFocus(Qt::ShortcutFocusReason);
   filter_edit_->selectAll();
 }
@@ -239,10 +239,10 @@ bool MainWindow::GridKey(const QKeyEvent& key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_F2:
-      ChangeBline_Click();
+      ChangeJobLine();
       break;
     case Qt::Key_Delete:
-      DeleteBline_Click();
+      DeleteJobLine();
       break;
     default:
       return false;

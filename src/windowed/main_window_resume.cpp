@@ -10,7 +10,7 @@
 
 namespace zeljob {
 
-void MainWindow::ResumeRun_Click() {
+void MainWindow::ResumeChosenRun() {
   // The job's log file directory holds its run folders.
   const std::optional<std::string> chosen = ChooseRunToResume(doc_.LogFileDir);
   if (chosen) ResumeRun(*chosen);

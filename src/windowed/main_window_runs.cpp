@@ -116,7 +116,7 @@ void MainWindow::RunEnded() {
   }
 }
 
-void MainWindow::Exit_Click() {
+void MainWindow::ExitEditor() {
   close();
 }
 

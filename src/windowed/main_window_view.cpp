@@ -28,9 +28,9 @@ void MainWindow::BuildViewMenu() {
     void (MainWindow::*command)();
   };
   const Item items[] = {
-      {"JobGraph", "Job &Graph", QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::JobGraph_Click},
+      {"JobGraph", "Job &Graph", QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::ShowJobGraph},
       {"RunHistory", "Run &History", QKeySequence(Qt::CTRL | Qt::Key_H),
-       &MainWindow::RunHistory_Click},
+       &MainWindow::ShowRunHistory},
   };
   for (const Item& item : items) {
     QAction* action = menu->addAction(QString::fromLatin1(item.caption));
@@ -75,7 +75,7 @@ void MainWindow::FollowJobInGraph() {
   connect(model_, &QAbstractItemModel::modelReset, this, changed);
 }
 
-void MainWindow::JobGraph_Click() {
+void MainWindow::ShowJobGraph() {
   const bool opening = graph_window_ == nullptr;
   if (opening) {
     graph_window_ = new JobGraphWindow(this);
@@ -84,7 +84,7 @@ void MainWindow::JobGraph_Click() {
             [this](int row) { SelectGridRow(row); });
     connect(graph_window_, &JobGraphWindow::LineDoubleClicked, this, [this](int row) {
       SelectGridRow(row);
-      ChangeBline_Click();
+      ChangeJobLine();
       CommandDone();
     });
     connect(graph_window_, &JobGraphWindow::RefreshRequested, this, [this] {
@@ -110,12 +110,12 @@ RunHistoryWindow* MainWindow::RunHistory() const {
 }
 
 // The log file directory as the field holds it now, which is the one the next run would use.
-void MainWindow::RunHistory_Click() {
+void MainWindow::ShowRunHistory() {
   if (history_window_ == nullptr) {
     history_window_ = new RunHistoryWindow(this);
     history_window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(history_window_, &RunHistoryWindow::RefreshRequested, this,
-            &MainWindow::RunHistory_Click);
+            &MainWindow::ShowRunHistory);
     connect(history_window_, &RunHistoryWindow::ResumeRequested, this,
             &MainWindow::ResumeListedRun);
   }

@@ -176,7 +176,7 @@ class RunSession::Poster : public RunEvents {
 
 RunInput RunInput::Of(const JobDocument& job) {
   RunInput input;
-  input.description = job.BatchDescription;
+  input.description = job.JobDescription;
   input.log_file = job.LogFile;
   input.user_file = job.UserFile;
   input.log_file_dir = job.LogFileDir;

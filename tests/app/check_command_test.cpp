@@ -43,7 +43,7 @@ class CheckCommandTest : public CommandLineTest {
   std::string Write(const std::vector<LineSpec>& lines,
                     const std::function<void(JobDocument&)>& header = {}) {
     JobDocument doc;
-    doc.BatchDescription = "Check job";
+    doc.JobDescription = "Check job";
     doc.LogFile = dir_ / "admin report.htm";
     doc.UserFile = dir_ / "user report.htm";
     doc.LogFileDir = dir_ / "log";
@@ -100,7 +100,7 @@ TEST_F(CheckCommandTest, FindingsPlanAndExitStatus) {
         with(Line("20", "30"), [](LineSpec& l) { l.skip_on_success = "x"; }),
         with(Line("30"), [](LineSpec& l) { l.active = "false"; })},
        [](JobDocument& d) {
-         d.BatchDescription = " ";
+         d.JobDescription = " ";
          d.UserFile = "";
        },
        1,
@@ -180,7 +180,7 @@ TEST_F(CheckCommandTest, RelativePathsNameTheirFolder) {
   std::filesystem::create_directories(jobs / "out");
   std::filesystem::create_directories(dir_.path() / "elsewhere");
   JobDocument doc;
-  doc.BatchDescription = "Relative";
+  doc.JobDescription = "Relative";
   doc.LogFile = "out/admin.htm";
   doc.UserFile = dir_ / "user.htm";
   doc.LogFileDir = "log";

@@ -138,7 +138,7 @@ TEST_F(CommandLineTest, ExitStatusFollowsTheRunResult) {
 TEST_F(CommandLineTest, OneFileForBothReportsHoldsTheEndUsersReport) {
   std::filesystem::create_directory(dir_ / "sub");
   JobDocument doc;
-  doc.BatchDescription = "CLI job";
+  doc.JobDescription = "CLI job";
   doc.LogFile = dir_ / "report.htm";
   doc.UserFile = dir_ / "sub/../report.htm";  // the same file, spelled otherwise
   doc.LogFileDir = dir_ / "log";

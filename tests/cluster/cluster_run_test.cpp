@@ -185,7 +185,7 @@ std::vector<std::string> Normalised(std::vector<std::string> lines, const RunRes
 // A job file of `lines` whose run folders go below `scratch`/log.
 std::string WriteJob(const std::string& scratch, const std::vector<LineSpec>& lines) {
   JobDocument doc;
-  doc.BatchDescription = "Cluster job";
+  doc.JobDescription = "Cluster job";
   doc.LogFile = scratch + "/admin.htm";
   doc.UserFile = scratch + "/user.htm";
   doc.LogFileDir = scratch + "/log";

@@ -15,7 +15,7 @@ inline JobLineTable TableOf(std::initializer_list<const char*> numbers) {
   JobLineTable table;
   for (const char* n : numbers) {
     const std::int32_t row = table.AppendRow();
-    table.At(kColBatchLine, row) = Cell(n);
+    table.At(kColNumber, row) = Cell(n);
   }
   return table;
 }

@@ -43,7 +43,7 @@ class FakeWindow : public JobLineWindow {
   std::vector<std::string> Numbers() const {
     std::vector<std::string> n;
     for (std::int16_t r = 0; r < doc.Table.JobLineCount(); ++r)
-      n.push_back(doc.Table.At(kColBatchLine, r).Text());
+      n.push_back(doc.Table.At(kColNumber, r).Text());
     return n;
   }
 };

@@ -117,7 +117,7 @@ TEST(ValidateJobHeader, TheEightChecksInOrder) {
     SCOPED_TRACE(std::string(c.description) + "|" + c.log_file + "|" + c.user_file + "|" +
                  c.log_dir);
     JobDocument doc;
-    doc.BatchDescription = c.description;
+    doc.JobDescription = c.description;
     doc.LogFile = Expand(c.log_file, dir);
     doc.UserFile = Expand(c.user_file, dir);
     doc.LogFileDir = Expand(c.log_dir, dir);
@@ -215,7 +215,7 @@ TEST(ValidateJobHeader, RelativePathsNameTheCurrentFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     JobDocument doc;
-    doc.BatchDescription = "Nightly";
+    doc.JobDescription = "Nightly";
     doc.LogFile = c.log_file;
     doc.UserFile = dir / "user.htm";
     doc.LogFileDir = c.log_dir;

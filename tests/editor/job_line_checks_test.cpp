@@ -176,14 +176,14 @@ TEST(CheckStringWithLines, NewLineAgainstChangedLine) {
             Messages{"Repeat JobLine(s) on error: Job Line 40 does not exist !"});
 }
 
-TEST(Batchline_Okay, TrimsTheItemInPlace) {
+TEST(ListItemOkay, TrimsTheItemInPlace) {
   const JobLineTable table = TableOf({"20"});
   std::string item = "  20  ";
-  EXPECT_TRUE(Batchline_Okay("40", item, kCheckWait, TableJobLineSource(table)));
+  EXPECT_TRUE(ListItemOkay("40", item, kCheckWait, TableJobLineSource(table)));
   EXPECT_EQ(item, "20");
 }
 
-TEST(Check_BatchLineNr, MessagesAndResets) {
+TEST(CheckLineNumber, MessagesAndResets) {
   const JobLineTable table = TableOf({"30", "42"});
   const TableJobLineSource lines(table);
   struct Case {
@@ -216,8 +216,8 @@ TEST(Check_BatchLineNr, MessagesAndResets) {
   };
   for (const Case& c : cases) {
     testing::ScriptedPresenter presenter;
-    BatchLineField field{c.text, c.old_nr, c.old_text};
-    EXPECT_EQ(Check_BatchLineNr(field, lines), c.ok) << '"' << c.text << '"';
+    LineNumberField field{c.text, c.old_nr, c.old_text};
+    EXPECT_EQ(CheckLineNumber(field, lines), c.ok) << '"' << c.text << '"';
     EXPECT_EQ(field.text, c.after) << '"' << c.text << '"';
     EXPECT_EQ(Texts(presenter.shown),
               *c.message ? Messages{std::string("Job Line: ") + c.message} : Messages{})
@@ -225,14 +225,14 @@ TEST(Check_BatchLineNr, MessagesAndResets) {
   }
 }
 
-TEST(Check_BatchLineType, EmptyTypeIsRefused) {
+TEST(CheckLineType, EmptyTypeIsRefused) {
   testing::ScriptedPresenter presenter;
-  EXPECT_TRUE(Check_BatchLineType("Stage Loader"));
-  EXPECT_FALSE(Check_BatchLineType(""));
+  EXPECT_TRUE(CheckLineType("Stage Loader"));
+  EXPECT_FALSE(CheckLineType(""));
   EXPECT_EQ(Texts(presenter.shown), Messages{"Job Line Type: Please fill Job Line type"});
 }
 
-TEST(Check_OwnBatchfile, UserBatchfileNeedsAnExistingFile) {
+TEST(CheckOwnProgram, UserBatchfileNeedsAnExistingFile) {
   test::TempDir dir;
   test::WriteFile(dir / "run.sh", "#!/bin/sh\n", true);
   struct Case {
@@ -251,38 +251,38 @@ TEST(Check_OwnBatchfile, UserBatchfileNeedsAnExistingFile) {
   };
   for (const Case& c : cases) {
     testing::ScriptedPresenter presenter;
-    EXPECT_EQ(Check_OwnBatchfile(c.type, c.file), c.ok) << c.file;
+    EXPECT_EQ(CheckOwnProgram(c.type, c.file), c.ok) << c.file;
     EXPECT_EQ(Texts(presenter.shown),
               c.message.empty() ? Messages{} : Messages{"User Defined Batch File: " + c.message});
   }
 }
 
-TEST(Check_WritableFile, ProbesWithoutLeavingOrTouchingFiles) {
+TEST(CheckWritableFile, ProbesWithoutLeavingOrTouchingFiles) {
   test::TempDir dir;
   test::WriteFile(dir / "existing.txt", "keep me");
   const std::string fresh = dir / "fresh.txt";
   const std::string nowhere = dir / "no such folder/status.txt";
   testing::ScriptedPresenter presenter;
-  EXPECT_TRUE(Check_WritableFile(dir / "existing.txt", "Status file"));
+  EXPECT_TRUE(CheckWritableFile(dir / "existing.txt", "Status file"));
   EXPECT_EQ(test::ReadFile(dir / "existing.txt"), "keep me");
-  EXPECT_TRUE(Check_WritableFile("  " + fresh + "  ", "Log file"));
+  EXPECT_TRUE(CheckWritableFile("  " + fresh + "  ", "Log file"));
   EXPECT_FALSE(test::FileExists(fresh));  // the probe left nothing behind
-  EXPECT_FALSE(Check_WritableFile(" " + nowhere, "Status file"));
-  EXPECT_FALSE(Check_WritableFile(dir.path().string(), "Log file"));  // a folder
+  EXPECT_FALSE(CheckWritableFile(" " + nowhere, "Status file"));
+  EXPECT_FALSE(CheckWritableFile(dir.path().string(), "Log file"));  // a folder
   EXPECT_EQ(Texts(presenter.shown),
             (Messages{"Status file: Unable to write to file ' " + nowhere + "'",
                       "Log file: Unable to write to file '" + dir.path().string() + "'"}));
 }
 
-TEST(File_exists, FilesOnlyRelativeToTheCurrentFolder) {
+TEST(FileExists, FilesOnlyRelativeToTheCurrentFolder) {
   test::TempDir dir;
   test::WriteFile(dir / "a.sh", "");
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  EXPECT_TRUE(File_exists("a.sh"));
-  EXPECT_FALSE(File_exists("b.sh"));
-  EXPECT_FALSE(File_exists("."));
-  EXPECT_FALSE(File_exists(""));
+  EXPECT_TRUE(FileExists("a.sh"));
+  EXPECT_FALSE(FileExists("b.sh"));
+  EXPECT_FALSE(FileExists("."));
+  EXPECT_FALSE(FileExists(""));
   std::filesystem::current_path(old);
 }
 

@@ -38,7 +38,7 @@ class FakeDialog : public JobLineDialogPort {
     puts.push_back("3=" + options);
     fields[kColOptions] = options;
   }
-  std::string BatchLineText() const override { return Value(kColBatchLine); }
+  std::string LineNumberText() const override { return Value(kColNumber); }
   bool ShowModal() override {
     ++shown;
     for (const auto& [c, v] : edits) fields[c] = v;
@@ -59,8 +59,8 @@ TEST(AddJobLine, SortsAndSelectsTheNewLine) {
   FakeWindow w;
   FillRows(w, {"10", "30"});
   FakeDialog d;
-  d.edits = {{kColBatchLine, "20"}, {kColDescription, "new"}};
-  AddBline_Click(w, d);
+  d.edits = {{kColNumber, "20"}, {kColDescription, "new"}};
+  AddJobLine(w, d);
   EXPECT_EQ(w.Numbers(), (std::vector<std::string>{"10", "20", "30"}));
   EXPECT_EQ(w.doc.Table.At(kColDescription, 1).Text(), "new");
   EXPECT_EQ(w.selected, std::vector<std::int32_t>{1});
@@ -77,7 +77,7 @@ TEST(AddJobLine, CancelledOrRefusedHeader) {
   FillRows(w, {"10"});
   FakeDialog d;
   d.confirm = false;
-  AddBline_Click(w, d);
+  AddJobLine(w, d);
   EXPECT_EQ(w.Numbers(), std::vector<std::string>{"10"});
   EXPECT_FALSE(w.doc.JobSaved);  // a cancelled add still counts as a change
   EXPECT_TRUE(w.selected.empty());
@@ -86,7 +86,7 @@ TEST(AddJobLine, CancelledOrRefusedHeader) {
   FillRows(refused, {"10"});
   refused.header_ok = false;
   FakeDialog d2;
-  AddBline_Click(refused, d2);
+  AddJobLine(refused, d2);
   EXPECT_EQ(d2.shown, 0);
   EXPECT_TRUE(refused.doc.JobSaved);
 }
@@ -107,34 +107,34 @@ TEST(EditJobLineRow, PutsTheRowInOrderWithNullCellsAsEmptyTexts) {
   // Column 7 is empty, so the user-file fields are not put in.
   EXPECT_EQ(d.puts, (std::vector<std::string>{"0=20", "1=", "2#4", "3=-full", "4=10", "5=false",
                                               "6=true", "10=", "11=", "12=", "13=", "14="}));
-  row[kColOwnBatchFile] = Cell("/bin/x.sh");
+  row[kColOwnProgram] = Cell("/bin/x.sh");
   d.puts.clear();
   EditJobLineRow(JobLineTable::MakeBookmark(0), w, d);
   EXPECT_EQ(std::vector<std::string>(d.puts.end() - 4, d.puts.end()),
             (std::vector<std::string>{"7=/bin/x.sh", "8=", "9=", "14="}));
 }
 
-TEST(ChangeBline_Click, NumberChangeSortsAndKeepsOtherListsAsTheyAre) {
+TEST(ChangeJobLine, NumberChangeSortsAndKeepsOtherListsAsTheyAre) {
   FakeWindow w;
   FillRows(w, {"10", "20", "30"});
   w.doc.Table.At(kColWait, 2) = Cell("20");
   w.current = JobLineTable::MakeBookmark(1);
   FakeDialog d;
-  d.edits = {{kColBatchLine, "40"}};
-  ChangeBline_Click(w, d);
+  d.edits = {{kColNumber, "40"}};
+  ChangeJobLine(w, d);
   EXPECT_EQ(w.Numbers(), (std::vector<std::string>{"10", "30", "40"}));
   EXPECT_EQ(w.doc.Table.At(kColWait, 1).Text(), "20");
   EXPECT_EQ(w.selected, std::vector<std::int32_t>{2});
   EXPECT_FALSE(w.doc.JobSaved);
 }
 
-TEST(ChangeBline_Click, SameNumberDoesNotSortAndCancelKeepsTheRow) {
+TEST(ChangeJobLine, SameNumberDoesNotSortAndCancelKeepsTheRow) {
   FakeWindow w;
   FillRows(w, {"30", "10"});  // loaded out of order
   w.current = JobLineTable::MakeBookmark(0);
   FakeDialog d;
   d.edits = {{kColDescription, "changed"}};
-  ChangeBline_Click(w, d);
+  ChangeJobLine(w, d);
   EXPECT_EQ(w.sorts, 0);
   EXPECT_EQ(w.Numbers(), (std::vector<std::string>{"30", "10"}));
   EXPECT_EQ(w.doc.Table.At(kColDescription, 0).Text(), "changed");
@@ -142,19 +142,19 @@ TEST(ChangeBline_Click, SameNumberDoesNotSortAndCancelKeepsTheRow) {
   // Cancelled after typing the number of another line (or of none): the edited line stays
   // selected.
   for (const char* typed : {"30", "5"}) {
-    d.edits = {{kColBatchLine, typed}};
+    d.edits = {{kColNumber, typed}};
     d.confirm = false;
     w.doc.JobSaved = true;
     w.current = JobLineTable::MakeBookmark(1);
     w.selected.clear();
-    ChangeBline_Click(w, d);
+    ChangeJobLine(w, d);
     EXPECT_EQ(w.Numbers(), (std::vector<std::string>{"30", "10"}));
     EXPECT_FALSE(w.doc.JobSaved);
     EXPECT_EQ(w.selected, std::vector<std::int32_t>{1}) << typed;
   }
 }
 
-TEST(ChangeBline_Click, CurrentRowRules) {
+TEST(ChangeJobLine, CurrentRowRules) {
   struct Case {
     Bookmark current;
     int position;
@@ -174,13 +174,13 @@ TEST(ChangeBline_Click, CurrentRowRules) {
     w.position = c.position;
     FakeDialog d;
     d.confirm = false;
-    ChangeBline_Click(w, d);
+    ChangeJobLine(w, d);
     EXPECT_EQ(d.shown, c.shown) << c.current.value_or("null");
-    EXPECT_EQ(d.fields[kColBatchLine], c.edited) << c.current.value_or("null");
+    EXPECT_EQ(d.fields[kColNumber], c.edited) << c.current.value_or("null");
   }
 }
 
-TEST(DeleteBline_Click, QuestionAndSelection) {
+TEST(DeleteJobLine, QuestionAndSelection) {
   struct Case {
     std::vector<const char*> rows;
     std::int32_t current;
@@ -197,12 +197,12 @@ TEST(DeleteBline_Click, QuestionAndSelection) {
   for (const Case& c : cases) {
     FakeWindow w;
     w.doc.Table = JobLineTable();
-    for (const char* n : c.rows) w.doc.Table.At(kColBatchLine, w.doc.Table.AppendRow()) = Cell(n);
+    for (const char* n : c.rows) w.doc.Table.At(kColNumber, w.doc.Table.AppendRow()) = Cell(n);
     w.doc.JobSaved = true;
     w.current = JobLineTable::MakeBookmark(c.current);
     testing::ScriptedPresenter presenter;
     presenter.answers.push_back(c.answer);
-    DeleteBline_Click(w);
+    DeleteJobLine(w);
     EXPECT_EQ(w.Numbers(), c.left);
     EXPECT_EQ(w.selected, c.selected);
     EXPECT_EQ(w.reads, c.reads);
@@ -217,11 +217,11 @@ TEST(DeleteBline_Click, QuestionAndSelection) {
   }
 }
 
-TEST(DeleteBline_Click, EmptyJobAsksNothingButCountsAsAChange) {
+TEST(DeleteJobLine, EmptyJobAsksNothingButCountsAsAChange) {
   FakeWindow w;
   w.doc.JobSaved = true;
   testing::ScriptedPresenter presenter;
-  DeleteBline_Click(w);
+  DeleteJobLine(w);
   EXPECT_TRUE(presenter.shown.empty());
   EXPECT_FALSE(w.doc.JobSaved);
 }

@@ -46,19 +46,13 @@ TEST(JobLineFields, LeavingAFieldDecidesItsTextAndFocus) {
     bool refocus;
     Messages messages;
   } cases[] = {
-      {kColBatchLine, " 007 ", "", "", "7", false, {}},
-      {kColBatchLine, "  ", "", "", std::nullopt, false, {}},  // OK reports it
-      {kColBatchLine,
-       "20",
-       "",
-       "30",
-       "30",
-       true,
-       {"Job Line: This Job Line number already exists"}},
+      {kColNumber, " 007 ", "", "", "7", false, {}},
+      {kColNumber, "  ", "", "", std::nullopt, false, {}},  // OK reports it
+      {kColNumber, "20", "", "30", "30", true, {"Job Line: This Job Line number already exists"}},
       {kColType, "", "", "", std::nullopt, true, {"Job Line Type: Please fill Job Line type"}},
       {kColType, "Stage Loader", "", "", std::nullopt, false, {}},
       // A warning only: the text stays.
-      {kColOwnBatchFile,
+      {kColOwnProgram,
        (dir / "missing.sh"),
        "",
        "",
@@ -95,15 +89,15 @@ TEST(JobLineFields, OkChecksTheNumberFirstThenEveryField) {
   {
     testing::ScriptedPresenter presenter;
     JobLineValues values;
-    values[kColBatchLine] = "40000";
+    values[kColNumber] = "40000";
     values[kColWait] = "25";
     EXPECT_FALSE(CheckJobLineOnOk(values, context));
-    EXPECT_EQ(values[kColBatchLine], "");  // back to the old text, and nothing else checked
+    EXPECT_EQ(values[kColNumber], "");  // back to the old text, and nothing else checked
     ASSERT_EQ(presenter.shown.size(), 1u);
   }
   testing::ScriptedPresenter presenter;
   JobLineValues values;
-  values[kColBatchLine] = "30";
+  values[kColNumber] = "30";
   values[kColWait] = "25";
   values[kColSkipOnSuccess] = "10";
   EXPECT_FALSE(CheckJobLineOnOk(values, context));
@@ -120,9 +114,9 @@ TEST(JobLineFilePickers, StartFolderFileNameAndWhatTheyRemember) {
   testing::ScriptedPresenter presenter;
   presenter.files = {dir / "bin/run.sh", std::nullopt, dir / "log.txt", std::nullopt};
   std::string text;
-  EXPECT_EQ(PickJobLineFile(kBatchFilePicker, memory, text, "/logs"), dir / "bin/run.sh");
+  EXPECT_EQ(PickJobLineFile(kOwnProgramPicker, memory, text, "/logs"), dir / "bin/run.sh");
   text = "";  // the folder of the last choice stays, the file name goes
-  EXPECT_EQ(PickJobLineFile(kBatchFilePicker, memory, text, "/logs"), std::nullopt);
+  EXPECT_EQ(PickJobLineFile(kOwnProgramPicker, memory, text, "/logs"), std::nullopt);
   text = "";
   EXPECT_EQ(PickJobLineFile(kIntLogFilePicker, memory, text, "/logs"), dir / "log.txt");
   text = "  err.txt ";

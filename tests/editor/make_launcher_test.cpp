@@ -44,11 +44,11 @@ int RunShell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(MakeBatch_Click, UnsavedJobAsksToSaveFirst) {
+TEST(MakeLauncher, UnsavedJobAsksToSaveFirst) {
   testing::ScriptedPresenter presenter;
   JobDocument doc;
-  doc.Table.At(kColBatchLine, doc.Table.AppendRow()) = Cell("10");
-  MakeBatch_Click(doc);
+  doc.Table.At(kColNumber, doc.Table.AppendRow()) = Cell("10");
+  MakeLauncher(doc);
   ASSERT_EQ(presenter.shown.size(), 1u);
   EXPECT_EQ(presenter.shown[0].prompt, "Please first save this job");
   EXPECT_EQ(presenter.shown[0].title, "Make .bat file");
@@ -56,15 +56,15 @@ TEST(MakeBatch_Click, UnsavedJobAsksToSaveFirst) {
   EXPECT_TRUE(presenter.requests.empty());
 }
 
-TEST(MakeBatch_Click, DialogCancelAndWriteFailure) {
+TEST(MakeLauncher, DialogCancelAndWriteFailure) {
   RecordingTools tools;
   JobDocument doc;
   doc.CurrentJobFile = tools.dir / "job.xml";
   testing::ScriptedPresenter presenter;
   presenter.files = {std::nullopt, " " + (tools.dir / "no folder/run.sh")};
-  MakeBatch_Click(doc);  // cancelled: nothing written, nothing said
+  MakeLauncher(doc);  // cancelled: nothing written, nothing said
   EXPECT_TRUE(presenter.shown.empty());
-  MakeBatch_Click(doc);
+  MakeLauncher(doc);
   ASSERT_EQ(presenter.requests.size(), 2u);
   const FileRequest& r = presenter.requests[0];
   EXPECT_EQ(r.kind, FileDialogKind::Save);
@@ -80,7 +80,7 @@ TEST(MakeBatch_Click, DialogCancelAndWriteFailure) {
   EXPECT_EQ(presenter.shown[0].icon, MsgIcon::Exclamation);
 }
 
-TEST(MakeBatch_Click, HostilePathsReachTheProgramExactly) {
+TEST(MakeLauncher, HostilePathsReachTheProgramExactly) {
   RecordingTools tools;
   const std::string marker = tools.dir / "ran";
   const std::string paths[] = {
@@ -100,7 +100,7 @@ TEST(MakeBatch_Click, HostilePathsReachTheProgramExactly) {
     doc.CurrentJobFile = path;  // exactly as it was saved
     testing::ScriptedPresenter presenter;
     presenter.files = {launcher};
-    MakeBatch_Click(doc);
+    MakeLauncher(doc);
     EXPECT_TRUE(presenter.shown.empty()) << path;
     const std::string text = test::ReadFile(launcher);
     EXPECT_TRUE(text.starts_with("#!/bin/sh\n")) << text;
@@ -118,7 +118,7 @@ TEST(MakeBatch_Click, HostilePathsReachTheProgramExactly) {
   }
 }
 
-TEST(MakeBatch_Click, ReplacesWithoutAskingAndWritesTheSameTwice) {
+TEST(MakeLauncher, ReplacesWithoutAskingAndWritesTheSameTwice) {
   RecordingTools tools;
   const std::string launcher = tools.dir / "run.sh";
   test::WriteFile(launcher, "old contents that are longer than the launcher will be ........");
@@ -127,9 +127,9 @@ TEST(MakeBatch_Click, ReplacesWithoutAskingAndWritesTheSameTwice) {
   doc.CurrentJobFile = tools.dir / "job.xml";
   testing::ScriptedPresenter presenter;
   presenter.files = {launcher, launcher};
-  MakeBatch_Click(doc);
+  MakeLauncher(doc);
   const std::string first = test::ReadFile(launcher);
-  MakeBatch_Click(doc);
+  MakeLauncher(doc);
   EXPECT_EQ(test::ReadFile(launcher), first);
   EXPECT_EQ(first, "#!/bin/sh\nexec " + ShellQuote(tools.tools() + "zeljob") + " " +
                        ShellQuote(tools.dir / "job.xml") + "\n");
@@ -139,17 +139,17 @@ TEST(MakeBatch_Click, ReplacesWithoutAskingAndWritesTheSameTwice) {
   EXPECT_TRUE(presenter.shown.empty());
 }
 
-TEST(MakeBatch_Click, LauncherFromTheBuildTreeRunsTheSavedJob) {
+TEST(MakeLauncher, LauncherFromTheBuildTreeRunsTheSavedJob) {
   test::TempDir dir;
   ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
   JobDocument doc;
-  doc.BatchDescription = "Launcher job";
+  doc.JobDescription = "Launcher job";
   doc.LogFile = dir / "admin.htm";
   doc.UserFile = dir / "user.htm";
   doc.LogFileDir = dir.path().string() + "/";
   const std::int32_t r = doc.Table.AppendRow();
   JobLineTable::Row& row = doc.Table.RowAt(r);
-  row[kColBatchLine] = Cell("10");
+  row[kColNumber] = Cell("10");
   row[kColDescription] = Cell("load");
   row[kColType] = Cell("Stage Loader");
   row[kColOptions] = Cell("-sleep 10");
@@ -161,7 +161,7 @@ TEST(MakeBatch_Click, LauncherFromTheBuildTreeRunsTheSavedJob) {
     ASSERT_TRUE(Export(doc, job, false));
     doc.CurrentJobFile = job;
     presenter.files = {dir / "nightly.sh"};
-    MakeBatch_Click(doc);
+    MakeLauncher(doc);
   }
   ::unsetenv("ZELJOB_REGISTRY");
   test::LogSocket log(dir / "log.sock");

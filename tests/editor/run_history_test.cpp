@@ -169,7 +169,7 @@ TEST(RunHistory, ListsRealRunsFromTheirRecords) {
   TempDir dir;
   test::LogSocket log(dir / "log.sock");
   JobDocument doc;
-  doc.BatchDescription = "History job";
+  doc.JobDescription = "History job";
   doc.LogFile = dir / "admin.htm";
   doc.UserFile = dir / "user.htm";
   doc.LogFileDir = dir / "log";
@@ -177,7 +177,7 @@ TEST(RunHistory, ListsRealRunsFromTheirRecords) {
   const char* lines[][3] = {{"10", "-sleep 10", ""}, {"20", "-sleep 10 -outcome failure", "10"}};
   for (const auto& l : lines) {
     JobLineTable::Row& row = doc.Table.RowAt(doc.Table.AppendRow());
-    row[kColBatchLine] = Cell(l[0]);
+    row[kColNumber] = Cell(l[0]);
     row[kColDescription] = Cell("step");
     row[kColType] = Cell("Stage Loader");
     row[kColOptions] = Cell(l[1]);

@@ -29,7 +29,7 @@ TEST(RunProgress, SeedEventsAndRetryCopiesUnderTheirLine) {
       {"10", "true"}, {"20", "false"}, {"30", "true"}, {"40", "True"}, {"50", "true"}};
   for (const auto& r : rows) {
     const std::int32_t at = table.AppendRow();
-    table.At(kColBatchLine, at) = r[0];
+    table.At(kColNumber, at) = r[0];
     table.At(kColActive, at) = r[1];
   }
   RunProgress p;
@@ -89,7 +89,7 @@ TEST(RunProgress, RecordedStatesRetriesMadeGoodAndLinesNeverStarted) {
   JobLineTable table;
   for (const char* nr : {"10", "20", "30", "40"}) {
     const std::int32_t at = table.AppendRow();
-    table.At(kColBatchLine, at) = nr;
+    table.At(kColNumber, at) = nr;
     table.At(kColActive, at) = "true";
   }
   RunProgress p;

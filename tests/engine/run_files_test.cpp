@@ -72,7 +72,7 @@ class RunFilesTest : public ::testing::Test {
   std::string WriteJob(const std::string& log_dir, const std::string& admin_report,
                        const std::string& user_report) {
     JobDocument doc;
-    doc.BatchDescription = "Shared folder job";
+    doc.JobDescription = "Shared folder job";
     doc.LogFile = admin_report;
     doc.UserFile = user_report;
     doc.LogFileDir = log_dir;

@@ -92,7 +92,7 @@ class RunMetricsOwner : public CommandLineTest {
   // A job of one line ending as `status`, its reports in the shared folder.
   std::string WriteSharedJob(const std::string& path, const std::string& status) {
     JobDocument doc;
-    doc.BatchDescription = "Nightly";
+    doc.JobDescription = "Nightly";
     doc.LogFile = dir_ / "shared/admin.htm";
     doc.UserFile = dir_ / "shared/user.htm";
     doc.LogFileDir = dir_ / "log";

@@ -26,7 +26,7 @@ using testing::WriteBytes;
 
 JobDocument TwoLineJob() {
   JobDocument doc;
-  doc.BatchDescription = "Nightly extraction";
+  doc.JobDescription = "Nightly extraction";
   doc.LogFile = "C:\\Reports\\JobAdmin.htm";
   doc.UserFile = "C:\\Reports\\JobUsers.htm";
   doc.LogFileDir = "C:\\Logs";
@@ -105,7 +105,7 @@ TEST(Export, WritesTheTwoLineExampleByteForByte) {
 TEST(Export, EmptyJobAndEscaping) {
   ScratchDir dir;
   JobDocument doc;
-  doc.BatchDescription = "a<b & \"c\" 'd' >";
+  doc.JobDescription = "a<b & \"c\" 'd' >";
   doc.LogFile = "line1\r\nline2\tend";
   ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
   EXPECT_EQ(Masked(ReadBytes(dir.File("job.xml"))),
@@ -164,7 +164,7 @@ TEST(Export, FileAttributesOnlyWithAnOwnBatchFile) {
   AppendRow(doc, MakeRow({"1", "", "Stage Loader", "", "", "true", "true", "", "log", "err"}));
   AppendRow(doc, MakeRow({"2", "", "Stage Loader", "", "", "true", "true", "<null>", "l", "e"}));
   AppendRow(doc, MakeRow({"3", "", "Odd type", "", "", "true", "true"}));
-  doc.Table.At(kColOwnBatchFile, 2) = Cell();
+  doc.Table.At(kColOwnProgram, 2) = Cell();
   ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
   const std::string text = ReadBytes(dir.File("job.xml"));
   EXPECT_EQ(text.find("own_batch_file"), std::string::npos);
@@ -190,8 +190,7 @@ TEST(Export, ValuesXmlCannotCarryStillGiveAFileStrictParsersAccept) {
   ScratchDir dir;
   JobDocument doc;
   // Texts: control characters, invalid UTF-8 (latin1, an encoded surrogate), U+FFFE.
-  doc.BatchDescription =
-      std::string("bell\x07 nul-free \x01\x1F latin1 \xE9t\xE9 \xED\xA0\x80 end");
+  doc.JobDescription = std::string("bell\x07 nul-free \x01\x1F latin1 \xE9t\xE9 \xED\xA0\x80 end");
   doc.LogFile = "\xEF\xBF\xBE nonchar";  // valid UTF-8, but no XML character
   doc.LogFileDir = "ok \xC3\xA9 \xF0\x9F\x98\x80";
   ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
@@ -201,7 +200,7 @@ TEST(Export, ValuesXmlCannotCarryStillGiveAFileStrictParsersAccept) {
   JobDocument back;
   ASSERT_TRUE(Import(back, dir.File("job.xml"), false));
   EXPECT_EQ(
-      back.BatchDescription,
+      back.JobDescription,
       "bell nul-free  latin1 \xEF\xBF\xBDt\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end");
   EXPECT_EQ(back.LogFile, " nonchar");
   EXPECT_EQ(back.LogFileDir, doc.LogFileDir);
@@ -303,7 +302,7 @@ TEST(Export, FileNamesThatAreNotUtf8FailTheSave) {
       {[&](JobDocument& d) { d.LogFile = odd; }, "the log file (administrators) \"" + odd + "\""},
       {[&](JobDocument& d) { d.UserFile = odd; }, "the log file (end users) \"" + odd + "\""},
       {[&](JobDocument& d) { d.LogFileDir = odd; }, "the log file directory \"" + odd + "\""},
-      {[&](JobDocument& d) { d.Table.RowAt(1)[kColOwnBatchFile] = Cell(odd); },
+      {[&](JobDocument& d) { d.Table.RowAt(1)[kColOwnProgram] = Cell(odd); },
        "the own_batch_file of job line 20 \"" + odd + "\""},
       {[&](JobDocument& d) { d.Table.RowAt(1)[kColIntLogFile] = Cell(odd); },
        "the int_log_file of job line 20 \"" + odd + "\""},

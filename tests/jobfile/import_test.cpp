@@ -52,7 +52,7 @@ TEST(Import, HandWrittenFiles) {
   const FileCase cases[] = {
       {"writer form", root + "<BatchLines><BatchLine " + kLine10 + "/></BatchLines>" + end,
        [](const JobDocument& d) {
-         EXPECT_EQ(d.BatchDescription, "D");
+         EXPECT_EQ(d.JobDescription, "D");
          EXPECT_EQ(d.LogFile, "L");
          EXPECT_EQ(d.UserFile, "U");
          EXPECT_EQ(d.LogFileDir, "T");
@@ -67,7 +67,7 @@ TEST(Import, HandWrittenFiles) {
            end + "\n",
        [](const JobDocument& d) {
          ASSERT_EQ(d.Table.JobLineCount(), 2);
-         EXPECT_EQ(d.Table.At(kColBatchLine, 1).Text(), "20");
+         EXPECT_EQ(d.Table.At(kColNumber, 1).Text(), "20");
        }},
       {"namespace prefix and other element names",
        "<j:DUZUVAZO_Job_specification xmlns:j=\"urn:x\" Description=\"D\"><j:Lines>"
@@ -75,13 +75,13 @@ TEST(Import, HandWrittenFiles) {
        "</j:DUZUVAZO_Job_specification>",
        [](const JobDocument& d) {
          ASSERT_EQ(d.Table.JobLineCount(), 2);
-         EXPECT_EQ(d.Table.At(kColBatchLine, 1).Text(), "6");
+         EXPECT_EQ(d.Table.At(kColNumber, 1).Text(), "6");
        }},
       {"missing attributes",
        "<DUZUVAZO_Job_specification><BatchLines><BatchLine repeat_on_success=\"9\"/>"
        "</BatchLines></DUZUVAZO_Job_specification>",
        [](const JobDocument& d) {
-         EXPECT_EQ(d.BatchDescription, "");
+         EXPECT_EQ(d.JobDescription, "");
          EXPECT_EQ(d.LogFileDir, "");
          // No type gives "???", no active gives "true", no skip_on_error empties all four;
          // no time limit stays null.
@@ -112,8 +112,8 @@ TEST(Import, HandWrittenFiles) {
            "<BatchLine batch_line=\"20\"/></BatchLines>" +
            end,
        [](const JobDocument& d) {
-         EXPECT_EQ(d.Table.At(kColBatchLine, 0).Text(), "30");
-         EXPECT_EQ(d.Table.At(kColBatchLine, 2).Text(), "20");
+         EXPECT_EQ(d.Table.At(kColNumber, 0).Text(), "30");
+         EXPECT_EQ(d.Table.At(kColNumber, 2).Text(), "20");
        }},
       {"character references and literal line breaks",
        root +
@@ -127,25 +127,25 @@ TEST(Import, HandWrittenFiles) {
       {"empty line list", root + "<BatchLines/>" + end,
        [](const JobDocument& d) {
          EXPECT_EQ(d.Table.JobLineCount(), 0);
-         EXPECT_EQ(d.BatchDescription, "D");
+         EXPECT_EQ(d.JobDescription, "D");
        }},
       {"root without child element", root + "text only" + end,
        [](const JobDocument& d) { EXPECT_EQ(d.Table.JobLineCount(), 0); }},
       {"UTF-16 LE with BOM",
        Utf16(root + "<BatchLines><BatchLine batch_line=\"7\"/></BatchLines>" + end, false),
        [](const JobDocument& d) {
-         EXPECT_EQ(d.BatchDescription, "D");
-         EXPECT_EQ(d.Table.At(kColBatchLine, 0).Text(), "7");
+         EXPECT_EQ(d.JobDescription, "D");
+         EXPECT_EQ(d.Table.At(kColNumber, 0).Text(), "7");
        }},
       {"UTF-16 BE with BOM",
        Utf16(root + "<BatchLines><BatchLine batch_line=\"8\"/></BatchLines>" + end, true),
-       [](const JobDocument& d) { EXPECT_EQ(d.Table.At(kColBatchLine, 0).Text(), "8"); }},
+       [](const JobDocument& d) { EXPECT_EQ(d.Table.At(kColNumber, 0).Text(), "8"); }},
       {"UTF-8 BOM", "\xEF\xBB\xBF" + root + "<BatchLines/>" + end,
        [](const JobDocument& d) { EXPECT_EQ(d.LogFile, "L"); }},
       {"Latin-1 declared",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><DUZUVAZO_Job_specification "
        "Description=\"caf\xE9\"><BatchLines/></DUZUVAZO_Job_specification>",
-       [](const JobDocument& d) { EXPECT_EQ(d.BatchDescription, "caf\xC3\xA9"); }},
+       [](const JobDocument& d) { EXPECT_EQ(d.JobDescription, "caf\xC3\xA9"); }},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,8 +177,8 @@ TEST(Import, TableGrowsToTheLinesAndKeepsRowsBeyondTheCount) {
   ASSERT_TRUE(Import(doc, dir.File("three.xml"), false));
   EXPECT_EQ(doc.Table.TableRowCapacity(), 10);
   EXPECT_EQ(doc.Table.JobLineCount(), 3);
-  EXPECT_EQ(doc.Table.At(kColBatchLine, 9).Text(), "9");  // former content, no longer in use
-  EXPECT_EQ(doc.CurrentJobFile, "");                      // callers set it
+  EXPECT_EQ(doc.Table.At(kColNumber, 9).Text(), "9");  // former content, no longer in use
+  EXPECT_EQ(doc.CurrentJobFile, "");                   // callers set it
 }
 
 TEST(Import, FailuresShowTheirMessageWithTheIconRuleAndChangeNothing) {
@@ -223,7 +223,7 @@ TEST(Import, FailuresShowTheirMessageWithTheIconRuleAndChangeNothing) {
       if (c.text != "<none>") WriteBytes(dir.File("job.xml"), c.text);
       ScriptedPresenter presenter;
       JobDocument doc;
-      doc.BatchDescription = "kept";
+      doc.JobDescription = "kept";
       testing::AppendRow(doc, testing::MakeRow({"10", "line"}));
       doc.JobSaved = false;
       const std::string before = Snapshot(doc);

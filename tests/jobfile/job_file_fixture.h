@@ -26,7 +26,7 @@ inline std::string ReadBytes(const std::string& path) {
 // Everything Import may change, as one comparable text.
 inline std::string Snapshot(const JobDocument& doc) {
   std::ostringstream out;
-  out << doc.BatchDescription << '|' << doc.LogFile << '|' << doc.UserFile << '|' << doc.LogFileDir
+  out << doc.JobDescription << '|' << doc.LogFile << '|' << doc.UserFile << '|' << doc.LogFileDir
       << '|' << doc.CurrentJobFile << '|' << doc.JobSaved << doc.SaveFailed << '|'
       << doc.Table.TableRowCapacity() << '|' << doc.Table.JobLineCount() << '\n';
   for (std::int32_t r = 0; r < doc.Table.TableRowCapacity(); ++r) {

@@ -36,7 +36,7 @@ std::string Octal(unsigned mode) {
 
 JobDocument Job(const std::string& options) {
   JobDocument doc;
-  doc.BatchDescription = "Nightly load";
+  doc.JobDescription = "Nightly load";
   doc.Table.RowAt(doc.Table.AppendRow()) =
       testing::MakeRow({"10", "Load", "Run Varo Job (UNIX)", options});
   return doc;

@@ -62,9 +62,9 @@ JobLineTable::Row ExpectedAfterRoundTrip(const JobLineTable::Row& in) {
   }
   out[kColType] =
       Cell(in[kColType].IsNull() ? "???" : XMLProgramtype_to_Programtype(in[kColType].Text()));
-  const Cell& own = in[kColOwnBatchFile];
+  const Cell& own = in[kColOwnProgram];
   if (!own.IsText() || own.Text().empty()) {
-    for (int c = kColOwnBatchFile; c <= kColIntErrFile; ++c) out[c] = Cell::Null();
+    for (int c = kColOwnProgram; c <= kColIntErrFile; ++c) out[c] = Cell::Null();
   }
   if (out[kColActive].IsNull()) out[kColActive] = Cell("true");
   if (out[kColSkipOnError].IsNull()) {
@@ -83,7 +83,7 @@ TEST(RoundTrip, RandomTablesComeBackCellForCell) {
   const auto types = JobLineTypes();
   for (int round = 0; round < 40; ++round) {
     JobDocument doc;
-    doc.BatchDescription = RandomText(rng);
+    doc.JobDescription = RandomText(rng);
     doc.LogFile = RandomText(rng);
     doc.UserFile = RandomText(rng);
     doc.LogFileDir = RandomText(rng);
@@ -93,7 +93,7 @@ TEST(RoundTrip, RandomTablesComeBackCellForCell) {
       JobLineTable::Row row;
       for (Cell& c : row) c = RandomCell(rng);
       if (rng() % 4 != 0) row[kColType] = Cell(std::string(types[rng() % types.size()].name));
-      if (rng() % 2) row[kColOwnBatchFile] = Cell("own" + RandomText(rng));
+      if (rng() % 2) row[kColOwnProgram] = Cell("own" + RandomText(rng));
       doc.Table.RowAt(doc.Table.AppendRow()) = row;
     }
     const std::string path = dir.File("job" + std::to_string(round) + ".xml");
@@ -101,7 +101,7 @@ TEST(RoundTrip, RandomTablesComeBackCellForCell) {
     JobDocument back;
     ASSERT_TRUE(Import(back, path, round % 2 == 0));
     ASSERT_TRUE(presenter.shown.empty());
-    EXPECT_EQ(back.BatchDescription, doc.BatchDescription);
+    EXPECT_EQ(back.JobDescription, doc.JobDescription);
     EXPECT_EQ(back.LogFile, doc.LogFile);
     EXPECT_EQ(back.UserFile, doc.UserFile);
     EXPECT_EQ(back.LogFileDir, doc.LogFileDir);

@@ -26,7 +26,7 @@ unsigned Mode(const std::string& path) {
 
 JobDocument OneLineJob() {
   JobDocument doc;
-  doc.BatchDescription = "Linked job";
+  doc.JobDescription = "Linked job";
   doc.Table.RowAt(doc.Table.AppendRow()) = testing::MakeRow({"10", "Load", "Stage Loader"});
   return doc;
 }

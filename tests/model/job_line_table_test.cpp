@@ -14,7 +14,7 @@ JobLineTable TableOf(const std::vector<Cell>& numbers) {
   JobLineTable t;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const std::int32_t r = t.AppendRow();
-    t.At(kColBatchLine, r) = numbers[i];
+    t.At(kColNumber, r) = numbers[i];
     t.At(kColDescription, r) = Cell(std::to_string(i));
     t.At(kColRepeatOnSuccess, r) = Cell("last" + std::to_string(i));
   }
@@ -36,7 +36,7 @@ TEST(JobLineTable, InitialShapeAndReset) {
   t.Reset();
   EXPECT_EQ(t.TableRowCapacity(), 2);
   EXPECT_EQ(t.JobLineCount(), 0);
-  EXPECT_TRUE(t.At(kColBatchLine, 0).IsNothing());
+  EXPECT_TRUE(t.At(kColNumber, 0).IsNothing());
 }
 
 TEST(JobLineTable, AppendUsesFreeRowsThenGrowsByOne) {
@@ -44,11 +44,11 @@ TEST(JobLineTable, AppendUsesFreeRowsThenGrowsByOne) {
   EXPECT_EQ(t.AppendRow(), 0);
   EXPECT_EQ(t.AppendRow(), 1);
   EXPECT_EQ(t.TableRowCapacity(), 2);
-  t.At(kColBatchLine, 1) = Cell("20");
+  t.At(kColNumber, 1) = Cell("20");
   EXPECT_EQ(t.AppendRow(), 2);
   EXPECT_EQ(t.TableRowCapacity(), 3);
-  EXPECT_EQ(t.At(kColBatchLine, 1).Text(), "20");
-  EXPECT_TRUE(t.At(kColBatchLine, 2).IsNothing());
+  EXPECT_EQ(t.At(kColNumber, 1).Text(), "20");
+  EXPECT_TRUE(t.At(kColNumber, 2).IsNothing());
 }
 
 TEST(JobLineTable, AppendStopsAt32767Rows) {
@@ -69,7 +69,7 @@ TEST(JobLineTable, DeleteEdgeCases) {
   JobLineTable three = TableOf({"10", "20", "30"});
   EXPECT_EQ(three.TableRowCapacity(), 3);
   EXPECT_TRUE(three.DeleteJobLineRow(1));
-  EXPECT_EQ(Column(three, kColBatchLine), (std::vector<std::string>{"10", "30"}));
+  EXPECT_EQ(Column(three, kColNumber), (std::vector<std::string>{"10", "30"}));
   EXPECT_EQ(three.At(kColRepeatOnSuccess, 1).Text(), "last2");  // all fourteen cells moved
   EXPECT_EQ(three.TableRowCapacity(), 2);
 
@@ -84,7 +84,7 @@ TEST(JobLineTable, DeleteKeepsCapacityAboveCountAfterALargerLoad) {
   t.SetJobLineCount(2);  // a smaller job loaded over a larger one
   EXPECT_TRUE(t.DeleteJobLineRow(0));
   EXPECT_EQ(t.TableRowCapacity(), 4);
-  EXPECT_EQ(Column(t, kColBatchLine), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(Column(t, kColNumber), (std::vector<std::string>{"2"}));
 }
 
 TEST(JobLineTable, SortIsAscendingAndStableAndPutsNonNumbersFirst) {
@@ -122,8 +122,8 @@ TEST(JobLineTable, SortLeavesRowsBeyondTheCountAlone) {
   JobLineTable t = TableOf({"30", "20", "10"});
   t.SetJobLineCount(2);
   t.SortJobLines();
-  EXPECT_EQ(Column(t, kColBatchLine), (std::vector<std::string>{"20", "30"}));
-  EXPECT_EQ(t.At(kColBatchLine, 2).Text(), "10");
+  EXPECT_EQ(Column(t, kColNumber), (std::vector<std::string>{"20", "30"}));
+  EXPECT_EQ(t.At(kColNumber, 2).Text(), "10");
 }
 
 TEST(JobLineTable, FindJobLineRow) {
@@ -138,13 +138,13 @@ TEST(JobLineTable, FindJobLineRow) {
 
 TEST(JobLineTable, GetBatchLineNumber) {
   JobLineTable t = TableOf({"10", "20.5", "x", "99999999999"});
-  EXPECT_EQ(t.Get_BatchLine_Number(0), 10);
-  EXPECT_EQ(t.Get_BatchLine_Number(1), 20);
-  EXPECT_EQ(t.Get_BatchLine_Number(2), 0);
-  EXPECT_EQ(t.Get_BatchLine_Number(3), 0);
-  EXPECT_EQ(t.Get_BatchLine_Number(4), 0);
-  EXPECT_EQ(t.Get_BatchLine_Number(-1), 0);
-  EXPECT_EQ(t.Get_BatchLine_Count(), 4);
+  EXPECT_EQ(t.LineNumberAt(0), 10);
+  EXPECT_EQ(t.LineNumberAt(1), 20);
+  EXPECT_EQ(t.LineNumberAt(2), 0);
+  EXPECT_EQ(t.LineNumberAt(3), 0);
+  EXPECT_EQ(t.LineNumberAt(4), 0);
+  EXPECT_EQ(t.LineNumberAt(-1), 0);
+  EXPECT_EQ(t.LineCount(), 4);
 }
 
 TEST(JobLineTable, Bookmarks) {
@@ -168,11 +168,11 @@ TEST(JobLineTable, Bookmarks) {
 TEST(JobLineTable, ResizeKeepsCellsAndNeverGoesBelowTwo) {
   JobLineTable t = TableOf({"10", "20", "30"});
   t.Resize(10);
-  EXPECT_EQ(t.At(kColBatchLine, 2).Text(), "30");
+  EXPECT_EQ(t.At(kColNumber, 2).Text(), "30");
   t.Resize(0);
   EXPECT_EQ(t.TableRowCapacity(), 2);
   EXPECT_EQ(t.JobLineCount(), 2);
-  EXPECT_EQ(t.At(kColBatchLine, 1).Text(), "20");
+  EXPECT_EQ(t.At(kColNumber, 1).Text(), "20");
 }
 
 }  // namespace

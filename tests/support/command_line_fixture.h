@@ -78,7 +78,7 @@ class CommandLineTest : public ::testing::Test {
   // Writes a job file with the given lines through the job file writer.
   std::string WriteJob(const std::string& name, const std::vector<LineSpec>& lines) {
     JobDocument doc;
-    doc.BatchDescription = "CLI job";
+    doc.JobDescription = "CLI job";
     doc.LogFile = dir_ / "admin report.htm";
     doc.UserFile = dir_ / "user report.htm";
     doc.LogFileDir = dir_ / "log";

@@ -35,14 +35,14 @@ JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineSpec& l = lines[i];
     JobLineTable::Row& row = table.RowAt(static_cast<std::int32_t>(i));
-    row[kColBatchLine] = l.nr;
+    row[kColNumber] = l.nr;
     row[kColDescription] = l.description;
     row[kColType] = l.type;
     row[kColOptions] = l.options;
     row[kColWait] = l.wait;
     row[kColStopOnError] = l.stop_on_error;
     row[kColActive] = l.active;
-    row[kColOwnBatchFile] = l.own_batch_file;
+    row[kColOwnProgram] = l.own_batch_file;
     row[kColIntLogFile] = l.int_log_file;
     row[kColIntErrFile] = l.int_err_file;
     row[kColSkipOnError] = l.skip_on_error;

@@ -30,7 +30,7 @@ class ChildReaping : public test::RunWindowFixture {
   RunSession* Execute(const Line& line) {
     window_.TableModel().AppendRow(MakeRow(line));
     presenter_.files.push_back(dir_ / "job.xml");
-    window_.SaveAsBatch_Click();
+    window_.SaveJobAs();
     presenter_.answers.push_back(MsgAnswer::Ok);
     window_.findChild<QAction*>("ExecuteJob")->trigger();
     return window_.Runs().empty() ? nullptr : window_.Runs().back();
@@ -89,11 +89,11 @@ TEST_F(ChildReaping, EndRunningLinesEndsAllTheLineStarted) {
                       "\"$D/sleep\" 302\n",
                   true);
   JobLineTable::Row row = MakeRow({"10", std::string(kUserBatchfile), ""});
-  row[kColOwnBatchFile] = dir_ / "line.sh";
+  row[kColOwnProgram] = dir_ / "line.sh";
   row[kColIntErrFile] = dir_ / "status10.txt";
   window_.TableModel().AppendRow(row);
   presenter_.files.push_back(dir_ / "job.xml");
-  window_.SaveAsBatch_Click();
+  window_.SaveJobAs();
   presenter_.answers.push_back(MsgAnswer::Ok);
   window_.findChild<QAction*>("ExecuteJob")->trigger();
   ASSERT_FALSE(window_.Runs().empty());

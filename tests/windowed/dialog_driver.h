@@ -45,8 +45,8 @@ class DialogDriver {
   void ShowNew() {
     JobLineDialog& d = dialog();
     for (int c :
-         {kColBatchLine, kColDescription, kColWait, kColSkipOnError, kColSkipOnSuccess,
-          kColRepeatOnError, kColRepeatOnSuccess, kColOwnBatchFile, kColIntLogFile, kColIntErrFile})
+         {kColNumber, kColDescription, kColWait, kColSkipOnError, kColSkipOnSuccess,
+          kColRepeatOnError, kColRepeatOnSuccess, kColOwnProgram, kColIntLogFile, kColIntErrFile})
       d.PutText(c, "");
     d.PutTypeIndex(-1);
     d.set_options_value("");

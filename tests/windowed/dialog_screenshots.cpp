@@ -29,7 +29,7 @@ TEST(DialogScreenshots, ToolLineWithMaskedOptions) {
   const JobLineTable table = test::TableOf({"10", "20"});
   DialogDriver driver(table);
   JobLineTable::Row row;
-  row[kColBatchLine] = Cell("30");
+  row[kColNumber] = Cell("30");
   row[kColDescription] = Cell("Extract the sales cube");
   row[kColType] = Cell("Run Varo Job (UNIX)");
   row[kColOptions] = Cell("-job SALES -user etl -pswd s3cret -full");
@@ -48,14 +48,14 @@ TEST(DialogScreenshots, UserBatchfileLine) {
   const JobLineTable table = test::TableOf({"10"});
   DialogDriver driver(table);
   JobLineTable::Row row;
-  row[kColBatchLine] = Cell("20");
+  row[kColNumber] = Cell("20");
   row[kColDescription] = Cell("Copy the extract to the warehouse");
   row[kColType] = Cell("User Batchfile");
   row[kColOptions] = Cell("--target /data/wh\n--verbose");
   row[kColWait] = Cell("10");
   row[kColStopOnError] = Cell("false");
   row[kColActive] = Cell("true");
-  row[kColOwnBatchFile] = Cell("/opt/etl/copy_extract.sh");
+  row[kColOwnProgram] = Cell("/opt/etl/copy_extract.sh");
   row[kColIntLogFile] = Cell("/var/log/etl/copy_log.txt");
   row[kColIntErrFile] = Cell("/var/log/etl/copy_status.txt");
   driver.ShowRow(row);

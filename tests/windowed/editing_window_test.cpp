@@ -55,7 +55,7 @@ struct EditWindow {
   Numbers LineNumbers() {
     Numbers n;
     const JobLineTable& t = window.Document().Table;
-    for (int r = 0; r < t.JobLineCount(); ++r) n.push_back(t.At(kColBatchLine, r).Text());
+    for (int r = 0; r < t.JobLineCount(); ++r) n.push_back(t.At(kColNumber, r).Text());
     return n;
   }
   Numbers ShownNumbers() {
@@ -92,7 +92,7 @@ TEST(Undo, EveryKindOfChangeGoesBackAndForwardAndTheSavedStateFollows) {
   EXPECT_FALSE(undo.canUndo());  // Open starts a new history
 
   // 1. header typing, one step for the whole word
-  QLineEdit* description = Field(w.window, "BatchDescription");
+  QLineEdit* description = Field(w.window, "JobDescription");
   description->setFocus();
   QTest::keyClicks(description, " run");
   EXPECT_EQ(description->text(), "Nightly run");
@@ -100,7 +100,7 @@ TEST(Undo, EveryKindOfChangeGoesBackAndForwardAndTheSavedStateFollows) {
   // 2. Add through the dialog
   ScriptedPresenter presenter;
   test::WhenDialogShows add([&](JobLineDialog&) {
-    TypeInto("BatchLine", "15");
+    TypeInto("JobLineNumber", "15");
     EXPECT_TRUE(test::ChooseType("Hierarchy Purge"));
     Press("OKButton");
   });
@@ -110,7 +110,7 @@ TEST(Undo, EveryKindOfChangeGoesBackAndForwardAndTheSavedStateFollows) {
   // 3. Change: line 15 becomes 30 and moves to the end
   w.window.SelectGridRow(1);
   test::WhenDialogShows change([&](JobLineDialog&) {
-    TypeInto("BatchLine", "30");
+    TypeInto("JobLineNumber", "30");
     Press("OKButton");
   });
   w.Trigger("ChangeBline");
@@ -136,7 +136,7 @@ TEST(Undo, EveryKindOfChangeGoesBackAndForwardAndTheSavedStateFollows) {
     EXPECT_EQ(w.window.TableModel().rowCount(), static_cast<int>(want.size()));
   }
   EXPECT_EQ(description->text(), "Nightly");
-  EXPECT_EQ(w.window.Document().BatchDescription, "Nightly");
+  EXPECT_EQ(w.window.Document().JobDescription, "Nightly");
   EXPECT_TRUE(w.window.Document().JobSaved);  // back at what the file holds
   EXPECT_EQ(w.Cell(kColType, 1), "Stage Loader");
   EXPECT_FALSE(w.window.findChild<QAction*>("Undo")->isEnabled());
@@ -262,7 +262,7 @@ TEST(GridKeys, ReturnAndF2AreChangeDeleteIsDeleteCtrlQIsExit) {
   EXPECT_EQ(witness.shown, QStringList({"dialog 20", "dialog 20", "dialog 20", "Delete"}));
   EXPECT_EQ(w.LineNumbers(), (Numbers{"10", "20"}));
   // A header field keeps its Delete and Return.
-  QLineEdit* description = Field(w.window, "BatchDescription");
+  QLineEdit* description = Field(w.window, "JobDescription");
   description->setFocus();
   description->setCursorPosition(0);
   QTest::keyClick(description, Qt::Key_Delete);
@@ -349,7 +349,7 @@ TEST(Settings, RecentJobsGeometryAndColumnWidthsOutliveTheWindow) {
   EXPECT_EQ(second.Document().CurrentJobFile, files[0]);
   EXPECT_EQ(second.Recent().Paths().front(), files[0]);
   presenter.files.push_back(std::nullopt);
-  second.OpenBatch_Click();
+  second.OpenJob();
   EXPECT_EQ(presenter.requests.back().initial_folder,
             std::filesystem::path(files[0]).parent_path().string());
   // At most eight, newest first, each once.
@@ -398,7 +398,7 @@ TEST(Errors, OpenSaysWhichFileAndWhy) {
     MainWindow window;
     ScriptedPresenter presenter;
     presenter.files.push_back(c.path);
-    window.OpenBatch_Click();
+    window.OpenJob();
     ASSERT_EQ(presenter.shown.size(), 1u) << c.path;
     EXPECT_EQ(presenter.shown[0].prompt, c.prompt);
     EXPECT_EQ(presenter.shown[0].title, "Open");
@@ -417,7 +417,7 @@ TEST(Errors, AFolderThatCannotBeMadeIsSaidAtOnce) {
   dir->setText(QString::fromStdString(below_a_file));
   ScriptedPresenter presenter;
   presenter.answers.push_back(MsgAnswer::Yes);  // create it
-  w.window.LogFileDir_LostFocus();
+  w.window.CheckLogFileDir();
   ASSERT_EQ(presenter.shown.size(), 2u);
   EXPECT_EQ(presenter.shown[1].prompt, "The directory " + below_a_file + " could not be created");
   EXPECT_EQ(presenter.shown[1].title, "Log file directory");
@@ -451,11 +451,11 @@ TEST(JobFileMode, AFileWithAPasswordIsTheOwnersAloneAnExistingOneWithoutKeepsIts
   // An existing file keeps the mode it has, less its group and other bits with a password.
   ::chmod(with_password.c_str(), 0640);
   secret.window.Document().JobSaved = false;
-  secret.window.SaveBatch_Click();
+  secret.window.SaveJob();
   EXPECT_EQ(mode(with_password), 0600u);
   ::chmod(without.c_str(), 0664);
   plain.window.Document().JobSaved = false;
-  plain.window.SaveBatch_Click();
+  plain.window.SaveJob();
   EXPECT_EQ(mode(without), 0664u);
   ::umask(old_mask);
 }
@@ -478,7 +478,7 @@ TEST(Help, F1OpensItOverTheEditorEscapeAndCtrlWCloseIt) {
 
 TEST(Help, BackAndForwardFollowTheLinksFollowed) {
   EditWindow w;
-  w.window.Help_Click();
+  w.window.ShowHelp();
   HelpWindow* help = w.window.Help();
   auto* back = help->findChild<QToolButton*>("HelpBack");
   auto* forward = help->findChild<QToolButton*>("HelpForward");

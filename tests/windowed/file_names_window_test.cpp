@@ -83,7 +83,7 @@ struct OddWindow {
   void SaveAs(const std::string& path) {
     ScriptedPresenter presenter;
     presenter.files.push_back(path);
-    window.SaveAsBatch_Click();
+    window.SaveJobAs();
   }
 
   test::TempDir dir;
@@ -106,7 +106,7 @@ TEST(OddFileNames, SaveAsOpenRecentJobsAndADropKeepTheBytes) {
   {
     ScriptedPresenter presenter;
     presenter.files.push_back(w.job);
-    second.OpenBatch_Click();
+    second.OpenJob();
     ASSERT_EQ(presenter.requests.size(), 1u);
     EXPECT_EQ(presenter.requests[0].initial_folder, w.folder);
     EXPECT_TRUE(presenter.shown.empty()) << presenter.shown[0].prompt;
@@ -147,9 +147,9 @@ TEST(OddFileNames, PickedReportsAndLogFolderAreUsedByTheRunAndRefusedBySave) {
   {
     ScriptedPresenter presenter;
     presenter.files = {log_folder, admin, user};
-    w.window.LogDirBut_Click();
-    w.window.LogFileBut_Click();
-    w.window.UserFileBut_Click();
+    w.window.PickLogFileDir();
+    w.window.PickLogFile();
+    w.window.PickUserFile();
   }
   EXPECT_EQ(w.window.Document().LogFileDir, log_folder);
   EXPECT_EQ(w.window.Document().LogFile, admin);

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     window.show();
     ok = QTest::qWaitForWindowExposed(&window) && ok;
     presenter.file = job;
-    window.OpenBatch_Click();
-    window.JobGraph_Click();
+    window.OpenJob();
+    window.ShowJobGraph();
     zeljob::JobGraphWindow* graph = window.JobGraph();
     ok = graph != nullptr && QTest::qWaitForWindowExposed(graph) && ok;
     if (graph != nullptr) {
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
                 {60, 0, "ok", "2026-12-21T02:00:05.300+01:00", "2026-12-21T02:00:05.700+01:00"},
                 {80, 0, "ok", "2026-12-21T02:00:05.700+01:00", "2026-12-21T02:00:12.300+01:00"}}));
     window.findChild<QLineEdit*>("LogFileDir")->setText(QString::fromStdString(log));
-    window.RunHistory_Click();
+    window.ShowRunHistory();
     zeljob::RunHistoryWindow* history = window.RunHistory();
     ok = history != nullptr && QTest::qWaitForWindowExposed(history) && ok;
     if (history != nullptr) {
@@ -127,14 +127,14 @@ int main(int argc, char** argv) {
     for (zeljob::Cell& cell : row) cell = zeljob::Cell("");
     row[zeljob::kColType] = zeljob::Cell("Stage Loader");
     row[zeljob::kColActive] = zeljob::Cell("true");
-    row[zeljob::kColBatchLine] = zeljob::Cell("10");
+    row[zeljob::kColNumber] = zeljob::Cell("10");
     row[zeljob::kColDescription] = zeljob::Cell("Load");
     window.TableModel().AppendRow(row);
-    row[zeljob::kColBatchLine] = zeljob::Cell("20");
+    row[zeljob::kColNumber] = zeljob::Cell("20");
     row[zeljob::kColDescription] = zeljob::Cell("Aggregate");
     row[zeljob::kColWait] = zeljob::Cell("10");
     window.TableModel().AppendRow(row);
-    window.JobGraph_Click();
+    window.ShowJobGraph();
     zeljob::JobGraphWindow* graph = window.JobGraph();
     ok = graph != nullptr && QTest::qWaitForWindowExposed(graph) && ok;
     if (graph != nullptr) {
@@ -155,13 +155,13 @@ int main(int argc, char** argv) {
     row[zeljob::kColType] = zeljob::Cell("Stage Loader");
     row[zeljob::kColActive] = zeljob::Cell("true");
     for (int n = 1; n <= 300; ++n) {
-      row[zeljob::kColBatchLine] = zeljob::Cell(std::to_string(n));
+      row[zeljob::kColNumber] = zeljob::Cell(std::to_string(n));
       row[zeljob::kColDescription] = zeljob::Cell("Step " + std::to_string(n));
       row[zeljob::kColWait] = zeljob::Cell(n == 1 ? "" : std::to_string(n - 1));
       window.TableModel().AppendRow(row);
     }
     window.SelectGridRow(120);
-    window.JobGraph_Click();
+    window.ShowJobGraph();
     zeljob::JobGraphWindow* graph = window.JobGraph();
     ok = graph != nullptr && QTest::qWaitForWindowExposed(graph) && ok;
     if (graph != nullptr) {

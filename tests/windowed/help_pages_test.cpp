@@ -96,10 +96,10 @@ TEST(HelpPages, EveryWindowOfTheEditorHasAnEntry) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   std::vector<QString> windows;
-  window.CheckJob_Click();
-  window.JobGraph_Click();
-  window.RunHistory_Click();
-  window.Help_Click();
+  window.ShowJobCheck();
+  window.ShowJobGraph();
+  window.ShowRunHistory();
+  window.ShowHelp();
   for (const QWidget* w : std::initializer_list<const QWidget*>{
            window.CheckJob(), window.JobGraph(), window.RunHistory(), window.Help()}) {
     ASSERT_NE(w, nullptr);
@@ -110,7 +110,7 @@ TEST(HelpPages, EveryWindowOfTheEditorHasAnEntry) {
     windows.push_back(d.objectName());
     test::Press("CancelButton");
   });
-  window.AddBline_Click();
+  window.AddJobLine();
   ASSERT_TRUE(dialog.Ran());
   windows.push_back(QStringLiteral("RunMonitor"));  // the window every run opens
   for (const QString& name : windows)

@@ -49,7 +49,7 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
   ScriptedPresenter presenter;
   const std::string path = w.File("nightly.xml");
   presenter.files.push_back(path);
-  w.window.SaveBatch_Click();  // unbound: Save is Save As
+  w.window.SaveJob();  // unbound: Save is Save As
   ASSERT_EQ(presenter.requests.size(), 1u);
   EXPECT_EQ(presenter.requests[0].kind, FileDialogKind::Save);
   EXPECT_EQ(presenter.requests[0].title, "Save Extraction Job");
@@ -62,14 +62,14 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
 
   MainWindow other;
   presenter.files.push_back("  " + path + " ");  // blanks around a chosen name
-  other.OpenBatch_Click();
+  other.OpenJob();
   // The blanks make no file: the open fails and leaves the empty job.
   ASSERT_EQ(presenter.shown.size(), 1u);
   ExpectMessage(presenter.shown[0], "Job file does not exist", "Open", MsgButtons::Ok,
                 MsgIcon::Exclamation);
   EXPECT_EQ(test::ShownCaption(other), "Tolvaran");
   presenter.files.push_back(path);
-  other.OpenBatch_Click();
+  other.OpenJob();
   EXPECT_EQ(presenter.requests.back().title, "Open Extraction Job");
   // The folder the editor last saved a job in (remembered across windows and starts), else
   // "../Jobs".
@@ -78,7 +78,7 @@ TEST(JobFileCommands, SaveAsWritesTheFileOpenReadsItBack) {
   EXPECT_EQ(presenter.requests.back().kind, FileDialogKind::Open);
   EXPECT_EQ(test::ShownCaption(other).toStdString(), "Tolvaran (" + path + ")");
   EXPECT_TRUE(other.Document().JobSaved);
-  EXPECT_EQ(Field(other, "BatchDescription")->text(), "Nightly");
+  EXPECT_EQ(Field(other, "JobDescription")->text(), "Nightly");
   EXPECT_EQ(Field(other, "LogFileDir")->text().toStdString(), w.dir / "log");
   ASSERT_EQ(other.TableModel().rowCount(), 2);
   EXPECT_EQ(other.TableModel().data(other.TableModel().index(1, 2)).toString(), "Hierarchy Purge");
@@ -89,7 +89,7 @@ TEST(JobFileCommands, OpenShowsOnlyTheRowsOfTheFile) {
   ScriptedPresenter presenter;
   const std::string small = w.File("small.xml");
   JobDocument one;
-  one.BatchDescription = "one line";
+  one.JobDescription = "one line";
   one.LogFile = "a.htm";
   one.UserFile = "b.htm";
   one.LogFileDir = "/tmp";
@@ -99,10 +99,10 @@ TEST(JobFileCommands, OpenShowsOnlyTheRowsOfTheFile) {
   w.window.TableModel().AppendRow(MakeRow({"30"}));
   presenter.answers.push_back(MsgAnswer::No);  // do not save the three lines
   presenter.files.push_back(small);
-  w.window.OpenBatch_Click();
+  w.window.OpenJob();
   ASSERT_EQ(w.window.TableModel().rowCount(), 1);
   EXPECT_EQ(w.window.TableModel().data(w.window.TableModel().index(0, 0)).toString(), "7");
-  EXPECT_EQ(Field(w.window, "BatchDescription")->text(), "one line");
+  EXPECT_EQ(Field(w.window, "JobDescription")->text(), "one line");
 }
 
 TEST(JobFileCommands, OpenOfANonJobFileKeepsThePreviousJob) {
@@ -112,13 +112,13 @@ TEST(JobFileCommands, OpenOfANonJobFileKeepsThePreviousJob) {
   test::WriteFile(bad, "<other/>");
   w.doc().JobSaved = true;
   presenter.files.push_back(bad);
-  w.window.OpenBatch_Click();
+  w.window.OpenJob();
   ASSERT_EQ(presenter.shown.size(), 1u);
   ExpectMessage(presenter.shown[0], "This is no Zel Job Extraction specification file", "Open",
                 MsgButtons::Ok, MsgIcon::Exclamation);
   EXPECT_EQ(w.window.TableModel().rowCount(), 2);
   EXPECT_EQ(test::ShownCaption(w.window), "Tolvaran");
-  EXPECT_EQ(Field(w.window, "BatchDescription")->text(), "Nightly");
+  EXPECT_EQ(Field(w.window, "JobDescription")->text(), "Nightly");
 }
 
 TEST(JobFileCommands, SaveAsOverwriteRules) {
@@ -127,21 +127,21 @@ TEST(JobFileCommands, SaveAsOverwriteRules) {
   const std::string bound = w.File("bound.xml");
   const std::string other = w.File("other.xml");
   presenter.files.push_back(bound);
-  w.window.SaveAsBatch_Click();
+  w.window.SaveJobAs();
   ASSERT_TRUE(test::FileExists(bound));
   test::WriteFile(other, "keep me");
 
   // The file the editor is bound to: written without a question.
-  Field(w.window, "BatchDescription")->setText("second");
+  Field(w.window, "JobDescription")->setText("second");
   presenter.files.push_back(bound);
-  w.window.SaveAsBatch_Click();
+  w.window.SaveJobAs();
   EXPECT_TRUE(presenter.shown.empty());
   EXPECT_NE(test::ReadFile(bound).find("second"), std::string::npos);
 
   // Another existing file: the question; No keeps the binding and the other file.
   presenter.files.push_back(other);
   presenter.answers.push_back(MsgAnswer::No);
-  w.window.SaveAsBatch_Click();
+  w.window.SaveJobAs();
   ASSERT_EQ(presenter.shown.size(), 1u);
   ExpectMessage(presenter.shown[0], "File " + other + " already exists ! Ovewrite ?",
                 "Save as " + other, MsgButtons::YesNo, MsgIcon::None);
@@ -150,14 +150,14 @@ TEST(JobFileCommands, SaveAsOverwriteRules) {
   // Yes replaces it and binds the editor to it.
   presenter.files.push_back(other);
   presenter.answers.push_back(MsgAnswer::Yes);
-  w.window.SaveAsBatch_Click();
+  w.window.SaveJobAs();
   EXPECT_NE(test::ReadFile(other).find("second"), std::string::npos);
   EXPECT_EQ(w.doc().CurrentJobFile, other);
   EXPECT_EQ(test::ShownCaption(w.window).toStdString(), "Tolvaran (" + other + ")");
 
   // Save on a bound job replaces the file without a question or dialog.
-  Field(w.window, "BatchDescription")->setText("third");
-  w.window.SaveBatch_Click();
+  Field(w.window, "JobDescription")->setText("third");
+  w.window.SaveJob();
   EXPECT_NE(test::ReadFile(other).find("third"), std::string::npos);
   EXPECT_TRUE(w.doc().JobSaved);
 }
@@ -166,7 +166,7 @@ TEST(JobFileCommands, EventsThatChangeTheSavedFlag) {
   JobWindow w;
   ScriptedPresenter presenter;
   presenter.files.push_back(w.File("job.xml"));
-  w.window.SaveAsBatch_Click();
+  w.window.SaveJobAs();
   ASSERT_TRUE(w.doc().JobSaved);
   struct Case {
     const char* what;
@@ -174,32 +174,32 @@ TEST(JobFileCommands, EventsThatChangeTheSavedFlag) {
     bool saved_after;
   } cases[] = {
       {"type a folder", [&] { Field(w.window, "LogFileDir")->setText("/tmp/x"); }, true},
-      {"type the description", [&] { Field(w.window, "BatchDescription")->setText("d"); }, false},
+      {"type the description", [&] { Field(w.window, "JobDescription")->setText("d"); }, false},
       {"type the admin report", [&] { Field(w.window, "LogFile")->insert("x"); }, false},
       {"type the user report", [&] { Field(w.window, "UserFile")->insert("x"); }, false},
       {"admin picker cancelled",
        [&] {
          presenter.files.push_back(std::nullopt);
-         w.window.LogFileBut_Click();
+         w.window.PickLogFile();
        },
        false},
       {"user picker cancelled",
        [&] {
          presenter.files.push_back(std::nullopt);
-         w.window.UserFileBut_Click();
+         w.window.PickUserFile();
        },
        false},
       {"folder picker cancelled",
        [&] {
          presenter.files.push_back(std::nullopt);
-         w.window.LogDirBut_Click();
+         w.window.PickLogFileDir();
        },
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::FillValidHeader(w.window, w.dir);
-    w.window.SaveBatch_Click();
+    w.window.SaveJob();
     ASSERT_TRUE(w.doc().JobSaved);
     c.act();
     EXPECT_EQ(w.doc().JobSaved, c.saved_after);
@@ -211,7 +211,7 @@ TEST(JobFileCommands, PickersFillTheFieldsAndRememberTheFilter) {
   ScriptedPresenter presenter;
   Field(w.window, "LogFile")->clear();
   presenter.files.push_back(w.File("picked.htm"));
-  w.window.LogFileBut_Click();
+  w.window.PickLogFile();
   EXPECT_EQ(Field(w.window, "LogFile")->text().toStdString(), w.File("picked.htm"));
   ASSERT_EQ(presenter.requests.size(), 1u);
   EXPECT_EQ(presenter.requests[0].title, "Log File (Administrators)");
@@ -225,23 +225,23 @@ TEST(JobFileCommands, PickersFillTheFieldsAndRememberTheFilter) {
   EXPECT_EQ(presenter.requests[0].initial_path, "");  // the folder never becomes the name
   // A filled field starts the dialog at its file; the filter stays as it was.
   presenter.files.push_back(std::nullopt);
-  w.window.LogFileBut_Click();
+  w.window.PickLogFile();
   EXPECT_EQ(presenter.requests[1].initial_path, w.File("picked.htm"));
   EXPECT_EQ(presenter.requests[1].filter, "Zel Report Files (*.htm)|*.htm");
   EXPECT_EQ(Field(w.window, "LogFile")->text().toStdString(), w.File("picked.htm"));
   // The user file's dialog never ran with an empty field: no filter yet.
   presenter.files.push_back(std::nullopt);
-  w.window.UserFileBut_Click();
+  w.window.PickUserFile();
   EXPECT_EQ(presenter.requests[2].title, "Log File (End Users)");
   EXPECT_EQ(presenter.requests[2].filter, "");
 
   // The folder picker: a blank field gets the default folder, kept when cancelled.
   Field(w.window, "LogFileDir")->setText("  ");
   presenter.files.push_back(std::nullopt);
-  w.window.LogDirBut_Click();
+  w.window.PickLogFileDir();
   EXPECT_TRUE(Field(w.window, "LogFileDir")->text().endsWith("/../log"));
   presenter.files.push_back(w.dir.path().string() + "/");
-  w.window.LogDirBut_Click();
+  w.window.PickLogFileDir();
   EXPECT_EQ(Field(w.window, "LogFileDir")->text().toStdString(), w.dir.path().string());
   EXPECT_EQ(QApplication::focusWidget() == nullptr ||
                 QApplication::focusWidget() == Field(w.window, "LogFileDir"),
@@ -297,10 +297,10 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
     if (c.lines) window.TableModel().AppendRow(MakeRow({"10"}));
     if (c.bound) {
       presenter.files.push_back(path);
-      window.SaveAsBatch_Click();
+      window.SaveJobAs();
     }
     if (!c.changed) window.Document().JobSaved = true;
-    if (c.changed) Field(window, "BatchDescription")->setText("changed");
+    if (c.changed) Field(window, "JobDescription")->setText("changed");
     if (c.answer) presenter.answers.push_back(*c.answer);
     const std::size_t shown_before = presenter.shown.size();
     if (c.answer == MsgAnswer::Yes) {
@@ -336,7 +336,7 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
       }
     }
     const std::int16_t answer_before = window.Document().Table.JobLineCount();
-    window.NewBatch_Click();
+    window.NewJob();
     if (c.answer) {
       ASSERT_GT(presenter.shown.size(), shown_before);
       ExpectMessage(presenter.shown[shown_before], "Do you want to save current job ?", "Save Job",
@@ -347,12 +347,12 @@ TEST(CheckSave, EachAnswerAndEachWayASaveFails) {
     if (c.new_goes_on) {
       EXPECT_EQ(window.TableModel().rowCount(), 0);
       EXPECT_EQ(test::ShownCaption(window), "Tolvaran");
-      EXPECT_TRUE(Field(window, "BatchDescription")->text().isEmpty());
+      EXPECT_TRUE(Field(window, "JobDescription")->text().isEmpty());
       EXPECT_TRUE(Field(window, "LogFileDir")->text().isEmpty());
       EXPECT_EQ(window.Document().Table.TableRowCapacity(), 2);
     } else {
       EXPECT_EQ(window.TableModel().rowCount(), answer_before);
-      EXPECT_FALSE(Field(window, "BatchDescription")->text().isEmpty());
+      EXPECT_FALSE(Field(window, "JobDescription")->text().isEmpty());
     }
     if (c.answer == MsgAnswer::Yes && c.outcome == SaveOutcome::Written) {
       EXPECT_NE(test::ReadFile(path).find("changed"), std::string::npos);
@@ -405,17 +405,17 @@ TEST(Execute, ChecksBeforeARunStarts) {
     for (const test::Line& l : c.lines) window.TableModel().AppendRow(MakeRow(l));
     if (c.bound) {
       presenter.files.push_back(dir / "job.xml");
-      window.SaveAsBatch_Click();
+      window.SaveJobAs();
     } else {
       presenter.files.push_back(std::nullopt);
     }
-    if (!c.valid_header) Field(window, "BatchDescription")->setText(" ");
+    if (!c.valid_header) Field(window, "JobDescription")->setText(" ");
     // Every box takes the next answer: OK for the messages before the question.
     if (c.prompts.back() == "Execute Job ?") {
       for (std::size_t i = 1; i < c.prompts.size(); ++i) presenter.answers.push_back(MsgAnswer::Ok);
       presenter.answers.push_back(c.confirm);
     }
-    window.ExecuteJob_Click();
+    window.ExecuteJob();
     ASSERT_EQ(presenter.shown.size(), c.prompts.size());
     for (std::size_t i = 0; i < c.prompts.size(); ++i)
       EXPECT_EQ(presenter.shown[i].prompt, c.prompts[i]);

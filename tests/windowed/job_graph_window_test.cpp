@@ -184,7 +184,7 @@ TEST(JobGraphWindow, TheLegendOfASmallJobIsNotCutOff) {
   window.TableModel().AppendRow(MakeRow({"10", "Stage Loader"}));
   window.TableModel().AppendRow(MakeRow({"20", "Stage Loader", "-x", "10"}));
   window.show();
-  window.JobGraph_Click();
+  window.ShowJobGraph();
   JobGraphWindow* graph = window.JobGraph();
   ASSERT_NE(graph, nullptr);
   const QRectF scene = graph->View()->scene()->sceneRect();
@@ -244,9 +244,9 @@ TEST(JobGraphWindow, FollowsEveryChangeOfTheJob) {
   }
   // A change through a command, recorded for undo, and its undo.
   w.window.SelectGridRow(0);
-  w.window.DuplicateBline_Click();
+  w.window.DuplicateJobLine();
   EXPECT_TRUE(test::WaitUntil([&] { return numbers().size() == 5; }, 5000));
-  w.window.Undo_Click();
+  w.window.UndoChange();
   EXPECT_TRUE(test::WaitUntil([&] { return numbers().size() == 4; }, 5000));
 }
 
@@ -255,7 +255,7 @@ TEST(JobGraphWindow, ALargeJobIsMarkedOutOfDateUntilRefresh) {
   MainWindow window;
   AddChain(window, 1200);
   window.show();
-  window.JobGraph_Click();
+  window.ShowJobGraph();
   JobGraphWindow* graph = window.JobGraph();
   ASSERT_NE(graph, nullptr);
   EXPECT_FALSE(graph->OutOfDate());
@@ -283,7 +283,7 @@ TEST(JobGraphWindow, OpensCentredOnTheGridsCurrentLine) {
     AddChain(window, 300);
     window.show();
     window.SelectGridRow(row);
-    window.JobGraph_Click();
+    window.ShowJobGraph();
     JobGraphWindow* graph = window.JobGraph();
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->SelectedRow(), row);
@@ -325,7 +325,7 @@ TEST(JobGraphWindow, FitKeepsTheBoxesOfHundredsOfWavesReadable) {
   MainWindow window;
   AddChain(window, 400);
   window.show();
-  window.JobGraph_Click();
+  window.ShowJobGraph();
   JobGraphWindow* graph = window.JobGraph();
   ASSERT_NE(graph, nullptr);
   graph->resize(1000, 600);

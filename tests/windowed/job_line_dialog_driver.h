@@ -49,7 +49,7 @@ inline void TypeInto(const char* name, const QString& text) {
 // The type as a user picks it with the arrow keys (typed letters choose nothing); false when
 // the list has no such entry.
 inline bool ChooseType(const QString& type) {
-  auto* combo = DialogControl<QComboBox>("BatchLineCombo");
+  auto* combo = DialogControl<QComboBox>("TypeCombo");
   combo->setFocus(Qt::TabFocusReason);
   Settle();
   QTest::keyClick(combo, Qt::Key_Home);

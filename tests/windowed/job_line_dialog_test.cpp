@@ -24,7 +24,7 @@ QLineEdit* Field(const char* name) {
   return DialogDriver::Find<QLineEdit>(name);
 }
 QComboBox* Combo() {
-  return DialogDriver::Find<QComboBox>("BatchLineCombo");
+  return DialogDriver::Find<QComboBox>("TypeCombo");
 }
 QPushButton* Button(const char* name) {
   return DialogDriver::Find<QPushButton>(name);
@@ -42,7 +42,7 @@ void EnterAndLeave(QLineEdit* field, const std::string& text, QWidget* next) {
 
 JobLineTable::Row RowOf(const char* number, const char* type, const char* options = "") {
   JobLineTable::Row row;
-  row[kColBatchLine] = Cell(number);
+  row[kColNumber] = Cell(number);
   row[kColType] = Cell(type);
   row[kColOptions] = Cell(options);
   row[kColStopOnError] = Cell("false");
@@ -62,16 +62,16 @@ TEST(JobLineDialog, CaptionsTooltipsAndAccessKeys) {
     const char* caption;
     const char* buddy;
   } labels[] = {
-      {"BatchLineLb", "&Job Line", "BatchLine"},
+      {"JobLineNumberLb", "&Job Line", "JobLineNumber"},
       {"DescriptionLb", "&Description", "Description"},
-      {"TypeLb", "Job Line &Type", "BatchLineCombo"},
+      {"TypeLb", "Job Line &Type", "TypeCombo"},
       {"OptionsLb", "O&ptions", "Options"},
       {"WaitLb", "&Wait for Job Line(s)", "WaitFor"},
       {"LbSkipOnError", "Skip Job Line(s) on error", "SkipOnError"},
       {"LbSkipOnSuccess", "Skip Job Line(s) on success", "SkipOnSuccess"},
       {"LbRepeatOnError", "Repeat Job Line(s) on error", "RepeatOnError"},
       {"LbRepeatOnSuccess", "Repeat Job Line(s) on success", "RepeatOnSuccess"},
-      {"BatchFileLb", "&User Defined Batch File", "Batchfile"},
+      {"OwnProgramLb", "&User Defined Batch File", "OwnProgram"},
       {"IntLogFileLb", "&Log File", "IntLogFile"},
       {"IntErrFileLb", "&Status File", "IntErrFile"},
   };
@@ -90,9 +90,9 @@ TEST(JobLineDialog, CaptionsTooltipsAndAccessKeys) {
     const char* control;
     const char* tip;
   } tips[] = {
-      {"BatchLine", "Specify a number, e.g. : 20. "},
+      {"JobLineNumber", "Specify a number, e.g. : 20. "},
       {"Description", "Description of the job line "},
-      {"BatchLineCombo", "Specify the right job line type"},
+      {"TypeCombo", "Specify the right job line type"},
       {"Options", "Specify the right options for this job line"},
       {"OptionsBut", "Press this button, to specify the options for this job line"},
       {"WaitFor",
@@ -103,7 +103,7 @@ TEST(JobLineDialog, CaptionsTooltipsAndAccessKeys) {
       {"RepeatOnSuccess",
        "Specify the job lines (comma separated)  that must be repeated when "
        "this step succeeds; e.g.  10,20"},
-      {"Batchfile", "Specify a .bat file or a .exe file"},
+      {"OwnProgram", "Specify a .bat file or a .exe file"},
       {"IntErrFile", "If applicable, then specify the name of the status file"},
   };
   for (const Tip& t : tips) {
@@ -128,7 +128,7 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
   DialogDriver driver(table);
   driver.ShowNew();
   Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
-  Field("BatchLine")->setFocus(Qt::OtherFocusReason);
+  Field("JobLineNumber")->setFocus(Qt::OtherFocusReason);
   QStringList order;
   for (int i = 0; i < 18; ++i) {
     order << DialogDriver::FocusName();
@@ -136,16 +136,16 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
     DialogDriver::Settle();
   }
   EXPECT_EQ(order,
-            (QStringList{"BatchLine", "Description", "BatchLineCombo", "Options", "WaitFor",
+            (QStringList{"JobLineNumber", "Description", "TypeCombo", "Options", "WaitFor",
                          "StopOnError", "ChActive", "SkipOnError", "SkipOnSuccess", "RepeatOnError",
-                         "RepeatOnSuccess", "BatchFileBut", "IntLogFileBut", "IntErrFileBut",
-                         "TimeLimit", "OKButton", "CancelButton", "Batchfile"}));
+                         "RepeatOnSuccess", "OwnProgramBut", "IntLogFileBut", "IntErrFileBut",
+                         "TimeLimit", "OKButton", "CancelButton", "OwnProgram"}));
   struct Key {
     Qt::Key key;
     const char* focus;
-  } keys[] = {{Qt::Key_W, "WaitFor"},    {Qt::Key_D, "Description"}, {Qt::Key_T, "BatchLineCombo"},
-              {Qt::Key_S, "IntErrFile"}, {Qt::Key_L, "IntLogFile"},  {Qt::Key_M, "TimeLimit"},
-              {Qt::Key_J, "BatchLine"}};
+  } keys[] = {{Qt::Key_W, "WaitFor"},      {Qt::Key_D, "Description"}, {Qt::Key_T, "TypeCombo"},
+              {Qt::Key_S, "IntErrFile"},   {Qt::Key_L, "IntLogFile"},  {Qt::Key_M, "TimeLimit"},
+              {Qt::Key_J, "JobLineNumber"}};
   for (const Key& k : keys) {
     QTest::keyClick(&DialogDriver::dialog(), k.key, Qt::AltModifier);
     DialogDriver::Settle();
@@ -157,7 +157,7 @@ TEST(JobLineDialog, TypingFilters) {
   const JobLineTable table;
   DialogDriver driver(table);
   driver.ShowNew();
-  QLineEdit* number = Field("BatchLine");
+  QLineEdit* number = Field("JobLineNumber");
   number->clear();
   QTest::keyClicks(number, "12a3");
   EXPECT_EQ(number->text(), "123");
@@ -183,11 +183,11 @@ TEST(JobLineDialog, NumberProposal) {
   } cases[] = {{{}, "10"}, {{"10", "40"}, "50"}, {{"32757"}, "32767"}, {{"32758"}, ""}};
   for (const Case& c : cases) {
     JobLineTable table;
-    for (const char* n : c.rows) table.At(kColBatchLine, table.AppendRow()) = Cell(n);
+    for (const char* n : c.rows) table.At(kColNumber, table.AppendRow()) = Cell(n);
     DialogDriver driver(table);
     driver.ShowNew();
-    EXPECT_EQ(Field("BatchLine")->text(), c.proposed);
-    EXPECT_EQ(DialogDriver::FocusName(), "BatchLine");
+    EXPECT_EQ(Field("JobLineNumber")->text(), c.proposed);
+    EXPECT_EQ(DialogDriver::FocusName(), "JobLineNumber");
   }
 }
 
@@ -196,13 +196,13 @@ TEST(JobLineDialog, FocusOutChecksAndResets) {
   DialogDriver driver(table);
   driver.ShowRow(RowOf("42", "Stage Loader"));
   testing::ScriptedPresenter presenter;
-  QLineEdit* number = Field("BatchLine");
+  QLineEdit* number = Field("JobLineNumber");
   QLineEdit* description = Field("Description");
   EnterAndLeave(number, "042", description);
   EXPECT_EQ(number->text(), "42");  // its own number, without the leading zero
   EnterAndLeave(number, "0", description);
   EXPECT_EQ(number->text(), "42");
-  EXPECT_EQ(DialogDriver::FocusName(), "BatchLine");
+  EXPECT_EQ(DialogDriver::FocusName(), "JobLineNumber");
   EnterAndLeave(number, "30", description);
   EXPECT_EQ(number->text(), "42");
   // A list is checked on OK only: leaving it keeps the text and shows nothing.
@@ -255,8 +255,8 @@ TEST(JobLineDialog, UserFileFieldsOnFocusOut) {
   Combo()->setCurrentIndex(8);
   testing::ScriptedPresenter presenter;
   const std::string missing = dir / "missing.sh";
-  EnterAndLeave(Field("Batchfile"), missing, Field("IntLogFile"));
-  EXPECT_EQ(Field("Batchfile")->text().toStdString(), missing);  // a warning only
+  EnterAndLeave(Field("OwnProgram"), missing, Field("IntLogFile"));
+  EXPECT_EQ(Field("OwnProgram")->text().toStdString(), missing);  // a warning only
   const std::string nowhere = dir / "no folder/status.txt";
   EnterAndLeave(Field("IntErrFile"), nowhere, Field("Description"));
   EXPECT_EQ(Field("IntErrFile")->text(), "");
@@ -292,10 +292,10 @@ TEST(JobLineDialog, ReadOnlyFieldsReadUnderALightAndADarkPalette) {
     EXPECT_GE(contrast(Options(), QPalette::Inactive), kTextContrast);
     EXPECT_EQ(Field("Description")->palette().color(QPalette::Base), palette.color(QPalette::Base));
     // Disabled and empty here, but a disabled field's text still reads as a hint.
-    EXPECT_FALSE(Field("Batchfile")->isEnabled());
-    EXPECT_EQ(Field("Batchfile")->palette().color(QPalette::Disabled, QPalette::Base),
+    EXPECT_FALSE(Field("OwnProgram")->isEnabled());
+    EXPECT_EQ(Field("OwnProgram")->palette().color(QPalette::Disabled, QPalette::Base),
               palette.color(QPalette::Disabled, QPalette::Button));
-    EXPECT_GE(contrast(Field("Batchfile"), QPalette::Disabled), kHintContrast);
+    EXPECT_GE(contrast(Field("OwnProgram"), QPalette::Disabled), kHintContrast);
   }
   QApplication::setPalette(light);
 }
@@ -310,8 +310,8 @@ TEST(JobLineDialog, FieldRulesPerType) {
   EXPECT_TRUE(Options()->isReadOnly());
   EXPECT_EQ(Options()->palette().color(QPalette::Base), button);
   EXPECT_TRUE(Button("OptionsBut")->isEnabled());
-  EXPECT_FALSE(Field("Batchfile")->isEnabled());
-  EXPECT_EQ(Field("Batchfile")->palette().color(QPalette::Base), button);
+  EXPECT_FALSE(Field("OwnProgram")->isEnabled());
+  EXPECT_EQ(Field("OwnProgram")->palette().color(QPalette::Base), button);
   EXPECT_EQ(d.options_value(), "-full");
   Combo()->setCurrentIndex(1);  // the same type keeps the options
   EXPECT_EQ(d.options_value(), "-full");
@@ -321,13 +321,13 @@ TEST(JobLineDialog, FieldRulesPerType) {
   EXPECT_FALSE(Options()->isReadOnly());
   EXPECT_EQ(Options()->palette().color(QPalette::Base), base);
   EXPECT_FALSE(Button("OptionsBut")->isEnabled());
-  for (const char* f : {"Batchfile", "IntLogFile", "IntErrFile"}) {
+  for (const char* f : {"OwnProgram", "IntLogFile", "IntErrFile"}) {
     EXPECT_TRUE(Field(f)->isEnabled()) << f;
     EXPECT_EQ(Field(f)->palette().color(QPalette::Base), base);
     EXPECT_EQ(Field(f)->text(), "") << f;
     Field(f)->setText("/tmp/x");
   }
-  for (const char* b : {"BatchFileBut", "IntLogFileBut", "IntErrFileBut"})
+  for (const char* b : {"OwnProgramBut", "IntLogFileBut", "IntErrFileBut"})
     EXPECT_TRUE(Button(b)->isEnabled()) << b;
   // Typed line breaks stay in the options of a "User Batchfile" line.
   DialogDriver::FocusTo(Options());
@@ -338,7 +338,7 @@ TEST(JobLineDialog, FieldRulesPerType) {
   EXPECT_EQ(d.options_value(), "-a\n-b");
   EXPECT_TRUE(d.isVisible());  // Enter in the options pressed no button
   Combo()->setCurrentIndex(4);
-  for (const char* f : {"Batchfile", "IntLogFile", "IntErrFile"}) {
+  for (const char* f : {"OwnProgram", "IntLogFile", "IntErrFile"}) {
     EXPECT_FALSE(Field(f)->isEnabled()) << f;
     EXPECT_EQ(Field(f)->text(), "") << f;
   }
@@ -375,7 +375,7 @@ TEST(JobLineDialog, OkChecksInOrderAndCarriesTheDefaultType) {
   driver.ShowNew();
   JobLineDialog& d = DialogDriver::dialog();
   EXPECT_EQ(Combo()->currentText(), "Run Varo Job (UNIX)");
-  EXPECT_EQ(Field("BatchLine")->text(), "30");
+  EXPECT_EQ(Field("JobLineNumber")->text(), "30");
   Combo()->setCurrentIndex(4);
   Field("WaitFor")->setText("25");
   Field("SkipOnSuccess")->setText("10");
@@ -383,7 +383,7 @@ TEST(JobLineDialog, OkChecksInOrderAndCarriesTheDefaultType) {
   QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
   DialogDriver::Settle();
   EXPECT_TRUE(d.isVisible());
-  EXPECT_FALSE(d.BatchLineChanged());
+  EXPECT_FALSE(d.LineConfirmed());
   EXPECT_EQ(Texts(presenter.shown),
             (Messages{"Wait for JobLine(s): Job Line 25 does not exist !",
                       "Skip JobLine(s) on success: Only job lines with a higher number can be "
@@ -397,8 +397,8 @@ TEST(JobLineDialog, OkChecksInOrderAndCarriesTheDefaultType) {
   Field("WaitFor")->setText("10, 20");
   QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
   EXPECT_FALSE(d.isVisible());
-  EXPECT_TRUE(d.BatchLineChanged());
-  EXPECT_EQ(d.Value(kColBatchLine), "30");
+  EXPECT_TRUE(d.LineConfirmed());
+  EXPECT_EQ(d.Value(kColNumber), "30");
   EXPECT_EQ(d.Value(kColType), "Stage Loader");
   EXPECT_EQ(d.Value(kColActive), "true");
   EXPECT_EQ(d.Value(kColStopOnError), "false");
@@ -410,10 +410,10 @@ TEST(JobLineDialog, OkStopsAtTheNumberAndChecksTheUserFile) {
   DialogDriver driver(table);
   driver.ShowNew();
   Combo()->setCurrentIndex(8);
-  Field("BatchLine")->setText("");
+  Field("JobLineNumber")->setText("");
   testing::ScriptedPresenter presenter;
   QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
-  Field("BatchLine")->setText("10");
+  Field("JobLineNumber")->setText("10");
   QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
   EXPECT_TRUE(DialogDriver::dialog().isVisible());
   EXPECT_EQ(Texts(presenter.shown),
@@ -441,7 +441,7 @@ TEST(JobLineDialog, EnterIsOkEscapeCancelAndNoWayOutRunsTheChecks) {
     QTest::keyClick(Field("Description"), Qt::Key_Enter);
     DialogDriver::Settle();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_TRUE(d.BatchLineChanged());
+    EXPECT_TRUE(d.LineConfirmed());
   }
   // Escape, a click on Cancel and the close box leave a field that would fail its check (a wait
   // on a line deleted since) without a word, however often.
@@ -463,7 +463,7 @@ TEST(JobLineDialog, EnterIsOkEscapeCancelAndNoWayOutRunsTheChecks) {
       way.out();
       DialogDriver::Settle();
       EXPECT_FALSE(d.isVisible()) << way.name;
-      EXPECT_FALSE(d.BatchLineChanged()) << way.name;
+      EXPECT_FALSE(d.LineConfirmed()) << way.name;
       EXPECT_TRUE(presenter.shown.empty()) << way.name;
     }
   }
@@ -493,7 +493,7 @@ TEST(JobLineDialog, ALineThatRepeatsItselfIsAcceptedOnlyAfterAQuestion) {
     if (c.answer) presenter.answers.push_back(*c.answer);
     QTest::mouseClick(Button("OKButton"), Qt::LeftButton);
     DialogDriver::Settle();
-    EXPECT_EQ(d.BatchLineChanged(), c.accepted) << c.on_error << "|" << c.on_success;
+    EXPECT_EQ(d.LineConfirmed(), c.accepted) << c.on_error << "|" << c.on_success;
     ASSERT_EQ(presenter.shown.size(), c.answer ? 1u : 0u);
     if (c.answer) {
       EXPECT_EQ(presenter.shown[0].prompt, "Job line 20 repeats itself. Accept it ?");
@@ -547,18 +547,18 @@ TEST(JobLineDialog, FilePickers) {
   Combo()->setCurrentIndex(8);
   testing::ScriptedPresenter presenter;
   presenter.files = {dir / "run.sh", std::nullopt, dir / "log.txt", dir / "err.txt", std::nullopt};
-  QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);
-  EXPECT_EQ(Field("Batchfile")->text().toStdString(), dir / "run.sh");
-  QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);  // cancelled: the field stays
-  EXPECT_EQ(Field("Batchfile")->text().toStdString(), dir / "run.sh");
-  EXPECT_EQ(DialogDriver::FocusName(), "Batchfile");
+  QTest::mouseClick(Button("OwnProgramBut"), Qt::LeftButton);
+  EXPECT_EQ(Field("OwnProgram")->text().toStdString(), dir / "run.sh");
+  QTest::mouseClick(Button("OwnProgramBut"), Qt::LeftButton);  // cancelled: the field stays
+  EXPECT_EQ(Field("OwnProgram")->text().toStdString(), dir / "run.sh");
+  EXPECT_EQ(DialogDriver::FocusName(), "OwnProgram");
   QTest::mouseClick(Button("IntLogFileBut"), Qt::LeftButton);
   Field("IntErrFile")->setText("  old.txt ");
   QTest::mouseClick(Button("IntErrFileBut"), Qt::LeftButton);
   EXPECT_EQ(Field("IntErrFile")->text().toStdString(), dir / "err.txt");
   Combo()->setCurrentIndex(4);
   Combo()->setCurrentIndex(8);  // the batch file field is emptied
-  QTest::mouseClick(Button("BatchFileBut"), Qt::LeftButton);
+  QTest::mouseClick(Button("OwnProgramBut"), Qt::LeftButton);
   ASSERT_EQ(presenter.requests.size(), 5u);
   const FileRequest& open = presenter.requests[0];
   EXPECT_EQ(open.kind, FileDialogKind::Open);

@@ -43,8 +43,8 @@ TEST(JobLineWindow, AddSortsSelectsTheNewLineAndKeepsTheDialogForTheNextAdd) {
   ScriptedPresenter presenter;
   std::string proposed;
   test::WhenDialogShows steps([&](JobLineDialog&) {
-    proposed = Text("BatchLine");
-    TypeInto("BatchLine", "20");
+    proposed = Text("JobLineNumber");
+    TypeInto("JobLineNumber", "20");
     TypeInto("Description", "Load orders");
     EXPECT_TRUE(test::ChooseType("Hierarchy Purge"));
     TypeInto("WaitFor", "10");
@@ -68,8 +68,8 @@ TEST(JobLineWindow, AddSortsSelectsTheNewLineAndKeepsTheDialogForTheNextAdd) {
   std::string type;
   test::WhenDialogShows again([&](JobLineDialog& dialog) {
     EXPECT_EQ(dialog.parentWidget(), &w.window);
-    type = DialogControl<QComboBox>("BatchLineCombo")->currentText().toStdString();
-    proposed = Text("BatchLine");
+    type = DialogControl<QComboBox>("TypeCombo")->currentText().toStdString();
+    proposed = Text("JobLineNumber");
     Press("CancelButton");
   });
   w.window.findChild<QAction*>("AddBline")->trigger();
@@ -96,7 +96,7 @@ TEST(JobLineWindow, CancelledDialogsChangeNoRowAndLeaveTheJobSaved) {
     const JobLineTable::Row before = w.table().RowAt(1);
     ScriptedPresenter presenter;
     test::WhenDialogShows steps([&](JobLineDialog& d) {
-      TypeInto("BatchLine", "25");
+      TypeInto("JobLineNumber", "25");
       TypeInto("Description", "typed, then cancelled");
       c.end(d);
     });
@@ -118,8 +118,8 @@ TEST(JobLineWindow, ChangeByDoubleClickSortsANewNumberAndKeepsOtherListsAsTheyAr
   ScriptedPresenter presenter;
   std::string shown_number;
   test::WhenDialogShows steps([&](JobLineDialog&) {
-    shown_number = Text("BatchLine");
-    TypeInto("BatchLine", "40");
+    shown_number = Text("JobLineNumber");
+    TypeInto("JobLineNumber", "40");
     Press("OKButton");
   });
   const QRect cell = w.grid()->visualRect(w.grid()->model()->index(1, 1));
@@ -297,10 +297,10 @@ TEST(JobLineWindow, ABoxOfTheDialogsChecksComesUpOverTheDialog) {
   QWidget* shown = nullptr;
   test::WhenDialogShows steps([&](JobLineDialog& d) {
     shown = &d;
-    TypeInto("BatchLine", "10");  // the number of the line that exists already
+    TypeInto("JobLineNumber", "10");  // the number of the line that exists already
     DialogControl("Description")->setFocus(Qt::TabFocusReason);
     test::Settle();
-    EXPECT_EQ(Text("BatchLine"), "");  // a new line's field is emptied
+    EXPECT_EQ(Text("JobLineNumber"), "");  // a new line's field is emptied
     Press("CancelButton");
   });
   w.Trigger("AddBline");
@@ -403,7 +403,7 @@ TEST(JobLineWindow, AJobTypedIntoTheDialogIsSavedReopenedAndRun) {
     LineWindow w({});
     auto add = [&](std::function<void()> fill) {
       test::WhenDialogShows steps([&](JobLineDialog&) {
-        proposals.push_back(Text("BatchLine"));
+        proposals.push_back(Text("JobLineNumber"));
         fill();
         Press("OKButton");
       });
@@ -427,7 +427,7 @@ TEST(JobLineWindow, AJobTypedIntoTheDialogIsSavedReopenedAndRun) {
     add([&] {
       TypeInto("Description", "Archive");
       EXPECT_TRUE(test::ChooseType("User Batchfile"));
-      TypeInto("Batchfile", QString::fromStdString(script));
+      TypeInto("OwnProgram", QString::fromStdString(script));
       TypeInto("Options", "alpha \"b c\"");
       TypeInto("WaitFor", "10,20");
     });
@@ -443,7 +443,7 @@ TEST(JobLineWindow, AJobTypedIntoTheDialogIsSavedReopenedAndRun) {
   MainWindow window;
   window.show();
   presenter.files.push_back(dir / "typed.xml");
-  window.OpenBatch_Click();
+  window.OpenJob();
   const JobLineTable& t = window.Document().Table;
   ASSERT_EQ(t.JobLineCount(), 3);
   struct Want {
@@ -457,14 +457,14 @@ TEST(JobLineWindow, AJobTypedIntoTheDialogIsSavedReopenedAndRun) {
               {"30", "User Batchfile", "alpha \"b c\"", "10,20", "false"}};
   for (int r = 0; r < 3; ++r) {
     SCOPED_TRACE(r);
-    EXPECT_EQ(t.At(kColBatchLine, r).Text(), want[r].number);
+    EXPECT_EQ(t.At(kColNumber, r).Text(), want[r].number);
     EXPECT_EQ(t.At(kColType, r).Text(), want[r].type);
     EXPECT_EQ(t.At(kColOptions, r).Text(), want[r].options);
     EXPECT_EQ(t.At(kColWait, r).Text(), want[r].wait);
     EXPECT_EQ(t.At(kColStopOnError, r).Text(), want[r].stop);
     EXPECT_EQ(t.At(kColActive, r).Text(), "true");
   }
-  EXPECT_EQ(t.At(kColOwnBatchFile, 2).Text(), script);
+  EXPECT_EQ(t.At(kColOwnProgram, 2).Text(), script);
 
   // The header names the first window's scratch folder, gone now: point it here and run.
   test::FillValidHeader(window, dir);

@@ -98,7 +98,7 @@ TEST_F(SharedLog, ShownOnlyWhenItIsARegularFileItself) {
     const std::string nr = std::to_string(10 * (i + 1));
     logs.push_back(shared + "/line" + nr + ".log");
     JobLineTable::Row row = test::MakeRow({nr, "User Batchfile", ""});
-    row[kColOwnBatchFile] = step;
+    row[kColOwnProgram] = step;
     row[kColIntLogFile] = logs.back();
     row[kColIntErrFile] = shared + "/line" + nr + ".status";
     window_.TableModel().AppendRow(row);

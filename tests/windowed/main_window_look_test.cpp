@@ -77,7 +77,7 @@ TEST(MainWindowLook, InactiveLinesAreGreyed) {
   LookWindow w;
   const QAbstractItemModel* model = w.grid()->model();
   const QColor muted = SignalText(Signal::Muted, QGuiApplication::palette());
-  for (int column : {int{kColBatchLine}, int{kColDescription}, int{kColActive}}) {
+  for (int column : {int{kColNumber}, int{kColDescription}, int{kColActive}}) {
     EXPECT_EQ(model->data(model->index(2, column), Qt::ForegroundRole).value<QColor>(), muted);
     EXPECT_FALSE(model->data(model->index(1, column), Qt::ForegroundRole).isValid());
   }

@@ -25,11 +25,11 @@ using testing::ScriptedPresenter;
 TEST(DragAndDrop, AFileThatIsNoXmlIsRefusedAndAJobFileIsCopied) {
   LineWindow w({"5"});
   JobDocument source;
-  source.BatchDescription = "Moved";
+  source.JobDescription = "Moved";
   source.LogFile = w.dir / "a.htm";
   source.UserFile = w.dir / "u.htm";
   source.LogFileDir = w.dir.path().string();
-  source.Table.At(kColBatchLine, source.Table.AppendRow()) = Cell("10");
+  source.Table.At(kColNumber, source.Table.AppendRow()) = Cell("10");
   source.Table.At(kColActive, 0) = Cell("true");
   const std::string job = w.dir / "moved.xml";
   ASSERT_TRUE(Export(source, job, false));
@@ -90,7 +90,7 @@ TEST(Errors, OpenOfAFileThatIsNoJobLeadsWithTheReason) {
     MainWindow window;
     ScriptedPresenter presenter;
     presenter.files.push_back(c.path);
-    window.OpenBatch_Click();
+    window.OpenJob();
     ASSERT_EQ(presenter.shown.size(), 1u) << c.path;
     EXPECT_EQ(presenter.shown[0].prompt, "Job file does not exist");
     EXPECT_EQ(presenter.shown[0].title, "Open");

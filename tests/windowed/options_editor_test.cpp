@@ -65,7 +65,7 @@ class ScriptedTool {
 
 JobLineTable::Row ToolRow(const char* type, const char* options) {
   JobLineTable::Row row;
-  row[kColBatchLine] = Cell("10");
+  row[kColNumber] = Cell("10");
   row[kColType] = Cell(type);
   row[kColOptions] = Cell(options);
   return row;
@@ -210,7 +210,7 @@ TEST(OptionsEditor, ReferenceToolThroughAddIntoTheSavedJob) {
   JobLineDialog& d = DialogDriver::dialog();
   testing::ScriptedPresenter presenter;
   QTimer::singleShot(0, [&] {
-    DialogDriver::Find<QComboBox>("BatchLineCombo")->setCurrentIndex(0);
+    DialogDriver::Find<QComboBox>("TypeCombo")->setCurrentIndex(0);
     ClickOptions();
     EXPECT_EQ(Shown(), "-full -pswd  ******");
     QTest::mouseClick(DialogDriver::Find<QPushButton>("OKButton"), Qt::LeftButton);

@@ -37,7 +37,7 @@ class ResumeFromWindow : public test::RunWindowFixture {
                "-sleep 50 -failuntil 1 -counter " + Counter("20") + " -outcome failure", "10")})
       window_.TableModel().AppendRow(MakeRow(l));
     presenter_.files.push_back(dir_ / "job.xml");
-    window_.SaveAsBatch_Click();
+    window_.SaveJobAs();
   }
 
   std::string Counter(const std::string& nr) const { return dir_ / ("count" + nr); }

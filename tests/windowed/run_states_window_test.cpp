@@ -30,7 +30,7 @@ using test::RunFromWindow;
 // not start instead.
 TEST_F(RunFromWindow, AFailedStartShowsWhyInsteadOfALog) {
   JobLineTable::Row row = MakeRow({"10", std::string(kUserBatchfile), dir_ / "status10.txt"});
-  row[kColOwnBatchFile] = dir_ / "no such script.sh";
+  row[kColOwnProgram] = dir_ / "no such script.sh";
   row[kColIntErrFile] = dir_ / "status10.txt";
   window_.TableModel().AppendRow(row);
   RunSession* run = Execute();
@@ -72,7 +72,7 @@ TEST_F(RunFromWindow, ALineEndedByTheUserHasOneStateInEveryView) {
   ASSERT_EQ(record.lines.size(), 2u);
   EXPECT_EQ(record.lines[0].state, "ended");
   EXPECT_EQ(record.lines[1].state, "not run");
-  window_.RunHistory_Click();
+  window_.ShowRunHistory();
   RunHistoryWindow* history = window_.RunHistory();
   ASSERT_NE(history, nullptr);
   ASSERT_TRUE(test::WaitUntil([&] { return !history->Reading(); }));

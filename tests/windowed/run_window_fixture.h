@@ -45,7 +45,7 @@ class RunFromWindow : public RunWindowFixture {
   RunSession* Execute() {
     if (window_.Document().CurrentJobFile.empty()) {
       presenter_.files.push_back(dir_ / "job.xml");
-      window_.SaveAsBatch_Click();
+      window_.SaveJobAs();
     }
     presenter_.answers.push_back(MsgAnswer::Ok);
     const std::size_t before = window_.Runs().size();

@@ -349,7 +349,7 @@ TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
     ~OpenAtEnd() { test::WriteFile(gate, ""); }
   } open_at_end{gate};
   JobLineTable::Row row = MakeRow({"10", std::string(kUserBatchfile), dir_ / "status10.txt"});
-  row[kColOwnBatchFile] = dir_ / "first.sh";
+  row[kColOwnProgram] = dir_ / "first.sh";
   row[kColIntErrFile] = dir_ / "status10.txt";
   window_.TableModel().AppendRow(row);
   RunSession* first = Execute();
@@ -359,7 +359,7 @@ TEST_F(RunFromWindow, ASecondRunGoesOnBesideTheFirst) {
   Field(window_, "LogFile")->setText(QString::fromStdString(dir_ / "admin2.htm"));
   Field(window_, "UserFile")->setText(QString::fromStdString(dir_ / "user2.htm"));
   presenter_.files.clear();
-  window_.SaveBatch_Click();
+  window_.SaveJob();
   RunSession* second = Execute();
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(test::WaitUntil([&] { return !second->Running(); }));

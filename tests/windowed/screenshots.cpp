@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     ok = QTest::qWaitForWindowExposed(&window) && Shoot(window, png("empty_window")) && ok;
 
     presenter.files.push_back(argv[2]);
-    window.OpenBatch_Click();
+    window.OpenJob();
     window.SelectGridRow(3);
     ok = window.TableModel().rowCount() > 0 && ok;
     ok = Shoot(window, png("example_job")) && ok;
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
           ok = Shoot(dialog, png(name + tag)) && ok;
           zeljob::test::Press("CancelButton");
         });
-        window.ChangeBline_Click();
+        window.ChangeJobLine();
         ok = steps.Ran() && ok;
       }
       window.Document().JobSaved = true;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     QApplication::setPalette(DarkPalette());
     QTest::qWait(200);
     ok = Shoot(window, png("example_job_dark")) && ok;
-    window.Help_Click();
+    window.ShowHelp();
     ok = window.Help() != nullptr && QTest::qWaitForWindowExposed(window.Help()) && ok;
     QTest::qWait(200);
     ok = Shoot(*window.Help(), png("help_dark")) && ok;
@@ -185,9 +185,9 @@ int main(int argc, char** argv) {
     QTest::qWait(200);
 
     // A run of the reference tools with a failure and a retry.
-    window.NewBatch_Click();
+    window.NewJob();
     zeljob::JobDocument& doc = window.Document();
-    window.findChild<QLineEdit*>("BatchDescription")->setText("Nightly warehouse load");
+    window.findChild<QLineEdit*>("JobDescription")->setText("Nightly warehouse load");
     window.findChild<QLineEdit*>("LogFile")->setText(
         QString::fromStdString(scratch + "/admin.htm"));
     window.findChild<QLineEdit*>("UserFile")
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         zeljob::test::TypeInto("WaitFor", QString::fromLatin1(wait));
         zeljob::test::Press("OKButton");
       });
-      window.AddBline_Click();
+      window.AddJobLine();
       if (!steps.Ran()) std::fprintf(stderr, "FAILED: the dialog did not take \"%s\"\n", desc);
       ok = steps.Ran() && ok;
     };
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
       zeljob::test::TypeInto("RepeatOnError", QStringLiteral("40"));
       zeljob::test::Press("OKButton");
     });
-    window.ChangeBline_Click();
+    window.ChangeJobLine();
     ok = repeat.Ran() && ok;
     // The dialog opened from the window on the tool line with a password.
     window.SelectGridRow(4);
@@ -231,13 +231,13 @@ int main(int argc, char** argv) {
       ok = Shoot(dialog, png("job_line_dialog_from_window")) && ok;
       zeljob::test::Press("CancelButton");
     });
-    window.ChangeBline_Click();
+    window.ChangeJobLine();
     ok = shoot.Ran() && ok;
     presenter.files.push_back(scratch + "/nightly.xml");
-    window.SaveAsBatch_Click();
+    window.SaveJobAs();
     ok = doc.JobSaved && ok;
     ok = Shoot(window, png("job_with_masked_password")) && ok;
-    window.ExecuteJob_Click();
+    window.ExecuteJob();
     if (window.Runs().empty()) {
       std::fprintf(stderr, "FAILED: no run started\n");
       return 1;
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     ok = Shoot(*monitor, png("run_monitor_during")) && ok;
     ok = WaitUntil([&] { return !run->Running(); }, 30000) && ok;
     ok = Shoot(*monitor, png("run_monitor_after")) && ok;
-    window.RunHistory_Click();
+    window.ShowRunHistory();
     ok = window.RunHistory() != nullptr && QTest::qWaitForWindowExposed(window.RunHistory()) && ok;
     // The records are read off the window's thread.
     ok = WaitUntil([&] { return !window.RunHistory()->Reading(); }, 30000) && ok;
@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
         ok = Shoot(dialog, png("job_line_dialog_bad_wait")) && ok;
         zeljob::test::Press("CancelButton");
       });
-      window.ChangeBline_Click();
+      window.ChangeJobLine();
       ok = bad.Ran() && ok;
       zeljob::SetMessagePresenter(&presenter);
     }
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
       zeljob::JobLineTable::Row twin = doc.Table.RowAt(0);
       twin[zeljob::kColWait] = zeljob::Cell("99");
       const std::int32_t added = window.TableModel().AppendRow(twin);
-      window.CheckJob_Click();
+      window.ShowJobCheck();
       zeljob::CheckJobWindow* check = window.CheckJob();
       ok = check != nullptr && QTest::qWaitForWindowExposed(check) && ok;
       if (check != nullptr) {
@@ -317,13 +317,13 @@ int main(int argc, char** argv) {
     {
       zeljob::JobLineTable::Row step = doc.Table.RowAt(0);
       for (int i = 0; i < 52; ++i) {
-        step[zeljob::kColBatchLine] = zeljob::Cell(std::to_string(100 + 10 * i));
+        step[zeljob::kColNumber] = zeljob::Cell(std::to_string(100 + 10 * i));
         step[zeljob::kColWait] = zeljob::Cell(i < 4 ? "" : std::to_string(60 + 10 * i));
         step[zeljob::kColOptions] = zeljob::Cell("-sleep " + std::to_string(300 + 100 * (i % 4)));
         window.TableModel().AppendRow(step);
       }
-      window.SaveBatch_Click();
-      window.ExecuteJob_Click();
+      window.SaveJob();
+      window.ExecuteJob();
       zeljob::RunSession* long_run = window.Runs().empty() ? nullptr : window.Runs().back();
       zeljob::RunMonitor* long_monitor = long_run ? window.MonitorOf(long_run) : nullptr;
       ok = long_monitor != nullptr && QTest::qWaitForWindowExposed(long_monitor) && ok;
@@ -341,7 +341,7 @@ int main(int argc, char** argv) {
       }
     }
 
-    window.Help_Click();
+    window.ShowHelp();
     ok = window.Help() != nullptr && QTest::qWaitForWindowExposed(window.Help()) && ok;
     ok = Shoot(*window.Help(), png("help")) && ok;
     window.Help()->close();

@@ -40,7 +40,8 @@ TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
     const char* field;
     const char* tooltip;
   } cases[] = {
-      {"BatchDescLb", "Job De&scription", "BatchDescription", "Description of the Extraction Job"},
+      {"JobDescriptionLb", "Job De&scription", "JobDescription",
+       "Description of the Extraction Job"},
       {"LogFileLb", "Log File (&Administrator)", "LogFile",
        "Specify the name of the html file  that must be generated as a report with logging "
        "information for administrators"},
@@ -76,18 +77,18 @@ TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
   // 2310 twips from the left, 7000 wide.
   const double dpi = window.screen()->logicalDotsPerInch() * window.DesignScale();
   EXPECT_GE(window.DesignScale(), 1.0);
-  EXPECT_EQ(Field(window, "BatchDescription")->x(), TwipsToPixels(2310, dpi));
-  EXPECT_EQ(Field(window, "BatchDescription")->width(), TwipsToPixels(7000, dpi));
+  EXPECT_EQ(Field(window, "JobDescription")->x(), TwipsToPixels(2310, dpi));
+  EXPECT_EQ(Field(window, "JobDescription")->width(), TwipsToPixels(7000, dpi));
   EXPECT_EQ(TwipsToPixels(2310, 96), 154);
   EXPECT_EQ(TwipsToPixels(2310, 192), 308);
 }
 
 TEST(WindowLayout, TabOrderFollowsTheDesign) {
   MainWindow window;
-  const char* order[] = {"BatchDescription", "LogFile",          "LogFileBut",
-                         "UserFile",         "UserFileBut",      "LogFileDir",
-                         "LogDirBut",        "MaxParallelLines", "GridView"};
-  QWidget* w = Field(window, "BatchDescription");
+  const char* order[] = {"JobDescription", "LogFile",          "LogFileBut",
+                         "UserFile",       "UserFileBut",      "LogFileDir",
+                         "LogDirBut",      "MaxParallelLines", "GridView"};
+  QWidget* w = Field(window, "JobDescription");
   for (std::size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();
     while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
@@ -101,7 +102,7 @@ TEST(WindowLayout, AccessKeysMoveTheFocusIntoTheirField) {
   QApplication::setActiveWindow(&window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   const std::pair<char, const char*> keys[] = {
-      {'D', "LogFileDir"}, {'S', "BatchDescription"}, {'A', "LogFile"}, {'U', "UserFile"}};
+      {'D', "LogFileDir"}, {'S', "JobDescription"}, {'A', "LogFile"}, {'U', "UserFile"}};
   testing::ScriptedPresenter presenter;  // leaving an empty field asks nothing
   for (const auto& [key, field] : keys) {
     QTest::keyClick(&window, static_cast<Qt::Key>(Qt::Key_A + (key - 'A')), Qt::AltModifier);
@@ -170,7 +171,7 @@ TEST(WindowLayout, MenusWithTheirShortcuts) {
 
 TEST(WindowLayout, ToolbarButtonsAreTheMenuItemsAndRunTheirCommands) {
   MainWindow window;
-  auto* bar = window.findChild<QToolBar*>("tbToolBar");
+  auto* bar = window.findChild<QToolBar*>("ToolBar");
   ASSERT_NE(bar, nullptr);
   QStringList names, tips;
   for (QAction* a : bar->actions()) {
@@ -244,7 +245,7 @@ TEST(WindowLayout, MenuKeysRunTheirCommandsInTheHeaderFields) {
   };
   // The commands run for real: the header check and Make Batch File tell what is missing.
   test::CommandWitness witness;
-  for (const char* name : {"BatchDescription", "LogFile", "UserFile", "LogFileDir"}) {
+  for (const char* name : {"JobDescription", "LogFile", "UserFile", "LogFileDir"}) {
     QLineEdit* field = Field(window, name);
     field->setFocus(Qt::OtherFocusReason);
     for (const Case& c : cases) {
@@ -314,7 +315,7 @@ TEST(WindowStretch, FieldsAndGridTakeTheRoomTheWindowGives) {
   }
   EXPECT_LE(grid->geometry().bottom(), client->height());
   EXPECT_GT(grid->height(), view->horizontalHeader()->height());
-  for (const char* label : {"BatchDescLb", "LogFileLb", "UserFileLb", "TempDirLog"}) {
+  for (const char* label : {"JobDescriptionLb", "LogFileLb", "UserFileLb", "TempDirLog"}) {
     const auto* l = window.findChild<QLabel*>(label);
     EXPECT_LE(l->sizeHint().width(), l->width()) << label;
   }

@@ -19,14 +19,14 @@ namespace zeljob::test {
 
 JobLineTable::Row MakeRow(const Line& line) {
   JobLineTable::Row row;
-  row[kColBatchLine] = line.nr;
+  row[kColNumber] = line.nr;
   row[kColDescription] = line.description;
   row[kColType] = line.type;
   row[kColOptions] = line.options;
   row[kColWait] = line.wait;
   row[kColStopOnError] = line.stop_on_error;
   row[kColActive] = line.active;
-  row[kColOwnBatchFile] = "";
+  row[kColOwnProgram] = "";
   row[kColIntLogFile] = "";
   row[kColIntErrFile] = "";
   row[kColSkipOnError] = "";
@@ -69,7 +69,7 @@ CommandWitness::CommandWitness() {
     JobLineDialog* dialog = ShownDialog();
     if (dialog == nullptr || QApplication::activeModalWidget() != dialog) return;
     Settle();
-    shown << QStringLiteral("dialog ") + DialogControl<QLineEdit>("BatchLine")->text();
+    shown << QStringLiteral("dialog ") + DialogControl<QLineEdit>("JobLineNumber")->text();
     Press("CancelButton");
   });
   timer_.start(10);
@@ -116,7 +116,7 @@ QLineEdit* Field(MainWindow& window, const char* name) {
 
 void FillValidHeader(MainWindow& window, const TempDir& dir) {
   std::filesystem::create_directories(dir.path() / "log");
-  Field(window, "BatchDescription")->setText("Nightly");
+  Field(window, "JobDescription")->setText("Nightly");
   Field(window, "LogFile")->setText(QString::fromStdString(dir / "admin.htm"));
   Field(window, "UserFile")->setText(QString::fromStdString(dir / "user.htm"));
   Field(window, "LogFileDir")->setText(QString::fromStdString(dir / "log"));

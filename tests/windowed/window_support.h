@@ -109,7 +109,7 @@ class CommandWitness : public MessagePresenter {
 // A drop of these URLs on the window, as a file manager makes it; true when it was taken.
 bool Drop(MainWindow& window, const QList<QUrl>& urls);
 
-// The field of that name (BatchDescription, LogFile, UserFile, LogFileDir).
+// The field of that name (JobDescription, LogFile, UserFile, LogFileDir).
 QLineEdit* Field(MainWindow& window, const char* name);
 
 // A shown window with a valid header and lines of these numbers, saved: the job as its file
