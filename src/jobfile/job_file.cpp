@@ -119,6 +119,147 @@ bool ReadLine(pugi::xml_node node, JobLineTable::Row& row) {
   return true;
 }
 
+// What the checks around the parse find out about the bytes. The parser rewrites the buffer in
+// place, so the rules it lets pass are checked first; their verdict counts once the parse has
+// succeeded (structure errors are the parser's to report).
+struct FormChecks {
+  XmlVerdict verdict = XmlVerdict::kWellFormed;
+  std::string malformed, declared;
+  // A UTF-8 document must be UTF-8 throughout, in names and comments too, not only in the
+  // values that are read; said once the values have been read, whose messages say more, and
+  // before a wrong root, which would pass the file for XML.
+  std::optional<std::size_t> non_utf8_at;
+  // The bytes as read, kept where the parser may read them in another encoding: it then
+  // converts them, and the checks run on their UTF-8 form. A file that opens with "<" and a
+  // name, as the writer's do, is UTF-8.
+  std::string raw;
+};
+
+FormChecks CheckBeforeParse(const std::string& buffer) {
+  FormChecks checks;
+  checks.verdict = CheckWellFormedness(buffer, checks.malformed, &checks.declared);
+  if (!IsValidUtf8(buffer)) checks.non_utf8_at = FirstNonUtf8Byte(buffer);
+  if (buffer.size() < 2 || buffer[0] != '<' || buffer[1] == '\0' || buffer[1] == '?')
+    checks.raw = buffer;
+  return checks;
+}
+
+// The checks' verdict on a parsed file, in the encoding the parser read it in.
+bool FormAccepted(FormChecks& checks, pugi::xml_encoding encoding, std::string& why) {
+  if (encoding != pugi::encoding_utf8) {
+    checks.non_utf8_at.reset();  // read in its own encoding, and checked in UTF-8 below
+    std::string text;
+    if (checks.raw.empty() || !ConvertToUtf8(checks.raw, encoding, text, checks.malformed)) {
+      checks.verdict = XmlVerdict::kNotWellFormed;
+    } else {
+      checks.verdict = CheckWellFormedness(text, checks.malformed, &checks.declared);
+      if (checks.verdict != XmlVerdict::kWellFormed) checks.malformed += " of its text in UTF-8";
+    }
+  }
+  if (checks.verdict == XmlVerdict::kInternalSubset) {
+    why = "it declares " + checks.malformed + ", which a job file never has";
+    return false;
+  }
+  if (checks.verdict == XmlVerdict::kNotWellFormed) {
+    why = "it is no well-formed XML: " + checks.malformed;
+    return false;
+  }
+  const bool ascii_only = !checks.declared.empty() &&
+                          std::all_of(checks.raw.begin(), checks.raw.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!DeclarationFits(checks.declared, encoding, ascii_only)) {
+    why = "it declares the encoding \"" + checks.declared +
+          "\", which is not read here (UTF-8, UTF-16, UTF-32 and ISO-8859-1 are)";
+    return false;
+  }
+  return true;
+}
+
+// Parses the buffer in place within the memory budget and applies the checks' verdict.
+bool Parse(std::string& buffer, FormChecks& checks, pugi::xml_document& xml, std::string& why) {
+  XmlMemoryBudget budget(kMaxParserBytes);
+  // Default options: entity references other than the five predefined ones are not expanded
+  // and a document type declaration is skipped, so no DTD can blow up or reach outside. As a
+  // fragment, text beside the root is kept (not dropped), so that it can be refused below.
+  pugi::xml_parse_result parsed =
+      xml.load_buffer_inplace(buffer.data(), buffer.size(),
+                              pugi::parse_default | pugi::parse_fragment, pugi::encoding_auto);
+  if (budget.Exhausted()) {
+    why = "parsing it needs more than " + std::to_string(kMaxParserBytes) + " bytes of memory";
+    return false;
+  }
+  if (!parsed) {
+    why = std::string("it is no well-formed XML: ") + parsed.description() + " at byte " +
+          std::to_string(parsed.offset);
+    return false;
+  }
+  return FormAccepted(checks, parsed.encoding, why);
+}
+
+// Comments, processing instructions and the declaration ahead of the root are passed over.
+// The parser also takes text and further elements beside the root, which no well-formed
+// document has: such a file does not load.
+bool FindRoot(const pugi::xml_document& xml, pugi::xml_node& root, std::string& why) {
+  for (pugi::xml_node n = xml.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+      why = "it is no well-formed XML: text outside the root element";
+      return false;
+    }
+    if (n.type() != pugi::node_element) continue;
+    if (root) {
+      why = "it is no well-formed XML: more than one root element";
+      return false;
+    }
+    root = n;
+  }
+  if (!root) why = "it is no well-formed XML: no root element";
+  return static_cast<bool>(root);
+}
+
+bool ReadHeader(pugi::xml_node root, LoadedJob& job, std::string& why) {
+  auto description = ReadHeaderText(root, kDescriptionAttribute);
+  auto log_file = ReadHeaderText(root, kLogFileAttribute);
+  auto user_file = ReadHeaderText(root, kUserFileAttribute);
+  auto log_file_dir = ReadHeaderText(root, kLogFileDirAttribute);
+  auto max_parallel_lines = ReadHeaderText(root, kMaxParallelLinesAttribute);
+  if (!description || !log_file || !user_file || !log_file_dir || !max_parallel_lines) {
+    why = "a job header attribute is no valid UTF-8 text";
+    return false;
+  }
+  job.description = std::move(*description);
+  job.log_file = std::move(*log_file);
+  job.user_file = std::move(*user_file);
+  job.log_file_dir = std::move(*log_file_dir);
+  job.max_parallel_lines = std::move(*max_parallel_lines);
+  return true;
+}
+
+// The root's first element is the line list whatever its name; a root without one is an empty
+// job.
+bool ReadLines(pugi::xml_node root, LoadedJob& job, std::string& why) {
+  pugi::xml_node list = FirstElement(root);
+  if (!list) return true;
+  std::size_t lines = 0;
+  for (pugi::xml_node line = FirstElement(list); line && lines <= kMaxJobLines;
+       line = NextElement(line)) {
+    ++lines;
+  }
+  if (lines > kMaxJobLines) {
+    why = "it has more than " + std::to_string(kMaxJobLines) + " job lines";
+    return false;
+  }
+  job.rows.reserve(lines);
+  for (pugi::xml_node line = FirstElement(list); line; line = NextElement(line)) {
+    job.rows.emplace_back();
+    if (!ReadLine(line, job.rows.back())) {
+      why = "job line " + std::to_string(job.rows.size()) +
+            " has an attribute that is no valid UTF-8 text";
+      return false;
+    }
+  }
+  return true;
+}
+
 // `why` says what made the file fail to load, for the line under the message.
 LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
   std::string buffer;
@@ -127,139 +268,24 @@ LoadResult Load(const std::string& path, LoadedJob& job, std::string& why) {
   // the parser stops at.
   if (why = NotXmlStart(std::string_view(buffer).substr(0, 512)); !why.empty())
     return LoadResult::NotLoadable;
-
-  // The parser rewrites the buffer in place, so the rules it lets pass are checked first; their
-  // verdict counts once the parse has succeeded (structure errors are the parser's to report).
-  std::string malformed, declared;
-  XmlVerdict verdict = CheckWellFormedness(buffer, malformed, &declared);
-  // A UTF-8 document must be UTF-8 throughout, in names and comments too, not only in the
-  // values that are read; said once the values have been read, whose messages say more, and
-  // before a wrong root, which would pass the file for XML.
-  std::optional<std::size_t> non_utf8_at;
-  if (!IsValidUtf8(buffer)) non_utf8_at = FirstNonUtf8Byte(buffer);
-  // The bytes as read, kept where the parser may read them in another encoding: it then converts
-  // them, and the checks run on their UTF-8 form. A file that opens with "<" and a name, as the
-  // writer's do, is UTF-8.
-  std::string raw;
-  if (buffer.size() < 2 || buffer[0] != '<' || buffer[1] == '\0' || buffer[1] == '?') raw = buffer;
-
+  FormChecks checks = CheckBeforeParse(buffer);
   pugi::xml_document xml;
-  {
-    XmlMemoryBudget budget(kMaxParserBytes);
-    // Default options: entity references other than the five predefined ones are not expanded
-    // and a document type declaration is skipped, so no DTD can blow up or reach outside. As a
-    // fragment, text beside the root is kept (not dropped), so that it can be refused below.
-    pugi::xml_parse_result parsed =
-        xml.load_buffer_inplace(buffer.data(), buffer.size(),
-                                pugi::parse_default | pugi::parse_fragment, pugi::encoding_auto);
-    if (budget.Exhausted()) {
-      why = "parsing it needs more than " + std::to_string(kMaxParserBytes) + " bytes of memory";
-      return LoadResult::NotLoadable;
-    }
-    if (!parsed) {
-      why = std::string("it is no well-formed XML: ") + parsed.description() + " at byte " +
-            std::to_string(parsed.offset);
-      return LoadResult::NotLoadable;
-    }
-    if (parsed.encoding != pugi::encoding_utf8) {
-      non_utf8_at.reset();  // read in its own encoding, and checked in UTF-8 below
-      std::string text;
-      if (raw.empty() || !ConvertToUtf8(raw, parsed.encoding, text, malformed)) {
-        verdict = XmlVerdict::kNotWellFormed;
-      } else {
-        verdict = CheckWellFormedness(text, malformed, &declared);
-        if (verdict != XmlVerdict::kWellFormed) malformed += " of its text in UTF-8";
-      }
-    }
-    if (verdict == XmlVerdict::kInternalSubset) {
-      why = "it declares " + malformed + ", which a job file never has";
-      return LoadResult::NotLoadable;
-    }
-    if (verdict == XmlVerdict::kNotWellFormed) {
-      why = "it is no well-formed XML: " + malformed;
-      return LoadResult::NotLoadable;
-    }
-    const bool ascii_only = !declared.empty() && std::all_of(raw.begin(), raw.end(), [](char c) {
-      return static_cast<unsigned char>(c) < 0x80;
-    });
-    if (!DeclarationFits(declared, parsed.encoding, ascii_only)) {
-      why = "it declares the encoding \"" + declared +
-            "\", which is not read here (UTF-8, UTF-16, UTF-32 and ISO-8859-1 are)";
-      return LoadResult::NotLoadable;
-    }
-  }
-
-  // Comments, processing instructions and the declaration ahead of the root are passed over.
-  // The parser also takes text and further elements beside the root, which no well-formed
-  // document has: such a file does not load.
   pugi::xml_node root;
-  for (pugi::xml_node n = xml.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
-      why = "it is no well-formed XML: text outside the root element";
-      return LoadResult::NotLoadable;
-    }
-    if (n.type() != pugi::node_element) continue;
-    if (root) {
-      why = "it is no well-formed XML: more than one root element";
-      return LoadResult::NotLoadable;
-    }
-    root = n;
-  }
-  if (!root) {
-    why = "it is no well-formed XML: no root element";
-    return LoadResult::NotLoadable;
-  }
+  if (!Parse(buffer, checks, xml, why) || !FindRoot(xml, root, why)) return LoadResult::NotLoadable;
   const auto utf8_throughout = [&] {
-    if (!non_utf8_at) return LoadResult::Ok;
-    why =
-        "it is no well-formed XML: bytes that are no UTF-8 at byte " + std::to_string(*non_utf8_at);
+    if (!checks.non_utf8_at) return LoadResult::Ok;
+    why = "it is no well-formed XML: bytes that are no UTF-8 at byte " +
+          std::to_string(*checks.non_utf8_at);
     return LoadResult::NotLoadable;
   };
   if (LocalName(root.name()) != kRootName) {
     // Bytes that are no UTF-8 make it no XML at all, whatever its root.
-    if (non_utf8_at) return utf8_throughout();
+    if (checks.non_utf8_at) return utf8_throughout();
     why = "its root element is \"" + std::string(root.name()) + "\", not \"" +
           std::string(kRootName) + "\"";
     return LoadResult::NotAJob;
   }
-
-  auto description = ReadHeaderText(root, kDescriptionAttribute);
-  auto log_file = ReadHeaderText(root, kLogFileAttribute);
-  auto user_file = ReadHeaderText(root, kUserFileAttribute);
-  auto log_file_dir = ReadHeaderText(root, kLogFileDirAttribute);
-  auto max_parallel_lines = ReadHeaderText(root, kMaxParallelLinesAttribute);
-  if (!description || !log_file || !user_file || !log_file_dir || !max_parallel_lines) {
-    why = "a job header attribute is no valid UTF-8 text";
-    return LoadResult::NotLoadable;
-  }
-  job.description = std::move(*description);
-  job.log_file = std::move(*log_file);
-  job.user_file = std::move(*user_file);
-  job.log_file_dir = std::move(*log_file_dir);
-  job.max_parallel_lines = std::move(*max_parallel_lines);
-
-  // The root's first element is the line list whatever its name; a root without one is an
-  // empty job.
-  pugi::xml_node list = FirstElement(root);
-  if (!list) return utf8_throughout();
-  std::size_t lines = 0;
-  for (pugi::xml_node line = FirstElement(list); line && lines <= kMaxJobLines;
-       line = NextElement(line)) {
-    ++lines;
-  }
-  if (lines > kMaxJobLines) {
-    why = "it has more than " + std::to_string(kMaxJobLines) + " job lines";
-    return LoadResult::NotLoadable;
-  }
-  job.rows.reserve(lines);
-  for (pugi::xml_node line = FirstElement(list); line; line = NextElement(line)) {
-    job.rows.emplace_back();
-    if (!ReadLine(line, job.rows.back())) {
-      why = "job line " + std::to_string(job.rows.size()) +
-            " has an attribute that is no valid UTF-8 text";
-      return LoadResult::NotLoadable;
-    }
-  }
+  if (!ReadHeader(root, job, why) || !ReadLines(root, job, why)) return LoadResult::NotLoadable;
   return utf8_throughout();
 }
 

@@ -123,132 +123,166 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-}  // namespace
+using Lines = std::vector<std::string_view>;
+using Keys = std::map<std::string, std::map<std::string, RegistryValue>>;
 
-std::optional<RegistryFile> RegistryFile::Parse(std::string_view bytes) {
-  std::string decoded;
+// The file's text in UTF-8: a UTF-16LE file (its byte order mark first) converted, a UTF-8
+// byte order mark dropped.
+std::string DecodedText(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    decoded = Utf16LeToUtf8(bytes.substr(2));
-  } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    decoded = std::string(bytes.substr(3));
-  } else {
-    decoded = std::string(bytes);
-  }
-  const std::vector<std::string_view> lines = SplitLines(decoded);
+      static_cast<unsigned char>(bytes[1]) == 0xFE)
+    return Utf16LeToUtf8(bytes.substr(2));
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    return std::string(bytes.substr(3));
+  return std::string(bytes);
+}
 
-  std::size_t i = 0;
+// The header line, the first that is not blank; `i` is left on it. True for a version 5 file,
+// whose text in hex(1), hex(2) and hex(7) data is UTF-16LE; nullopt for no registry export.
+std::optional<bool> ReadHeader(const Lines& lines, std::size_t& i) {
   while (i < lines.size() && Trim(lines[i]).empty()) ++i;
   if (i == lines.size()) return std::nullopt;
   const std::string_view header = Trim(lines[i]);
-  bool unicode_file;  // text in hex(1), hex(2) and hex(7) data is UTF-16LE in version 5 files
-  if (header == "Windows Registry Editor Version 5.00") {
-    unicode_file = true;
-  } else if (header == "REGEDIT4") {
-    unicode_file = false;
+  if (header == "Windows Registry Editor Version 5.00") return true;
+  if (header == "REGEDIT4") return false;
+  return std::nullopt;
+}
+
+// "[-key]": the key goes, with everything below it.
+void RemoveKey(Keys& keys, std::string_view key) {
+  const std::string gone = Fold(key);
+  for (auto it = keys.begin(); it != keys.end();) {
+    const bool below = it->first.size() > gone.size() &&
+                       it->first.compare(0, gone.size(), gone) == 0 &&
+                       it->first[gone.size()] == '\\';
+    it = (it->first == gone || below) ? keys.erase(it) : std::next(it);
+  }
+}
+
+// A "[key]" line: the section later values go to, or nullptr (a removed key, a broken line).
+std::map<std::string, RegistryValue>* ReadSection(Keys& keys, std::string_view line) {
+  const std::size_t close = line.rfind(']');
+  if (close == std::string_view::npos) return nullptr;
+  std::string_view key = line.substr(1, close - 1);
+  if (!key.empty() && key.front() == '-') {
+    RemoveKey(keys, key.substr(1));
+    return nullptr;
+  }
+  return &keys[Fold(key)];
+}
+
+// One to eight hexadecimal digits.
+std::optional<std::uint32_t> ReadHex32(std::string_view digits) {
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t number = 0;
+  for (char c : digits) {
+    const int d = HexDigitValue(c);
+    if (d < 0) return std::nullopt;
+    number = number * 16 + static_cast<std::uint32_t>(d);
+  }
+  return number;
+}
+
+// The value's name ("" for "@"), the rest after its "=" left in `line`; nullopt for a line that
+// is no value.
+std::optional<std::string> ReadValueName(std::string_view& line) {
+  std::string name;
+  if (line.front() == '@') {
+    line.remove_prefix(1);
+  } else if (line.front() == '"') {
+    std::optional<std::string> quoted = ReadQuoted(line);
+    if (!quoted) return std::nullopt;
+    name = *quoted;
   } else {
     return std::nullopt;
   }
+  line = TrimLeft(line);
+  if (line.empty() || line.front() != '=') return std::nullopt;
+  line = Trim(line.substr(1));
+  return name;
+}
 
+// "hex:..." or "hex(type):...": a byte list that goes on over the following lines while a line
+// ends in a backslash (`i` is left on its last line).
+std::optional<RegistryValue> ReadHexValue(std::string_view rest, const Lines& lines, std::size_t& i,
+                                          bool unicode_file) {
+  RegistryValue value;
+  value.type = kRegBinary;
+  if (rest.front() == '(') {
+    const std::size_t close = rest.find(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::optional<std::uint32_t> type = ReadHex32(rest.substr(1, close - 1));
+    if (!type) return std::nullopt;
+    value.type = *type;
+    rest.remove_prefix(close + 1);
+  }
+  if (rest.empty() || rest.front() != ':') return std::nullopt;
+  std::string list(Trim(rest.substr(1)));
+  while (!list.empty() && list.back() == '\\' && i + 1 < lines.size()) {
+    list.pop_back();
+    list += Trim(lines[++i]);
+  }
+  if (!list.empty() && list.back() == '\\') list.pop_back();
+  std::optional<std::string> bytes_read = ReadHexBytes(list);
+  if (!bytes_read) return std::nullopt;
+  value.data = std::move(*bytes_read);
+  const bool text_type =
+      value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz;
+  if (unicode_file && text_type) value.data = Utf16LeToUtf8(value.data);
+  return value;
+}
+
+// The data after "=": a quoted text, "dword:" or a hex list; nullopt for anything else.
+std::optional<RegistryValue> ReadValueData(std::string_view line, const Lines& lines,
+                                           std::size_t& i, bool unicode_file) {
+  RegistryValue value;
+  if (!line.empty() && line.front() == '"') {
+    std::optional<std::string> text = ReadQuoted(line);
+    if (!text || !Trim(line).empty()) return std::nullopt;
+    value.type = kRegSz;
+    value.data = *text + '\0';
+    return value;
+  }
+  if (line.size() > 6 && Fold(line.substr(0, 6)) == "DWORD:") {
+    const std::optional<std::uint32_t> number = ReadHex32(Trim(line.substr(6)));
+    if (!number) return std::nullopt;
+    value.type = kRegDword;
+    for (int b = 0; b < 4; ++b)
+      value.data.push_back(static_cast<char>((*number >> (8 * b)) & 0xFF));
+    return value;
+  }
+  if (line.size() >= 4 && Fold(line.substr(0, 3)) == "HEX")
+    return ReadHexValue(line.substr(3), lines, i, unicode_file);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RegistryFile> RegistryFile::Parse(std::string_view bytes) {
+  const std::string decoded = DecodedText(bytes);
+  const Lines lines = SplitLines(decoded);
+  std::size_t i = 0;
+  const std::optional<bool> unicode_file = ReadHeader(lines, i);
+  if (!unicode_file) return std::nullopt;
   RegistryFile file;
   std::map<std::string, RegistryValue>* section = nullptr;
   for (++i; i < lines.size(); ++i) {
     std::string_view line = TrimLeft(lines[i]);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
-      const std::size_t close = line.rfind(']');
-      section = nullptr;
-      if (close == std::string_view::npos) continue;
-      std::string_view key = line.substr(1, close - 1);
-      if (!key.empty() && key.front() == '-') {  // a removed key, with everything below it
-        const std::string gone = Fold(key.substr(1));
-        for (auto it = file.keys_.begin(); it != file.keys_.end();) {
-          const bool below = it->first.size() > gone.size() &&
-                             it->first.compare(0, gone.size(), gone) == 0 &&
-                             it->first[gone.size()] == '\\';
-          it = (it->first == gone || below) ? file.keys_.erase(it) : std::next(it);
-        }
-        continue;
-      }
-      section = &file.keys_[Fold(key)];
+      section = ReadSection(file.keys_, line);
       continue;
     }
     if (section == nullptr) continue;
-
-    std::string name;
-    if (line.front() == '@') {
-      line.remove_prefix(1);
-    } else if (line.front() == '"') {
-      std::optional<std::string> quoted = ReadQuoted(line);
-      if (!quoted) continue;
-      name = *quoted;
-    } else {
-      continue;
-    }
-    line = TrimLeft(line);
-    if (line.empty() || line.front() != '=') continue;
-    line = Trim(line.substr(1));
-    const std::string folded_name = Fold(name);
-
+    const std::optional<std::string> name = ReadValueName(line);
+    if (!name) continue;
+    const std::string folded_name = Fold(*name);
     if (line == "-") {
       section->erase(folded_name);
       continue;
     }
-    RegistryValue value;
-    if (!line.empty() && line.front() == '"') {
-      std::optional<std::string> text = ReadQuoted(line);
-      if (!text || !Trim(line).empty()) continue;
-      value.type = kRegSz;
-      value.data = *text + '\0';
-    } else if (line.size() > 6 && Fold(line.substr(0, 6)) == "DWORD:") {
-      const std::string_view digits = Trim(line.substr(6));
-      if (digits.empty() || digits.size() > 8) continue;
-      std::uint32_t number = 0;
-      bool ok = true;
-      for (char c : digits) {
-        const int d = HexDigitValue(c);
-        if (d < 0) ok = false;
-        number = number * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
-      }
-      if (!ok) continue;
-      value.type = kRegDword;
-      for (int b = 0; b < 4; ++b)
-        value.data.push_back(static_cast<char>((number >> (8 * b)) & 0xFF));
-    } else if (line.size() >= 4 && Fold(line.substr(0, 3)) == "HEX") {
-      std::string_view rest = line.substr(3);
-      value.type = kRegBinary;
-      if (rest.front() == '(') {
-        const std::size_t close = rest.find(')');
-        if (close == std::string_view::npos || close == 1 || close > 9) continue;
-        std::uint32_t type = 0;
-        bool ok = true;
-        for (char c : rest.substr(1, close - 1)) {
-          const int d = HexDigitValue(c);
-          if (d < 0) ok = false;
-          type = type * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
-        }
-        if (!ok) continue;
-        value.type = type;
-        rest.remove_prefix(close + 1);
-      }
-      if (rest.empty() || rest.front() != ':') continue;
-      // The byte list goes on over the following lines while a line ends in a backslash.
-      std::string list(Trim(rest.substr(1)));
-      while (!list.empty() && list.back() == '\\' && i + 1 < lines.size()) {
-        list.pop_back();
-        list += Trim(lines[++i]);
-      }
-      if (!list.empty() && list.back() == '\\') list.pop_back();
-      std::optional<std::string> bytes_read = ReadHexBytes(list);
-      if (!bytes_read) continue;
-      value.data = std::move(*bytes_read);
-      const bool text_type =
-          value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz;
-      if (unicode_file && text_type) value.data = Utf16LeToUtf8(value.data);
-    } else {
-      continue;
-    }
-    (*section)[folded_name] = std::move(value);
+    if (std::optional<RegistryValue> value = ReadValueData(line, lines, i, *unicode_file))
+      (*section)[folded_name] = std::move(*value);
   }
   return file;
 }

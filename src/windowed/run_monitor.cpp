@@ -38,34 +38,49 @@ Signal ResultSignal(std::int16_t status) {
   }
 }
 
+// Room beside a column's widest text.
+constexpr int kColumnPad = 16;
+
 }  // namespace
 
 RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
     : QWidget(owner, Qt::Window), session_(session) {
   setObjectName(QStringLiteral("RunMonitor"));
   setAttribute(Qt::WA_DeleteOnClose, false);
-  const QString description = QString::fromStdString(session.Description());
   ShowTitle();
   if (owner != nullptr) setWindowIcon(owner->windowIcon());
-
   auto* layout = new QVBoxLayout(this);
-  auto* heading = new QLabel(description, this);
+  BuildHeading(*layout);
+  BuildLineTable(*layout);
+  BuildResultLabels(*layout);
+  BuildButtons(*layout);
+  ConnectButtons();
+  ConnectSession();
+  tick_.start(250);
+  elapsed_->setText(ElapsedText());
+  SizeWithinScreen(*layout, owner);
+}
+
+void RunMonitor::BuildHeading(QVBoxLayout& layout) {
+  auto* heading = new QLabel(QString::fromStdString(session_.Description()), this);
   QFont bold = heading->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.2);
   heading->setFont(bold);
-  layout->addWidget(heading);
+  layout.addWidget(heading);
   executor_ = new QLabel(this);
   executor_->setObjectName(QStringLiteral("Executor"));
   executor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(executor_);
+  layout.addWidget(executor_);
   run_folder_path_ = new QLabel(this);
   run_folder_path_->setObjectName(QStringLiteral("RunFolderPath"));
   run_folder_path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   run_folder_path_->setWordWrap(true);
-  layout->addWidget(run_folder_path_);
+  layout.addWidget(run_folder_path_);
+}
 
-  model_ = new RunProgressModel(session.Progress(), this);
+void RunMonitor::BuildLineTable(QVBoxLayout& layout) {
+  model_ = new RunProgressModel(session_.Progress(), this);
   lines_ = new QTableView(this);
   lines_->setObjectName(QStringLiteral("RunLines"));
   lines_->setAccessibleName(QStringLiteral("Job lines of the run"));
@@ -77,33 +92,38 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   lines_->setWordWrap(false);
   lines_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   lines_->verticalHeader()->setDefaultSectionSize(lines_->fontMetrics().height() + 6);
+  SizeLineColumns();
+  layout.addWidget(lines_, 1);
+}
+
+void RunMonitor::SizeLineColumns() {
   // Widths from the font, not from the contents: a long run does not measure every row.
   const QFontMetrics m = lines_->fontMetrics();
-  const int pad = 16;
-  lines_->setColumnWidth(0, m.horizontalAdvance(QStringLiteral("   retry 32767")) + pad);
+  lines_->setColumnWidth(0, m.horizontalAdvance(QStringLiteral("   retry 32767")) + kColumnPad);
   lines_->setColumnWidth(1, m.horizontalAdvance(QLatin1Char('x')) * 36);
-  lines_->setColumnWidth(2,
-                         m.horizontalAdvance(QStringLiteral("Halvex 2.1 User Extraction")) + pad);
-  lines_->setColumnWidth(3, m.horizontalAdvance(QStringLiteral("failed to start")) + pad);
+  lines_->setColumnWidth(
+      2, m.horizontalAdvance(QStringLiteral("Halvex 2.1 User Extraction")) + kColumnPad);
+  lines_->setColumnWidth(3, m.horizontalAdvance(QStringLiteral("failed to start")) + kColumnPad);
   // The time of day; a date widens the columns when one shows (a line that ran past midnight,
   // or one taken over from an earlier run).
-  const int time_width = m.horizontalAdvance(QStringLiteral("23:59:59")) + pad;
-  dated_width_ = m.horizontalAdvance(QStringLiteral("2026 Sep 30 23:59:59")) + pad;
+  const int time_width = m.horizontalAdvance(QStringLiteral("23:59:59")) + kColumnPad;
+  dated_width_ = m.horizontalAdvance(QStringLiteral("2026 Sep 30 23:59:59")) + kColumnPad;
   lines_->setColumnWidth(4, std::max(time_width, lines_->horizontalHeader()->sectionSizeHint(4)));
   lines_->setColumnWidth(5, std::max(time_width, lines_->horizontalHeader()->sectionSizeHint(5)));
   for (int row = 0; row < model_->rowCount(); ++row) WidenForDates(row);
   lines_->setColumnWidth(RunProgressModel::kDurationColumn,
-                         m.horizontalAdvance(QStringLiteral("10 h 59 min")) + pad);
-  layout->addWidget(lines_, 1);
+                         m.horizontalAdvance(QStringLiteral("10 h 59 min")) + kColumnPad);
+}
 
+void RunMonitor::BuildResultLabels(QVBoxLayout& layout) {
   elapsed_ = new QLabel(this);
   elapsed_->setObjectName(QStringLiteral("Elapsed"));
-  layout->addWidget(elapsed_);
+  layout.addWidget(elapsed_);
   notes_ = new QLabel(this);
   notes_->setObjectName(QStringLiteral("Notes"));
   notes_->setWordWrap(true);
   notes_->hide();
-  layout->addWidget(notes_);
+  layout.addWidget(notes_);
   result_ = new QLabel(this);
   result_->setObjectName(QStringLiteral("Result"));
   result_->setAlignment(Qt::AlignCenter);
@@ -113,8 +133,10 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   big.setPointSizeF(big.pointSizeF() * 1.4);
   result_->setFont(big);
   result_->hide();
-  layout->addWidget(result_);
+  layout.addWidget(result_);
+}
 
+void RunMonitor::BuildButtons(QVBoxLayout& layout) {
   auto* buttons = new QHBoxLayout;
   stop_ = new QPushButton(QStringLiteral("&Stop"), this);
   stop_->setObjectName(QStringLiteral("Stop"));
@@ -126,6 +148,9 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   run_folder_ = new QPushButton(QStringLiteral("Run &folder"), this);
   run_folder_->setObjectName(QStringLiteral("OpenRunFolder"));
   for (QPushButton* b : {admin_report_, user_report_, run_folder_}) b->setEnabled(false);
+  admin_report_->setToolTip(QStringLiteral("Open the administrators' report in the browser"));
+  user_report_->setToolTip(QStringLiteral("Open the end users' report in the browser"));
+  run_folder_->setToolTip(QStringLiteral("Open the run folder in the file manager"));
   run_again_ = new QPushButton(QStringLiteral("Run Failed Lines Again"), this);
   run_again_->setObjectName(QStringLiteral("RunFailedLinesAgain"));
   run_again_->setToolTip(QStringLiteral(
@@ -137,8 +162,10 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
   buttons->addWidget(admin_report_);
   buttons->addWidget(user_report_);
   buttons->addWidget(run_folder_);
-  layout->addLayout(buttons);
+  layout.addLayout(buttons);
+}
 
+void RunMonitor::ConnectButtons() {
   connect(stop_, &QPushButton::clicked, this, [this] {
     if (!session_.StopRequested()) {
       session_.Stop();
@@ -154,9 +181,8 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
           [this] { Open(session_.Progress().UserReport(), "end users' report"); });
   connect(run_folder_, &QPushButton::clicked, this,
           [this] { Open(session_.Progress().RunFolder(), "run folder"); });
-  admin_report_->setToolTip(QStringLiteral("Open the administrators' report in the browser"));
-  user_report_->setToolTip(QStringLiteral("Open the end users' report in the browser"));
-  run_folder_->setToolTip(QStringLiteral("Open the run folder in the file manager"));
+  connect(run_again_, &QPushButton::clicked, this,
+          [this] { emit RunFailedLinesAgain(QString::fromStdString(session_.RecordPath())); });
   // A double-click on a line shows its log file.
   connect(lines_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     const auto& all = session_.Progress().Lines();
@@ -168,13 +194,13 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
     auto* close_key = new QShortcut(keys, this);
     connect(close_key, &QShortcut::activated, this, &QWidget::close);
   }
-  connect(run_again_, &QPushButton::clicked, this,
-          [this] { emit RunFailedLinesAgain(QString::fromStdString(session_.RecordPath())); });
+}
 
-  connect(&session, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
-  connect(&session, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
-  connect(&session, &RunSession::Changed, this, [this] { Refresh(); });
-  connect(&session, &RunSession::LineChanged, this, [this](int index) {
+void RunMonitor::ConnectSession() {
+  connect(&session_, &RunSession::LineChanged, model_, &RunProgressModel::LineChanged);
+  connect(&session_, &RunSession::LineInserted, model_, &RunProgressModel::LineInserted);
+  connect(&session_, &RunSession::Changed, this, [this] { Refresh(); });
+  connect(&session_, &RunSession::LineChanged, this, [this](int index) {
     WidenForDates(index);
     UpdateStopButton();
     FollowRunningLine();
@@ -183,13 +209,14 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
     if (!following_scroll_)
       follower_.UserScrolled(session_.Progress().FirstRunning(), lines_->rowAt(0), RowsInView());
   });
-  connect(&session, &RunSession::Ended, this, [this] { ShowEnd(); });
+  connect(&session_, &RunSession::Ended, this, [this] { ShowEnd(); });
   connect(&tick_, &QTimer::timeout, this, [this] {
     elapsed_->setText(ElapsedText());
     model_->TimePassed();
   });
-  tick_.start(250);
-  elapsed_->setText(ElapsedText());
+}
+
+void RunMonitor::SizeWithinScreen(const QVBoxLayout& layout, const QWidget* owner) {
   int width = 0;
   for (int c = 0; c < model_->columnCount(); ++c) width += lines_->columnWidth(c);
   // Ten rows beside the rest, the result below them included, at any font.
@@ -197,22 +224,23 @@ RunMonitor::RunMonitor(RunSession& session, QWidget* owner)
                     kRowsShown * lines_->verticalHeader()->defaultSectionSize() +
                     2 * lines_->frameWidth();
   // The executor and run folder lines get their texts later: a line each.
-  const int rest = layout->sizeHint().height() - lines_->sizeHint().height() +
-                   result_->sizeHint().height() + layout->spacing() +
+  const int rest = layout.sizeHint().height() - lines_->sizeHint().height() +
+                   result_->sizeHint().height() + layout.spacing() +
                    2 * fontMetrics().lineSpacing();
-  resize(width + 3 * pad, std::max(460, rest + table));
+  resize(width + 3 * kColumnPad, std::max(460, rest + table));
   // Within the screen it opens on, whatever its scale: the description gives up room first, so
   // the times and durations stay in view; only then does a wide table scroll.
-  if (const QScreen* s = owner != nullptr && owner->screen() ? owner->screen()
-                                                             : QGuiApplication::primaryScreen()) {
-    const QRect room = s->availableGeometry();
-    const int over = this->width() - room.width() * 9 / 10;
-    if (over > 0)
-      lines_->setColumnWidth(
-          1, std::max(m.horizontalAdvance(QLatin1Char('x')) * 16, lines_->columnWidth(1) - over));
-    resize(std::min(this->width(), room.width() * 9 / 10),
-           std::min(this->height(), room.height() * 9 / 10));
-  }
+  const QScreen* s =
+      owner != nullptr && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+  if (s == nullptr) return;
+  const QRect room = s->availableGeometry();
+  const int over = this->width() - room.width() * 9 / 10;
+  if (over > 0)
+    lines_->setColumnWidth(1,
+                           std::max(lines_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16,
+                                    lines_->columnWidth(1) - over));
+  resize(std::min(this->width(), room.width() * 9 / 10),
+         std::min(this->height(), room.height() * 9 / 10));
 }
 
 void RunMonitor::WidenForDates(int row) {

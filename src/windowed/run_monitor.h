@@ -13,6 +13,7 @@ class QCloseEvent;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 
 namespace zeljob {
 
@@ -46,6 +47,16 @@ class RunMonitor : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The constructor's steps, top to bottom of the window, then the wiring and the first size.
+  void BuildHeading(QVBoxLayout& layout);
+  void BuildLineTable(QVBoxLayout& layout);
+  void SizeLineColumns();
+  void BuildResultLabels(QVBoxLayout& layout);
+  void BuildButtons(QVBoxLayout& layout);
+  void ConnectButtons();
+  void ConnectSession();
+  // Ten rows and every column, within 90 % of the owner's screen.
+  void SizeWithinScreen(const QVBoxLayout& layout, const QWidget* owner);
   void Refresh();
   void ShowTitle();
   void ShowEnd();
