@@ -63,6 +63,24 @@ bool UserFocusChange(QEvent* event) {
   return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
 }
 
+// Where a field goes in the design: its row, and the width its span and a "..." leave it.
+layout::Twips FieldPlace(const JobLineField& f) {
+  const int top = layout::kRowTop[f.row];
+  const int half = layout::kFieldWidth / 2;
+  layout::Twips at{layout::kFieldLeft, top, layout::kFieldWidth, layout::kRowHeight};
+  if (f.span == FieldSpan::Short) at.width = layout::kShortFieldWidth;
+  if (f.span == FieldSpan::LeftHalf) at.width = half;
+  if (f.span == FieldSpan::RightHalf) at = {layout::kFieldLeft + half, top, half, at.height};
+  if (f.kind == FieldKind::File) at.width = layout::kFieldWidth - layout::kPickerWidth;
+  return at;
+}
+
+// The buttons beside the fields, from the top.
+layout::Twips ButtonPlace(int row) {
+  return layout::Twips{layout::kButtonLeft, layout::kRowTop[row], layout::kButtonWidth,
+                       layout::kButtonHeight};
+}
+
 }  // namespace
 
 JobLineDialog::JobLineDialog(QWidget* parent, JobLineDialogMemory& memory,
@@ -84,98 +102,14 @@ JobLineDialog::JobLineDialog(QWidget* parent, JobLineDialogMemory& memory,
 
 void JobLineDialog::BuildControls() {
   const double screen_dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
-  // The design fits its small font; a larger one scales the whole layout, so that no label or
-  // field text is cut and the proportions stay.
-  const QFontMetrics metrics(font());
-  double scale = 1.0;
-  for (const JobLineField& f : JobLineFields()) {
-    if (f.label_name == nullptr && f.kind != FieldKind::Flag) continue;
-    const int need = metrics.horizontalAdvance(QString::fromUtf8(f.caption).remove('&')) + 8;
-    const int room = TwipsToPixels(
-        f.kind == FieldKind::Flag ? layout::kFieldWidth / 2 : layout::kLabelWidth, screen_dpi);
-    scale = std::max(scale, static_cast<double>(need) / room);
-  }
-  scale = std::max(scale, static_cast<double>(metrics.height() + 8) /
-                              TwipsToPixels(layout::kRowHeight, screen_dpi));
-  design_scale_ = scale;
-  const double dpi = screen_dpi * scale;
-  auto place = [dpi](QWidget* w, layout::Twips t) { w->setGeometry(layout::PixelRect(t, dpi)); };
-  auto button = [&](const char* name, const char* caption, layout::Twips at) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);  // Enter presses OK, wherever the focus is
-    place(b, at);
-    return b;
-  };
-  auto button_at = [](int row) {
-    return layout::Twips{layout::kButtonLeft, layout::kRowTop[row], layout::kButtonWidth,
-                         layout::kButtonHeight};
-  };
-  const int picker_field = layout::kFieldWidth - layout::kPickerWidth;
-  const int half = layout::kFieldWidth / 2;
-
+  design_scale_ = ScaleForFont(screen_dpi);
+  const double dpi = screen_dpi * design_scale_;
   std::vector<QWidget*> order;        // the focus order of the tab indexes
   std::vector<QWidget*> file_fields;  // after the buttons: their "..." come first
-  for (const JobLineField& f : JobLineFields()) {
-    const int top = layout::kRowTop[f.row];
-    layout::Twips at{layout::kFieldLeft, top, layout::kFieldWidth, layout::kRowHeight};
-    if (f.span == FieldSpan::Short) at.width = layout::kShortFieldWidth;
-    if (f.span == FieldSpan::LeftHalf) at.width = half;
-    if (f.span == FieldSpan::RightHalf) at = {layout::kFieldLeft + half, top, half, at.height};
-    if (f.kind == FieldKind::File) at.width = picker_field;
-    QWidget* w = nullptr;
-    switch (f.kind) {
-      case FieldKind::Text:
-      case FieldKind::File:
-        w = new QLineEdit(this);
-        break;
-      case FieldKind::TypeList:
-        type_combo_ = new QComboBox(this);
-        type_combo_->setEditable(false);
-        type_combo_->view()->installEventFilter(this);
-        w = type_combo_;
-        break;
-      case FieldKind::Options:
-        options_field_ = new QPlainTextEdit(this);
-        options_field_->setTabChangesFocus(true);
-        at.height = layout::kOptionsHeight;
-        w = options_field_;
-        break;
-      case FieldKind::Flag:
-        w = new QCheckBox(f.caption, this);
-        break;
-    }
-    w->setObjectName(f.object_name);
-    w->setToolTip(f.tooltip);
-    place(w, at);
-    if (f.kind != FieldKind::Flag) w->installEventFilter(this);
-    fields_[f.column] = w;
-    if (f.label_name != nullptr) {
-      auto* l = new QLabel(f.caption, this);
-      l->setObjectName(f.label_name);
-      place(l, {layout::kLabelLeft, top, layout::kLabelWidth, layout::kRowHeight});
-      l->setBuddy(w);  // the access key and the field's accessible name
-    }
-    if (f.kind == FieldKind::File) {
-      QPushButton* picker = button(
-          f.picker->button_name, "...",
-          {layout::kFieldLeft + picker_field, top, layout::kPickerWidth, layout::kRowHeight});
-      connect(picker, &QPushButton::clicked, this, [this, &f] { PickFile(f); });
-      pickers_[f.column] = picker;
-      order.push_back(picker);
-      file_fields.push_back(w);
-    } else {
-      order.push_back(w);
-    }
-    if (f.kind == FieldKind::Options) {
-      options_button_ = button("OptionsBut", "&Options ...", button_at(2));
-      options_button_->setToolTip("Press this button, to specify the options for this job line");
-      order.push_back(options_button_);
-    }
-  }
-  ok_button_ = button("OKButton", "OK", button_at(0));
+  for (const JobLineField& f : JobLineFields()) BuildField(f, dpi, order, file_fields);
+  ok_button_ = MakeButton("OKButton", "OK", ButtonPlace(0), dpi);
   ok_button_->setDefault(true);
-  cancel_button_ = button("CancelButton", "Cancel", button_at(1));
+  cancel_button_ = MakeButton("CancelButton", "Cancel", ButtonPlace(1), dpi);
   // A click on Cancel leaves the field without checking it: the focus stays where it was.
   cancel_button_->setFocusPolicy(Qt::TabFocus);
   order.push_back(ok_button_);
@@ -189,6 +123,88 @@ void JobLineDialog::BuildControls() {
   connect(ok_button_, &QPushButton::clicked, this, [this] { AcceptCheckedLine(); });
   connect(cancel_button_, &QPushButton::clicked, this, [this] { CancelLine(); });
   connect(options_button_, &QPushButton::clicked, this, [this] { EditOptionsInTool(); });
+}
+
+double JobLineDialog::ScaleForFont(double screen_dpi) const {
+  // The design fits its small font; a larger one scales the whole layout, so that no label or
+  // field text is cut and the proportions stay.
+  const QFontMetrics metrics(font());
+  double scale = 1.0;
+  for (const JobLineField& f : JobLineFields()) {
+    if (f.label_name == nullptr && f.kind != FieldKind::Flag) continue;
+    const int need = metrics.horizontalAdvance(QString::fromUtf8(f.caption).remove('&')) + 8;
+    const int room = TwipsToPixels(
+        f.kind == FieldKind::Flag ? layout::kFieldWidth / 2 : layout::kLabelWidth, screen_dpi);
+    scale = std::max(scale, static_cast<double>(need) / room);
+  }
+  return std::max(scale, static_cast<double>(metrics.height() + 8) /
+                             TwipsToPixels(layout::kRowHeight, screen_dpi));
+}
+
+QPushButton* JobLineDialog::MakeButton(const char* name, const char* caption, layout::Twips at,
+                                       double dpi) {
+  auto* b = new QPushButton(caption, this);
+  b->setObjectName(name);
+  b->setAutoDefault(false);  // Enter presses OK, wherever the focus is
+  b->setGeometry(layout::PixelRect(at, dpi));
+  return b;
+}
+
+QWidget* JobLineDialog::MakeFieldWidget(const JobLineField& f, layout::Twips& at) {
+  switch (f.kind) {
+    case FieldKind::Text:
+    case FieldKind::File:
+      return new QLineEdit(this);
+    case FieldKind::TypeList:
+      type_combo_ = new QComboBox(this);
+      type_combo_->setEditable(false);
+      type_combo_->view()->installEventFilter(this);
+      return type_combo_;
+    case FieldKind::Options:
+      options_field_ = new QPlainTextEdit(this);
+      options_field_->setTabChangesFocus(true);
+      at.height = layout::kOptionsHeight;
+      return options_field_;
+    case FieldKind::Flag:
+      break;
+  }
+  return new QCheckBox(f.caption, this);
+}
+
+void JobLineDialog::BuildField(const JobLineField& f, double dpi, std::vector<QWidget*>& order,
+                               std::vector<QWidget*>& file_fields) {
+  const int top = layout::kRowTop[f.row];
+  layout::Twips at = FieldPlace(f);
+  QWidget* w = MakeFieldWidget(f, at);
+  w->setObjectName(f.object_name);
+  w->setToolTip(f.tooltip);
+  w->setGeometry(layout::PixelRect(at, dpi));
+  if (f.kind != FieldKind::Flag) w->installEventFilter(this);
+  fields_[f.column] = w;
+  if (f.label_name != nullptr) {
+    auto* l = new QLabel(f.caption, this);
+    l->setObjectName(f.label_name);
+    l->setGeometry(
+        layout::PixelRect({layout::kLabelLeft, top, layout::kLabelWidth, layout::kRowHeight}, dpi));
+    l->setBuddy(w);  // the access key and the field's accessible name
+  }
+  if (f.kind == FieldKind::File) {
+    const int picker_field = layout::kFieldWidth - layout::kPickerWidth;
+    QPushButton* picker = MakeButton(
+        f.picker->button_name, "...",
+        {layout::kFieldLeft + picker_field, top, layout::kPickerWidth, layout::kRowHeight}, dpi);
+    connect(picker, &QPushButton::clicked, this, [this, &f] { PickFile(f); });
+    pickers_[f.column] = picker;
+    order.push_back(picker);
+    file_fields.push_back(w);
+  } else {
+    order.push_back(w);
+  }
+  if (f.kind == FieldKind::Options) {
+    options_button_ = MakeButton("OptionsBut", "&Options ...", ButtonPlace(2), dpi);
+    options_button_->setToolTip("Press this button, to specify the options for this job line");
+    order.push_back(options_button_);
+  }
 }
 
 // --- JobLineDialogPort -------------------------------------------------------------------

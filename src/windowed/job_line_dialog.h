@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/job_line_commands.h"
 #include "editor/job_line_dialog_memory.h"
@@ -17,6 +18,7 @@
 #include "editor/job_line_source.h"
 #include "editor/options_tool.h"
 #include "editor/options_value.h"
+#include "windowed/dialog_layout.h"
 
 class QComboBox;
 class QLineEdit;
@@ -61,7 +63,14 @@ class JobLineDialog : public QDialog, public JobLineDialogPort {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The fields from the table of fields, in the design's places scaled for the font.
   void BuildControls();
+  double ScaleForFont(double screen_dpi) const;
+  void BuildField(const JobLineField& f, double dpi, std::vector<QWidget*>& order,
+                  std::vector<QWidget*>& file_fields);
+  QWidget* MakeFieldWidget(const JobLineField& f, dialog_layout::Twips& at);
+  QPushButton* MakeButton(const char* name, const char* caption, dialog_layout::Twips at,
+                          double dpi);
   void Activate();
   void SetFieldsForType();
   void TypeSelectionChanged();

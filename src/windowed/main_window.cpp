@@ -240,7 +240,11 @@ void MainWindow::BuildGrid(QWidget* client) {
     filter_model_->SetFilterText(text.toStdString());
     RefreshStatus();  // the rows it shows of all
   });
+  BuildGridView(*layout);
+  Grid->setGeometry(Px(kGridLeft), Px(kGridTop - kToolBarTwips), Px(9630), Px(3870));
+}
 
+void MainWindow::BuildGridView(QVBoxLayout& layout) {
   grid_view_ = new QTableView(Grid);
   grid_view_->setObjectName(QStringLiteral("GridView"));
   grid_view_->setAccessibleName(QStringLiteral("Job Lines"));
@@ -268,9 +272,13 @@ void MainWindow::BuildGrid(QWidget* client) {
   connect(grid_view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
     if (!fitting_columns_ && column != JobTableModel::kGridColumns - 1) columns_by_user_ = true;
   });
-  layout->addWidget(grid_view_);
+  layout.addWidget(grid_view_);
   grid_view_->viewport()->installEventFilter(this);  // its double-click is Change Job Line
   grid_view_->installEventFilter(this);              // Return, F2 and Delete
+  FollowGridRows();
+}
+
+void MainWindow::FollowGridRows() {
   // An empty grid has nothing to scroll to: no scroll bar under its column captions.
   auto scroll_bars = [this] {
     grid_view_->setHorizontalScrollBarPolicy(
@@ -285,42 +293,36 @@ void MainWindow::BuildGrid(QWidget* client) {
   for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(model_, signal, this, [this] { RefreshStatus(); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { RefreshStatus(); });
-  Grid->setGeometry(Px(kGridLeft), Px(kGridTop - kToolBarTwips), Px(9630), Px(3870));
+}
+
+QMenu* MainWindow::AddMenu(const char* name, const char* caption,
+                           std::initializer_list<MenuItem> items) {
+  QMenu* menu = menuBar()->addMenu(QString::fromLatin1(caption));
+  menu->setObjectName(QString::fromLatin1(name));
+  for (const MenuItem& item : items) {
+    if (item.command == nullptr) {
+      menu->addSeparator()->setObjectName(QString::fromLatin1(item.name));
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromLatin1(item.caption));
+    action->setObjectName(QString::fromLatin1(item.name));
+    if (item.second_shortcut.isEmpty())
+      action->setShortcut(item.shortcut);
+    else
+      action->setShortcuts({item.shortcut, item.second_shortcut});
+    action->setShortcutContext(Qt::WindowShortcut);
+    const auto command = item.command;
+    connect(action, &QAction::triggered, this, [this, command] {
+      (this->*command)();
+      CommandDone();
+    });
+  }
+  return menu;
 }
 
 void MainWindow::BuildMenus() {
-  struct Item {
-    const char* name;
-    const char* caption;
-    QKeySequence shortcut;
-    void (MainWindow::*command)();
-    QKeySequence second_shortcut = {};
-  };
-  auto add_menu = [this](const char* name, const char* caption, std::initializer_list<Item> items) {
-    QMenu* menu = menuBar()->addMenu(QString::fromLatin1(caption));
-    menu->setObjectName(QString::fromLatin1(name));
-    for (const Item& item : items) {
-      if (item.command == nullptr) {
-        menu->addSeparator()->setObjectName(QString::fromLatin1(item.name));
-        continue;
-      }
-      QAction* action = menu->addAction(QString::fromLatin1(item.caption));
-      action->setObjectName(QString::fromLatin1(item.name));
-      if (item.second_shortcut.isEmpty())
-        action->setShortcut(item.shortcut);
-      else
-        action->setShortcuts({item.shortcut, item.second_shortcut});
-      action->setShortcutContext(Qt::WindowShortcut);
-      const auto command = item.command;
-      connect(action, &QAction::triggered, this, [this, command] {
-        (this->*command)();
-        CommandDone();
-      });
-    }
-    return menu;
-  };
   // An item's name is also the id of its entry in the help pages: the names stay as they are.
-  QMenu* file_menu = add_menu(
+  QMenu* file_menu = AddMenu(
       "FileMenu", "&File",
       {{"NewBatch", "&New Job ", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::NewJob},
        {"OpenBatch", "&Open Job ...", QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::OpenJob},
@@ -341,25 +343,25 @@ void MainWindow::BuildMenus() {
   recent_menu_->menuAction()->setObjectName(QStringLiteral("RecentJobs"));
   file_menu->insertMenu(file_menu->findChild<QAction*>(QStringLiteral("Separator2")), recent_menu_);
   QMenu* edit_menu =
-      add_menu("EditMenu", "&Edit",
-               {{"Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::UndoChange},
-                {"Redo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                 &MainWindow::RedoChange, QKeySequence(Qt::CTRL | Qt::Key_Y)},
-                {"SeparatorUndo", nullptr, {}, nullptr},
-                {"AddBline", "&Add Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-                 &MainWindow::AddJobLine},
-                {"ChangeBline", "&Change Job Line...", QKeySequence(Qt::CTRL | Qt::Key_A),
-                 &MainWindow::ChangeJobLine},
-                {"DeleteBline", "&Delete Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-                 &MainWindow::DeleteJobLine},
-                {"DuplicateBline", "D&uplicate Job Line", QKeySequence(Qt::CTRL | Qt::Key_D),
-                 &MainWindow::DuplicateJobLine},
-                {"SeparatorFilter", nullptr, {}, nullptr},
-                {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence(Qt::CTRL | Qt::Key_F),
-                 &MainWindow::FocusLineFilter}});
-  add_menu("HelpMnu", "&Help",
-           {{"Help", "Tolvaran &Help", QKeySequence(Qt::Key_F1), &MainWindow::ShowHelp},
-            {"About", "&About ZelJob", {}, &MainWindow::ShowAbout}});
+      AddMenu("EditMenu", "&Edit",
+              {{"Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::UndoChange},
+               {"Redo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                &MainWindow::RedoChange, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+               {"SeparatorUndo", nullptr, {}, nullptr},
+               {"AddBline", "&Add Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+                &MainWindow::AddJobLine},
+               {"ChangeBline", "&Change Job Line...", QKeySequence(Qt::CTRL | Qt::Key_A),
+                &MainWindow::ChangeJobLine},
+               {"DeleteBline", "&Delete Job Line ...", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                &MainWindow::DeleteJobLine},
+               {"DuplicateBline", "D&uplicate Job Line", QKeySequence(Qt::CTRL | Qt::Key_D),
+                &MainWindow::DuplicateJobLine},
+               {"SeparatorFilter", nullptr, {}, nullptr},
+               {"FilterJobLinesAction", "&Filter Job Lines", QKeySequence(Qt::CTRL | Qt::Key_F),
+                &MainWindow::FocusLineFilter}});
+  AddMenu("HelpMnu", "&Help",
+          {{"Help", "Tolvaran &Help", QKeySequence(Qt::Key_F1), &MainWindow::ShowHelp},
+           {"About", "&About ZelJob", {}, &MainWindow::ShowAbout}});
   // Undo and Redo say whether there is anything to undo or redo; the other items stay enabled
   // and check their own preconditions.
   QAction* undo = edit_menu->findChild<QAction*>(QStringLiteral("Undo"));

@@ -3,10 +3,12 @@
 // runs, each with a monitor window of its own.
 #pragma once
 
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUndoStack>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,7 @@ class QLabel;
 class QPushButton;
 class QAction;
 class QMenu;
+class QVBoxLayout;
 
 namespace zeljob {
 
@@ -157,6 +160,18 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
 
   void BuildFields(QWidget* client);
   void BuildGrid(QWidget* client);
+  void BuildGridView(QVBoxLayout& layout);
+  // The scroll bars and the status bar follow the rows the grid shows.
+  void FollowGridRows();
+  // A menu item; one without a command is a separator.
+  struct MenuItem {
+    const char* name;
+    const char* caption;
+    QKeySequence shortcut;
+    void (MainWindow::*command)();
+    QKeySequence second_shortcut = {};
+  };
+  QMenu* AddMenu(const char* name, const char* caption, std::initializer_list<MenuItem> items);
   void BuildMenus();
   void BuildViewMenu();
   // View, "Runs" (main_window_runs.cpp): the monitor of each run of this editor.
