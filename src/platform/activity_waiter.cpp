@@ -37,6 +37,25 @@ struct ActivityWaiter::Impl {
   std::set<std::string> changed;  // bounded by the watched paths
   bool events_lost = false;
 
+  void DrainWake() const {
+    if (wake_fd < 0) return;
+    std::uint64_t told = 0;
+    [[maybe_unused]] const ssize_t n = read(wake_fd, &told, sizeof told);
+  }
+
+  // The descriptors a wait polls: the children's, the wake, inotify's (at `inotify_at`), then
+  // the extra ones, from the index returned.
+  std::size_t PollSet(int children_fd, std::vector<pollfd>& fds, std::size_t& inotify_at) const {
+    fds.clear();
+    if (children_fd >= 0) fds.push_back({children_fd, POLLIN, 0});
+    if (wake_fd >= 0) fds.push_back({wake_fd, POLLIN, 0});
+    inotify_at = fds.size();
+    if (inotify_fd >= 0) fds.push_back({inotify_fd, POLLIN, 0});
+    const std::size_t extra_at = fds.size();
+    for (int fd : extra_fds) fds.push_back({fd, POLLIN, 0});
+    return extra_at;
+  }
+
   // Reads every queued event; true when one names a watched file.
   bool DrainEvents() {
     bool hit = false;
@@ -166,10 +185,7 @@ bool ActivityWaiter::Wait(int timeout_ms) {
   bool woken = false;
   for (bool first = true;; first = false) {
     // Emptied before the look at the counter: an end reaped after it makes it readable again.
-    if (impl_->wake_fd >= 0) {
-      std::uint64_t told = 0;
-      [[maybe_unused]] const ssize_t n = read(impl_->wake_fd, &told, sizeof told);
-    }
+    impl_->DrainWake();
     const std::uint64_t ended = process_table::ReapEnded();
     if (ended != impl_->children_ended) {
       woken = true;
@@ -186,13 +202,8 @@ bool ActivityWaiter::Wait(int timeout_ms) {
       const int bounded = left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
       if (step < 0 || bounded < step) step = bounded;
     }
-    fds.clear();
-    if (children_fd >= 0) fds.push_back({children_fd, POLLIN, 0});
-    if (impl_->wake_fd >= 0) fds.push_back({impl_->wake_fd, POLLIN, 0});
-    const std::size_t inotify_at = fds.size();
-    if (impl_->inotify_fd >= 0) fds.push_back({impl_->inotify_fd, POLLIN, 0});
-    const std::size_t extra_at = fds.size();
-    for (int fd : impl_->extra_fds) fds.push_back({fd, POLLIN, 0});
+    std::size_t inotify_at = 0;
+    const std::size_t extra_at = impl_->PollSet(children_fd, fds, inotify_at);
     const int r = poll(fds.data(), fds.size(), step);
     if (r < 0 && errno == EINTR) {
       woken = true;  // a signal: the caller may have a flag to look at
@@ -203,9 +214,8 @@ bool ActivityWaiter::Wait(int timeout_ms) {
       continue;  // poll itself failed: keep a pace
     }
     if (r == 0) continue;
-    bool extra = false;
-    for (std::size_t i = extra_at; i < fds.size(); ++i) extra = extra || fds[i].revents != 0;
-    if (extra) {
+    if (std::any_of(fds.begin() + static_cast<std::ptrdiff_t>(extra_at), fds.end(),
+                    [](const pollfd& p) { return p.revents != 0; })) {
       woken = true;
       break;
     }

@@ -60,6 +60,29 @@ bool KeepsOwner(const struct stat& old, const std::filesystem::path& folder) {
   return held.st_uid == old.st_uid && (held.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The temporary file beside the target, open for writing; its name in `name`.
+int CreateTemp(const std::filesystem::path& target, const std::filesystem::path& folder,
+               const AtomicFileOptions& options, uid_t owner, std::string& name) {
+  if (options.owner_tag.empty()) {
+    name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    return ::mkostemp(name.data(), O_CLOEXEC);
+  }
+  return CreateLockedTemp(folder, TempNamePrefix(target.filename().string(), options.owner_tag),
+                          owner, name);
+}
+
+// Set-user-id, set-group-id and sticky bits never carry over: on a file of someone else's
+// choosing they would make the new contents run as them.
+mode_t NewFileMode(const AtomicFileOptions& options, bool keeps_owner, const struct stat& old) {
+  mode_t mode = (options.holds_secret ? 0600 : 0666) & ~CurrentUmask();
+  if (options.mode)
+    mode = static_cast<mode_t>(*options.mode & 07777);
+  else if (keeps_owner)
+    mode = old.st_mode & 0777;
+  if (options.holds_secret) mode &= 0700;
+  return mode;
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() {
@@ -112,14 +135,8 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
   }
   const bool keeps_owner = existed && KeepsOwner(old_stat, folder);
   std::string name;
-  int fd;
-  if (options.owner_tag.empty()) {
-    name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-  } else {
-    fd = CreateLockedTemp(folder, TempNamePrefix(target.filename().string(), options.owner_tag),
-                          keeps_owner ? old_stat.st_uid : ::geteuid(), name);
-  }
+  const int fd =
+      CreateTemp(target, folder, options, keeps_owner ? old_stat.st_uid : ::geteuid(), name);
   if (fd < 0) {
     Fail(errno);
     return false;
@@ -128,15 +145,7 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
   temp_ = name;
   target_ = target.string();
   folder_ = folder.string();
-  // Set-user-id, set-group-id and sticky bits never carry over: on a file of someone else's
-  // choosing they would make the new contents run as them.
-  mode_t mode = (options.holds_secret ? 0600 : 0666) & ~CurrentUmask();
-  if (options.mode)
-    mode = static_cast<mode_t>(*options.mode & 07777);
-  else if (keeps_owner)
-    mode = old_stat.st_mode & 0777;
-  if (options.holds_secret) mode &= 0700;
-  mode_ = static_cast<int>(mode);
+  mode_ = static_cast<int>(NewFileMode(options, keeps_owner, old_stat));
   if (keeps_owner) {
     // Keep the owner where the system lets us; a plain user cannot, and that is fine.
     [[maybe_unused]] const int owner_kept = ::fchown(fd_, old_stat.st_uid, old_stat.st_gid);

@@ -76,7 +76,22 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
   where_->setWordWrap(true);
   where_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(where_);
+  BuildLists(*layout);
+  BuildButtons(*layout);
+  connect(runs_, &QTreeWidget::currentItemChanged, this, [this] {
+    ShowLines();
+    UpdateButtons();
+  });
+  connect(runs_, &QTreeWidget::itemDoubleClicked, this, &RunHistoryWindow::OpenAdminReport);
+  auto* close = new QAction(QStringLiteral("Close"), this);
+  close->setObjectName(QStringLiteral("HistoryClose"));
+  close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  connect(close, &QAction::triggered, this, &QWidget::close);
+  addAction(close);
+  resize(900, 620);
+}
 
+void RunHistoryWindow::BuildLists(QVBoxLayout& layout) {
   auto* split = new QSplitter(Qt::Vertical, this);
   runs_ = new QTreeWidget(split);
   runs_->setObjectName(QStringLiteral("RunList"));
@@ -103,8 +118,10 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
   lines_->sortByColumn(0, Qt::AscendingOrder);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 2);
-  layout->addWidget(split, 1);
+  layout.addWidget(split, 1);
+}
 
+void RunHistoryWindow::BuildButtons(QVBoxLayout& layout) {
   auto* buttons = new QHBoxLayout;
   admin_ = new QPushButton(QStringLiteral("Administrators' Report"), this);
   admin_->setObjectName(QStringLiteral("HistoryAdminReport"));
@@ -124,24 +141,12 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
   for (QPushButton* b : {admin_, user_, folder_, resume_}) buttons->addWidget(b);
   buttons->addStretch(1);
   buttons->addWidget(refresh);
-  layout->addLayout(buttons);
+  layout.addLayout(buttons);
   connect(admin_, &QPushButton::clicked, this, &RunHistoryWindow::OpenAdminReport);
   connect(user_, &QPushButton::clicked, this, &RunHistoryWindow::OpenUserReport);
   connect(folder_, &QPushButton::clicked, this, &RunHistoryWindow::OpenRunFolder);
   connect(resume_, &QPushButton::clicked, this, &RunHistoryWindow::ResumeRun);
   connect(refresh, &QPushButton::clicked, this, &RunHistoryWindow::RefreshRequested);
-  connect(runs_, &QTreeWidget::currentItemChanged, this, [this] {
-    ShowLines();
-    UpdateButtons();
-  });
-  connect(runs_, &QTreeWidget::itemDoubleClicked, this, &RunHistoryWindow::OpenAdminReport);
-
-  auto* close = new QAction(QStringLiteral("Close"), this);
-  close->setObjectName(QStringLiteral("HistoryClose"));
-  close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
-  connect(close, &QAction::triggered, this, &QWidget::close);
-  addAction(close);
-  resize(900, 620);
 }
 
 void RunHistoryWindow::ShowHistory(const std::string& log_dir, const std::string& job_file) {

@@ -9,6 +9,7 @@
 
 #include "editor/run_history.h"
 
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -47,6 +48,9 @@ class RunHistoryWindow : public QWidget {
   void ListingShown();
 
  private:
+  // The runs above, the lines of the chosen run below.
+  void BuildLists(QVBoxLayout& layout);
+  void BuildButtons(QVBoxLayout& layout);
   void ShowListing(RunHistoryListing listing, const std::string& log_dir,
                    const std::string& job_file);
   void ShowLines();
