@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the house rules the build alone cannot show: no file below the windowed module includes
 # a Qt header, no lower floor includes a header from a floor above it, and no test or script
-# changes the machine's accounts or kernel settings (tests run beside other programs that do).
+# changes the machine's accounts or kernel settings (tests run beside other programs that do),
+# and no source file grows past 600 lines.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/src"
@@ -39,6 +40,12 @@ machine=$(grep -rnwE 'useradd|userdel|usermod|groupadd|groupdel|groupmod|adduser
 if [ -n "$machine" ]; then
   echo "check_layout: a test or script changes the machine's accounts or kernel settings:"
   echo "$machine"; status=1
+fi
+# One concept per file: a file that grows past 600 lines holds more than one.
+long=$(find src tests bench fuzz tools scripts -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.cc' \
+  -o -name '*.c' -o -name '*.py' -o -name '*.sh' \) -exec wc -l {} + | awk '$2 != "total" && $1 > 600')
+if [ -n "$long" ]; then
+  echo "check_layout: files of more than 600 lines:"; echo "$long"; status=1
 fi
 [ $status -eq 0 ] && echo "check_layout: ok"
 exit $status

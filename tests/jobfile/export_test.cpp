@@ -157,7 +157,7 @@ TEST(Export, TimeLimitAndCapOnlyWhenSet) {
   }
 }
 
-TEST(Export, FileAttributesOnlyWithAnOwnBatchFile) {
+TEST(Export, FileAttributesOnlyWithAnOwnProgram) {
   ScratchDir dir;
   JobDocument doc;
   // Column 7 empty, nothing or null: none of the three file attributes, whatever 8 and 9 hold.

@@ -136,7 +136,7 @@ TEST(JobLineTable, FindJobLineRow) {
   EXPECT_EQ(t.FindJobLineRow(30), 0);  // rows beyond the count are no job lines
 }
 
-TEST(JobLineTable, GetBatchLineNumber) {
+TEST(JobLineTable, LineNumberAt) {
   JobLineTable t = TableOf({"10", "20.5", "x", "99999999999"});
   EXPECT_EQ(t.LineNumberAt(0), 10);
   EXPECT_EQ(t.LineNumberAt(1), 20);

@@ -527,7 +527,7 @@ TEST(JobLineDialog, TheLayoutGrowsWithTheFont) {
   QApplication::setFont(before);
 }
 
-TEST(JobLineDialog, ShowModalReturnsBatchLineChanged) {
+TEST(JobLineDialog, ShowModalReturnsLineConfirmed) {
   const JobLineTable table = TableOf({"10"});
   DialogDriver driver(table);
   JobLineDialog& d = DialogDriver::dialog();
