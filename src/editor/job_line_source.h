@@ -20,7 +20,7 @@ class JobLineSource {
 class TableJobLineSource : public JobLineSource {
  public:
   explicit TableJobLineSource(const JobLineTable& table) : table_(&table) {}
-  std::int16_t LineCount() const override { return table_->LineCount(); }
+  std::int16_t LineCount() const override { return table_->JobLineCount(); }
   std::int32_t LineNumberAt(std::int16_t index) const override {
     return table_->LineNumberAt(index);
   }

@@ -74,10 +74,6 @@ const JobLineTable::Row& JobLineTable::RowAt(std::int32_t row) const {
   return *rows_.at(static_cast<std::size_t>(row));
 }
 
-std::int16_t JobLineTable::LineCount() const {
-  return count_;
-}
-
 std::int32_t JobLineTable::LineNumberAt(std::int16_t index) const {
   if (index < 0 || index >= count_) return 0;
   return JobLineNumberRounded((*rows_[static_cast<std::size_t>(index)])[kColNumber]).value_or(0);

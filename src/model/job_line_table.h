@@ -71,7 +71,6 @@ class JobLineTable {
   //  - FindJobLineRow never matches it;
   //  - LineNumberAt gives 0 for it (also for numbers beyond 32 bits).
 
-  std::int16_t LineCount() const;
   // Column 0 of that row rounded to the nearest integer; 0 for a row not in use.
   std::int32_t LineNumberAt(std::int16_t index) const;
   // Ascending by the integer part of column 0; rows with equal numbers keep their order.

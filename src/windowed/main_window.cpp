@@ -484,7 +484,7 @@ int MainWindow::CurrentRowPosition() const {
 }
 
 std::int16_t MainWindow::LineCount() const {
-  return doc_.Table.LineCount();
+  return doc_.Table.JobLineCount();
 }
 
 std::int32_t MainWindow::LineNumberAt(std::int16_t index) const {

@@ -144,7 +144,7 @@ TEST(JobLineTable, LineNumberAt) {
   EXPECT_EQ(t.LineNumberAt(3), 0);
   EXPECT_EQ(t.LineNumberAt(4), 0);
   EXPECT_EQ(t.LineNumberAt(-1), 0);
-  EXPECT_EQ(t.LineCount(), 4);
+  EXPECT_EQ(t.JobLineCount(), 4);
 }
 
 TEST(JobLineTable, Bookmarks) {
