@@ -49,11 +49,11 @@ std::optional<std::int16_t> ListItemNumber(std::string_view item) {
 JobLineSpec ReadLine(const JobLineTable::Row& cells, std::int32_t row) {
   JobLineSpec line;
   line.row = row;
-  line.number_text = cells[kColBatchLine].Text();
+  line.number_text = cells[kColNumber].Text();
   line.active = cells[kColActive].IsText() && cells[kColActive].Text() == "true";
   if (const std::optional<double> value = ReadWholeNumber(line.number_text)) {
     line.number_is_number = true;
-    line.number_rounded = JobLineNumberRounded(cells[kColBatchLine]);
+    line.number_rounded = JobLineNumberRounded(cells[kColNumber]);
     line.number = RoundToInt16(*value);
   }
   line.strict_number = StrictNumber(line.number_text);
@@ -62,7 +62,7 @@ JobLineSpec ReadLine(const JobLineTable::Row& cells, std::int32_t row) {
   line.type_name = cells[kColType].Text();
   line.type = FindJobLineType(line.type_name);
   line.options = cells[kColOptions].Text();
-  line.own_batch_file = cells[kColOwnBatchFile].Text();
+  line.own_batch_file = cells[kColOwnProgram].Text();
   line.log_file = cells[kColIntLogFile].Text();
   line.status_file = cells[kColIntErrFile].Text();
   for (std::size_t l = 0; l < kJobLineListCount; ++l) {
@@ -298,7 +298,7 @@ JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count,
 JobSpec BuildJobSpec(const JobDocument& doc) {
   return BuildJobSpec(
       doc.Table, doc.Table.JobLineCount(),
-      {doc.BatchDescription, doc.LogFile, doc.UserFile, doc.LogFileDir, doc.MaxParallelLines});
+      {doc.JobDescription, doc.LogFile, doc.UserFile, doc.LogFileDir, doc.MaxParallelLines});
 }
 
 }  // namespace zeljob

@@ -38,7 +38,7 @@ JobLineTable TableOf(const std::vector<RowCells>& rows) {
   for (const RowCells& cells : rows) {
     const std::int32_t r = t.AppendRow();
     for (Cell& c : t.RowAt(r)) c = std::string();
-    t.At(kColBatchLine, r) = cells.number;
+    t.At(kColNumber, r) = cells.number;
     t.At(kColDescription, r) = "line " + cells.number.Text();
     t.At(kColType, r) = cells.type;
     t.At(kColActive, r) = cells.active;
@@ -249,7 +249,7 @@ TEST(JobSpec, TypesAndTheirFiles) {
                                 {"20", "true", "", "false", "", "", "User Batchfile"},
                                 {"30", "true", "", "false", "", "", "Stage loader"},
                                 {"40", "false", "", "false", "", "", "nothing"}});
-  table.At(kColOwnBatchFile, 1) = "/opt/load.sh";
+  table.At(kColOwnProgram, 1) = "/opt/load.sh";
   table.At(kColIntLogFile, 1) = "load.log";
   table.At(kColIntErrFile, 1) = "load.status";
   table.At(kColOptions, 1) = "-x 1";
