@@ -133,7 +133,7 @@ struct JobSpec {
 
 // The spec of rows 0..row_count-1 of `table` (at most its capacity) under `header`.
 JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count,
-                     const JobSpecHeader& header);
+                     const JobSpecHeader& header = {});
 // The spec of the job `doc` holds: its header and every row in use.
 JobSpec BuildJobSpec(const JobDocument& doc);
 
