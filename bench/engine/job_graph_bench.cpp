@@ -44,7 +44,8 @@ void Picture(benchmark::State& state, GraphLayoutEngine engine) {
   const JobLineTable table = MakeJob(static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const JobGraph graph = BuildJobGraph(BuildJobSpec(table, table.JobLineCount()));
+    const JobGraph graph =
+        BuildJobGraph(BuildJobSpec(table, table.JobLineCount(), {}, JobSpecFindings::kLeaveOut));
     const JobGraphLayout layout = LayOutJobGraph(graph, engine);
     // Without its module the dot layout falls back to the layered one: not the figure asked for.
     if (layout.engine != engine) {

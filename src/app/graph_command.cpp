@@ -31,7 +31,7 @@ std::optional<int> HandleGraphCommand(const std::string& command_text) {
     PrintEventLine("the job file " + path + " cannot be loaded: " + why);
     return kExitNoJob;
   }
-  const JobGraph graph = BuildJobGraph(BuildJobSpec(doc));
+  const JobGraph graph = BuildJobGraph(BuildJobSpec(doc, JobSpecFindings::kLeaveOut));
   const std::string svg = JobGraphSvg(graph, LayOutJobGraph(graph));
   errno = 0;
   const bool written =

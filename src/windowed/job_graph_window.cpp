@@ -253,7 +253,7 @@ JobGraphWindow::JobGraphWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
 void JobGraphWindow::Draw(const JobLineTable& table, std::int16_t row_count,
                           const std::string& job_file) {
   job_file_ = job_file;
-  graph_ = BuildJobGraph(BuildJobSpec(table, row_count));
+  graph_ = BuildJobGraph(BuildJobSpec(table, row_count, {}, JobSpecFindings::kLeaveOut));
   layout_ = LayOutJobGraph(graph_);
   out_of_date_ = false;
   BuildScene();
