@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -21,11 +22,11 @@ void Warn(const std::string& prompt, const std::string& title) {
   ShowMessage(prompt, title, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
-bool LineExists(std::int64_t number, const JobLineSource& lines) {
-  for (std::int16_t r = static_cast<std::int16_t>(lines.LineCount() - 1); r >= 0; --r) {
-    if (lines.LineNumberAt(r) == number) return true;
-  }
-  return false;
+// Whether a line of the job carries `number` as the table reads it (0 for a line without one).
+bool LineExists(std::int64_t number, const JobSpec& job) {
+  return std::any_of(job.lines.begin(), job.lines.end(), [number](const JobLineSpec& line) {
+    return line.number_rounded.value_or(0) == number;
+  });
 }
 
 // The ordering rule of a check name for item n on line c; true for a name without a rule.
@@ -52,7 +53,7 @@ std::optional<std::uint64_t> JobLineNumberOfField(const std::string& text) {
   return ParseDigits(text);
 }
 
-bool CheckLineNumber(LineNumberField& field, const JobLineSource& lines) {
+bool CheckLineNumber(LineNumberField& field, const JobSpec& job) {
   if (TrimBlanks(field.text).empty()) {
     Warn("Please fill Job Line", "Job Line");
     return false;
@@ -64,7 +65,7 @@ bool CheckLineNumber(LineNumberField& field, const JobLineSource& lines) {
     return false;
   }
   const auto number = static_cast<std::int64_t>(*n);
-  if (number != field.old_number && LineExists(number, lines)) {
+  if (number != field.old_number && LineExists(number, job)) {
     Warn("This Job Line number already exists", "Job Line");
     field.text = field.old_text;
     return false;
@@ -88,7 +89,7 @@ struct ItemProblem {
 };
 
 std::optional<ItemProblem> ProblemOf(std::int64_t c, const std::string& item,
-                                     const std::string& check_name, const JobLineSource& lines) {
+                                     const std::string& check_name, const JobSpec& job) {
   if (item.find(' ') != std::string::npos)
     return ItemProblem{"Job Line Numbers must be separated with commas !",
                        item + ": numbers must be separated with commas"};
@@ -96,7 +97,7 @@ std::optional<ItemProblem> ProblemOf(std::int64_t c, const std::string& item,
   if (check_name == kCheckWait && n && *n == c)
     return ItemProblem{"Job Line cannot wait for itself !", item + ": the line itself"};
   // An item that is no whole 32-bit number names no job line.
-  if (!n || !LineExists(*n, lines)) {
+  if (!n || !LineExists(*n, job)) {
     const std::string shown = n ? std::to_string(*n) : item;
     const bool in_range = n && *n >= 1 && *n <= kHighestJobLineNumber;
     std::string reason = shown + ": no job line has this number";
@@ -150,7 +151,7 @@ bool RefuseBadItems(const std::vector<BadListItem>& items, const std::string& ch
 
 std::vector<BadListItem> BadListItems(const std::string& current_number,
                                       const std::string& list_text, const std::string& check_name,
-                                      const JobLineSource& lines, const LoadedList& loaded) {
+                                      const JobSpec& job, const LoadedList& loaded) {
   std::vector<BadListItem> bad;
   const std::optional<std::int64_t> c = CurrentNumber(current_number);
   if (!c) return bad;
@@ -159,7 +160,7 @@ std::vector<BadListItem> BadListItems(const std::string& current_number,
     const std::string_view trimmed = TrimBlanks(raw);
     if (trimmed.empty()) continue;
     const std::string item(trimmed);
-    std::optional<ItemProblem> problem = ProblemOf(*c, item, check_name, lines);
+    std::optional<ItemProblem> problem = ProblemOf(*c, item, check_name, job);
     if (!problem) continue;
     BadListItem b;
     b.offset = static_cast<std::size_t>(trimmed.data() - list_text.data());
@@ -177,16 +178,16 @@ std::vector<BadListItem> BadListItems(const std::string& current_number,
 }
 
 bool CheckStringWithLines(const std::string& current_number, const std::string& list_text,
-                          const std::string& check_name, const JobLineSource& lines) {
-  return RefuseBadItems(BadListItems(current_number, list_text, check_name, lines), check_name);
+                          const std::string& check_name, const JobSpec& job) {
+  return RefuseBadItems(BadListItems(current_number, list_text, check_name, job), check_name);
 }
 
 std::optional<BadListItem> CheckListOnOk(const std::string& current_number,
                                          const std::string& list_text,
-                                         const std::string& check_name, const JobLineSource& lines,
+                                         const std::string& check_name, const JobSpec& job,
                                          const LoadedList& loaded) {
   const std::vector<BadListItem> bad =
-      BadListItems(current_number, list_text, check_name, lines, loaded);
+      BadListItems(current_number, list_text, check_name, job, loaded);
   if (!RefuseBadItems(bad, check_name)) {
     for (const BadListItem& item : bad)
       if (!item.tolerated) return item;
@@ -202,11 +203,11 @@ std::optional<BadListItem> CheckListOnOk(const std::string& current_number,
 }
 
 bool ListItemOkay(const std::string& current_number, std::string& list_item,
-                  const std::string& check_name, const JobLineSource& lines) {
+                  const std::string& check_name, const JobSpec& job) {
   list_item = std::string(TrimBlanks(list_item));
   const std::optional<std::int64_t> c = CurrentNumber(current_number);
   if (!c) return true;
-  const std::optional<ItemProblem> problem = ProblemOf(*c, list_item, check_name, lines);
+  const std::optional<ItemProblem> problem = ProblemOf(*c, list_item, check_name, job);
   if (!problem) return true;
   Warn(problem->message, check_name);
   return false;

@@ -1,5 +1,6 @@
-// The checks of one job line in the job line dialog, without widgets: each shows its own
-// message through the message seam when it fails and returns false.
+// The checks of one job line in the job line dialog, without widgets, against the job's other
+// lines as its JobSpec holds them: each shows its own message through the message seam when it
+// fails and returns false.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/job_line_source.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 
@@ -30,13 +31,13 @@ std::optional<std::uint64_t> JobLineNumberOfField(const std::string& text);
 
 // The field must hold a number from 1 to 32767 (what a run runs) that no other line has; on a
 // bad number the field's text goes back to old_text.
-bool CheckLineNumber(LineNumberField& field, const JobLineSource& lines);
+bool CheckLineNumber(LineNumberField& field, const JobSpec& job);
 bool CheckLineType(const std::string& type_text);
 // A comma-separated list of existing job line numbers that keep the ordering rule of
 // `check_name` against the current line's number; at most one message: the first bad item's,
 // with every bad item named in its detail.
 bool CheckStringWithLines(const std::string& current_number, const std::string& list_text,
-                          const std::string& check_name, const JobLineSource& lines);
+                          const std::string& check_name, const JobSpec& job);
 // One item of a job line list that its check does not take, with where it stands in the list.
 struct BadListItem {
   std::size_t offset = 0;  // of the trimmed item in the list's text (bytes)
@@ -57,19 +58,19 @@ struct LoadedList {
 // Every item of the list that its check does not take, in list order.
 std::vector<BadListItem> BadListItems(const std::string& current_number,
                                       const std::string& list_text, const std::string& check_name,
-                                      const JobLineSource& lines, const LoadedList& loaded = {});
+                                      const JobSpec& job, const LoadedList& loaded = {});
 
 // The list check as OK runs it: one box for the items it refuses (the first one's message, every
 // one named in the detail), else one warning for the items it only tolerates. The first refused
 // item, or nothing when the list is taken.
 std::optional<BadListItem> CheckListOnOk(const std::string& current_number,
                                          const std::string& list_text,
-                                         const std::string& check_name, const JobLineSource& lines,
+                                         const std::string& check_name, const JobSpec& job,
                                          const LoadedList& loaded);
 
 // One item of such a list; `list_item` is trimmed in place.
 bool ListItemOkay(const std::string& current_number, std::string& list_item,
-                  const std::string& check_name, const JobLineSource& lines);
+                  const std::string& check_name, const JobSpec& job);
 // A line whose repeat list (on error or on success) names the line itself is run again and
 // again until the job line numbers run out: accepted only when the user says so to a question
 // that says what it means. True when no list names the line, or the user accepts it.

@@ -238,6 +238,7 @@ std::string JobLineDialog::LineNumberText() const {
 }
 
 bool JobLineDialog::ShowModal() {
+  job_.reset();
   exec();
   return changed_;
 }
@@ -379,9 +380,10 @@ void JobLineDialog::RefocusLater(QWidget* field) {
 }
 
 FieldCheckContext JobLineDialog::CheckContext(int column) const {
-  return FieldCheckContext{lines_,           Value(kColNumber),    old_number_,
-                           old_number_text_, entry_texts_[column], TypeText(),
-                           loaded_values_};
+  if (!job_) job_ = lines_.Spec();
+  return FieldCheckContext{
+      *job_,      Value(kColNumber), old_number_, old_number_text_, entry_texts_[column],
+      TypeText(), loaded_values_};
 }
 
 void JobLineDialog::FocusLeft(const JobLineField& field) {

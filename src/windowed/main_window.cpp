@@ -491,6 +491,10 @@ std::int32_t MainWindow::LineNumberAt(std::int16_t index) const {
   return doc_.Table.LineNumberAt(index);
 }
 
+JobSpec MainWindow::Spec() const {
+  return BuildJobSpec(doc_);
+}
+
 void MainWindow::ResetTable(const std::function<void()>& change) {
   model_->ResetWith(change);
   SelectGridRow(0);

@@ -75,6 +75,7 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   // JobLineSource: the job lines the dialog checks numbers against.
   std::int16_t LineCount() const override;
   std::int32_t LineNumberAt(std::int16_t index) const override;
+  JobSpec Spec() const override;
 
   // Commands (menu items, toolbar buttons, the grid's double-click).
   void NewJob();
