@@ -30,9 +30,9 @@ zeljob::RunRecord WideRecord() {
     l.number = nr;
     l.description = "Load staging table " + std::to_string(nr);
     l.type = "Stage Loader";
-    l.state = nr % 3 == 0 ? "running" : "ok";
+    l.state = nr % 3 == 0 ? zeljob::LineState::Running : zeljob::LineState::Ok;
     l.start = r.start;
-    if (l.state == "ok") l.end = r.start;
+    if (l.state == zeljob::LineState::Ok) l.end = r.start;
     l.log_file = prefix + std::to_string(nr) + "StageLoad_Log.txt";
     l.status_file = prefix + std::to_string(nr) + "StageLoad_Stat.txt";
     r.lines.push_back(l);

@@ -1,6 +1,4 @@
-#include "engine/run_record_reader.h"
-
-#include <sys/stat.h>
+#include "engine/run_record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +7,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/trusted_file.h"
 #include "util/iso_time.h"
 #include "util/json_reader.h"
 
@@ -26,12 +23,17 @@ const std::vector<std::string> kRunStates = {"running", "finished", "stopped"};
 const std::vector<std::string> kExecutors = {"local", "slurm"};
 const std::vector<std::string> kResults = {"Finished without errors", "Finished with error(s)",
                                            "Finished with fatal error"};
-const std::vector<std::string> kLineStates = {"waiting",         "running", "ok",
-                                              "failed",          "skipped", "not run",
-                                              "failed to start", "ended",   "reused"};
-// The states of a line that has ended: its end is known.
-const std::vector<std::string> kEndedStates = {"ok", "failed", "reused", "ended",
-                                               "failed to start"};
+// The states a record's word names, in the order a refusal lists their words.
+constexpr LineState kLineStates[] = {
+    LineState::Waiting,       LineState::Running, LineState::Ok,
+    LineState::Failed,        LineState::Skipped, LineState::NotRun,
+    LineState::FailedToStart, LineState::Ended,   LineState::Reused};
+
+// A line in this state has ended: its end is known.
+bool HasEnded(LineState state) {
+  return state == LineState::Ok || state == LineState::Failed || state == LineState::Reused ||
+         state == LineState::Ended || state == LineState::FailedToStart;
+}
 
 bool In(const std::vector<std::string>& list, const std::string& value) {
   for (const std::string& item : list) {
@@ -89,10 +91,11 @@ bool JobLineRoots(const std::vector<RecordLine>& lines,
 // The checks of one record; the first that fails names its field in `reason`.
 class Checker {
  public:
-  explicit Checker(std::string& reason) : reason_(reason) {}
+  explicit Checker(RecordRefusal& refusal) : refusal_(refusal) {}
 
   bool Fail(const std::string& field, const std::string& what) {
-    reason_ = "is no valid run record: " + field + " " + what;
+    refusal_.fault = RecordFault::kBadField;
+    refusal_.reason = "is no valid run record: " + field + " " + what;
     return false;
   }
 
@@ -173,6 +176,20 @@ class Checker {
     return true;
   }
 
+  bool State(const JsonValue* v, const std::string& field, LineState& out) {
+    if (!Required(v, field)) return false;
+    const std::optional<LineState> state =
+        v->type == Type::kString ? LineStateOfRecordWord(v->text) : std::nullopt;
+    if (!state) {
+      std::string words;
+      for (const LineState s : kLineStates)
+        words += (words.empty() ? "" : ", ") + std::string(RecordWord(s));
+      return Fail(field, "is not one of: " + words);
+    }
+    out = *state;
+    return true;
+  }
+
   bool RunId(const JsonValue* v, const std::string& field, std::string& out) {
     if (!Text(v, field, out)) return false;
     const std::string prefix = "TarkJob~";
@@ -211,8 +228,8 @@ class Checker {
     if (!Whole(f[0], at + "number", 1, kHighestLine, number) ||
         !Whole(f[1], at + "original_number", 0, kHighestLine, original) ||
         !Text(f[2], at + "description", l.description) || !Text(f[3], at + "type", l.type) ||
-        !OneOf(f[4], at + "state", kLineStates, l.state) ||
-        !Time(f[5], at + "start", true, l.start) || !Time(f[6], at + "end", true, l.end))
+        !State(f[4], at + "state", l.state) || !Time(f[5], at + "start", true, l.start) ||
+        !Time(f[6], at + "end", true, l.end))
       return false;
     l.number = static_cast<std::int32_t>(number);
     l.original_number = static_cast<std::int32_t>(original);
@@ -237,9 +254,10 @@ class Checker {
         return false;
       l.pgid_start = static_cast<std::uint64_t>(start);
     }
-    if (l.state == "reused" && f[13] == nullptr) return Required(f[13], at + "taken_from");
-    if (In(kEndedStates, l.state) && l.end.empty())
-      return Fail(at + "end", "is null for a line in the state " + l.state);
+    if (l.state == LineState::Reused && f[13] == nullptr) return Required(f[13], at + "taken_from");
+    if (HasEnded(l.state) && l.end.empty())
+      return Fail(at + "end",
+                  "is null for a line in the state " + std::string(RecordWord(l.state)));
     return true;
   }
 
@@ -268,13 +286,14 @@ class Checker {
   }
 
  private:
-  std::string& reason_;
+  RecordRefusal& refusal_;
 };
 
-bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
-  Checker c(reason);
+bool Record(const JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
+  Checker c(refusal);
   if (doc.type != Type::kObject || doc.StringAt("format") != kRunRecordFormat) {
-    reason = "is not a ZelJob run record";
+    refusal.fault = RecordFault::kNoRecord;
+    refusal.reason = "is not a ZelJob run record";
     return false;
   }
   const JsonValue* version = doc.Find("version");
@@ -283,8 +302,10 @@ bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
     char shown[40] = "none";
     if (version != nullptr && version->type == Type::kNumber)
       std::snprintf(shown, sizeof shown, "%.17g", version->number);
-    reason = std::string("is a ZelJob run record of a version this program does not read (") +
-             shown + "; it reads " + std::to_string(kRunRecordVersion) + ")";
+    refusal.fault = RecordFault::kOtherVersion;
+    refusal.reason =
+        std::string("is a ZelJob run record of a version this program does not read (") + shown +
+        "; it reads " + std::to_string(kRunRecordVersion) + ")";
     return false;
   }
   std::vector<const JsonValue*> f;
@@ -356,33 +377,26 @@ std::size_t RunRecordMemoryBudget(std::size_t text_size) {
   return std::min(16 * text_size, 2 * text_size + kStructure) + (1u << 20);
 }
 
-bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& reason) {
-  std::string error;
-  const std::optional<JsonValue> doc = ParseJson(text, error, RunRecordMemoryBudget(text.size()));
+bool ParseRunRecord(std::string_view text, RunRecord& record, RecordRefusal& refusal) {
+  refusal = {};
+  const std::optional<JsonValue> doc =
+      ParseJson(text, refusal.json_error, RunRecordMemoryBudget(text.size()));
   if (!doc) {
-    reason = "is not a ZelJob run record (no JSON: " + error + ")";
+    refusal.fault = RecordFault::kNoJson;
+    refusal.reason = "is not a ZelJob run record (no JSON: " + refusal.json_error + ")";
     return false;
   }
   RunRecord read;
-  if (!Record(*doc, read, reason)) return false;
+  if (!Record(*doc, read, refusal)) return false;
   record = std::move(read);
   return true;
 }
 
-bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& reason) {
-  std::string text;
-  if (!ReadTrustedFile(path, kRunRecordMaxBytes, text, reason)) {
-    struct stat st {};
-    const std::string owner =
-        ::lstat(path.c_str(), &st) == 0 ? " (owner " + OwnerName(st.st_uid) + ")" : "";
-    reason = "the run record \"" + path + "\"" + owner + " is not used: " + reason;
-    return false;
-  }
-  if (!ParseRunRecord(text, record, reason)) {
-    reason = "\"" + path + "\" " + reason;
-    return false;
-  }
-  return true;
+bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& reason) {
+  RecordRefusal refusal;
+  const bool read = ParseRunRecord(text, record, refusal);
+  if (!read) reason = std::move(refusal.reason);
+  return read;
 }
 
 std::vector<std::int32_t> JobLinesOf(const std::vector<RecordLine>& lines) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/run_record.h"
-#include "engine/run_record_reader.h"
 #include "util/json_reader.h"
 
 namespace zeljob {
@@ -29,7 +28,7 @@ RunRecord Finished() {
   r.run_folder = "/srv/log/20261221_020000/";
   r.admin_report = {"/srv/r/admin.htm", true};
   r.user_report = {"/srv/r/user.htm", false};
-  auto line = [&](std::int32_t nr, std::int32_t original, const char* state) {
+  auto line = [&](std::int32_t nr, std::int32_t original, LineState state) {
     RecordLine l;
     l.number = nr;
     l.original_number = original;
@@ -44,7 +43,8 @@ RunRecord Finished() {
     l.pgid_start = 990000 + static_cast<std::uint64_t>(nr);
     return l;
   };
-  r.lines = {line(10, 0, "ok"), line(20, 0, "failed"), line(30, 20, "ok"), line(40, 0, "reused")};
+  r.lines = {line(10, 0, LineState::Ok), line(20, 0, LineState::Failed),
+             line(30, 20, LineState::Ok), line(40, 0, LineState::Reused)};
   r.lines[1].reason = "the status file says failure";
   r.lines[3].taken_from_run_id = "TarkJob~7";
   r.lines[3].taken_from_record = "/srv/log/20261220_020000/TarkJob~7_Run.json";
@@ -59,7 +59,7 @@ TEST(RunRecordReader, WhatTheWriterWritesReadsBackTheSame) {
   running.reported_end.clear();
   running.result.clear();
   running.exit_status.reset();
-  running.lines[1].state = "running";
+  running.lines[1].state = LineState::Running;
   running.lines[1].end.clear();
   running.job_file = "/srv/caf\xe9 jobs/nightly.xml";  // a path that is not UTF-8
   for (const RunRecord& written : {Finished(), running}) {
@@ -196,7 +196,7 @@ TEST(RunRecordReader, RetryChainsOfEveryLengthAreFollowedOnce) {
     RecordLine l;
     l.number = nr;
     l.original_number = nr == 1 ? 0 : nr - 1;
-    l.state = "failed";
+    l.state = LineState::Failed;
     l.end = r.end;
     r.lines.push_back(l);
   }
@@ -234,7 +234,7 @@ TEST(RunRecordReader, TinyValuesBeyondTheMemoryBudgetAreRefused) {
     full.lines.push_back(l);
     RecordLine b;
     b.number = nr;
-    b.state = "not run";
+    b.state = LineState::NotRun;
     bare.lines.push_back(b);
   }
   for (const RunRecord* r : {&full, &bare}) {
