@@ -75,6 +75,12 @@ class Normaliser:
         for key in ("host", "boot_id", "pid", "pid_start"):
             if key in record:
                 record[key] = f"<{key.upper()}>"
+        # The process group a line's program led is a pid too; whether it is known stays.
+        lines = record.get("lines") if isinstance(record, dict) else None
+        for line in lines if isinstance(lines, list) else []:
+            for key in ("pgid", "pgid_start"):
+                if isinstance(line, dict) and key in line:
+                    line[key] = f"<{key.upper()}>"
         return json.dumps(record, indent=1, sort_keys=True, ensure_ascii=False) + "\n"
 
 
