@@ -210,7 +210,8 @@ bool TakeRecordedInstants(std::string_view record_text, const std::string& run_i
       case RecordFault::kBadField:
         why = "it " + refusal.reason;
         break;
-      default:
+      case RecordFault::kNoRecord:
+      case RecordFault::kNone:
         why = "it is no run record";
         break;
     }
