@@ -11,7 +11,6 @@
 
 #include "engine/earlier_files.h"
 #include "engine/job_run.h"
-#include "engine/run_record_reader.h"
 #include "engine/skip_repeat.h"
 #include "engine/status_file.h"
 #include "engine/stop_request.h"
@@ -145,14 +144,14 @@ ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan,
   const std::vector<std::int32_t> roots = JobLinesOf(record.lines);
   for (std::size_t i = 0; i < record.lines.size(); ++i) {
     const RecordLine& l = record.lines[i];
-    if (l.state != "ok" && l.state != "reused") continue;
+    if (l.state != LineState::Ok && l.state != LineState::Reused) continue;
     // The line's own outcome first; else the first retry copy that ended OK.
     if (l.original_number == 0 || plan.reused.count(roots[i]) == 0)
       plan.reused[roots[i]] = ReuseOf(l, plan);
   }
   for (std::size_t i = 0; i < record.lines.size(); ++i) {
     RecordLine& l = record.lines[i];
-    if (l.state != "running" && l.state != "waiting") continue;
+    if (l.state != LineState::Running && l.state != LineState::Waiting) continue;
     if (plan.reused.count(roots[i]) != 0) continue;
     l.original_number = roots[i];  // from here on: the job line it counts for
     plan.unsettled.push_back(std::move(l));

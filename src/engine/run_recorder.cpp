@@ -19,10 +19,11 @@ namespace zeljob {
 namespace {
 
 // A failed line's state: ended from outside (a stop, a time limit) or failed by itself.
-const char* FailedState(const std::string& note) {
-  if (note.rfind("stopped", 0) == 0 || note.find("time limit") != std::string::npos) return "ended";
-  if (note.rfind("failed to start", 0) == 0) return "failed to start";
-  return "failed";
+LineState FailedState(const std::string& note) {
+  if (note.rfind("stopped", 0) == 0 || note.find("time limit") != std::string::npos)
+    return LineState::Ended;
+  if (note.rfind("failed to start", 0) == 0) return LineState::FailedToStart;
+  return LineState::Failed;
 }
 
 // A line's stamp in the record: the moment its report text names, so that the two agree to
@@ -54,12 +55,12 @@ RecordLine RunRecorder::MakeEntry(const clsJobLine& line, std::int32_t original)
   e.log_file = line.LogFileName();
   e.status_file = line.StatusFileName();
   e.summary_file = line.SummayFileName();
-  if (line.AlreadyRun() && line.IsSkipped()) e.state = "skipped";
+  if (line.AlreadyRun() && line.IsSkipped()) e.state = LineState::Skipped;
   if (const JobRun::EarlierRun* earlier = run_.Earlier(line); earlier != nullptr && resume_) {
     auto it = resume_->reused.find(line.JobLineNr());
     if (it != resume_->reused.end()) {
       const ReusedLine& r = it->second;
-      e.state = "reused";
+      e.state = LineState::Reused;
       e.start = r.start;
       e.end = r.end;
       e.log_file = r.log_file;
@@ -180,24 +181,24 @@ void RunRecorder::SettleLines(const std::string& end) {
   // The records have the last word: a state an event did not carry is set from them.
   for (const auto& [line, at] : index_) {
     RecordLine& e = record_.lines[at];
-    if (e.state == "reused") continue;
+    if (e.state == LineState::Reused) continue;
     if (line->IsRunning()) {
-      e.state = "running";  // left running by a stop
+      e.state = LineState::Running;  // left running by a stop
     } else if (!line->AlreadyRun()) {
-      e.state = "not run";
+      e.state = LineState::NotRun;
     } else if (line->IsSkipped()) {
-      e.state = "skipped";
+      e.state = LineState::Skipped;
     } else if (line->ErrorOccured()) {
       const std::string& note = run_.FailureNote(*line);
-      if (e.state != "failed to start") e.state = FailedState(note);
+      if (e.state != LineState::FailedToStart) e.state = FailedState(note);
       if (!note.empty()) e.reason = note;
     } else {
-      e.state = "ok";
+      e.state = LineState::Ok;
     }
   }
   for (RecordLine& e : record_.lines) {
-    if (e.state == "waiting" || e.state == "running" || e.state == "not run" ||
-        e.state == "skipped")
+    if (e.state == LineState::Waiting || e.state == LineState::Running ||
+        e.state == LineState::NotRun || e.state == LineState::Skipped)
       continue;
     if (e.end.empty()) e.end = end;  // an end no event told of
     if (e.start.empty()) e.start = e.end;
@@ -268,7 +269,7 @@ void RunRecorder::LineStarted(const clsJobLine& line) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
-      e->state = "running";
+      e->state = LineState::Running;
       e->start = StampOf(line.StartingInstant());
       e->pgid = leader_start ? leader : 0;
       e->pgid_start = leader_start.value_or(0);
@@ -283,7 +284,7 @@ void RunRecorder::LineFailedToStart(const clsJobLine& line, const std::string& w
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
-      e->state = "failed to start";
+      e->state = LineState::FailedToStart;
       e->start = StampOf(line.StartingInstant());
       e->end = StampOf(line.StopInstant());
       e->reason = why;
@@ -295,7 +296,7 @@ void RunRecorder::LineFailedToStart(const clsJobLine& line, const std::string& w
 }
 
 void RunRecorder::LineFinished(const clsJobLine& line, bool failed) {
-  const std::string state = failed ? FailedState(run_.FailureNote(line)) : "ok";
+  const LineState state = failed ? FailedState(run_.FailureNote(line)) : LineState::Ok;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
@@ -309,7 +310,7 @@ void RunRecorder::LineFinished(const clsJobLine& line, bool failed) {
   RewriteIfDue();
   if (inner_) {
     inner_->LineFinished(line, failed);
-    inner_->LineRecordedAs(line, state);
+    inner_->LineRecordedAs(line, std::string(RecordWord(state)));
   }
 }
 
@@ -317,7 +318,7 @@ void RunRecorder::LineSkipped(const clsJobLine& line) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
-      e->state = "skipped";
+      e->state = LineState::Skipped;
       Changed();
     }
   }

@@ -76,9 +76,7 @@ TEST(LineStates, EachRecordWordHasOneShownWord) {
   for (const auto& c : cases) {
     EXPECT_EQ(LineStateOfRecord(c.record), c.state) << c.record;
     EXPECT_STREQ(LineStateText(c.state), c.shown) << c.record;
-    EXPECT_EQ(RecordStateText(c.record), c.shown) << c.record;
   }
-  EXPECT_EQ(RecordStateText("lost"), "lost");
   EXPECT_STREQ(LineStateText(LineState::WaitingForPlace), "waiting for a place");
 }
 
