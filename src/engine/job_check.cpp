@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/executor.h"
+#include "engine/executor_setting.h"
 #include "engine/job_plan.h"
 #include "engine/relative_paths.h"
 #include "model/job_line_types.h"

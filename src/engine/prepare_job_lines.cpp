@@ -25,27 +25,31 @@ std::optional<bool> ReadFlag(const Cell& cell) {
   return std::nullopt;
 }
 
-void FillFiles(clsJobLine& line, const JobLineTable::Row& row, const std::string& prefix,
+void FillFiles(LineRunSpec& spec, const JobLineTable::Row& row, const std::string& prefix,
                const std::string& tools) {
-  const JobLineType* type = FindJobLineType(line.ProgramType());
+  const JobLineType* type = FindJobLineType(spec.type);
   if (type == nullptr) return;  // no program: the line fails when it is to start
   if (type->name == kUserBatchfile) {
-    line.SetUserProgramName(row[kColOwnBatchFile].Text());
-    line.SetProgramExecuter(row[kColOwnBatchFile].Text());
-    line.SetLogFileName(row[kColIntLogFile].Text());
-    line.SetStatusFileName(row[kColIntErrFile].Text());
-    line.SetSummayFileName("");
-    line.SetProgramOptions(line.CleanProgramOptions());
+    spec.user_program = row[kColOwnBatchFile].Text();
+    spec.program = row[kColOwnBatchFile].Text();
+    spec.log_file = row[kColIntLogFile].Text();
+    spec.status_file = row[kColIntErrFile].Text();
+    spec.arguments = OptionArguments(spec.options);
     return;
   }
-  line.SetUserProgramName("");
-  line.SetLogFileName(prefix + std::string(type->log_suffix));
-  line.SetStatusFileName(prefix + std::string(type->status_suffix));
-  line.SetSummayFileName(type->summary_suffix.empty() ? std::string()
-                                                      : prefix + std::string(type->summary_suffix));
-  line.SetProgramExecuter(tools + std::string(type->tool));
-  line.SetProgramOptions(BuildToolOptions(line.CleanProgramOptions(), line.SummayFileName(),
-                                          line.StatusFileName(), line.LogFileName()));
+  spec.log_file = prefix + std::string(type->log_suffix);
+  spec.status_file = prefix + std::string(type->status_suffix);
+  spec.summary_file =
+      type->summary_suffix.empty() ? std::string() : prefix + std::string(type->summary_suffix);
+  spec.program = tools + std::string(type->tool);
+  spec.arguments = ToolArguments(spec.options, spec.summary_file, spec.status_file, spec.log_file);
+}
+
+LineList ListOf(const Cell& cell) {
+  LineList list;
+  list.text = std::string(TrimBlanks(cell.Text()));
+  list.numbers = ReadJobLineList(list.text);
+  return list;
 }
 
 bool Reject(JobRun& run, std::string reason) {
@@ -74,34 +78,31 @@ bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
     if (!nr)
       return Reject(
           run, RowName(r) + ": the job line number " + number_text + " is outside -32768 to 32767");
-    clsJobLines::LinePtr line = run.lines.Add(*nr);
-    if (!line)
+    LineRun* line = run.lines.Add(*nr);
+    if (line == nullptr)
       return Reject(run, RowName(r) + ": job line number " + std::to_string(*nr) +
                              " is used by an earlier active row");
-    line->SetJobDescription(row[kColDescription].Text());
-    line->SetProgramType(row[kColType].Text());
-    line->SetCleanProgramOptions(row[kColOptions].Text());
-    line->SetPrecedence(std::string(TrimBlanks(row[kColWait].Text())));
-    line->SetSkipOnError(std::string(TrimBlanks(row[kColSkipOnError].Text())));
-    line->SetSkipOnSuccess(std::string(TrimBlanks(row[kColSkipOnSuccess].Text())));
-    line->SetRepeatOnError(std::string(TrimBlanks(row[kColRepeatOnError].Text())));
-    line->SetRepeatOnSuccess(std::string(TrimBlanks(row[kColRepeatOnSuccess].Text())));
-    line->SetLists({ReadJobLineList(line->Precedence()), ReadJobLineList(line->SkipOnError()),
-                    ReadJobLineList(line->SkipOnSuccess()), ReadJobLineList(line->RepeatOnError()),
-                    ReadJobLineList(line->RepeatOnSuccess())});
+    LineRunSpec& spec = line->spec;
+    spec.description = row[kColDescription].Text();
+    spec.type = row[kColType].Text();
+    spec.options = row[kColOptions].Text();
+    spec.wait_for = ListOf(row[kColWait]);
+    spec.skip_on_error = ListOf(row[kColSkipOnError]);
+    spec.skip_on_success = ListOf(row[kColSkipOnSuccess]);
+    spec.repeat_on_error = ListOf(row[kColRepeatOnError]);
+    spec.repeat_on_success = ListOf(row[kColRepeatOnSuccess]);
     std::optional<bool> stop = ReadFlag(row[kColStopOnError]);
     if (!stop)
       return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): stop_on_error \"" +
                              row[kColStopOnError].Text() + "\" is neither true nor false");
-    line->SetStopOnError(*stop);
+    spec.stop_on_error = *stop;
     const std::optional<std::int32_t> limit = ReadTimeLimit(row[kColTimeLimit].Text());
     if (!limit)
       return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): time_limit \"" +
                              row[kColTimeLimit].Text() +
                              "\" is not a whole number of seconds from 1 to 604800");
-    line->SetTimeLimit(*limit);
-    line->SetOriginalJobLineNr(0);
-    FillFiles(*line, row, run_folder + run_id + "_" + std::to_string(*nr), tools_folder);
+    spec.time_limit = *limit;
+    FillFiles(spec, row, run_folder + run_id + "_" + std::to_string(*nr), tools_folder);
   }
   return true;
 }

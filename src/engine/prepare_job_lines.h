@@ -1,5 +1,5 @@
-// Turning the active rows of the job line table into the run's job line records, each with its
-// program, its full argument text and its log, status and summary file names.
+// Turning the active rows of the job line table into the run's lines, each with its program,
+// its argv and its log, status and summary file names.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "engine/executor_setting.h"
 #include "engine/job_run.h"
 #include "engine/prepare_job_lines.h"
 #include "engine/resume_plan.h"
@@ -51,6 +52,8 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   run.events = control.events;
   run.stop_request = control.stop_request;
   run.registry = RegistrySnapshot::Take();  // read once for the whole run
+  run.clock = control.clock;
+  run.timings = control.timings;
 
   log_dir = log_dir + "/" + RunFolderStamp(LocalTimeNow()) + "/";
   const std::string run_folder = log_dir;
@@ -81,7 +84,12 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
     run.Events().JobRejected(run.fatal_notes.back());
   } else {
     run.max_parallel = *cap;
-    run.executor = Executor(executor, run_id, run_folder);
+    if (control.executor != nullptr) {
+      run.executor = control.executor;
+    } else {
+      run.own_executor = MakeExecutor(executor, run_id, run_folder);
+      run.executor = run.own_executor.get();
+    }
     run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
     if (!PrepareJobLines(table, row_count, run_folder, run_id, run.registry.UtilsPath(), run)) {
       rejected = true;
@@ -100,15 +108,15 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   run.events = &recorder;
   if (!rejected) RunScheduler(run);
   if (control.left_running != nullptr && run.StopRequested()) {
-    for (const clsJobLines::LinePtr& line : run.lines) {
-      if (line->IsRunning())
-        control.left_running->Add({line->JobLineNr(), line->JobDescription(), line->ProcessId()});
+    for (const LineRun& line : run.lines) {
+      if (line.Running())
+        control.left_running->Add({line.spec.number, line.spec.description, line.process});
     }
   }
   std::int16_t status = WriteRunReports(run, description, admin_report, user_report, folder,
                                         run_folder, run_id, start_time);
   // srun processes that outlived their lines have had the report step to end in.
-  run.executor.RemoveEmptyFilesOfEndedSteps();
+  run.Exec().RemoveEmptyFilesOfEndedSteps();
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
   FinishRunRecord(recorder, record_place, run, status);

@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "engine/executor.h"
 #include "engine/left_running.h"
 #include "engine/run_events.h"
 #include "engine/run_folder.h"
+#include "engine/run_timings.h"
 #include "engine/stop_request.h"
 #include "model/job_line_table.h"
 
@@ -27,6 +29,11 @@ struct RunControl {
   LeftRunningLines* left_running = nullptr;
   std::string job_file;                // the job file's absolute path, for the run record
   const ResumePlan* resume = nullptr;  // not owned; the run resumes that run's record
+  // What the run goes by; left empty, the executor of the run's setting, the machine's clock
+  // and the usual grace times. Not owned.
+  Executor* executor = nullptr;
+  const RunClock* clock = nullptr;
+  RunTimings timings;
 };
 
 // Runs the job of rows 0..row_count-1 of `table` (only read) and returns the run status

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/executor.h"
 #include "engine/run_job.h"
+#include "engine/slurm_executor.h"
 #include "support/engine_test_support.h"
 
 namespace zeljob {

@@ -91,16 +91,16 @@ class RecordingEvents : public RunEvents {
  public:
   std::vector<std::string> log;
   void JobRejected(const std::string& reason) override;
-  void LineStarted(const clsJobLine& line) override;
-  void LineWaitsForPlace(const clsJobLine& line) override;
-  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override;
+  void LineStarted(const LineRun& line) override;
+  void LineWaitsForPlace(const LineRun& line) override;
+  void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override;
-  void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
-  void LineFinished(const clsJobLine& line, bool failed) override;
-  void LineSkipped(const clsJobLine& line) override;
-  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
-  void RetryNotPossible(const clsJobLine& original) override;
+  void LineFailedToStart(const LineRun& line, const std::string& why) override;
+  void LineFinished(const LineRun& line, bool failed) override;
+  void LineSkipped(const LineRun& line) override;
+  void RetryCopyAdded(const LineRun& copy, const LineRun& original) override;
+  void RetryNotPossible(const LineRun& original) override;
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
 };
