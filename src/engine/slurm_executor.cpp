@@ -71,7 +71,8 @@ std::string SrunFilePattern(const std::string& path) {
 
 SlurmExecutor::SlurmExecutor(const ExecutorSetting& setting, std::string run_id,
                              std::string run_folder)
-    : run_id_(std::move(run_id)), run_folder_(std::move(run_folder)),
+    : run_id_(std::move(run_id)),
+      run_folder_(std::move(run_folder)),
       current_folder_(CurrentFolder()) {
   if (!IsBlank(setting.srun_arguments))
     srun_extra_ = SplitCommandLineArguments(setting.srun_arguments);
