@@ -10,9 +10,9 @@
 #include <unordered_map>
 
 #include "engine/executor_setting.h"
-#include "engine/job_plan.h"
 #include "engine/relative_paths.h"
 #include "model/job_line_types.h"
+#include "model/job_plan.h"
 #include "model/line_list.h"
 #include "model/run_limits.h"
 #include "platform/program_resolution.h"

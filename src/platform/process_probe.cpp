@@ -18,30 +18,11 @@ std::string ReadProcFile(const std::string& path) {
   return ReadSmallFile(path, 1u << 20);
 }
 
-struct StatFields {
-  pid_t pgid = 0;
-  std::uint64_t start_ticks = 0;
-};
-
-// The process group (field 5) and start time (field 22) of a live process from
-// /proc/<pid>/stat; nothing for a zombie or a process that has gone.
-std::optional<StatFields> ReadStat(const std::string& pid) {
-  const std::string stat = ReadProcFile("/proc/" + pid + "/stat");
-  // The command name in parentheses may hold blanks and parentheses: fields follow the last ')'.
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::size_t pos = close + 2;
-  if (pos >= stat.size() || stat[pos] == 'Z' || stat[pos] == 'X') return std::nullopt;
-  StatFields fields;
-  // Field 3 is the state.
-  for (int field = 3; field < 22; ++field) {
-    pos = stat.find(' ', pos);
-    if (pos == std::string::npos) return std::nullopt;
-    ++pos;
-    if (field == 4) fields.pgid = static_cast<pid_t>(std::strtol(stat.c_str() + pos, nullptr, 10));
-  }
-  fields.start_ticks = std::strtoull(stat.c_str() + pos, nullptr, 10);
-  return fields;
+// A live process's state; nothing for a zombie or a process that has gone.
+std::optional<ProcessState> LiveProcess(pid_t pid) {
+  std::optional<ProcessState> state = ReadProcessState(pid);
+  if (!state || state->state == 'Z' || state->state == 'X') return std::nullopt;
+  return state;
 }
 
 // The real user of a process ("Uid:" in /proc/<pid>/status); nothing when it has gone.
@@ -70,9 +51,9 @@ void ForEachProcess(const Each& each) {
 
 std::optional<std::uint64_t> ProcessStartTicks(pid_t pid) {
   if (pid <= 0) return std::nullopt;
-  const std::optional<StatFields> fields = ReadStat(std::to_string(pid));
-  if (!fields) return std::nullopt;
-  return fields->start_ticks;
+  const std::optional<ProcessState> state = LiveProcess(pid);
+  if (!state) return std::nullopt;
+  return state->start_ticks;
 }
 
 std::string BootId() {
@@ -99,9 +80,9 @@ std::vector<ProcessWithArgument> ProcessesWithArgument(
       if (nul == std::string_view::npos) nul = all.size();
       const std::string_view arg = all.substr(at, nul - at);
       if (wanted(arg)) {
-        const std::optional<StatFields> fields = ReadStat(name);
+        const std::optional<ProcessState> state = LiveProcess(pid);
         const std::optional<uid_t> uid = RealUser(name);
-        if (fields && uid) found.push_back({pid, fields->start_ticks, std::string(arg), *uid});
+        if (state && uid) found.push_back({pid, state->start_ticks, std::string(arg), *uid});
         break;
       }
       at = nul + 1;
@@ -116,10 +97,10 @@ std::vector<ProcessWithArgument> ProcessesWithArgument(
 std::vector<GroupMember> ProcessesInGroups(const std::function<bool(pid_t)>& wanted) {
   std::vector<GroupMember> found;
   ForEachProcess([&](pid_t pid, const std::string& name) {
-    const std::optional<StatFields> fields = ReadStat(name);
-    if (!fields || !wanted(fields->pgid)) return;
+    const std::optional<ProcessState> state = LiveProcess(pid);
+    if (!state || !wanted(state->group)) return;
     if (const std::optional<uid_t> uid = RealUser(name))
-      found.push_back({pid, fields->pgid, fields->start_ticks, *uid});
+      found.push_back({pid, state->group, state->start_ticks, *uid});
   });
   std::sort(found.begin(), found.end(),
             [](const GroupMember& a, const GroupMember& b) { return a.pid < b.pid; });

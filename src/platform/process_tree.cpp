@@ -35,6 +35,9 @@ std::optional<ProcessState> ReadProcessState(pid_t pid) {
   s.parent = static_cast<pid_t>(std::strtol(at, &at, 10));
   s.group = static_cast<pid_t>(std::strtol(at, &at, 10));
   s.session = static_cast<pid_t>(std::strtol(at, &at, 10));
+  // Fields 7 to 21 (terminal, flags, faults, times, priority, nice, threads, ...), then field 22.
+  for (int field = 7; field < 22; ++field) std::strtoll(at, &at, 10);
+  s.start_ticks = std::strtoull(at, &at, 10);
   return s;
 }
 

@@ -1,5 +1,5 @@
 // Reading the tree of processes below this program through /proc: a process's parent, group,
-// session and state, and its children (those of every thread).
+// session, state and start time, and its children (those of every thread).
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +17,7 @@ struct ProcessState {
   pid_t parent = 0;
   pid_t group = 0;
   pid_t session = 0;
+  std::uint64_t start_ticks = 0;  // clock ticks since boot
 };
 // Nothing when there is no such process.
 std::optional<ProcessState> ReadProcessState(pid_t pid);

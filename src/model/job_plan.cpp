@@ -1,4 +1,4 @@
-#include "engine/job_plan.h"
+#include "model/job_plan.h"
 
 #include <algorithm>
 
