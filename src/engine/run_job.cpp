@@ -14,7 +14,6 @@
 #include "engine/run_reports.h"
 #include "engine/run_status.h"
 #include "engine/scheduler.h"
-#include "model/run_limits.h"
 #include "util/local_time.h"
 #include "util/report_time.h"
 
@@ -45,9 +44,10 @@ std::string ClaimRunId(RunFolder& folder, const std::function<std::string()>& dr
   return id;
 }
 
-std::int16_t RunJob(const std::string& description, const std::string& admin_report,
-                    const std::string& user_report, std::string& log_dir, const JobLineTable& table,
-                    std::int16_t row_count, const RunControl& control) {
+std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& control) {
+  const std::string& description = job.description;
+  const std::string& admin_report = job.admin_report;
+  const std::string& user_report = job.user_report;
   JobRun run;
   run.events = control.events;
   run.stop_request = control.stop_request;
@@ -55,7 +55,7 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   run.clock = control.clock;
   run.timings = control.timings;
 
-  log_dir = log_dir + "/" + RunFolderStamp(LocalTimeNow()) + "/";
+  log_dir = job.log_folder + "/" + RunFolderStamp(LocalTimeNow()) + "/";
   const std::string run_folder = log_dir;
   // One level only. An existing folder (two runs in one second) is used only when it is the
   // run's own; one that could not be made leaves the lines to fail, as they write there.
@@ -76,10 +76,10 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
     rejected = true;
     run.fatal_notes.push_back("The job cannot be run: " + executor_problem);
     run.Events().JobRejected(run.fatal_notes.back());
-  } else if (const auto cap = ReadMaxParallelLines(control.max_parallel_lines); !cap) {
+  } else if (const std::optional<std::int32_t> cap = job.max_parallel_lines; !cap) {
     rejected = true;
     run.fatal_notes.push_back("The job cannot be run: MaxParallelLines \"" +
-                              control.max_parallel_lines +
+                              job.max_parallel_lines_text +
                               "\" is not a whole number from 1 to 32767");
     run.Events().JobRejected(run.fatal_notes.back());
   } else {
@@ -91,7 +91,7 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
       run.executor = run.own_executor.get();
     }
     run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
-    if (!PrepareJobLines(table, row_count, run_folder, run_id, run.registry.UtilsPath(), run)) {
+    if (!PrepareJobLines(job, run_folder, run_id, run.registry.UtilsPath(), run)) {
       rejected = true;
       run.Events().JobRejected(run.fatal_notes.back());
     }

@@ -213,7 +213,6 @@ void RunSession::Start() {
     RunControl control;
     control.events = &poster;
     control.stop_request = &stop_;
-    control.max_parallel_lines = input_.max_parallel_lines;
     control.left_running = &left_running_;
     control.job_file = input_.job_file;
     if (input_.resume) {
@@ -229,10 +228,12 @@ void RunSession::Start() {
         });
       });
     }
-    // RunJob sets its copy to the run folder; the editor's field is never touched.
-    std::string run_folder = input_.log_file_dir;
-    RunJob(input_.description, input_.log_file, input_.user_file, run_folder, input_.table,
-           input_.row_count, control);
+    // RunJob sets its own string to the run folder; the editor's field is never touched.
+    const JobSpec job = BuildJobSpec(input_.table, input_.row_count,
+                                     {input_.description, input_.log_file, input_.user_file,
+                                      input_.log_file_dir, input_.max_parallel_lines});
+    std::string run_folder;
+    RunJob(job, run_folder, control);
     const std::vector<std::int16_t> left = left_running_.StillRunning();
     if (!left.empty()) {
       // The run has ended; the lines it left running can still be ended from the monitor.

@@ -59,8 +59,9 @@ class RunTest : public ::testing::Test {
     RunControl control;
     control.events = &events_;
     control.stop_request = &stop_;
-    const std::int16_t status = RunJob("Nightly", dir_ / "admin.htm", dir_ / "user.htm",
-                                       run_folder_, table, table.JobLineCount(), control);
+    const std::int16_t status = RunJob(
+        test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, ""}),
+        run_folder_, control);
     admin_ = test::ReadReportInput(test::FindInFolder(run_folder_, "_RepDef.txt"));
     user_ = test::ReadReportInput(test::FindInFolder(run_folder_, "_UserDef.txt"));
     trace_ = test::ReadTrace(trace());
@@ -222,7 +223,9 @@ TEST_F(RunTest, QuotesInTheLogDirectoryCannotChangeToolArguments) {
   load.options = "-sleep 10";
   JobLineTable table = test::MakeTable({load});
   std::string run_folder = odd;
-  EXPECT_EQ(RunJob("Odd", dir_ / "a.htm", dir_ / "u.htm", run_folder, table, 1), 0);
+  EXPECT_EQ(RunJob(test::JobOf(table, {"Odd", dir_ / "a.htm", dir_ / "u.htm", run_folder, ""}),
+                   run_folder),
+            0);
   const std::string admin_input = test::FindInFolder(run_folder, "_RepDef.txt");
   ASSERT_FALSE(admin_input.empty());
   const std::string prefix = admin_input.substr(0, admin_input.size() - 10);
@@ -259,7 +262,9 @@ TEST_F(RunTest, ReportGeneratorGetsInputTemplateAndReportForEachReport) {
   std::string run_folder = dir_ / "log";
   const std::string admin_report = dir_ / "admin report.htm";
   const std::string user_report = "reports/user.htm";  // passed on as it was entered
-  EXPECT_EQ(RunJob("Reports", admin_report, user_report, run_folder, table, 1), 0);
+  EXPECT_EQ(RunJob(test::JobOf(table, {"Reports", admin_report, user_report, run_folder, ""}),
+                   run_folder),
+            0);
   const std::string admin_input = test::FindInFolder(run_folder, "_RepDef.txt");
   const std::string user_input = test::FindInFolder(run_folder, "_UserDef.txt");
   ASSERT_FALSE(admin_input.empty());
@@ -291,7 +296,10 @@ TEST_F(RunTest, BothReportsAreMadeAtTheSameTime) {
   UseToolsFolder(tools + "/");
   JobLineTable table = test::MakeTable({Step("10", "0", "ok")});
   std::string run_folder = dir_ / "log";
-  EXPECT_EQ(RunJob("Reports", dir_ / "admin.htm", dir_ / "user.htm", run_folder, table, 1), 0);
+  EXPECT_EQ(
+      RunJob(test::JobOf(table, {"Reports", dir_ / "admin.htm", dir_ / "user.htm", run_folder, ""}),
+             run_folder),
+      0);
   EXPECT_EQ(test::ReadFile(dir_ / "admin.htm"), "made\n");
   EXPECT_EQ(test::ReadFile(dir_ / "user.htm"), "made\n");
 }

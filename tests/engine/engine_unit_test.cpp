@@ -201,7 +201,7 @@ TEST_F(PrepareTest, ToolLinesGetRunFolderFilesAndQuotedArguments) {
       Row("abc", [](LineSpec& l) { l.active = "false"; }),
   });
   JobRun run;
-  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~815", kTools, run));
+  ASSERT_TRUE(PrepareJobLines(test::JobOf(table, {}), "/r/", "TarkJob~815", kTools, run));
   ASSERT_EQ(run.lines.Size(), 4);
   auto agg = run.lines.Find(10);
   EXPECT_EQ(agg->spec.program, "/opt/nexa/tools/AggRefresh.exe");
@@ -244,7 +244,7 @@ TEST_F(PrepareTest, UnpreparableRowsRejectTheWholeJob) {
   for (const Case& c : cases) {
     JobLineTable table = test::MakeTable(c.lines);
     JobRun run;
-    EXPECT_FALSE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~1", kTools, run));
+    EXPECT_FALSE(PrepareJobLines(test::JobOf(table, {}), "/r/", "TarkJob~1", kTools, run));
     EXPECT_EQ(run.lines.Size(), 0u);
     ASSERT_EQ(run.fatal_notes.size(), 1u);
     EXPECT_EQ(run.fatal_notes[0], std::string("The job cannot be run: ") + c.reason);
@@ -271,7 +271,7 @@ TEST_F(PrepareTest, RetryCopiesAreNumberedAboveTheHighestAndNamedRptN) {
           }),
   });
   JobRun run;
-  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~2", kTools, run));
+  ASSERT_TRUE(PrepareJobLines(test::JobOf(table, {}), "/r/", "TarkJob~2", kTools, run));
   auto first = CreateRetryLine(run, *run.lines.Find(10));
   auto second = CreateRetryLine(run, *run.lines.Find(10));
   ASSERT_TRUE(first && second);

@@ -89,10 +89,10 @@ class ControlsTest : public ::testing::Test {
     RunControl control;
     control.events = &events_;
     control.stop_request = &stop_;
-    control.max_parallel_lines = cap;
     control.left_running = left;
-    const std::int16_t status = RunJob("Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder,
-                                       table, table.JobLineCount(), control);
+    const std::int16_t status = RunJob(
+        test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, cap}),
+        run_folder, control);
     admin_ = test::ReadReportInput(test::FindInFolder(run_folder, "_RepDef.txt"));
     trace_ = test::ReadTrace(trace());
     return status;

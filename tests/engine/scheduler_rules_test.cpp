@@ -62,11 +62,11 @@ class RuleTest : public ::testing::Test {
     RunControl control;
     control.events = &events_;
     control.stop_request = &stop_;
-    control.max_parallel_lines = cap;
     control.executor = &fake_;
     control.clock = &fake_;
-    const std::int16_t status = RunJob("Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder,
-                                       table, table.JobLineCount(), control);
+    const std::int16_t status = RunJob(
+        test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, cap}),
+        run_folder, control);
     admin_ = test::ReadReportInput(test::FindInFolder(run_folder, "_RepDef.txt"));
     user_ = test::ReadReportInput(test::FindInFolder(run_folder, "_UserDef.txt"));
     return status;

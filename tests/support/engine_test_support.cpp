@@ -55,6 +55,10 @@ JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
   return table;
 }
 
+JobSpec JobOf(const JobLineTable& table, const JobSpecHeader& header) {
+  return BuildJobSpec(table, table.JobLineCount(), header);
+}
+
 std::string WriteStepScript(const TempDir& dir) {
   const std::string path = dir / "step.sh";
   WriteFile(path,

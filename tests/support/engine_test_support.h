@@ -10,6 +10,7 @@
 
 #include "engine/run_events.h"
 #include "model/job_line_table.h"
+#include "model/job_spec.h"
 #include "support/test_files.h"
 #include "support/zeljob_process.h"
 
@@ -34,6 +35,8 @@ struct LineSpec {
   std::string time_limit;  // left out of the file when empty
 };
 JobLineTable MakeTable(const std::vector<LineSpec>& lines);
+// The job of every row of `table` under `header` (description, reports, log folder, cap).
+JobSpec JobOf(const JobLineTable& table, const JobSpecHeader& header);
 // A line of that number, all else as above; the line with one field changed.
 LineSpec LineOf(std::string nr);
 LineSpec With(LineSpec l, std::string LineSpec::*field, std::string value);
