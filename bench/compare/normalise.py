@@ -75,6 +75,11 @@ class Normaliser:
         for key in ("host", "boot_id", "pid", "pid_start"):
             if key in record:
                 record[key] = f"<{key.upper()}>"
+        # A line's process group is a pid too; whether it was recorded (not 0) is kept.
+        for line in record.get("lines", []) if isinstance(record.get("lines"), list) else []:
+            for key in ("pgid", "pgid_start"):
+                if isinstance(line, dict) and line.get(key):
+                    line[key] = f"<{key.upper()}>"
         return json.dumps(record, indent=1, sort_keys=True, ensure_ascii=False) + "\n"
 
 
