@@ -44,14 +44,4 @@ bool JobRun::StatusUnchangedSinceStart(const LineRun& line) {
   return line.start_stamp == Exec().StampStatus(line.spec.status_file);
 }
 
-std::int32_t JobRun::CopiesNotDone(std::int16_t number) const {
-  const LineRun* line = lines.Find(number);
-  return line == nullptr ? 0 : line->copies_not_done;
-}
-
-std::int32_t JobRun::CopiesMade(std::int16_t number) const {
-  const LineRun* line = lines.Find(number);
-  return line == nullptr ? 0 : static_cast<std::int32_t>(line->copies.size());
-}
-
 }  // namespace zeljob

@@ -55,9 +55,6 @@ struct JobRun {
   // Sets the line's end state and keeps the bookkeeping right; every way a line becomes done
   // ends here.
   void MarkDone(LineRun& line, LineState state);
-  // The number of retry copies of the line of `number` not yet done, and made so far.
-  std::int32_t CopiesNotDone(std::int16_t number) const;
-  std::int32_t CopiesMade(std::int16_t number) const;
   // True while the line's status file is the one that was there when the line started.
   bool StatusUnchangedSinceStart(const LineRun& line);
 

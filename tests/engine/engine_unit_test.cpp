@@ -300,7 +300,8 @@ TEST_F(PrepareTest, RetryCopiesAreNumberedAboveTheHighestAndNamedRptN) {
   auto user = CreateRetryLine(run, *run.lines.Find(20));
   EXPECT_EQ(user->spec.status_file, "/b/e");
   EXPECT_EQ(user->spec.program, "/b/x");
-  EXPECT_EQ(run.CopiesNotDone(10), 2);
+  EXPECT_EQ(run.lines.Find(10)->copies_not_done, 2);
+  EXPECT_EQ(run.lines.Find(10)->copies, (std::vector<std::size_t>{3, 4}));  // their positions
 }
 
 TEST(RetryLine, NoCopyBeyond32767) {
