@@ -210,6 +210,26 @@ def cases():
         line(80, STAGE, "-sleep 100", time_limit=0),
         line(90, STAGE, "-sleep 100", time_limit="1.5"),
     ], max_parallel=0))  # the run refuses the job for its cap
+    # Cells the run and the check read differently: rounded and strict numbers, numbers that
+    # inactive lines share, list items naming nothing or inactive lines, odd flags and limits.
+    add("check_readings", job([
+        line(" 10 ", STAGE, "-sleep 100", repeat_on_success="10,20"),
+        line("12.5", STAGE, "-sleep 100", active=False),
+        line(20, STAGE, "-sleep 100", stop_on_error=" TRUE ", wait=" 10, 12,x,,99999, 15 "),
+        line(20, STAGE, "-sleep 100", active=False),
+        line(25, STAGE, "-sleep 100", stop_on_error="2", skip_on_error="20, 30",
+             time_limit=" 60 "),
+        line(30, STAGE, "-sleep 100", stop_on_error="maybe", time_limit="604801"),
+        line("30.2", STAGE, "-sleep 100", wait="30"),
+        line(40, "User Batchfile", "", own_batch_file="plain.sh", stop_on_error="0"),
+    ], description=" ", max_parallel="x"))
+    add("run_readings", job([
+        line(" 10 ", STAGE, "-sleep 100"),
+        line("20.5", STAGE, "-sleep 100", wait="10", stop_on_error="2"),
+        line(30, STAGE, "-sleep 100", wait="20", stop_on_error="FALSE", time_limit=" 60 "),
+        line(40, STAGE, "-sleep 100", active=False),
+        line(40, AGG, "-sleep 100", wait="20,40,x"),
+    ], max_parallel=" 2 "))
     add("cycle", job([
         line(10, STAGE, "-sleep 100", wait="20"),
         line(20, STAGE, "-sleep 100", wait="10"),

@@ -75,11 +75,17 @@ class Normaliser:
         for key in ("host", "boot_id", "pid", "pid_start"):
             if key in record:
                 record[key] = f"<{key.upper()}>"
-        # A line's process group is a pid too; whether it was recorded (not 0) is kept.
-        for line in record.get("lines", []) if isinstance(record.get("lines"), list) else []:
-            for key in ("pgid", "pgid_start"):
-                if isinstance(line, dict) and line.get(key):
-                    line[key] = f"<{key.upper()}>"
+        # Each line's process group is a pid of its run as well, wherever the record holds it.
+        pending = [record]
+        while pending:
+            value = pending.pop()
+            if isinstance(value, list):
+                pending.extend(value)
+            elif isinstance(value, dict):
+                for key in ("pgid", "pgid_start"):
+                    if key in value:
+                        value[key] = f"<{key.upper()}>"
+                pending.extend(value.values())
         return json.dumps(record, indent=1, sort_keys=True, ensure_ascii=False) + "\n"
 
 

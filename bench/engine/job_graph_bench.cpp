@@ -10,6 +10,7 @@
 #include "graph/job_graph_layout.h"
 #include "graph/job_graph_svg.h"
 #include "model/job_line_table.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 namespace {
@@ -43,7 +44,8 @@ void Picture(benchmark::State& state, GraphLayoutEngine engine) {
   const JobLineTable table = MakeJob(static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const JobGraph graph = BuildJobGraph(table, table.JobLineCount());
+    const JobGraph graph =
+        BuildJobGraph(BuildJobSpec(table, table.JobLineCount(), {}, JobSpecFindings::kLeaveOut));
     const JobGraphLayout layout = LayOutJobGraph(graph, engine);
     // Without its module the dot layout falls back to the layered one: not the figure asked for.
     if (layout.engine != engine) {

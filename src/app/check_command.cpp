@@ -8,6 +8,7 @@
 #include "engine/job_check.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 
@@ -21,8 +22,8 @@ std::optional<int> HandleCheckArgument(const std::string& command_text) {
     PrintEventLine("the job file " + path + " cannot be loaded: " + why);
     return kExitNoJob;
   }
-  doc.CurrentJobFile = path;  // the folder its relative paths are compared with
-  const JobCheck check = CheckJob(doc, CurrentCheckSetting());
+  // The job file's folder is the one its relative paths are compared with.
+  const JobCheck check = CheckJob(BuildJobSpec(doc), path, CurrentCheckSetting());
   std::string out;
   for (const std::string& line : check.Printout()) {
     out += line;

@@ -11,6 +11,7 @@
 #include "graph/job_graph_svg.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
+#include "model/job_spec.h"
 #include "platform/message_box.h"
 
 namespace zeljob {
@@ -30,7 +31,7 @@ std::optional<int> HandleGraphCommand(const std::string& command_text) {
     PrintEventLine("the job file " + path + " cannot be loaded: " + why);
     return kExitNoJob;
   }
-  const JobGraph graph = BuildJobGraph(doc.Table, doc.Table.JobLineCount());
+  const JobGraph graph = BuildJobGraph(BuildJobSpec(doc, JobSpecFindings::kLeaveOut));
   const std::string svg = JobGraphSvg(graph, LayOutJobGraph(graph));
   errno = 0;
   const bool written =

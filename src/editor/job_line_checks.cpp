@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -21,11 +22,11 @@ void Warn(const std::string& prompt, const std::string& title) {
   ShowMessage(prompt, title, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
-bool LineExists(std::int64_t number, const JobLineSource& lines) {
-  for (std::int16_t r = static_cast<std::int16_t>(lines.Get_BatchLine_Count() - 1); r >= 0; --r) {
-    if (lines.Get_BatchLine_Number(r) == number) return true;
-  }
-  return false;
+// Whether a line of the job carries `number` as the table reads it (0 for a line without one).
+bool LineExists(std::int64_t number, const JobSpec& job) {
+  return std::any_of(job.lines.begin(), job.lines.end(), [number](const JobLineSpec& line) {
+    return line.number_rounded.value_or(0) == number;
+  });
 }
 
 // The ordering rule of a check name for item n on line c; true for a name without a rule.
@@ -52,7 +53,7 @@ std::optional<std::uint64_t> JobLineNumberOfField(const std::string& text) {
   return ParseDigits(text);
 }
 
-bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines) {
+bool Check_BatchLineNr(BatchLineField& field, const JobSpec& job) {
   if (TrimBlanks(field.text).empty()) {
     Warn("Please fill Job Line", "Job Line");
     return false;
@@ -64,7 +65,7 @@ bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines) {
     return false;
   }
   const auto number = static_cast<std::int64_t>(*n);
-  if (number != field.OldBatchLineNr && LineExists(number, lines)) {
+  if (number != field.OldBatchLineNr && LineExists(number, job)) {
     Warn("This Job Line number already exists", "Job Line");
     field.text = field.OldBatchLineText;
     return false;
@@ -88,7 +89,7 @@ struct ItemProblem {
 };
 
 std::optional<ItemProblem> ProblemOf(std::int64_t c, const std::string& item,
-                                     const std::string& TypeOfCheck, const JobLineSource& lines) {
+                                     const std::string& TypeOfCheck, const JobSpec& job) {
   if (item.find(' ') != std::string::npos)
     return ItemProblem{"Job Line Numbers must be separated with commas !",
                        item + ": numbers must be separated with commas"};
@@ -96,7 +97,7 @@ std::optional<ItemProblem> ProblemOf(std::int64_t c, const std::string& item,
   if (TypeOfCheck == kCheckWait && n && *n == c)
     return ItemProblem{"Job Line cannot wait for itself !", item + ": the line itself"};
   // An item that is no whole 32-bit number names no job line.
-  if (!n || !LineExists(*n, lines)) {
+  if (!n || !LineExists(*n, job)) {
     const std::string shown = n ? std::to_string(*n) : item;
     const bool in_range = n && *n >= 1 && *n <= kHighestJobLineNumber;
     std::string reason = shown + ": no job line has this number";
@@ -150,7 +151,7 @@ bool RefuseBadItems(const std::vector<BadListItem>& items, const std::string& Ty
 
 std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
                                       const std::string& StringWithLines,
-                                      const std::string& TypeOfCheck, const JobLineSource& lines,
+                                      const std::string& TypeOfCheck, const JobSpec& job,
                                       const LoadedList& loaded) {
   std::vector<BadListItem> bad;
   const std::optional<std::int64_t> c = CurrentNumber(Current_BatchLineNr);
@@ -160,7 +161,7 @@ std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
     const std::string_view trimmed = TrimBlanks(raw);
     if (trimmed.empty()) continue;
     const std::string item(trimmed);
-    std::optional<ItemProblem> problem = ProblemOf(*c, item, TypeOfCheck, lines);
+    std::optional<ItemProblem> problem = ProblemOf(*c, item, TypeOfCheck, job);
     if (!problem) continue;
     BadListItem b;
     b.offset = static_cast<std::size_t>(trimmed.data() - StringWithLines.data());
@@ -179,17 +180,17 @@ std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
 
 bool CheckStringWithLines(const std::string& Current_BatchLineNr,
                           const std::string& StringWithLines, const std::string& TypeOfCheck,
-                          const JobLineSource& lines) {
-  return RefuseBadItems(BadListItems(Current_BatchLineNr, StringWithLines, TypeOfCheck, lines),
+                          const JobSpec& job) {
+  return RefuseBadItems(BadListItems(Current_BatchLineNr, StringWithLines, TypeOfCheck, job),
                         TypeOfCheck);
 }
 
 std::optional<BadListItem> CheckListOnOk(const std::string& Current_BatchLineNr,
                                          const std::string& StringWithLines,
-                                         const std::string& TypeOfCheck, const JobLineSource& lines,
+                                         const std::string& TypeOfCheck, const JobSpec& job,
                                          const LoadedList& loaded) {
   const std::vector<BadListItem> bad =
-      BadListItems(Current_BatchLineNr, StringWithLines, TypeOfCheck, lines, loaded);
+      BadListItems(Current_BatchLineNr, StringWithLines, TypeOfCheck, job, loaded);
   if (!RefuseBadItems(bad, TypeOfCheck)) {
     for (const BadListItem& item : bad)
       if (!item.tolerated) return item;
@@ -205,11 +206,11 @@ std::optional<BadListItem> CheckListOnOk(const std::string& Current_BatchLineNr,
 }
 
 bool Batchline_Okay(const std::string& Current_BatchLineNr, std::string& sBatchline_Nr,
-                    const std::string& TypeOfCheck, const JobLineSource& lines) {
+                    const std::string& TypeOfCheck, const JobSpec& job) {
   sBatchline_Nr = std::string(TrimBlanks(sBatchline_Nr));
   const std::optional<std::int64_t> c = CurrentNumber(Current_BatchLineNr);
   if (!c) return true;
-  const std::optional<ItemProblem> problem = ProblemOf(*c, sBatchline_Nr, TypeOfCheck, lines);
+  const std::optional<ItemProblem> problem = ProblemOf(*c, sBatchline_Nr, TypeOfCheck, job);
   if (!problem) return true;
   Warn(problem->message, TypeOfCheck);
   return false;

@@ -1,5 +1,6 @@
-// The checks of one job line in the job line dialog, without widgets: each shows its own
-// message through the message seam when it fails and returns false.
+// The checks of one job line in the job line dialog, without widgets, against the job's other
+// lines as its JobSpec holds them: each shows its own message through the message seam when it
+// fails and returns false.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/job_line_source.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 
@@ -30,14 +31,14 @@ std::optional<std::uint64_t> JobLineNumberOfField(const std::string& text);
 
 // The field must hold a number from 1 to 32767 (what a run runs) that no other line has; on a
 // bad number the field's text goes back to OldBatchLineText.
-bool Check_BatchLineNr(BatchLineField& field, const JobLineSource& lines);
+bool Check_BatchLineNr(BatchLineField& field, const JobSpec& job);
 bool Check_BatchLineType(const std::string& type_text);
 // A comma-separated list of existing job line numbers that keep the ordering rule of
 // `TypeOfCheck` against the current line's number; at most one message: the first bad item's,
 // with every bad item named in its detail.
 bool CheckStringWithLines(const std::string& Current_BatchLineNr,
                           const std::string& StringWithLines, const std::string& TypeOfCheck,
-                          const JobLineSource& lines);
+                          const JobSpec& job);
 // One item of a job line list that its check does not take, with where it stands in the list.
 struct BadListItem {
   std::size_t offset = 0;  // of the trimmed item in the list's text (bytes)
@@ -58,7 +59,7 @@ struct LoadedList {
 // Every item of the list that its check does not take, in list order.
 std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
                                       const std::string& StringWithLines,
-                                      const std::string& TypeOfCheck, const JobLineSource& lines,
+                                      const std::string& TypeOfCheck, const JobSpec& job,
                                       const LoadedList& loaded = {});
 
 // The list check as OK runs it: one box for the items it refuses (the first one's message, every
@@ -66,12 +67,12 @@ std::vector<BadListItem> BadListItems(const std::string& Current_BatchLineNr,
 // item, or nothing when the list is taken.
 std::optional<BadListItem> CheckListOnOk(const std::string& Current_BatchLineNr,
                                          const std::string& StringWithLines,
-                                         const std::string& TypeOfCheck, const JobLineSource& lines,
+                                         const std::string& TypeOfCheck, const JobSpec& job,
                                          const LoadedList& loaded);
 
 // One item of such a list; `sBatchline_Nr` is trimmed in place.
 bool Batchline_Okay(const std::string& Current_BatchLineNr, std::string& sBatchline_Nr,
-                    const std::string& TypeOfCheck, const JobLineSource& lines);
+                    const std::string& TypeOfCheck, const JobSpec& job);
 // A line whose repeat list (on error or on success) names the line itself is run again and
 // again until the job line numbers run out: accepted only when the user says so to a question
 // that says what it means. True when no list names the line, or the user accepts it.

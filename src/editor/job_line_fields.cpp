@@ -94,7 +94,7 @@ LeaveOutcome LeaveJobLineNumber(const JobLineField&, const std::string& text,
   const std::string trimmed(TrimBlanks(text));
   if (trimmed.empty()) return {};  // OK reports an empty number
   BatchLineField number{trimmed, context.old_number, context.old_text};
-  if (Check_BatchLineNr(number, context.lines))
+  if (Check_BatchLineNr(number, context.job))
     return {std::to_string(*JobLineNumberOfField(trimmed)), false};  // 007 -> 7
   return {number.text, true};
 }
@@ -122,7 +122,7 @@ OkOutcome OkJobLineList(const JobLineField& field, const std::string& text,
                         const FieldCheckContext& context) {
   const LoadedList loaded{context.loaded[field.column], context.old_number};
   const std::optional<BadListItem> refused =
-      CheckListOnOk(context.batch_line_text, text, field.check_name, context.lines, loaded);
+      CheckListOnOk(context.batch_line_text, text, field.check_name, context.job, loaded);
   if (!refused) return {};
   return {false, refused->offset, refused->length};
 }
@@ -153,7 +153,7 @@ OkOutcome OkBatchFile(const JobLineField&, const std::string& text,
 bool CheckJobLineOnOk(JobLineValues& values, const FieldCheckContext& context,
                       RefusedField* refused) {
   BatchLineField number{values[kColBatchLine], context.old_number, context.old_text};
-  const bool number_ok = Check_BatchLineNr(number, context.lines);
+  const bool number_ok = Check_BatchLineNr(number, context.job);
   values[kColBatchLine] = number.text;
   if (!number_ok) {
     if (refused != nullptr) *refused = RefusedField{kColBatchLine};

@@ -11,6 +11,7 @@
 
 #include "editor/job_line_source.h"
 #include "model/job_line_table.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 
@@ -32,7 +33,7 @@ using JobLineValues = std::array<std::string, JobLineTable::TableColumnCount>;
 
 // What a field's checks know besides the field's own text.
 struct FieldCheckContext {
-  const JobLineSource& lines;
+  const JobSpec& job;            // the job's lines as the checks read them
   std::string batch_line_text;   // the job line number field as it stands
   std::int32_t old_number = -1;  // the number when the dialog was shown; -1 for a new line
   std::string old_text;          // the number field's text when the dialog was shown

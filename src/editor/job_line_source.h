@@ -1,10 +1,12 @@
 // What the job line dialog and its checks need to know about the job's lines: how many there
-// are and the number in each row. The main window implements it over its table.
+// are, the number in each row and the job as its checks read it. The main window implements it
+// over its table.
 #pragma once
 
 #include <cstdint>
 
 #include "model/job_line_table.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 
@@ -14,6 +16,8 @@ class JobLineSource {
   virtual std::int16_t Get_BatchLine_Count() const = 0;
   // The job line number in row `index` (0 to count - 1).
   virtual std::int32_t Get_BatchLine_Number(std::int16_t index) const = 0;
+  // The job's lines as typed values, read now.
+  virtual JobSpec Spec() const = 0;
 };
 
 // The job lines of a JobLineTable (not owned; it must outlive this).
@@ -24,6 +28,7 @@ class TableJobLineSource : public JobLineSource {
   std::int32_t Get_BatchLine_Number(std::int16_t index) const override {
     return table_->Get_BatchLine_Number(index);
   }
+  JobSpec Spec() const override { return BuildJobSpec(*table_, table_->JobLineCount()); }
 
  private:
   const JobLineTable* table_;

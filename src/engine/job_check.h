@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/job_document.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 
@@ -49,8 +50,10 @@ struct CheckSetting {
 // the current folder.
 CheckSetting CurrentCheckSetting();
 
-// The job as `doc` holds it; its CurrentJobFile, when set, is the file whose folder relative
-// paths are compared with.
+// The job as `spec` holds it: the spec's findings on the cells and the check's own on this
+// machine. `job_file`, when set, is the file whose folder relative paths are compared with.
+JobCheck CheckJob(const JobSpec& spec, const std::string& job_file, const CheckSetting& setting);
+// The job as `doc` holds it, its CurrentJobFile as the job file.
 JobCheck CheckJob(const JobDocument& doc, const CheckSetting& setting);
 
 // What the findings mean for a run, in one line: the verdict the editor's window leads with.

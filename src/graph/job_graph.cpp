@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/line_list.h"
-#include "util/text_rules.h"
-
 namespace zeljob {
 namespace {
 
@@ -124,39 +121,34 @@ void CountWaves(JobGraph& g, const std::vector<std::vector<std::int32_t>>& out) 
 
 }  // namespace
 
-JobGraph BuildJobGraph(const JobLineTable& table, std::int16_t row_count) {
+JobGraph BuildJobGraph(const JobSpec& spec) {
   JobGraph g;
-  const std::int32_t rows = std::min<std::int32_t>(row_count, table.TableRowCapacity());
-  g.nodes.reserve(static_cast<std::size_t>(std::max(rows, 0)));
+  g.nodes.reserve(spec.lines.size());
   NodeByNumber by_number;
-  for (std::int32_t r = 0; r < rows; ++r) {
-    const JobLineTable::Row& row = table.RowAt(r);
+  for (const JobLineSpec& line : spec.lines) {
     JobGraphNode node;
-    node.row = r;
-    node.number_text = row[kColBatchLine].Text();
-    if (auto value = ReadWholeNumber(node.number_text)) node.number = RoundToInt16(*value);
-    node.description = row[kColDescription].Text();
-    node.type = row[kColType].Text();
-    node.active = row[kColActive].IsText() && row[kColActive].Text() == "true";
-    if (node.number) by_number.Add(*node.number, r);
+    node.row = line.row;
+    node.number = line.number;
+    node.number_text = line.number_text;
+    node.description = line.description;
+    node.type = line.type_name;
+    node.active = line.active;
+    if (node.number) by_number.Add(*node.number, static_cast<std::int32_t>(g.nodes.size()));
     g.nodes.push_back(std::move(node));
   }
-  struct ListColumn {
-    int column;
-    JobGraphEdgeKind kind;
-  };
-  constexpr ListColumn kLists[] = {
-      {kColWait, JobGraphEdgeKind::kWait},
-      {kColSkipOnError, JobGraphEdgeKind::kSkipOnError},
-      {kColSkipOnSuccess, JobGraphEdgeKind::kSkipOnSuccess},
-      {kColRepeatOnError, JobGraphEdgeKind::kRepeatOnError},
-      {kColRepeatOnSuccess, JobGraphEdgeKind::kRepeatOnSuccess},
+  constexpr std::pair<JobLineList, JobGraphEdgeKind> kLists[] = {
+      {JobLineList::kWait, JobGraphEdgeKind::kWait},
+      {JobLineList::kSkipOnError, JobGraphEdgeKind::kSkipOnError},
+      {JobLineList::kSkipOnSuccess, JobGraphEdgeKind::kSkipOnSuccess},
+      {JobLineList::kRepeatOnError, JobGraphEdgeKind::kRepeatOnError},
+      {JobLineList::kRepeatOnSuccess, JobGraphEdgeKind::kRepeatOnSuccess},
   };
   std::vector<std::int32_t> named;
-  for (std::int32_t r = 0; r < rows; ++r) {
-    for (const ListColumn& list : kLists) {
+  for (std::size_t n = 0; n < spec.lines.size(); ++n) {
+    const auto self = static_cast<std::int32_t>(n);
+    for (const auto& [list, kind] : kLists) {
       named.clear();
-      for (std::int16_t number : ReadJobLineList(table.RowAt(r)[list.column].Text())) {
+      for (std::int16_t number : spec.lines[n].List(list)) {
         const std::int32_t other = by_number.Find(number);
         // A line named twice gets one arrow.
         if (other != kNoNode && std::find(named.begin(), named.end(), other) == named.end())
@@ -164,9 +156,9 @@ JobGraph BuildJobGraph(const JobLineTable& table, std::int16_t row_count) {
       }
       for (std::int32_t other : named) {
         JobGraphEdge e;
-        e.kind = list.kind;
-        e.from = list.kind == JobGraphEdgeKind::kWait ? other : r;
-        e.to = list.kind == JobGraphEdgeKind::kWait ? r : other;
+        e.kind = kind;
+        e.from = kind == JobGraphEdgeKind::kWait ? other : self;
+        e.to = kind == JobGraphEdgeKind::kWait ? self : other;
         e.in_effect = g.nodes[e.from].active && g.nodes[e.to].active;
         g.edges.push_back(e);
       }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/job_line_table.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 
@@ -52,8 +52,9 @@ struct JobGraph {
   bool has_cycle = false;
 };
 
-// The graph of rows 0..row_count-1. A list item that names no line of the table is left out,
-// as a run passes it over; an item naming a number that two rows carry names the first of them.
-JobGraph BuildJobGraph(const JobLineTable& table, std::int16_t row_count);
+// The graph of every line of the spec, by the numbers a run reads. A list item that names no
+// line is left out, as a run passes it over; an item naming a number that two lines carry names
+// the first of them.
+JobGraph BuildJobGraph(const JobSpec& spec);
 
 }  // namespace zeljob

@@ -88,7 +88,7 @@ class Builder {
     spec_.max_parallel_lines = ReadMaxParallelLines(header.max_parallel_lines);
   }
 
-  JobSpec Build();
+  JobSpec Build(JobSpecFindings findings);
 
  private:
   void Job(Severity severity, Topic topic, std::string text) {
@@ -192,7 +192,16 @@ void Builder::NumberLines() {
 }
 
 void Builder::CheckList(const JobLineSpec& line, std::size_t list) {
-  for (std::string_view item : SplitJobLineList(line.list_texts[list])) {
+  // Most lists name active lines only: every item read as a number, each naming one of them.
+  const std::string& text = line.list_texts[list];
+  const std::vector<std::int16_t>& numbers = line.lists[list];
+  const std::size_t items = text.empty() ? 0 : std::count(text.begin(), text.end(), ',') + 1;
+  if (numbers.size() == items &&
+      std::all_of(numbers.begin(), numbers.end(), [this](std::int16_t nr) {
+        return nr >= 0 && active_line_[static_cast<std::size_t>(nr)] != kNone;
+      }))
+    return;
+  for (std::string_view item : SplitJobLineList(text)) {
     const std::optional<std::int16_t> nr = ListItemNumber(item);
     if (nr && *nr >= 0 && active_line_[static_cast<std::size_t>(*nr)] != kNone) continue;
     const std::string shown(TrimBlanks(item));
@@ -266,15 +275,17 @@ void Builder::PlanWaits() {
   }
 }
 
-JobSpec Builder::Build() {
+JobSpec Builder::Build(JobSpecFindings findings) {
   spec_.lines.reserve(static_cast<std::size_t>(std::max(rows_, 0)));
   std::vector<char> taken(65536, 0);  // the run's numbers of the active rows so far
   for (std::int32_t r = 0; r < rows_; ++r) {
     JobLineSpec& line = spec_.lines.emplace_back(ReadLine(table_.RowAt(r), r));
-    if (!line.active) continue;
+    // The run refuses the job at its first such row: what follows it is never prepared.
+    if (!line.active || !spec_.run_rejection.empty()) continue;
     RejectForRun(line, taken);
-    if (spec_.run_rejection.empty()) spec_.run_rejection = line.run_rejection;
+    spec_.run_rejection = line.run_rejection;
   }
+  if (findings == JobSpecFindings::kLeaveOut) return std::move(spec_);
   CheckHeader();
   NumberLines();
   for (const JobLineSpec& line : spec_.lines)
@@ -290,15 +301,16 @@ JobSpec Builder::Build() {
 
 }  // namespace
 
-JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count,
-                     const JobSpecHeader& header) {
-  return Builder(table, row_count, header).Build();
+JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count, const JobSpecHeader& header,
+                     JobSpecFindings findings) {
+  return Builder(table, row_count, header).Build(findings);
 }
 
-JobSpec BuildJobSpec(const JobDocument& doc) {
+JobSpec BuildJobSpec(const JobDocument& doc, JobSpecFindings findings) {
   return BuildJobSpec(
       doc.Table, doc.Table.JobLineCount(),
-      {doc.BatchDescription, doc.LogFile, doc.UserFile, doc.LogFileDir, doc.MaxParallelLines});
+      {doc.BatchDescription, doc.LogFile, doc.UserFile, doc.LogFileDir, doc.MaxParallelLines},
+      findings);
 }
 
 }  // namespace zeljob

@@ -89,8 +89,8 @@ struct JobLineSpec {
   std::optional<std::int32_t> time_limit;  // seconds, 0 for none; nothing: no valid limit
   bool active = false;                     // the active cell is exactly "true"
 
-  // Why a run refuses the job at this row ("row 3: ..."), were the rows before it fine; empty
-  // when a run takes it. Only an active row can have one.
+  // Why a run refuses the job at this row ("row 3: ..."); empty when a run takes it. Only the
+  // first active row a run cannot take has one: the run reads no row after it.
   std::string run_rejection;
 
   const std::string& ListText(JobLineList list) const {
@@ -123,7 +123,8 @@ struct JobSpec {
   // The first row's reason why a run refuses the job; empty when a run takes it.
   std::string run_rejection;
 
-  // The check's findings on the cells: the job's first, then by row, each in topic order.
+  // The check's findings on the cells: the job's first, then by row, each in topic order (none
+  // when left out).
   std::vector<JobSpecFinding> findings;
   // The plan of the active lines that have a number of their own: wave k holds the lines that
   // can start once the waves before it are done, in job order. Lines on a cycle of waits, and
@@ -131,10 +132,15 @@ struct JobSpec {
   std::vector<std::vector<std::int16_t>> waves;
 };
 
+// Whether the builder also finds what the check objects to and plans the waves; the picture of
+// a job needs neither, and leaves them out so that a large job draws as fast as before.
+enum class JobSpecFindings { kFind, kLeaveOut };
+
 // The spec of rows 0..row_count-1 of `table` (at most its capacity) under `header`.
 JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count,
-                     const JobSpecHeader& header);
+                     const JobSpecHeader& header = {},
+                     JobSpecFindings findings = JobSpecFindings::kFind);
 // The spec of the job `doc` holds: its header and every row in use.
-JobSpec BuildJobSpec(const JobDocument& doc);
+JobSpec BuildJobSpec(const JobDocument& doc, JobSpecFindings findings = JobSpecFindings::kFind);
 
 }  // namespace zeljob

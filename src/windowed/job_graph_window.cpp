@@ -25,6 +25,7 @@
 #include "graph/job_graph_legend.h"
 #include "graph/job_graph_style.h"
 #include "graph/job_graph_svg.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 namespace {
@@ -252,7 +253,7 @@ JobGraphWindow::JobGraphWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
 void JobGraphWindow::Draw(const JobLineTable& table, std::int16_t row_count,
                           const std::string& job_file) {
   job_file_ = job_file;
-  graph_ = BuildJobGraph(table, row_count);
+  graph_ = BuildJobGraph(BuildJobSpec(table, row_count, {}, JobSpecFindings::kLeaveOut));
   layout_ = LayOutJobGraph(graph_);
   out_of_date_ = false;
   BuildScene();

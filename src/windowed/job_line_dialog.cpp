@@ -223,6 +223,7 @@ std::string JobLineDialog::BatchLineText() const {
 }
 
 bool JobLineDialog::ShowModal() {
+  job_.reset();
   exec();
   return changed_;
 }
@@ -366,7 +367,8 @@ void JobLineDialog::RefocusLater(QWidget* field) {
 }
 
 FieldCheckContext JobLineDialog::CheckContext(int column) const {
-  return FieldCheckContext{lines_,
+  if (!job_) job_ = lines_.Spec();
+  return FieldCheckContext{*job_,
                            Value(kColBatchLine),
                            old_batch_line_nr_,
                            old_batch_line_text_,

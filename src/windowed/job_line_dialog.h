@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/job_line_commands.h"
@@ -82,6 +83,8 @@ class JobLineDialog : public QDialog, public JobLineDialogPort {
 
   JobLineDialogMemory& memory_;
   const JobLineSource& lines_;
+  // The job's lines as the checks read them: read at the first check of each showing.
+  mutable std::optional<JobSpec> job_;
   std::function<std::string()> log_file_dir_;
 
   bool changed_ = false;

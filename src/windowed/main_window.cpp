@@ -490,6 +490,10 @@ std::int32_t MainWindow::Get_BatchLine_Number(std::int16_t index) const {
   return doc_.Table.Get_BatchLine_Number(index);
 }
 
+JobSpec MainWindow::Spec() const {
+  return BuildJobSpec(doc_);
+}
+
 void MainWindow::ResetTable(const std::function<void()>& change) {
   model_->ResetWith(change);
   SelectGridRow(0);

@@ -72,6 +72,7 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   // JobLineSource: the job lines the dialog checks numbers against.
   std::int16_t Get_BatchLine_Count() const override;
   std::int32_t Get_BatchLine_Number(std::int16_t index) const override;
+  JobSpec Spec() const override;
 
   // Commands (menu items, toolbar buttons, the grid's double-click).
   void NewBatch_Click();

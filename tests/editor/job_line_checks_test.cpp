@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "editor/dialog_test_support.h"
+#include "model/job_spec.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
 
@@ -18,7 +19,7 @@ using Messages = std::vector<std::string>;
 
 TEST(CheckStringWithLines, OrderingExistenceAndForm) {
   const JobLineTable table = TableOf({"20", "30", "40", "50"});
-  const TableJobLineSource lines(table);
+  const JobSpec lines = BuildJobSpec(table, table.JobLineCount());
   struct Case {
     const char* current;
     const char* list;
@@ -76,7 +77,7 @@ TEST(CheckStringWithLines, OrderingExistenceAndForm) {
 // a line loaded so may keep.
 TEST(BadListItems, EveryItemWithItsPlaceAndReason) {
   const JobLineTable table = TableOf({"10", "20", "30", "40", "50"});
-  const TableJobLineSource lines(table);
+  const JobSpec lines = BuildJobSpec(table, table.JobLineCount());
   struct Bad {
     std::string item;  // the text at the item's place
     std::string reason;
@@ -138,7 +139,7 @@ TEST(BadListItems, EveryItemWithItsPlaceAndReason) {
 
 TEST(CheckListOnOk, OneBoxRefusesNamingEveryItemElseOneWarning) {
   const JobLineTable table = TableOf({"10", "20", "30", "40"});
-  const TableJobLineSource lines(table);
+  const JobSpec lines = BuildJobSpec(table, table.JobLineCount());
   {
     testing::ScriptedPresenter presenter;
     const std::optional<BadListItem> refused =
@@ -169,9 +170,10 @@ TEST(CheckStringWithLines, NewLineAgainstChangedLine) {
   const JobLineTable without_40 = TableOf({"30"});
   const JobLineTable with_40 = TableOf({"30", "40"});
   testing::ScriptedPresenter presenter;
-  EXPECT_FALSE(
-      CheckStringWithLines("40", "40", kCheckRepeatOnError, TableJobLineSource(without_40)));
-  EXPECT_TRUE(CheckStringWithLines("40", "40", kCheckRepeatOnError, TableJobLineSource(with_40)));
+  EXPECT_FALSE(CheckStringWithLines("40", "40", kCheckRepeatOnError,
+                                    BuildJobSpec(without_40, without_40.JobLineCount())));
+  EXPECT_TRUE(CheckStringWithLines("40", "40", kCheckRepeatOnError,
+                                   BuildJobSpec(with_40, with_40.JobLineCount())));
   EXPECT_EQ(Texts(presenter.shown),
             Messages{"Repeat JobLine(s) on error: Job Line 40 does not exist !"});
 }
@@ -179,13 +181,13 @@ TEST(CheckStringWithLines, NewLineAgainstChangedLine) {
 TEST(Batchline_Okay, TrimsTheItemInPlace) {
   const JobLineTable table = TableOf({"20"});
   std::string item = "  20  ";
-  EXPECT_TRUE(Batchline_Okay("40", item, kCheckWait, TableJobLineSource(table)));
+  EXPECT_TRUE(Batchline_Okay("40", item, kCheckWait, BuildJobSpec(table, table.JobLineCount())));
   EXPECT_EQ(item, "20");
 }
 
 TEST(Check_BatchLineNr, MessagesAndResets) {
   const JobLineTable table = TableOf({"30", "42"});
-  const TableJobLineSource lines(table);
+  const JobSpec lines = BuildJobSpec(table, table.JobLineCount());
   struct Case {
     const char* text;
     std::int32_t old_nr;

@@ -6,6 +6,7 @@
 
 #include "editor/dialog_test_support.h"
 #include "editor/job_line_dialog_memory.h"
+#include "model/job_spec.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
 
@@ -36,7 +37,7 @@ TEST(JobLineFields, EveryColumnHasOneFieldWithAName) {
 TEST(JobLineFields, LeavingAFieldDecidesItsTextAndFocus) {
   test::TempDir dir;
   const JobLineTable table = TableOf({"10", "20"});
-  const TableJobLineSource lines(table);
+  const JobSpec lines = BuildJobSpec(table, table.JobLineCount());
   struct Case {
     int column;
     std::string text;
@@ -90,7 +91,7 @@ TEST(JobLineFields, LeavingAFieldDecidesItsTextAndFocus) {
 
 TEST(JobLineFields, OkChecksTheNumberFirstThenEveryField) {
   const JobLineTable table = TableOf({"10", "20"});
-  const TableJobLineSource lines(table);
+  const JobSpec lines = BuildJobSpec(table, table.JobLineCount());
   const FieldCheckContext context{lines, "", -1, "", "", "User Batchfile"};
   {
     testing::ScriptedPresenter presenter;

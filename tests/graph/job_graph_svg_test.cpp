@@ -12,6 +12,7 @@
 #include "graph/job_graph_layout.h"
 #include "graph/job_graph_style.h"
 #include "graph/job_graph_svg.h"
+#include "model/job_spec.h"
 #include "support/engine_test_support.h"
 
 namespace zeljob {
@@ -90,7 +91,7 @@ TEST(JobGraphSvg, HostileTextsStayWellFormed) {
            &LineSpec::repeat_on_error, "10"),
   };
   const JobLineTable table = test::MakeTable(job);
-  const JobGraph g = BuildJobGraph(table, table.JobLineCount());
+  const JobGraph g = BuildJobGraph(BuildJobSpec(table, table.JobLineCount()));
   for (GraphLayoutEngine engine : {GraphLayoutEngine::kGraphviz, GraphLayoutEngine::kLayered}) {
     const Parsed p = Parse(JobGraphSvg(g, LayOutJobGraph(g, engine)));
     EXPECT_EQ(p.line_classes,
@@ -109,7 +110,7 @@ TEST(JobGraphSvg, HostileTextsStayWellFormed) {
 
 TEST(JobGraphSvg, EmptyJobIsAPictureToo) {
   const JobLineTable table;
-  const JobGraph g = BuildJobGraph(table, 0);
+  const JobGraph g = BuildJobGraph(BuildJobSpec(table, 0));
   const Parsed p = Parse(JobGraphSvg(g, LayOutJobGraph(g)));
   EXPECT_TRUE(p.line_classes.empty());
   EXPECT_GE(p.width, p.text_right) << "the legend is cut off";
@@ -125,7 +126,7 @@ TEST(JobGraphSvg, ThePictureHoldsTheLegend) {
                         n > 1 ? std::to_string(n * 10 - 10) : std::string()));
   for (const auto* job : {&small, &wide}) {
     const JobLineTable table = test::MakeTable(*job);
-    const JobGraph g = BuildJobGraph(table, table.JobLineCount());
+    const JobGraph g = BuildJobGraph(BuildJobSpec(table, table.JobLineCount()));
     for (GraphLayoutEngine engine : {GraphLayoutEngine::kGraphviz, GraphLayoutEngine::kLayered}) {
       const JobGraphLayout layout = LayOutJobGraph(g, engine);
       const Parsed p = Parse(JobGraphSvg(g, layout));

@@ -7,6 +7,7 @@
 
 #include "graph/job_graph.h"
 #include "graph/job_graph_layout.h"
+#include "model/job_spec.h"
 #include "support/engine_test_support.h"
 
 namespace zeljob {
@@ -18,7 +19,7 @@ using test::With;
 
 JobGraph Graph(const std::vector<LineSpec>& lines) {
   const JobLineTable table = test::MakeTable(lines);
-  return BuildJobGraph(table, table.JobLineCount());
+  return BuildJobGraph(BuildJobSpec(table, table.JobLineCount()));
 }
 
 // The waves of the nodes in row order.

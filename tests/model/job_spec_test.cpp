@@ -114,24 +114,33 @@ TEST(JobSpec, NumbersAsTheRunAndTheCheckReadThem) {
 }
 
 TEST(JobSpec, DuplicateAndInactiveNumbers) {
-  // 10.2 is 10 to the run (a duplicate it refuses) and no number to the check; an inactive row
-  // may share a number.
-  const JobSpec spec = SpecOf({{"10"}, {"20", "false"}, {"20"}, {"10.2"}, {"20"}});
-  EXPECT_EQ(spec.lines[1].run_rejection, "");
-  EXPECT_EQ(spec.lines[2].run_rejection, "");
-  EXPECT_EQ(spec.lines[3].run_rejection,
-            "row 4: job line number 10 is used by an earlier active row");
-  EXPECT_EQ(spec.lines[4].run_rejection,
-            "row 5: job line number 20 is used by an earlier active row");
-  EXPECT_EQ(spec.run_rejection, spec.lines[3].run_rejection);
-  EXPECT_EQ(Findings(spec),
-            (std::vector<std::string>{
-                "line 10.2: error: the job line number \"10.2\" is not a whole number from 1 to "
-                "32767",
-                "line 20: error: job line number 20 is also that of the active line in row 3"}));
-  EXPECT_FALSE(spec.lines[1].active);
-  EXPECT_EQ(spec.lines[1].lenient_number, 20);
-  EXPECT_EQ(spec.waves, (std::vector<std::vector<std::int16_t>>{{10, 20}}));
+  // An inactive row may share a number; 10.2 is 10 to the run (a duplicate it refuses) and no
+  // number to the check. A run refuses the job at its first such row and reads no further.
+  for (const bool duplicate_first : {false, true}) {
+    const std::vector<RowCells> rows =
+        duplicate_first ? std::vector<RowCells>{{"10"}, {"20", "false"}, {"20"}, {"20"}, {"10.2"}}
+                        : std::vector<RowCells>{{"10"}, {"20", "false"}, {"20"}, {"10.2"}, {"20"}};
+    const JobSpec spec = SpecOf(rows);
+    const std::size_t refused = 3;
+    EXPECT_EQ(spec.lines[1].run_rejection, "");
+    EXPECT_EQ(spec.lines[2].run_rejection, "");
+    EXPECT_EQ(spec.lines[refused].run_rejection,
+              duplicate_first ? "row 4: job line number 20 is used by an earlier active row"
+                              : "row 4: job line number 10 is used by an earlier active row");
+    EXPECT_EQ(spec.lines[4].run_rejection, "");
+    EXPECT_EQ(spec.run_rejection, spec.lines[refused].run_rejection);
+    const std::string not_whole =
+        "line 10.2: error: the job line number \"10.2\" is not a whole number from 1 to 32767";
+    const std::string twice =
+        "line 20: error: job line number 20 is also that of the active line in row 3";
+    const std::vector<std::string> expected = duplicate_first
+                                                  ? std::vector<std::string>{twice, not_whole}
+                                                  : std::vector<std::string>{not_whole, twice};
+    EXPECT_EQ(Findings(spec), expected);
+    EXPECT_FALSE(spec.lines[1].active);
+    EXPECT_EQ(spec.lines[1].lenient_number, 20);
+    EXPECT_EQ(spec.waves, (std::vector<std::vector<std::int16_t>>{{10, 20}}));
+  }
 }
 
 TEST(JobSpec, ListsNamingNothingInactiveLinesAndThemselves) {
@@ -268,6 +277,12 @@ TEST(JobSpec, TypesAndTheirFiles) {
                             }));
   // Only the rows in use, and no more than asked for.
   EXPECT_EQ(BuildJobSpec(table, 2, kHeader).lines.size(), 2u);
+  // The picture of a job reads the same lines without the findings.
+  const JobSpec values =
+      BuildJobSpec(table, table.JobLineCount(), kHeader, JobSpecFindings::kLeaveOut);
+  EXPECT_TRUE(values.findings.empty());
+  EXPECT_EQ(values.lines.size(), spec.lines.size());
+  EXPECT_EQ(values.lines[1].own_batch_file, "/opt/load.sh");
 }
 
 }  // namespace
