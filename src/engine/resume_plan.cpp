@@ -51,16 +51,16 @@ bool OwnStatusFile(const RecordLine& line, const ResumePlan& plan) {
 }
 
 // Whether the new run may take the earlier run's files of a reused line; else why not.
-bool MayTakeFiles(const ReusedLine& r, const clsJobLine& line, std::string& why) {
+bool MayTakeFiles(const ReusedLine& r, const LineRun& line, std::string& why) {
   struct File {
     const char* what;
     const std::string& earlier;
     const std::string& own;
   };
   const std::string folder = fs::path(r.from_record).parent_path().string();
-  for (const File& f : {File{"log file", r.log_file, line.LogFileName()},
-                        File{"status file", r.status_file, line.StatusFileName()},
-                        File{"summary file", r.summary_file, line.SummayFileName()}}) {
+  for (const File& f : {File{"log file", r.log_file, line.spec.log_file},
+                        File{"status file", r.status_file, line.spec.status_file},
+                        File{"summary file", r.summary_file, line.spec.summary_file}}) {
     // The job's own choice (a User Batchfile line's files) is the same in the new run.
     if (f.earlier == f.own) continue;
     std::string reason;
@@ -274,27 +274,25 @@ std::string TakenFromText(const ReusedLine& line) {
 }
 
 void ApplyResumePlan(const ResumePlan& plan, JobRun& run) {
-  std::vector<clsJobLine*> reused;
-  for (const clsJobLines::LinePtr& line : run.lines) {
-    auto it = plan.reused.find(line->JobLineNr());
+  std::vector<LineRun*> reused;
+  for (LineRun& line : run.lines) {
+    auto it = plan.reused.find(line.spec.number);
     if (it == plan.reused.end()) continue;
     const ReusedLine& r = it->second;
     std::string why;
-    if (!MayTakeFiles(r, *line, why)) {
-      run.Events().LineNotReused(*line, TakenFromText(r), why);
+    if (!MayTakeFiles(r, line, why)) {
+      run.Events().LineNotReused(line, TakenFromText(r), why);
       continue;
     }
-    line->SetErrorOccured(false);
-    line->SetIsSkipped(false);
-    line->SetStartingTime(ReportStampOfIso(r.start));
-    line->SetStopTime(ReportStampOfIso(r.end));
-    run.earlier[line.get()] = {r.log_file, r.summary_file, TakenFromText(r)};
-    run.MarkDone(*line);
-    run.Events().LineReused(*line, TakenFromText(r));
-    reused.push_back(line.get());
+    line.start = ReportStampOfIso(r.start);
+    line.stop = ReportStampOfIso(r.end);
+    line.earlier = EarlierRun{r.log_file, r.summary_file, TakenFromText(r)};
+    run.MarkDone(line, LineState::Reused);
+    run.Events().LineReused(line, TakenFromText(r));
+    reused.push_back(&line);
   }
   // Done and OK for the rules too: what they skipped on success stays skipped.
-  for (clsJobLine* line : reused) SkipJobLines(line->Lists().skip_on_success, run);
+  for (LineRun* line : reused) SkipJobLines(line->spec.skip_on_success.numbers, run);
 }
 
 }  // namespace zeljob

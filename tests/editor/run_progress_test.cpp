@@ -7,10 +7,11 @@
 namespace zeljob {
 namespace {
 
-clsJobLine Record(int nr, int original = 0) {
-  clsJobLine line(static_cast<std::int16_t>(nr));
-  line.SetOriginalJobLineNr(static_cast<std::int16_t>(original));
-  line.SetJobDescription("d" + std::to_string(nr));
+LineRun Record(int nr, int original = 0) {
+  LineRun line;
+  line.spec.number = static_cast<std::int16_t>(nr);
+  if (original != 0) line.copy_of = static_cast<std::int16_t>(original);
+  line.spec.description = "d" + std::to_string(nr);
   return line;
 }
 

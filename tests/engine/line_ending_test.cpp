@@ -98,8 +98,9 @@ class LineEnding : public ::testing::TestWithParam<std::tuple<Way, Shape>> {
     control.events = &events_;
     control.stop_request = &stop_;
     control.left_running = left;
-    return RunJob("Ending", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, table,
-                  table.JobLineCount(), control);
+    return RunJob(
+        test::JobOf(table, {"Ending", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, ""}),
+        run_folder_, control);
   }
 
   // Every sleeper of the shape has started under its marked name.

@@ -86,8 +86,9 @@ class ReportInputsTest : public testing::Test {
     r.run_folder = dir_ / ("log" + std::to_string(++runs_));
     std::filesystem::create_directory(r.run_folder);
     JobLineTable table = test::MakeTable(lines);
-    r.status = RunJob(description, dir_ / "admin.htm", dir_ / "user.htm", r.run_folder, table,
-                      table.JobLineCount());
+    r.status = RunJob(
+        test::JobOf(table, {description, dir_ / "admin.htm", dir_ / "user.htm", r.run_folder, ""}),
+        r.run_folder);
     r.admin = test::ReadFile(test::FindInFolder(r.run_folder, "_RepDef.txt"));
     r.user = test::ReadFile(test::FindInFolder(r.run_folder, "_UserDef.txt"));
     return r;
