@@ -1,13 +1,12 @@
 // libFuzzer entry for the run record reader: any bytes as a record must be read or refused
 // with a reason, within the reader's memory budget; a record it takes is one the writer writes
-// back to a text that reads the same, and its retry copies lead to a job line each.
+// back to a text that reads back to the same record, and its retry copies lead to a job line each.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "engine/run_record.h"
-#include "engine/run_record_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zeljob;
@@ -26,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = RunRecordText(record);
   RunRecord again;
   if (!ParseRunRecord(written, again, reason)) std::abort();
-  if (RunRecordText(again) != written) std::abort();
+  if (!(again == record) || RunRecordText(again) != written) std::abort();
   return 0;
 }

@@ -15,13 +15,11 @@ namespace {
 // exactly one more line can be done per pass.
 void FillNoStartJob(JobRun& run, int count, bool reverse) {
   for (int nr = 1; nr <= count; ++nr) {
-    auto line = run.lines.Add(static_cast<std::int16_t>(nr));
-    line->SetProgramType("???");
+    LineRun* line = run.lines.Add(static_cast<std::int16_t>(nr));
+    line->spec.type = "???";
     if (reverse && nr < count) {
-      line->SetPrecedence(std::to_string(nr + 1));
-      JobLineLists lists;  // what preparing the run reads from the text
-      lists.wait_for.push_back(static_cast<std::int16_t>(nr + 1));
-      line->SetLists(lists);
+      // What preparing the run reads from the text.
+      line->spec.wait_for = {std::to_string(nr + 1), {static_cast<std::int16_t>(nr + 1)}};
     }
   }
 }
@@ -31,7 +29,7 @@ void BM_NoStartLines(benchmark::State& state) {
     JobRun run;
     FillNoStartJob(run, static_cast<int>(state.range(0)), false);
     RunScheduler(run);
-    benchmark::DoNotOptimize(run.lines.Count());
+    benchmark::DoNotOptimize(run.lines.Size());
   }
   state.SetComplexityN(state.range(0));
 }
@@ -42,7 +40,7 @@ void BM_NoStartLinesOnePerPass(benchmark::State& state) {
     JobRun run;
     FillNoStartJob(run, static_cast<int>(state.range(0)), true);
     RunScheduler(run);
-    benchmark::DoNotOptimize(run.lines.Count());
+    benchmark::DoNotOptimize(run.lines.Size());
   }
   state.SetComplexityN(state.range(0));
 }

@@ -1,6 +1,7 @@
-// The run record of the widest job (32767 lines): its size, the time to make its text and the
+// The run record of the widest job (32767 lines): its size, the time to make its text, the
 // time of one whole rewrite (text, temporary file, rename), which the run does at most once a
-// second.
+// second, and the time to read it back with every check (a resume, Run History, the report
+// generator).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -30,9 +31,9 @@ zeljob::RunRecord WideRecord() {
     l.number = nr;
     l.description = "Load staging table " + std::to_string(nr);
     l.type = "Stage Loader";
-    l.state = nr % 3 == 0 ? "running" : "ok";
+    l.state = nr % 3 == 0 ? zeljob::LineState::Running : zeljob::LineState::Ok;
     l.start = r.start;
-    if (l.state == "ok") l.end = r.start;
+    if (l.state == zeljob::LineState::Ok) l.end = r.start;
     l.log_file = prefix + std::to_string(nr) + "StageLoad_Log.txt";
     l.status_file = prefix + std::to_string(nr) + "StageLoad_Stat.txt";
     r.lines.push_back(l);
@@ -69,6 +70,17 @@ void RecordRewrite32767(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(RecordRewrite32767)->Unit(benchmark::kMillisecond);
+
+void RecordRead32767(benchmark::State& state) {
+  const std::string text = zeljob::RunRecordText(WideRecord());
+  for (auto _ : state) {
+    zeljob::RunRecord read;
+    std::string why;
+    if (!zeljob::ParseRunRecord(text, read, why)) state.SkipWithError(why.c_str());
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(RecordRead32767)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

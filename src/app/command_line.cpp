@@ -92,14 +92,12 @@ std::optional<int> ProcessCommandLine(const std::string& command_text) {
   RunControl control;
   control.events = &events;
   control.stop_request = &g_stop;
-  control.max_parallel_lines = doc.MaxParallelLines;
   LeftRunningLines left_running;
   control.left_running = &left_running;
   control.job_file = AbsolutePath(job_path);
   control.resume = resume ? &plan : nullptr;
-  std::string run_folder = doc.LogFileDir;
-  const std::int16_t status = RunJob(doc.JobDescription, doc.LogFile, doc.UserFile, run_folder,
-                                     doc.Table, doc.Table.JobLineCount(), control);
+  std::string run_folder;
+  const std::int16_t status = RunJob(BuildJobSpec(doc), run_folder, control);
   // A second request that came while the reports were made ends the lines the run left
   // running; the reports said what was true when they were made.
   if (g_stop.Count() >= 2) left_running.EndAll(events);

@@ -14,14 +14,13 @@
 namespace zeljob {
 namespace {
 
-std::string Nr(const clsJobLine& line) {
-  return "line " + std::to_string(line.JobLineNr());
+std::string Nr(const LineRun& line) {
+  return "line " + std::to_string(line.spec.number);
 }
 
-std::string Title(const clsJobLine& line) {
-  if (line.OriginalJobLineNr() != 0)
-    return "retry of line " + std::to_string(line.OriginalJobLineNr());
-  return line.JobDescription() + " (" + line.ProgramType() + ")";
+std::string Title(const LineRun& line) {
+  if (line.OriginalNumber() != 0) return "retry of line " + std::to_string(line.OriginalNumber());
+  return line.spec.description + " (" + line.spec.type + ")";
 }
 
 }  // namespace
@@ -67,59 +66,59 @@ void ConsoleRunEvents::ExecutorChosen(const std::string& executor,
                  (srun_arguments.empty() ? std::string() : " (srun " + srun_arguments + ")"));
 }
 
-void ConsoleRunEvents::LineStarted(const clsJobLine& line) {
+void ConsoleRunEvents::LineStarted(const LineRun& line) {
   PrintEventLine(Nr(line) + " started: " + Title(line));
 }
 
-void ConsoleRunEvents::LineWaitsForPlace(const clsJobLine& line) {
+void ConsoleRunEvents::LineWaitsForPlace(const LineRun& line) {
   PrintEventLine(Nr(line) + " waits for a place (MaxParallelLines): " + Title(line));
 }
 
-void ConsoleRunEvents::LineTimeLimitReached(const clsJobLine& line, const std::string& reason) {
-  limit_reached_[line.JobLineNr()] = reason;
+void ConsoleRunEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
+  limit_reached_[line.spec.number] = reason;
   PrintEventLine(Nr(line) + ": " + reason + "; its processes get SIGTERM, SIGKILL 10 s later");
 }
 
-void ConsoleRunEvents::LineFailedToStart(const clsJobLine& line, const std::string& why) {
+void ConsoleRunEvents::LineFailedToStart(const LineRun& line, const std::string& why) {
   PrintEventLine(Nr(line) + " FAILED to start (" + why + "): " + Title(line));
 }
 
-void ConsoleRunEvents::LineFinished(const clsJobLine& line, bool failed) {
+void ConsoleRunEvents::LineFinished(const LineRun& line, bool failed) {
   // A failed line is told with the record's word for it, which follows at once.
   if (!failed) PrintEventLine(Nr(line) + " finished OK");
 }
 
-void ConsoleRunEvents::LineRecordedAs(const clsJobLine& line, const std::string& state) {
+void ConsoleRunEvents::LineRecordedAs(const LineRun& line, const std::string& state) {
   if (state == "ok") return;
   // One word for a line's state, as the record and the run monitor say it: a line ended by a
   // stop or its time limit is "ended", one that failed by itself "FAILED".
   std::string text = Nr(line) + (state == "ended" ? " ended" : " finished FAILED");
-  if (auto limit = limit_reached_.find(line.JobLineNr()); limit != limit_reached_.end()) {
+  if (auto limit = limit_reached_.find(line.spec.number); limit != limit_reached_.end()) {
     text += " (" + limit->second + ")";
     limit_reached_.erase(limit);
   }
   PrintEventLine(text);
 }
 
-void ConsoleRunEvents::LineSkipped(const clsJobLine& line) {
+void ConsoleRunEvents::LineSkipped(const LineRun& line) {
   PrintEventLine(Nr(line) + " SKIPPED: " + Title(line));
 }
 
-void ConsoleRunEvents::RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) {
-  PrintEventLine("retry copy line " + std::to_string(copy.JobLineNr()) + " of " + Nr(original) +
+void ConsoleRunEvents::RetryCopyAdded(const LineRun& copy, const LineRun& original) {
+  PrintEventLine("retry copy line " + std::to_string(copy.spec.number) + " of " + Nr(original) +
                  " added");
 }
 
-void ConsoleRunEvents::RetryNotPossible(const clsJobLine& original) {
+void ConsoleRunEvents::RetryNotPossible(const LineRun& original) {
   PrintEventLine("no retry copy of " + Nr(original) +
                  ": its number would be above 32767, the line is not repeated");
 }
 
-void ConsoleRunEvents::LineReused(const clsJobLine& line, const std::string& from) {
+void ConsoleRunEvents::LineReused(const LineRun& line, const std::string& from) {
   PrintEventLine(Nr(line) + " ended OK in " + from + ", not started again: " + Title(line));
 }
 
-void ConsoleRunEvents::LineNotReused(const clsJobLine& line, const std::string& from,
+void ConsoleRunEvents::LineNotReused(const LineRun& line, const std::string& from,
                                      const std::string& why) {
   PrintEventLine(Nr(line) + " ended OK in " + from + ", but is started again: " + why + ": " +
                  Title(line));

@@ -15,18 +15,17 @@ class ConsoleRunEvents : public RunEvents {
                      bool usable) override;
   void JobRejected(const std::string& reason) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
-  void LineStarted(const clsJobLine& line) override;
-  void LineWaitsForPlace(const clsJobLine& line) override;
-  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override;
-  void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
-  void LineFinished(const clsJobLine& line, bool failed) override;
-  void LineRecordedAs(const clsJobLine& line, const std::string& state) override;
-  void LineSkipped(const clsJobLine& line) override;
-  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
-  void RetryNotPossible(const clsJobLine& original) override;
-  void LineReused(const clsJobLine& line, const std::string& from) override;
-  void LineNotReused(const clsJobLine& line, const std::string& from,
-                     const std::string& why) override;
+  void LineStarted(const LineRun& line) override;
+  void LineWaitsForPlace(const LineRun& line) override;
+  void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
+  void LineFailedToStart(const LineRun& line, const std::string& why) override;
+  void LineFinished(const LineRun& line, bool failed) override;
+  void LineRecordedAs(const LineRun& line, const std::string& state) override;
+  void LineSkipped(const LineRun& line) override;
+  void RetryCopyAdded(const LineRun& copy, const LineRun& original) override;
+  void RetryNotPossible(const LineRun& original) override;
+  void LineReused(const LineRun& line, const std::string& from) override;
+  void LineNotReused(const LineRun& line, const std::string& from, const std::string& why) override;
   void RunStopped(const std::string& reason) override;
   void LineProcessesLeft(std::int16_t number, const std::string& description, int count) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,

@@ -45,7 +45,7 @@ SortKey LineSortKey(const LineComparison& line, std::size_t position, int column
     case 1:
       return Text(line.line->description);
     case 2:
-      return Text(std::string(RecordStateText(line.line->state)));
+      return Text(LineStateText(line.line->state));
     case 3:
       return Number(line.line->seconds);
     case 4:

@@ -31,10 +31,4 @@ LineState LineStateOfRecord(std::string_view word) {
   return LineStateOfRecordWord(word).value_or(LineState::Waiting);
 }
 
-std::string_view RecordStateText(std::string_view word) {
-  if (const std::optional<LineState> state = LineStateOfRecordWord(word))
-    return LineStateText(*state);
-  return word;
-}
-
 }  // namespace zeljob

@@ -15,7 +15,4 @@ const char* LineStateText(LineState state);
 // The state of a run record's word; Waiting for a word it does not know.
 LineState LineStateOfRecord(std::string_view word);
 
-// The shown word of a run record's word (the word itself when it is not one of the record's).
-std::string_view RecordStateText(std::string_view word);
-
 }  // namespace zeljob

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "engine/resume_plan.h"
-#include "engine/run_record_reader.h"
+#include "engine/run_record.h"
 #include "platform/trusted_file.h"
 #include "util/iso_time.h"
 
@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kRecordSuffix = "_Run.json";
 // The reasons kept for the window's tooltip; a folder full of planted files only adds to the count.
 constexpr std::size_t kMaxReasonsKept = 20;
 
@@ -75,7 +74,7 @@ std::vector<Candidate> Candidates(const std::string& log_dir) {
     for (fs::directory_iterator files(folders->path(), inner), stop; !inner && files != stop;
          files.increment(inner)) {
       const std::string name = files->path().filename().string();
-      if (EndsWith(name, kRecordSuffix) && name[0] != '.') out.push_back({folder, name});
+      if (EndsWith(name, kRunRecordSuffix) && name[0] != '.') out.push_back({folder, name});
     }
   }
   std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
@@ -143,11 +142,12 @@ std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& w
     line.original_number = l.original_number;
     line.description = std::move(l.description);
     line.type = std::move(l.type);
-    line.state = std::move(l.state);
+    line.state = l.state;
     line.reason = std::move(l.reason);
     line.seconds = Seconds(l.start, l.end);
-    if (line.state == "ok" || line.state == "reused") ++run.lines_ok;
-    if (line.state == "failed" || line.state == "failed to start" || line.state == "ended")
+    if (line.state == LineState::Ok || line.state == LineState::Reused) ++run.lines_ok;
+    if (line.state == LineState::Failed || line.state == LineState::FailedToStart ||
+        line.state == LineState::Ended)
       ++run.lines_failed;
     run.lines.push_back(std::move(line));
   }
@@ -224,7 +224,7 @@ std::vector<LineComparison> CompareWithPrevious(const HistoryRun& run, const His
     LineComparison c;
     c.line = &l;
     // A reused line's times are those of the run it was taken from: nothing to compare.
-    if (l.state == "reused") {
+    if (l.state == LineState::Reused) {
       out.push_back(c);
       continue;
     }

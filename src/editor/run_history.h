@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/line_state.h"
+
 namespace zeljob {
 
 struct HistoryLine {
@@ -16,7 +18,7 @@ struct HistoryLine {
   std::int32_t original_number = 0;  // 0 for a line of the job, else the line it repeats
   std::string description;
   std::string type;
-  std::string state;  // as the record gives it: "ok", "failed", "skipped", ...
+  LineState state = LineState::Waiting;  // as the record gives it
   std::string reason;
   std::optional<double> seconds;  // from its start to its end, when it has both
 };

@@ -44,33 +44,33 @@ int RunProgress::Find(std::int32_t number) const {
   return -1;
 }
 
-MonitorLine& RunProgress::Entry(const clsJobLine& line) {
-  const int at = Find(line.JobLineNr());
+MonitorLine& RunProgress::Entry(const LineRun& line) {
+  const int at = Find(line.spec.number);
   if (at >= 0) return lines_[static_cast<std::size_t>(at)];
   // A line the seed did not know (a row whose number the run reads differently): listed last.
   MonitorLine added;
-  added.number = line.JobLineNr();
+  added.number = line.spec.number;
   added.root = added.number;
-  added.description = line.JobDescription();
-  added.type = line.ProgramType();
+  added.description = line.spec.description;
+  added.type = line.spec.type;
   lines_.push_back(std::move(added));
   return lines_.back();
 }
 
-void RunProgress::LineStarted(const clsJobLine& line) {
+void RunProgress::LineStarted(const LineRun& line) {
   MonitorLine& entry = Entry(line);
-  entry.log_file = line.LogFileName();
+  entry.log_file = line.spec.log_file;
   entry.state = LineState::Running;
-  entry.start_time = line.StartingTime();
-  entry.start_instant = line.StartingInstant();
+  entry.start_time = line.start.text;
+  entry.start_instant = line.start.instant;
 }
 
-void RunProgress::LineWaitsForPlace(const clsJobLine& line) {
+void RunProgress::LineWaitsForPlace(const LineRun& line) {
   MonitorLine& entry = Entry(line);
   if (entry.state == LineState::Waiting) entry.state = LineState::WaitingForPlace;
 }
 
-void RunProgress::LineTimeLimitReached(const clsJobLine& line, const std::string& reason) {
+void RunProgress::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
   Entry(line).note = reason;
 }
 
@@ -112,25 +112,25 @@ bool RunProgress::AnyLineRunning() const {
   return !left_running_.empty();
 }
 
-void RunProgress::LineFailedToStart(const clsJobLine& line, const std::string& why) {
+void RunProgress::LineFailedToStart(const LineRun& line, const std::string& why) {
   MonitorLine& entry = Entry(line);
-  entry.log_file = line.LogFileName();
+  entry.log_file = line.spec.log_file;
   entry.state = LineState::FailedToStart;
   entry.note = why;
-  entry.start_time = line.StartingTime();
-  entry.end_time = line.StopTime();
-  entry.start_instant = line.StartingInstant();
-  entry.end_instant = line.StopInstant();
+  entry.start_time = line.start.text;
+  entry.end_time = line.stop.text;
+  entry.start_instant = line.start.instant;
+  entry.end_instant = line.stop.instant;
 }
 
-void RunProgress::LineFinished(const clsJobLine& line, bool failed) {
+void RunProgress::LineFinished(const LineRun& line, bool failed) {
   MonitorLine& entry = Entry(line);
-  entry.log_file = line.LogFileName();
+  entry.log_file = line.spec.log_file;
   entry.state = failed ? LineState::Failed : LineState::Ok;
-  entry.start_time = line.StartingTime();
-  entry.end_time = line.StopTime();
-  entry.start_instant = line.StartingInstant();
-  entry.end_instant = line.StopInstant();
+  entry.start_time = line.start.text;
+  entry.end_time = line.stop.text;
+  entry.start_instant = line.start.instant;
+  entry.end_instant = line.stop.instant;
   // The record's word follows (LineRecordedAs); without a record the run's own outcome holds.
   if (!failed) LineRecordedAs(entry.number, "ok");
 }
@@ -174,28 +174,28 @@ void RunProgress::Ended() {
       l.state = LineState::NotRun;
 }
 
-void RunProgress::LineReused(const clsJobLine& line, const std::string& from) {
+void RunProgress::LineReused(const LineRun& line, const std::string& from) {
   MonitorLine& entry = Entry(line);
   entry.state = LineState::Reused;
-  entry.start_time = line.StartingTime();
-  entry.end_time = line.StopTime();
-  entry.start_instant = line.StartingInstant();
-  entry.end_instant = line.StopInstant();
+  entry.start_time = line.start.text;
+  entry.end_time = line.stop.text;
+  entry.start_instant = line.start.instant;
+  entry.end_instant = line.stop.instant;
   entry.note = "taken from " + from;
 }
 
-void RunProgress::LineSkipped(const clsJobLine& line) {
+void RunProgress::LineSkipped(const LineRun& line) {
   Entry(line).state = LineState::Skipped;
 }
 
-void RunProgress::RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) {
-  const int at = Find(original.JobLineNr());
+void RunProgress::RetryCopyAdded(const LineRun& copy, const LineRun& original) {
+  const int at = Find(original.spec.number);
   MonitorLine entry;
-  entry.number = copy.JobLineNr();
+  entry.number = copy.spec.number;
   entry.retry = true;
-  entry.root = at >= 0 ? lines_[static_cast<std::size_t>(at)].root : original.JobLineNr();
-  entry.description = copy.JobDescription();
-  entry.type = copy.ProgramType();
+  entry.root = at >= 0 ? lines_[static_cast<std::size_t>(at)].root : original.spec.number;
+  entry.description = copy.spec.description;
+  entry.type = copy.spec.type;
   // Under its line: after the line and the copies made of it so far.
   std::size_t pos = at >= 0 ? static_cast<std::size_t>(at) + 1 : lines_.size();
   while (pos < lines_.size() && lines_[pos].retry && lines_[pos].root == entry.root) ++pos;

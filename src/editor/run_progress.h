@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/line_states.h"
-#include "model/cls_job_line.h"
+#include "engine/line_run.h"
 #include "model/job_line_table.h"
 #include "util/report_time.h"
 
@@ -38,22 +38,22 @@ class RunProgress {
   // The active rows of the table, in table order, all waiting.
   void Seed(const JobLineTable& table, std::int16_t row_count);
 
-  void LineStarted(const clsJobLine& line);
-  void LineWaitsForPlace(const clsJobLine& line);
-  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason);
+  void LineStarted(const LineRun& line);
+  void LineWaitsForPlace(const LineRun& line);
+  void LineTimeLimitReached(const LineRun& line, const std::string& reason);
   // The lines a stopped run left running when it ended; each one ended later is "ended".
   void LeftRunning(const std::vector<std::int16_t>& numbers);
   void LeftLineEnded(std::int16_t number, const ReportStamp& end);
   // True while a line of the run still runs: during the run, or left running after it.
   bool AnyLineRunning() const;
-  void LineFailedToStart(const clsJobLine& line, const std::string& why);
-  void LineFinished(const clsJobLine& line, bool failed);
+  void LineFailedToStart(const LineRun& line, const std::string& why);
+  void LineFinished(const LineRun& line, bool failed);
   // The run record's word for a line that has ended ("ended" for one stopped or timed out).
   void LineRecordedAs(std::int32_t number, const std::string& record_state);
-  void LineSkipped(const clsJobLine& line);
-  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original);
+  void LineSkipped(const LineRun& line);
+  void RetryCopyAdded(const LineRun& copy, const LineRun& original);
   // Done and OK without starting: taken over by a resumed run from the run `from` names.
-  void LineReused(const clsJobLine& line, const std::string& from);
+  void LineReused(const LineRun& line, const std::string& from);
   void RunFolderMade(const std::string& run_folder) { run_folder_ = run_folder; }
   // The folder the run was started in: the job's relative paths are taken from it.
   void SetWorkingFolder(const std::string& folder) { working_folder_ = folder; }
@@ -92,7 +92,7 @@ class RunProgress {
   int FirstRunning() const;
 
  private:
-  MonitorLine& Entry(const clsJobLine& line);
+  MonitorLine& Entry(const LineRun& line);
 
   std::vector<MonitorLine> lines_;
   std::string run_folder_;

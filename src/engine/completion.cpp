@@ -1,53 +1,53 @@
 #include "engine/completion.h"
 
 #include "engine/skip_repeat.h"
-#include "engine/status_file.h"
 #include "model/line_list.h"
-#include "platform/child_process.h"
 #include "util/text_rules.h"
 
 namespace zeljob {
 
-bool JobLineFinished(const clsJobLine& line, JobRun& run) {
-  const StatusRead first = ReadStatusFile(line.StatusFileName());
+bool JobLineFinished(LineRun& line, JobRun& run) {
+  Executor& executor = run.Exec();
+  const StatusRead first = executor.ReadStatus(line.spec.status_file);
   if (first.state == StatusRead::State::TryAgain) {
     run.look_again_soon = true;
     return false;
   }
   const std::string& text = first.text;  // empty for no status
   if (!text.empty() && !EqualsLoosely(text, "running") && !run.StatusUnchangedSinceStart(line)) {
-    run.finished_status[&line] = text;
+    line.finished_status = text;
     return true;
   }
-  if (run.process_ended.count(&line) == 0) {
-    ProcessHandle handle = line.ProcessId();  // a copy: the stored value stays as it was
-    if (ProcessStillRunning(handle)) return false;
-    run.process_ended.insert(&line);
+  if (!line.process_ended) {
+    if (executor.StillRunning(line.process)) return false;
+    line.process_ended = true;
   }
   // The program may have written its result just before it ended: this look decides. Until it
   // can be made, the line stays running (its end is remembered).
-  const StatusRead last = ReadStatusFile(line.StatusFileName());
+  const StatusRead last = executor.ReadStatus(line.spec.status_file);
   if (last.state == StatusRead::State::TryAgain) {
     run.look_again_soon = true;
     return false;
   }
-  run.finished_status[&line] = last.text;
+  line.finished_status = last.text;
   return true;
 }
 
-bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines) {
+bool JobLineFailed(LineRun& line, JobRun& run, bool& status_named_lines) {
   status_named_lines = false;
   std::string text;
-  if (auto found = run.finished_status.find(&line); found != run.finished_status.end()) {
-    text = std::move(found->second);
-    run.finished_status.erase(found);
+  if (line.finished_status) {
+    text = std::move(*line.finished_status);
+    line.finished_status.reset();
   } else {
-    text = ReadStatusLine(line.StatusFileName());
+    const StatusRead read = run.Exec().ReadStatus(line.spec.status_file);
+    if (read.state == StatusRead::State::Text) text = read.text;
   }
-  const bool reaped = run.process_ended.erase(&line) > 0;
+  const bool reaped = line.process_ended;
+  line.process_ended = false;
   bool failed;
   bool names_lines = false;
-  if (TrimBlanks(line.StatusFileName()).empty() || (!text.empty() && EqualsLoosely(text, "ok"))) {
+  if (TrimBlanks(line.spec.status_file).empty() || (!text.empty() && EqualsLoosely(text, "ok"))) {
     failed = false;
   } else {
     failed = true;
@@ -56,8 +56,9 @@ bool JobLineFailed(const clsJobLine& line, JobRun& run, bool& status_named_lines
   // Where the line ran has the last word (srun may not have run its program at all), and the
   // line's end is told once, with that word.
   std::string not_run;
-  failed = run.executor.LineEnded(line, failed, reaped, not_run);
-  if (!not_run.empty()) run.failure_notes[&line] = not_run;
+  failed = run.Exec().LineEnded(line, failed, reaped, not_run);
+  if (!not_run.empty()) line.failure_note = not_run;
+  run.MarkDone(line, failed ? LineState::Failed : LineState::Ok);
   run.Events().LineFinished(line, failed);
   if (names_lines) {
     RepeatJobLines(run, ReadJobLineList(text));  // the status text names them as it ends

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "engine/executor.h"
+#include "engine/executor_setting.h"
 #include "engine/relative_paths.h"
 #include "model/job_line_types.h"
 #include "platform/program_resolution.h"

@@ -1,51 +1,47 @@
 #include "engine/job_run.h"
 
+#include "engine/process_executor.h"
+
 namespace zeljob {
+
+const RunClock& MachineClock() {
+  static const SteadyRunClock clock;
+  return clock;
+}
 
 RunEvents& JobRun::Events() {
   static RunEvents silent;
   return events != nullptr ? *events : silent;
 }
 
-void JobRun::MarkDone(clsJobLine& line) {
-  if (line.AlreadyRun()) return;
-  line.SetAlreadyRun(true);
+Executor& JobRun::Exec() {
+  if (executor == nullptr) {
+    own_executor = std::make_unique<LocalExecutor>();
+    executor = own_executor.get();
+  }
+  return *executor;
+}
+
+RunClock::TimePoint JobRun::Now() const {
+  return (clock != nullptr ? *clock : MachineClock()).Now();
+}
+
+void JobRun::MarkDone(LineRun& line, LineState state) {
+  const bool was_done = line.Done();
+  line.state = state;
+  if (was_done) return;
   progress = true;
   ++done_lines;
-  changed_numbers.push_back(line.JobLineNr());
-  auto of = original_of.find(&line);
-  if (of != original_of.end()) {
-    auto it = copies.find(of->second);
-    if (it != copies.end() && it->second.not_done > 0) --it->second.not_done;
-    changed_numbers.push_back(of->second);
+  changed_numbers.push_back(line.spec.number);
+  if (line.copy_of) {
+    LineRun* original = lines.Find(*line.copy_of);
+    if (original != nullptr && original->copies_not_done > 0) --original->copies_not_done;
+    changed_numbers.push_back(*line.copy_of);
   }
 }
 
-bool JobRun::StatusUnchangedSinceStart(const clsJobLine& line) const {
-  auto it = start_stamps.find(&line);
-  if (it == start_stamps.end()) return false;
-  return it->second == StampFile(line.StatusFileName());
-}
-
-const std::string& JobRun::FailureNote(const clsJobLine& line) const {
-  static const std::string none;
-  auto it = failure_notes.find(&line);
-  return it == failure_notes.end() ? none : it->second;
-}
-
-const JobRun::EarlierRun* JobRun::Earlier(const clsJobLine& line) const {
-  auto it = earlier.find(&line);
-  return it == earlier.end() ? nullptr : &it->second;
-}
-
-std::int32_t JobRun::CopiesNotDone(std::int16_t original) const {
-  auto it = copies.find(original);
-  return it == copies.end() ? 0 : it->second.not_done;
-}
-
-std::int32_t JobRun::CopiesMade(std::int16_t original) const {
-  auto it = copies.find(original);
-  return it == copies.end() ? 0 : static_cast<std::int32_t>(it->second.made.size());
+bool JobRun::StatusUnchangedSinceStart(const LineRun& line) {
+  return line.start_stamp == Exec().StampStatus(line.spec.status_file);
 }
 
 }  // namespace zeljob

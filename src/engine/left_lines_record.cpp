@@ -9,7 +9,6 @@
 
 #include "engine/run_record.h"
 #include "engine/run_record_file.h"
-#include "engine/run_record_reader.h"
 #include "util/iso_time.h"
 
 namespace zeljob {
@@ -23,10 +22,10 @@ bool RecordLeftLinesEnded(const std::string& record_path, const std::vector<Ende
   const std::string now = IsoTimeNow();
   bool changed = false;
   for (RecordLine& line : record.lines) {
-    if (line.state != "running") continue;
+    if (line.state != LineState::Running) continue;
     for (const EndedLeftLine& e : ended) {
       if (e.number != line.number) continue;
-      line.state = "ended";
+      line.state = LineState::Ended;
       line.end = now;
       if (line.start.empty()) line.start = now;
       line.reason = "stopped: ended after the run (" + e.how + ")";

@@ -1,7 +1,7 @@
 #include "engine/left_running.h"
 
 #include "engine/left_lines_record.h"
-#include "engine/time_limit.h"
+#include "engine/run_timings.h"
 #include "platform/activity_waiter.h"
 #include "platform/child_process.h"
 #include "platform/line_processes.h"

@@ -1,54 +1,54 @@
 #include "engine/prepare_job_lines.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "engine/tool_arguments.h"
 #include "model/job_line_types.h"
-#include "model/line_list.h"
-#include "model/run_limits.h"
-#include "util/text_rules.h"
 
 namespace zeljob {
 namespace {
 
-std::string RowName(std::int32_t row) {
-  return "row " + std::to_string(row + 1);
+LineList ListOf(const JobLineSpec& line, JobLineList which) {
+  return {line.ListText(which), line.List(which)};
 }
 
-// The Boolean reading of a flag cell: true/false in any letter case, or a number (0 is false).
-std::optional<bool> ReadFlag(const Cell& cell) {
-  if (!cell.IsText()) return std::nullopt;
-  if (EqualsLoosely(cell.Text(), "true")) return true;
-  if (EqualsLoosely(cell.Text(), "false")) return false;
-  if (auto n = ReadWholeNumber(cell.Text())) return *n != 0.0;
-  return std::nullopt;
-}
-
-void FillFiles(clsJobLine& line, const JobLineTable::Row& row, const std::string& prefix,
+void FillFiles(LineRunSpec& spec, const JobLineSpec& line, const std::string& prefix,
                const std::string& tools) {
-  const JobLineType* type = FindJobLineType(line.ProgramType());
+  const JobLineType* type = line.type;
   if (type == nullptr) return;  // no program: the line fails when it is to start
   if (type->name == kUserBatchfile) {
-    line.SetUserProgramName(row[kColOwnProgram].Text());
-    line.SetProgramExecuter(row[kColOwnProgram].Text());
-    line.SetLogFileName(row[kColIntLogFile].Text());
-    line.SetStatusFileName(row[kColIntErrFile].Text());
-    line.SetSummayFileName("");
-    line.SetProgramOptions(line.CleanProgramOptions());
+    spec.user_program = line.own_batch_file;
+    spec.program = line.own_batch_file;
+    spec.log_file = line.log_file;
+    spec.status_file = line.status_file;
+    spec.arguments = OptionArguments(spec.options);
     return;
   }
-  line.SetUserProgramName("");
-  line.SetLogFileName(prefix + std::string(type->log_suffix));
-  line.SetStatusFileName(prefix + std::string(type->status_suffix));
-  line.SetSummayFileName(type->summary_suffix.empty() ? std::string()
-                                                      : prefix + std::string(type->summary_suffix));
-  line.SetProgramExecuter(tools + std::string(type->tool));
-  line.SetProgramOptions(BuildToolOptions(line.CleanProgramOptions(), line.SummayFileName(),
-                                          line.StatusFileName(), line.LogFileName()));
+  spec.log_file = prefix + std::string(type->log_suffix);
+  spec.status_file = prefix + std::string(type->status_suffix);
+  spec.summary_file =
+      type->summary_suffix.empty() ? std::string() : prefix + std::string(type->summary_suffix);
+  spec.program = tools + std::string(type->tool);
+  spec.arguments = ToolArguments(spec.options, spec.summary_file, spec.status_file, spec.log_file);
 }
 
-bool Reject(JobRun& run, std::string reason) {
+LineRunSpec RunSpecOf(const JobLineSpec& line, const std::string& prefix,
+                      const std::string& tools) {
+  LineRunSpec spec;
+  spec.number = *line.number;
+  spec.description = line.description;
+  spec.type = line.type_name;
+  spec.options = line.options;
+  spec.wait_for = ListOf(line, JobLineList::kWait);
+  spec.skip_on_error = ListOf(line, JobLineList::kSkipOnError);
+  spec.skip_on_success = ListOf(line, JobLineList::kSkipOnSuccess);
+  spec.repeat_on_error = ListOf(line, JobLineList::kRepeatOnError);
+  spec.repeat_on_success = ListOf(line, JobLineList::kRepeatOnSuccess);
+  spec.stop_on_error = *line.stop_on_error;
+  spec.time_limit = *line.time_limit;
+  FillFiles(spec, line, prefix, tools);
+  return spec;
+}
+
+bool Reject(JobRun& run, const std::string& reason) {
   run.lines.Clear();
   run.fatal_notes.push_back("The job cannot be run: " + reason);
   return false;
@@ -56,52 +56,18 @@ bool Reject(JobRun& run, std::string reason) {
 
 }  // namespace
 
-bool PrepareJobLines(const JobLineTable& table, std::int16_t row_count,
-                     const std::string& run_folder, const std::string& run_id,
+bool PrepareJobLines(const JobSpec& job, const std::string& run_folder, const std::string& run_id,
                      const std::string& tools_folder, JobRun& run) {
   run.lines.Clear();
-  const std::int32_t rows = std::min<std::int32_t>(row_count, table.TableRowCapacity());
-  for (std::int32_t r = 0; r < rows; ++r) {
-    const JobLineTable::Row& row = table.RowAt(r);
-    if (!row[kColActive].IsText() || row[kColActive].Text() != "true") continue;
-
-    const std::string number_text = row[kColNumber].Text();
-    std::optional<double> value = ReadWholeNumber(number_text);
-    if (!value)
-      return Reject(run,
-                    RowName(r) + ": the job line number \"" + number_text + "\" is not a number");
-    std::optional<std::int16_t> nr = RoundToInt16(*value);
-    if (!nr)
-      return Reject(
-          run, RowName(r) + ": the job line number " + number_text + " is outside -32768 to 32767");
-    clsJobLines::LinePtr line = run.lines.Add(*nr);
-    if (!line)
-      return Reject(run, RowName(r) + ": job line number " + std::to_string(*nr) +
+  for (const JobLineSpec& line : job.lines) {
+    if (!line.active) continue;
+    if (!line.run_rejection.empty()) return Reject(run, line.run_rejection);
+    LineRun* added = run.lines.Add(*line.number);
+    if (added == nullptr)
+      return Reject(run, "job line number " + std::to_string(*line.number) +
                              " is used by an earlier active row");
-    line->SetJobDescription(row[kColDescription].Text());
-    line->SetProgramType(row[kColType].Text());
-    line->SetCleanProgramOptions(row[kColOptions].Text());
-    line->SetPrecedence(std::string(TrimBlanks(row[kColWait].Text())));
-    line->SetSkipOnError(std::string(TrimBlanks(row[kColSkipOnError].Text())));
-    line->SetSkipOnSuccess(std::string(TrimBlanks(row[kColSkipOnSuccess].Text())));
-    line->SetRepeatOnError(std::string(TrimBlanks(row[kColRepeatOnError].Text())));
-    line->SetRepeatOnSuccess(std::string(TrimBlanks(row[kColRepeatOnSuccess].Text())));
-    line->SetLists({ReadJobLineList(line->Precedence()), ReadJobLineList(line->SkipOnError()),
-                    ReadJobLineList(line->SkipOnSuccess()), ReadJobLineList(line->RepeatOnError()),
-                    ReadJobLineList(line->RepeatOnSuccess())});
-    std::optional<bool> stop = ReadFlag(row[kColStopOnError]);
-    if (!stop)
-      return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): stop_on_error \"" +
-                             row[kColStopOnError].Text() + "\" is neither true nor false");
-    line->SetStopOnError(*stop);
-    const std::optional<std::int32_t> limit = ReadTimeLimit(row[kColTimeLimit].Text());
-    if (!limit)
-      return Reject(run, RowName(r) + " (job line " + std::to_string(*nr) + "): time_limit \"" +
-                             row[kColTimeLimit].Text() +
-                             "\" is not a whole number of seconds from 1 to 604800");
-    line->SetTimeLimit(*limit);
-    line->SetOriginalJobLineNr(0);
-    FillFiles(*line, row, run_folder + run_id + "_" + std::to_string(*nr), tools_folder);
+    added->spec =
+        RunSpecOf(line, run_folder + run_id + "_" + std::to_string(*line.number), tools_folder);
   }
   return true;
 }

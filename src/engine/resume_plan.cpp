@@ -11,7 +11,6 @@
 
 #include "engine/earlier_files.h"
 #include "engine/job_run.h"
-#include "engine/run_record_reader.h"
 #include "engine/skip_repeat.h"
 #include "engine/status_file.h"
 #include "engine/stop_request.h"
@@ -52,16 +51,16 @@ bool OwnStatusFile(const RecordLine& line, const ResumePlan& plan) {
 }
 
 // Whether the new run may take the earlier run's files of a reused line; else why not.
-bool MayTakeFiles(const ReusedLine& r, const clsJobLine& line, std::string& why) {
+bool MayTakeFiles(const ReusedLine& r, const LineRun& line, std::string& why) {
   struct File {
     const char* what;
     const std::string& earlier;
     const std::string& own;
   };
   const std::string folder = fs::path(r.from_record).parent_path().string();
-  for (const File& f : {File{"log file", r.log_file, line.LogFileName()},
-                        File{"status file", r.status_file, line.StatusFileName()},
-                        File{"summary file", r.summary_file, line.SummayFileName()}}) {
+  for (const File& f : {File{"log file", r.log_file, line.spec.log_file},
+                        File{"status file", r.status_file, line.spec.status_file},
+                        File{"summary file", r.summary_file, line.spec.summary_file}}) {
     // The job's own choice (a User Batchfile line's files) is the same in the new run.
     if (f.earlier == f.own) continue;
     std::string reason;
@@ -145,14 +144,14 @@ ResumeRefusal LoadResumePlan(const std::string& record_path, ResumePlan& plan,
   const std::vector<std::int32_t> roots = JobLinesOf(record.lines);
   for (std::size_t i = 0; i < record.lines.size(); ++i) {
     const RecordLine& l = record.lines[i];
-    if (l.state != "ok" && l.state != "reused") continue;
+    if (l.state != LineState::Ok && l.state != LineState::Reused) continue;
     // The line's own outcome first; else the first retry copy that ended OK.
     if (l.original_number == 0 || plan.reused.count(roots[i]) == 0)
       plan.reused[roots[i]] = ReuseOf(l, plan);
   }
   for (std::size_t i = 0; i < record.lines.size(); ++i) {
     RecordLine& l = record.lines[i];
-    if (l.state != "running" && l.state != "waiting") continue;
+    if (l.state != LineState::Running && l.state != LineState::Waiting) continue;
     if (plan.reused.count(roots[i]) != 0) continue;
     l.original_number = roots[i];  // from here on: the job line it counts for
     plan.unsettled.push_back(std::move(l));
@@ -275,27 +274,25 @@ std::string TakenFromText(const ReusedLine& line) {
 }
 
 void ApplyResumePlan(const ResumePlan& plan, JobRun& run) {
-  std::vector<clsJobLine*> reused;
-  for (const clsJobLines::LinePtr& line : run.lines) {
-    auto it = plan.reused.find(line->JobLineNr());
+  std::vector<LineRun*> reused;
+  for (LineRun& line : run.lines) {
+    auto it = plan.reused.find(line.spec.number);
     if (it == plan.reused.end()) continue;
     const ReusedLine& r = it->second;
     std::string why;
-    if (!MayTakeFiles(r, *line, why)) {
-      run.Events().LineNotReused(*line, TakenFromText(r), why);
+    if (!MayTakeFiles(r, line, why)) {
+      run.Events().LineNotReused(line, TakenFromText(r), why);
       continue;
     }
-    line->SetErrorOccured(false);
-    line->SetIsSkipped(false);
-    line->SetStartingTime(ReportStampOfIso(r.start));
-    line->SetStopTime(ReportStampOfIso(r.end));
-    run.earlier[line.get()] = {r.log_file, r.summary_file, TakenFromText(r)};
-    run.MarkDone(*line);
-    run.Events().LineReused(*line, TakenFromText(r));
-    reused.push_back(line.get());
+    line.start = ReportStampOfIso(r.start);
+    line.stop = ReportStampOfIso(r.end);
+    line.earlier = EarlierRun{r.log_file, r.summary_file, TakenFromText(r)};
+    run.MarkDone(line, LineState::Reused);
+    run.Events().LineReused(line, TakenFromText(r));
+    reused.push_back(&line);
   }
   // Done and OK for the rules too: what they skipped on success stays skipped.
-  for (clsJobLine* line : reused) SkipJobLines(line->Lists().skip_on_success, run);
+  for (LineRun* line : reused) SkipJobLines(line->spec.skip_on_success.numbers, run);
 }
 
 }  // namespace zeljob

@@ -13,58 +13,51 @@ std::string RetryName(const std::string& name, std::int32_t count) {
   return stem + "_Rpt" + std::to_string(count) + ".txt";
 }
 
+// What the job says for the copy: the original's, with files of its own for a tool line.
+LineRunSpec CopySpec(const LineRunSpec& original, std::int16_t number, std::int32_t count) {
+  LineRunSpec spec = original;  // the copy has the whole time limit again
+  spec.number = number;
+  const JobLineType* type = FindJobLineType(original.type);
+  if (type != nullptr && type->name != kUserBatchfile) {
+    spec.log_file = RetryName(original.log_file, count);
+    spec.status_file = RetryName(original.status_file, count);
+    spec.summary_file =
+        type->name == kRunQuillonScript ? RetryName(original.summary_file, count) : std::string();
+    spec.arguments =
+        ToolArguments(spec.options, spec.summary_file, spec.status_file, spec.log_file);
+  } else {
+    // The user's own program, or a line without a program: same files, options as stored.
+    spec.summary_file.clear();
+    spec.arguments = OptionArguments(spec.options);
+  }
+  return spec;
+}
+
 }  // namespace
 
-clsJobLines::LinePtr CreateRetryLine(JobRun& run, const clsJobLine& line) {
-  const std::int32_t number = static_cast<std::int32_t>(run.lines.HighestJobLineNr()) + 10;
+LineRun* CreateRetryLine(JobRun& run, LineRun& line) {
+  const std::int32_t number = static_cast<std::int32_t>(run.lines.Highest()) + 10;
   if (number > kHighestJobLineNumber) {
     run.Events().RetryNotPossible(line);
     return nullptr;
   }
-  const std::int32_t count = run.CopiesMade(line.JobLineNr()) + 1;
-  clsJobLines::LinePtr copy = run.lines.Add(static_cast<std::int16_t>(number));
-  if (!copy) return nullptr;
-  copy->SetOriginalJobLineNr(line.JobLineNr());
-  copy->SetJobDescription(line.JobDescription());
-  copy->SetProgramType(line.ProgramType());
-  copy->SetCleanProgramOptions(line.CleanProgramOptions());
-  copy->SetPrecedence(line.Precedence());
-  copy->SetStopOnError(line.StopOnError());
-  copy->SetProgramExecuter(line.ProgramExecuter());
-  copy->SetUserProgramName(line.UserProgramName());
-  copy->SetSkipOnError(line.SkipOnError());
-  copy->SetSkipOnSuccess(line.SkipOnSuccess());
-  copy->SetRepeatOnError(line.RepeatOnError());
-  copy->SetRepeatOnSuccess(line.RepeatOnSuccess());
-  copy->SetTimeLimit(line.TimeLimit());  // the copy has the whole limit again
-  copy->SetLists(line.Lists());
-
-  const JobLineType* type = FindJobLineType(line.ProgramType());
-  if (type != nullptr && type->name != kUserBatchfile) {
-    copy->SetLogFileName(RetryName(line.LogFileName(), count));
-    copy->SetStatusFileName(RetryName(line.StatusFileName(), count));
-    copy->SetSummayFileName(
-        type->name == kRunQuillonScript ? RetryName(line.SummayFileName(), count) : std::string());
-    copy->SetProgramOptions(BuildToolOptions(copy->CleanProgramOptions(), copy->SummayFileName(),
-                                             copy->StatusFileName(), copy->LogFileName()));
-  } else {
-    // The user's own program, or a line without a program: same files, options as stored.
-    copy->SetProgramOptions(line.CleanProgramOptions());
-    copy->SetLogFileName(line.LogFileName());
-    copy->SetStatusFileName(line.StatusFileName());
-    copy->SetSummayFileName("");
-  }
-
-  JobRun::Copies& book = run.copies[line.JobLineNr()];
-  book.made.push_back(copy);
-  ++book.not_done;
-  run.original_of[copy.get()] = line.JobLineNr();
+  const std::int32_t count = static_cast<std::int32_t>(line.copies.size()) + 1;
+  const std::int16_t original = line.spec.number;
+  LineRunSpec spec = CopySpec(line.spec, static_cast<std::int16_t>(number), count);
+  const std::size_t original_pos = line.position;
+  LineRun* copy = run.lines.Add(static_cast<std::int16_t>(number));
+  if (copy == nullptr) return nullptr;
+  copy->spec = std::move(spec);
+  copy->copy_of = original;
+  LineRun& book = run.lines.At(original_pos);
+  book.copies.push_back(copy->position);
+  ++book.copies_not_done;
   // Followers of the line now wait for the copy too; a line that waits for the copy's own
   // number waits for something that is now there.
-  run.changed_numbers.push_back(line.JobLineNr());
-  run.changed_numbers.push_back(copy->JobLineNr());
+  run.changed_numbers.push_back(original);
+  run.changed_numbers.push_back(copy->spec.number);
   run.progress = true;
-  run.Events().RetryCopyAdded(*copy, line);
+  run.Events().RetryCopyAdded(*copy, book);
   return copy;
 }
 

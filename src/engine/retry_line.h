@@ -7,6 +7,7 @@
 namespace zeljob {
 
 // The copy, appended to run.lines; nullptr when its number would pass 32767 (no copy is made).
-clsJobLines::LinePtr CreateRetryLine(JobRun& run, const clsJobLine& line);
+// `line` is a line of run.lines.
+LineRun* CreateRetryLine(JobRun& run, LineRun& line);
 
 }  // namespace zeljob

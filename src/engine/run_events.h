@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/cls_job_line.h"
+#include "engine/line_run.h"
 
 namespace zeljob {
 
@@ -20,26 +20,26 @@ class RunEvents {
   // Where the job lines run: "local" or "slurm", with the extra srun arguments of the setting.
   virtual void ExecutorChosen(const std::string& /*executor*/,
                               const std::string& /*srun_arguments*/) {}
-  virtual void LineStarted(const clsJobLine& /*line*/) {}
+  virtual void LineStarted(const LineRun& /*line*/) {}
   // The line could start but the job's cap on parallel lines is reached: it waits for a place
   // (once per line).
-  virtual void LineWaitsForPlace(const clsJobLine& /*line*/) {}
+  virtual void LineWaitsForPlace(const LineRun& /*line*/) {}
   // The line's time limit has passed: its program and all it started get SIGTERM now (SIGKILL
-  // after kEndLineGraceMs); the line ends FAILED with `reason`.
-  virtual void LineTimeLimitReached(const clsJobLine& /*line*/, const std::string& /*reason*/) {}
-  virtual void LineFailedToStart(const clsJobLine& /*line*/, const std::string& /*why*/) {}
-  virtual void LineFinished(const clsJobLine& /*line*/, bool /*failed*/) {}
+  // after its grace time); the line ends FAILED with `reason`.
+  virtual void LineTimeLimitReached(const LineRun& /*line*/, const std::string& /*reason*/) {}
+  virtual void LineFailedToStart(const LineRun& /*line*/, const std::string& /*why*/) {}
+  virtual void LineFinished(const LineRun& /*line*/, bool /*failed*/) {}
   // After LineFinished: the run record's word for the line's state ("ok", "failed", "ended"
   // for one ended from outside), so that every view names it as the record does.
-  virtual void LineRecordedAs(const clsJobLine& /*line*/, const std::string& /*state*/) {}
-  virtual void LineSkipped(const clsJobLine& /*line*/) {}
-  virtual void RetryCopyAdded(const clsJobLine& /*copy*/, const clsJobLine& /*original*/) {}
-  virtual void RetryNotPossible(const clsJobLine& /*original*/) {}
+  virtual void LineRecordedAs(const LineRun& /*line*/, const std::string& /*state*/) {}
+  virtual void LineSkipped(const LineRun& /*line*/) {}
+  virtual void RetryCopyAdded(const LineRun& /*copy*/, const LineRun& /*original*/) {}
+  virtual void RetryNotPossible(const LineRun& /*original*/) {}
   // A resumed run takes the line over, done and OK, from the run named in `from`.
-  virtual void LineReused(const clsJobLine& /*line*/, const std::string& /*from*/) {}
+  virtual void LineReused(const LineRun& /*line*/, const std::string& /*from*/) {}
   // The line ended OK in the run named in `from`, but is run again: `why` names the file of
   // that run that the new run may not take over.
-  virtual void LineNotReused(const clsJobLine& /*line*/, const std::string& /*from*/,
+  virtual void LineNotReused(const LineRun& /*line*/, const std::string& /*from*/,
                              const std::string& /*why*/) {}
   virtual void RunStopped(const std::string& /*reason*/) {}
   // A line that a stopped run left running was ended after the run's reports, by a further

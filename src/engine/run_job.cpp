@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "engine/executor_setting.h"
 #include "engine/job_run.h"
 #include "engine/prepare_job_lines.h"
 #include "engine/resume_plan.h"
@@ -13,7 +14,6 @@
 #include "engine/run_reports.h"
 #include "engine/run_status.h"
 #include "engine/scheduler.h"
-#include "model/run_limits.h"
 #include "util/local_time.h"
 #include "util/report_time.h"
 
@@ -44,15 +44,18 @@ std::string ClaimRunId(RunFolder& folder, const std::function<std::string()>& dr
   return id;
 }
 
-std::int16_t RunJob(const std::string& description, const std::string& admin_report,
-                    const std::string& user_report, std::string& log_dir, const JobLineTable& table,
-                    std::int16_t row_count, const RunControl& control) {
+std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& control) {
+  const std::string& description = job.description;
+  const std::string& admin_report = job.admin_report;
+  const std::string& user_report = job.user_report;
   JobRun run;
   run.events = control.events;
   run.stop_request = control.stop_request;
   run.registry = RegistrySnapshot::Take();  // read once for the whole run
+  run.clock = control.clock;
+  run.timings = control.timings;
 
-  log_dir = log_dir + "/" + RunFolderStamp(LocalTimeNow()) + "/";
+  log_dir = job.log_folder + "/" + RunFolderStamp(LocalTimeNow()) + "/";
   const std::string run_folder = log_dir;
   // One level only. An existing folder (two runs in one second) is used only when it is the
   // run's own; one that could not be made leaves the lines to fail, as they write there.
@@ -73,17 +76,22 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
     rejected = true;
     run.fatal_notes.push_back("The job cannot be run: " + executor_problem);
     run.Events().JobRejected(run.fatal_notes.back());
-  } else if (const auto cap = ReadMaxParallelLines(control.max_parallel_lines); !cap) {
+  } else if (const std::optional<std::int32_t> cap = job.max_parallel_lines; !cap) {
     rejected = true;
     run.fatal_notes.push_back("The job cannot be run: MaxParallelLines \"" +
-                              control.max_parallel_lines +
+                              job.max_parallel_lines_text +
                               "\" is not a whole number from 1 to 32767");
     run.Events().JobRejected(run.fatal_notes.back());
   } else {
     run.max_parallel = *cap;
-    run.executor = Executor(executor, run_id, run_folder);
+    if (control.executor != nullptr) {
+      run.executor = control.executor;
+    } else {
+      run.own_executor = MakeExecutor(executor, run_id, run_folder);
+      run.executor = run.own_executor.get();
+    }
     run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
-    if (!PrepareJobLines(table, row_count, run_folder, run_id, run.registry.UtilsPath(), run)) {
+    if (!PrepareJobLines(job, run_folder, run_id, run.registry.UtilsPath(), run)) {
       rejected = true;
       run.Events().JobRejected(run.fatal_notes.back());
     }
@@ -100,15 +108,15 @@ std::int16_t RunJob(const std::string& description, const std::string& admin_rep
   run.events = &recorder;
   if (!rejected) RunScheduler(run);
   if (control.left_running != nullptr && run.StopRequested()) {
-    for (const clsJobLines::LinePtr& line : run.lines) {
-      if (line->IsRunning())
-        control.left_running->Add({line->JobLineNr(), line->JobDescription(), line->ProcessId()});
+    for (const LineRun& line : run.lines) {
+      if (line.Running())
+        control.left_running->Add({line.spec.number, line.spec.description, line.process});
     }
   }
   std::int16_t status = WriteRunReports(run, description, admin_report, user_report, folder,
                                         run_folder, run_id, start_time);
   // srun processes that outlived their lines have had the report step to end in.
-  run.executor.RemoveEmptyFilesOfEndedSteps();
+  run.Exec().RemoveEmptyFilesOfEndedSteps();
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
   FinishRunRecord(recorder, record_place, run, status);

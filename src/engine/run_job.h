@@ -6,11 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "engine/executor.h"
 #include "engine/left_running.h"
 #include "engine/run_events.h"
 #include "engine/run_folder.h"
+#include "engine/run_timings.h"
 #include "engine/stop_request.h"
-#include "model/job_line_table.h"
+#include "model/job_spec.h"
 
 namespace zeljob {
 
@@ -19,21 +21,22 @@ struct ResumePlan;
 struct RunControl {
   RunEvents* events = nullptr;          // not owned
   StopRequest* stop_request = nullptr;  // not owned; a request stops the run
-  // The job's MaxParallelLines text (empty: no cap); a text that is no valid cap rejects the
-  // run.
-  std::string max_parallel_lines;
   // Where a stopped run leaves the lines still running after its reports, for a later stop
   // request to end; not owned, may be null (they are then left to themselves).
   LeftRunningLines* left_running = nullptr;
   std::string job_file;                // the job file's absolute path, for the run record
   const ResumePlan* resume = nullptr;  // not owned; the run resumes that run's record
+  // What the run goes by; left empty, the executor of the run's setting, the machine's clock
+  // and the usual grace times. Not owned.
+  Executor* executor = nullptr;
+  const RunClock* clock = nullptr;
+  RunTimings timings;
 };
 
-// Runs the job of rows 0..row_count-1 of `table` (only read) and returns the run status
-// (0, 1 or 2, see run_status.h). `log_dir` is set to the run folder, ending in '/'.
-std::int16_t RunJob(const std::string& description, const std::string& admin_report,
-                    const std::string& user_report, std::string& log_dir, const JobLineTable& table,
-                    std::int16_t row_count, const RunControl& control = {});
+// Runs `job` and returns the run status (0, 1 or 2, see run_status.h). The run folder is made
+// in the job's log folder; `run_folder` is set to it, ending in '/'. A MaxParallelLines text that
+// is no valid cap, or a line that cannot be prepared, rejects the run.
+std::int16_t RunJob(const JobSpec& job, std::string& run_folder, const RunControl& control = {});
 
 // "yyyymmdd_hhmmss" of a local time.
 std::string RunFolderStamp(const std::tm& local_time);

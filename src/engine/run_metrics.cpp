@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -132,8 +133,8 @@ std::string RunMetricsText(const RunRecord& record, const std::string& earlier) 
         "The exit status of the last run: 0 without errors, 1 with errors, 2 fatal.");
   out += "zeljob_last_run_exit_status{" + label + "} " +
          std::to_string(record.exit_status.value_or(2)) + "\n";
-  std::map<std::string, int> by_state;
-  for (const RecordLine& line : record.lines) ++by_state[line.state];
+  std::map<std::string_view, int> by_state;  // by record word
+  for (const RecordLine& line : record.lines) ++by_state[RecordWord(line.state)];
   Gauge(out, "zeljob_last_run_lines",
         "The job lines and retry copies of the last run, by their state at its end.");
   for (const char* state : kLineStates) {

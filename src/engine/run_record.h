@@ -1,12 +1,17 @@
 // The run record "<run id>_Run.json": what a run is and how far it got, as data for monitoring
-// and for --resume. The job lines' options are never in it (they may hold passwords).
+// and for --resume, and the one codec for it: the writer every version of the record comes
+// from, and the checked reader the resume, Run History and the report generator read it with.
+// The job lines' options are never in it (they may hold passwords).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "engine/line_state.h"
 
 namespace zeljob {
 
@@ -24,9 +29,8 @@ struct RecordLine {
   std::int32_t original_number = 0;  // 0 for a line of the job
   std::string description;
   std::string type;
-  // "waiting", "running", "ok", "failed", "skipped", "not run", "failed to start", "ended",
-  // "reused"
-  std::string state = "waiting";
+  // Written as its record word (RecordWord); WaitingForPlace reads back as Waiting.
+  LineState state = LineState::Waiting;
   std::string start, end;  // ISO 8601; empty: null
   std::string reason;      // empty: left out
   std::string log_file, status_file, summary_file;
@@ -36,11 +40,15 @@ struct RecordLine {
   // that a resume after a crash finds what the line left running.
   std::int64_t pgid = 0;
   std::uint64_t pgid_start = 0;
+
+  bool operator==(const RecordLine&) const = default;
 };
 
 struct RecordReport {
   std::string path;
   bool made = false;
+
+  bool operator==(const RecordReport&) const = default;
 };
 
 struct RunRecord {
@@ -63,9 +71,51 @@ struct RunRecord {
   RecordReport admin_report, user_report;
   std::string resumes_run_id, resumes_record;  // empty: null
   std::vector<RecordLine> lines;
+
+  bool operator==(const RunRecord&) const = default;
 };
 
 // The record as JSON text (UTF-8; bytes that are not UTF-8 kept as \udcXX).
 std::string RunRecordText(const RunRecord& record);
+
+// What kind of text a refused record is, for a reader that words its own message.
+enum class RecordFault {
+  kNone,
+  kNoJson,        // not JSON at all
+  kNoRecord,      // JSON, but no object of the record's format
+  kOtherVersion,  // a run record of a version this program does not read
+  kBadField,      // a field outside the schema's types and ranges
+};
+
+struct RecordRefusal {
+  RecordFault fault = RecordFault::kNone;
+  // Names the first field that fails ("is no valid run record: lines[2].state is not one
+  // of: ..."), or the kind of text; it reads after the record's name.
+  std::string reason;
+  std::string json_error;  // kNoJson: where and why the JSON reader stopped
+};
+
+// What reading a record of `text_size` bytes may take for its tree: what a real record can
+// need (its texts, twice over as strings grow, and the values of 32767 lines), and never more
+// than 16 times the text; a text of many tiny values is refused instead of filling the memory.
+std::size_t RunRecordMemoryBudget(std::size_t text_size);
+
+// The record in `text`: false, with the refusal naming the first field that fails, when it is
+// no run record of version kRunRecordVersion or any field breaks the schema (a line number
+// outside 1 to 32767, a state with no record word, a stamp that is no real time, a job file
+// that is not an absolute path, a path with a NUL, two lines of one number, retry copies that
+// go back to no line or in a circle, ...). `record` is left as it was on a refusal.
+bool ParseRunRecord(std::string_view text, RunRecord& record, RecordRefusal& refusal);
+// The same with the refusal's reason alone.
+bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& reason);
+
+// The record of the file `path` as ParseRunRecord reads it, when the file passes the trusted
+// file rule (ReadTrustedFile) and holds at most kRunRecordMaxBytes; false with a reason that
+// names the file.
+bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& reason);
+
+// For each line of a record that ParseRunRecord accepted, the number of the job line it counts
+// for: its own, or the one its retry copies go back to. Linear in the number of lines.
+std::vector<std::int32_t> JobLinesOf(const std::vector<RecordLine>& lines);
 
 }  // namespace zeljob

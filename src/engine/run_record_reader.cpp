@@ -1,6 +1,4 @@
-#include "engine/run_record_reader.h"
-
-#include <sys/stat.h>
+#include "engine/run_record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +7,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/trusted_file.h"
 #include "util/iso_time.h"
 #include "util/json_reader.h"
 
@@ -26,12 +23,17 @@ const std::vector<std::string> kRunStates = {"running", "finished", "stopped"};
 const std::vector<std::string> kExecutors = {"local", "slurm"};
 const std::vector<std::string> kResults = {"Finished without errors", "Finished with error(s)",
                                            "Finished with fatal error"};
-const std::vector<std::string> kLineStates = {"waiting",         "running", "ok",
-                                              "failed",          "skipped", "not run",
-                                              "failed to start", "ended",   "reused"};
-// The states of a line that has ended: its end is known.
-const std::vector<std::string> kEndedStates = {"ok", "failed", "reused", "ended",
-                                               "failed to start"};
+// The states a record's word names, in the order a refusal lists their words.
+constexpr LineState kLineStates[] = {
+    LineState::Waiting,       LineState::Running, LineState::Ok,
+    LineState::Failed,        LineState::Skipped, LineState::NotRun,
+    LineState::FailedToStart, LineState::Ended,   LineState::Reused};
+
+// A line in this state has ended: its end is known.
+bool HasEnded(LineState state) {
+  return state == LineState::Ok || state == LineState::Failed || state == LineState::Reused ||
+         state == LineState::Ended || state == LineState::FailedToStart;
+}
 
 bool In(const std::vector<std::string>& list, const std::string& value) {
   for (const std::string& item : list) {
@@ -86,73 +88,87 @@ bool JobLineRoots(const std::vector<RecordLine>& lines,
   return true;
 }
 
-// The checks of one record; the first that fails names its field in `reason`.
+// A field's name as a refusal gives it ("lines[3].state"), put together only when a check
+// fails: a record of 32767 lines passes some half a million checks.
+struct Name {
+  Name(const char* whole) : name(whole) {}
+  Name(const std::string& whole) : name(whole) {}
+  Name(std::string_view prefix, std::string_view name) : prefix(prefix), name(name) {}
+  std::string Text() const { return std::string(prefix).append(name); }
+  std::string_view prefix, name;
+};
+
+// The checks of one record; the first that fails names its field in `reason`. The texts are
+// moved out of the tree, which is thrown away after.
 class Checker {
  public:
-  explicit Checker(std::string& reason) : reason_(reason) {}
+  explicit Checker(RecordRefusal& refusal) : refusal_(refusal) {}
 
-  bool Fail(const std::string& field, const std::string& what) {
-    reason_ = "is no valid run record: " + field + " " + what;
+  bool Fail(const Name& field, const std::string& what) {
+    refusal_.fault = RecordFault::kBadField;
+    refusal_.reason = "is no valid run record: " + field.Text() + " " + what;
     return false;
   }
 
   // The members of the object `v` that `names` gives, in that order (nullptr: not there), each
   // at most once; a member of another name is refused unless the object is `open`.
-  bool Members(const JsonValue& v, const std::string& where,
-               std::initializer_list<const char*> names, bool open,
-               std::vector<const JsonValue*>& found) {
+  bool Members(JsonValue& v, const std::string& where, std::initializer_list<const char*> names,
+               bool open, std::vector<JsonValue*>& found) {
     if (v.type != Type::kObject) return Fail(where, "is not an object");
-    found.assign(names.size(), nullptr);
-    for (const auto& [key, value] : v.members) {
-      std::size_t i = 0;
-      for (const char* name : names) {
-        if (key == name) break;
-        ++i;
+    const std::size_t count = names.size();
+    found.assign(count, nullptr);
+    std::size_t next = 0;  // the writer's order: the name after the last one found comes next
+    for (auto& [key, value] : v.members) {
+      std::size_t i = count;
+      for (std::size_t tried = 0; tried < count; ++tried) {
+        const std::size_t at = (next + tried) % count;
+        if (key == names.begin()[at]) {
+          i = at;
+          break;
+        }
       }
-      const std::string field = where.empty() ? key : where + "." + key;
-      if (i == names.size()) {
-        if (open) continue;
-        return Fail(field, "is no field the record may hold there");
-      }
-      if (found[i] != nullptr) return Fail(field, "is given twice");
+      if (i == count && open) continue;
+      if (i == count || found[i] != nullptr)
+        return Fail(where.empty() ? key : where + "." + key,
+                    i == count ? "is no field the record may hold there" : "is given twice");
       found[i] = &value;
+      next = i + 1;
     }
     return true;
   }
 
-  bool Required(const JsonValue* v, const std::string& field) {
+  bool Required(const JsonValue* v, const Name& field) {
     return v != nullptr || Fail(field, "is missing");
   }
 
-  bool Text(const JsonValue* v, const std::string& field, std::string& out) {
+  bool Text(JsonValue* v, const Name& field, std::string& out) {
     if (!Required(v, field)) return false;
     if (v->type != Type::kString) return Fail(field, "is not a text");
-    out = v->text;
+    out = std::move(v->text);
     return true;
   }
 
   // A text that names a file: no NUL byte, which no path can hold.
-  bool Path(const JsonValue* v, const std::string& field, std::string& out) {
+  bool Path(JsonValue* v, const Name& field, std::string& out) {
     if (!Text(v, field, out)) return false;
     return out.find('\0') == std::string::npos || Fail(field, "holds a NUL byte");
   }
 
-  bool Whole(const JsonValue* v, const std::string& field, std::int64_t low, std::int64_t high,
+  bool Whole(const JsonValue* v, const Name& field, std::int64_t low, std::int64_t high,
              std::int64_t& out) {
     if (!Required(v, field)) return false;
-    const std::string range =
-        "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     if (v->type != Type::kNumber || std::floor(v->number) != v->number ||
         v->number < static_cast<double>(low) || v->number > static_cast<double>(high)) {
       char shown[40] = "";
       if (v->type == Type::kNumber) std::snprintf(shown, sizeof shown, " (%.17g)", v->number);
-      return Fail(field, range + shown);
+      return Fail(field, "is not a whole number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + shown);
     }
     out = static_cast<std::int64_t>(v->number);
     return true;
   }
 
-  bool Time(const JsonValue* v, const std::string& field, bool may_be_null, std::string& out) {
+  bool Time(JsonValue* v, const Name& field, bool may_be_null, std::string& out) {
     if (!Required(v, field)) return false;
     out.clear();
     if (may_be_null && v->type == Type::kNull) return true;
@@ -160,11 +176,11 @@ class Checker {
       return Fail(field,
                   std::string("is not a time stamp of the form 2026-12-21T17:43:42.123+01:00") +
                       " with a real date and time" + (may_be_null ? " (or null)" : ""));
-    out = v->text;
+    out = std::move(v->text);
     return true;
   }
 
-  bool OneOf(const JsonValue* v, const std::string& field, const std::vector<std::string>& list,
+  bool OneOf(const JsonValue* v, const Name& field, const std::vector<std::string>& list,
              std::string& out) {
     if (!Required(v, field)) return false;
     if (v->type != Type::kString || !In(list, v->text))
@@ -173,7 +189,21 @@ class Checker {
     return true;
   }
 
-  bool RunId(const JsonValue* v, const std::string& field, std::string& out) {
+  bool State(const JsonValue* v, const Name& field, LineState& out) {
+    if (!Required(v, field)) return false;
+    const std::optional<LineState> state =
+        v->type == Type::kString ? LineStateOfRecordWord(v->text) : std::nullopt;
+    if (!state) {
+      std::string words;
+      for (const LineState s : kLineStates)
+        words += (words.empty() ? "" : ", ") + std::string(RecordWord(s));
+      return Fail(field, "is not one of: " + words);
+    }
+    out = *state;
+    return true;
+  }
+
+  bool RunId(JsonValue* v, const Name& field, std::string& out) {
     if (!Text(v, field, out)) return false;
     const std::string prefix = "TarkJob~";
     bool digits = out.size() > prefix.size() && out.compare(0, prefix.size(), prefix) == 0;
@@ -183,14 +213,14 @@ class Checker {
   }
 
   // A run named by its id and record ("resumes", a line's "taken_from").
-  bool Run(const JsonValue& v, const std::string& where, std::string& run_id, std::string& record) {
-    std::vector<const JsonValue*> f;
+  bool Run(JsonValue& v, const std::string& where, std::string& run_id, std::string& record) {
+    std::vector<JsonValue*> f;
     return Members(v, where, {"run_id", "record"}, false, f) &&
            RunId(f[0], where + ".run_id", run_id) && Path(f[1], where + ".record", record);
   }
 
-  bool Report(const JsonValue* v, const std::string& where, RecordReport& out) {
-    std::vector<const JsonValue*> f;
+  bool Report(JsonValue* v, const std::string& where, RecordReport& out) {
+    std::vector<JsonValue*> f;
     if (!Required(v, where) || !Members(*v, where, {"path", "made"}, false, f)) return false;
     if (!Path(f[0], where + ".path", out.path) || !Required(f[1], where + ".made")) return false;
     if (f[1]->type != Type::kBool) return Fail(where + ".made", "is not true or false");
@@ -198,8 +228,8 @@ class Checker {
     return true;
   }
 
-  bool Line(const JsonValue& v, const std::string& where, RecordLine& l) {
-    std::vector<const JsonValue*> f;
+  bool Line(JsonValue& v, const std::string& where, RecordLine& l) {
+    std::vector<JsonValue*>& f = line_fields_;
     if (!Members(v, where,
                  {"number", "original_number", "description", "type", "state", "start", "end",
                   "exit_status", "signal", "reason", "log_file", "status_file", "summary_file",
@@ -208,38 +238,40 @@ class Checker {
       return false;
     const std::string at = where + ".";
     std::int64_t number = 0, original = 0, ignored = 0;
-    if (!Whole(f[0], at + "number", 1, kHighestLine, number) ||
-        !Whole(f[1], at + "original_number", 0, kHighestLine, original) ||
-        !Text(f[2], at + "description", l.description) || !Text(f[3], at + "type", l.type) ||
-        !OneOf(f[4], at + "state", kLineStates, l.state) ||
-        !Time(f[5], at + "start", true, l.start) || !Time(f[6], at + "end", true, l.end))
+    if (!Whole(f[0], Name{at, "number"}, 1, kHighestLine, number) ||
+        !Whole(f[1], Name{at, "original_number"}, 0, kHighestLine, original) ||
+        !Text(f[2], Name{at, "description"}, l.description) ||
+        !Text(f[3], Name{at, "type"}, l.type) || !State(f[4], Name{at, "state"}, l.state) ||
+        !Time(f[5], Name{at, "start"}, true, l.start) || !Time(f[6], Name{at, "end"}, true, l.end))
       return false;
     l.number = static_cast<std::int32_t>(number);
     l.original_number = static_cast<std::int32_t>(original);
-    if (f[7] != nullptr && !Whole(f[7], at + "exit_status", INT32_MIN, INT32_MAX, ignored))
+    if (f[7] != nullptr && !Whole(f[7], Name{at, "exit_status"}, INT32_MIN, INT32_MAX, ignored))
       return false;
-    if (f[8] != nullptr && !Whole(f[8], at + "signal", 0, 128, ignored)) return false;
-    if (f[9] != nullptr && !Text(f[9], at + "reason", l.reason)) return false;
-    if (!Path(f[10], at + "log_file", l.log_file) ||
-        !Path(f[11], at + "status_file", l.status_file))
+    if (f[8] != nullptr && !Whole(f[8], Name{at, "signal"}, 0, 128, ignored)) return false;
+    if (f[9] != nullptr && !Text(f[9], Name{at, "reason"}, l.reason)) return false;
+    if (!Path(f[10], Name{at, "log_file"}, l.log_file) ||
+        !Path(f[11], Name{at, "status_file"}, l.status_file))
       return false;
-    if (f[12] != nullptr && !Path(f[12], at + "summary_file", l.summary_file)) return false;
+    if (f[12] != nullptr && !Path(f[12], Name{at, "summary_file"}, l.summary_file)) return false;
     if (f[13] != nullptr &&
         !Run(*f[13], at + "taken_from", l.taken_from_run_id, l.taken_from_record))
       return false;
     if ((f[14] == nullptr) != (f[15] == nullptr))
-      return Fail(at + (f[14] == nullptr ? "pgid" : "pgid_start"),
+      return Fail(Name{at, f[14] == nullptr ? "pgid" : "pgid_start"},
                   "is missing (pgid and pgid_start come together)");
     if (f[14] != nullptr) {
       std::int64_t start = 0;
-      if (!Whole(f[14], at + "pgid", 1, kHighestPid, l.pgid) ||
-          !Whole(f[15], at + "pgid_start", 0, kHighestTicks, start))
+      if (!Whole(f[14], Name{at, "pgid"}, 1, kHighestPid, l.pgid) ||
+          !Whole(f[15], Name{at, "pgid_start"}, 0, kHighestTicks, start))
         return false;
       l.pgid_start = static_cast<std::uint64_t>(start);
     }
-    if (l.state == "reused" && f[13] == nullptr) return Required(f[13], at + "taken_from");
-    if (In(kEndedStates, l.state) && l.end.empty())
-      return Fail(at + "end", "is null for a line in the state " + l.state);
+    if (l.state == LineState::Reused && f[13] == nullptr)
+      return Required(f[13], Name{at, "taken_from"});
+    if (HasEnded(l.state) && l.end.empty())
+      return Fail(Name{at, "end"},
+                  "is null for a line in the state " + std::string(RecordWord(l.state)));
     return true;
   }
 
@@ -268,13 +300,15 @@ class Checker {
   }
 
  private:
-  std::string& reason_;
+  RecordRefusal& refusal_;
+  std::vector<JsonValue*> line_fields_;  // reused from line to line
 };
 
-bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
-  Checker c(reason);
+bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
+  Checker c(refusal);
   if (doc.type != Type::kObject || doc.StringAt("format") != kRunRecordFormat) {
-    reason = "is not a ZelJob run record";
+    refusal.fault = RecordFault::kNoRecord;
+    refusal.reason = "is not a ZelJob run record";
     return false;
   }
   const JsonValue* version = doc.Find("version");
@@ -283,11 +317,13 @@ bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
     char shown[40] = "none";
     if (version != nullptr && version->type == Type::kNumber)
       std::snprintf(shown, sizeof shown, "%.17g", version->number);
-    reason = std::string("is a ZelJob run record of a version this program does not read (") +
-             shown + "; it reads " + std::to_string(kRunRecordVersion) + ")";
+    refusal.fault = RecordFault::kOtherVersion;
+    refusal.reason =
+        std::string("is a ZelJob run record of a version this program does not read (") + shown +
+        "; it reads " + std::to_string(kRunRecordVersion) + ")";
     return false;
   }
-  std::vector<const JsonValue*> f;
+  std::vector<JsonValue*> f;
   // Fields the schema does not name are passed over: a later version may add some.
   if (!c.Members(doc, "", {"format",     "version", "run_id",  "job_file",  "job_description",
                            "host",       "boot_id", "pid",     "pid_start", "executor",
@@ -326,7 +362,7 @@ bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
   }
   if (f[15] != nullptr && !c.Path(f[15], "run_folder", r.run_folder)) return false;
   if (f[19] != nullptr && !c.Time(f[19], "reported_end", true, r.reported_end)) return false;
-  std::vector<const JsonValue*> reports;
+  std::vector<JsonValue*> reports;
   if (!c.Required(f[16], "reports") ||
       !c.Members(*f[16], "reports", {"admin", "user"}, false, reports) ||
       !c.Report(reports[0], "reports.admin", r.admin_report) ||
@@ -338,7 +374,7 @@ bool Record(const JsonValue& doc, RunRecord& r, std::string& reason) {
   if (f[18]->type != Type::kArray) return c.Fail("lines", "is not a list");
   r.lines.clear();
   r.lines.reserve(f[18]->items.size());
-  for (const JsonValue& item : f[18]->items) {
+  for (JsonValue& item : f[18]->items) {
     r.lines.emplace_back();
     if (!c.Line(item, "lines[" + std::to_string(r.lines.size() - 1) + "]", r.lines.back()))
       return false;
@@ -356,33 +392,26 @@ std::size_t RunRecordMemoryBudget(std::size_t text_size) {
   return std::min(16 * text_size, 2 * text_size + kStructure) + (1u << 20);
 }
 
-bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& reason) {
-  std::string error;
-  const std::optional<JsonValue> doc = ParseJson(text, error, RunRecordMemoryBudget(text.size()));
+bool ParseRunRecord(std::string_view text, RunRecord& record, RecordRefusal& refusal) {
+  refusal = {};
+  std::optional<JsonValue> doc =
+      ParseJson(text, refusal.json_error, RunRecordMemoryBudget(text.size()));
   if (!doc) {
-    reason = "is not a ZelJob run record (no JSON: " + error + ")";
+    refusal.fault = RecordFault::kNoJson;
+    refusal.reason = "is not a ZelJob run record (no JSON: " + refusal.json_error + ")";
     return false;
   }
   RunRecord read;
-  if (!Record(*doc, read, reason)) return false;
+  if (!Record(*doc, read, refusal)) return false;
   record = std::move(read);
   return true;
 }
 
-bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& reason) {
-  std::string text;
-  if (!ReadTrustedFile(path, kRunRecordMaxBytes, text, reason)) {
-    struct stat st {};
-    const std::string owner =
-        ::lstat(path.c_str(), &st) == 0 ? " (owner " + OwnerName(st.st_uid) + ")" : "";
-    reason = "the run record \"" + path + "\"" + owner + " is not used: " + reason;
-    return false;
-  }
-  if (!ParseRunRecord(text, record, reason)) {
-    reason = "\"" + path + "\" " + reason;
-    return false;
-  }
-  return true;
+bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& reason) {
+  RecordRefusal refusal;
+  const bool read = ParseRunRecord(text, record, refusal);
+  if (!read) reason = std::move(refusal.reason);
+  return read;
 }
 
 std::vector<std::int32_t> JobLinesOf(const std::vector<RecordLine>& lines) {

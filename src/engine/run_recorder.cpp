@@ -18,11 +18,10 @@
 namespace zeljob {
 namespace {
 
-// A failed line's state: ended from outside (a stop, a time limit) or failed by itself.
-const char* FailedState(const std::string& note) {
-  if (note.rfind("stopped", 0) == 0 || note.find("time limit") != std::string::npos) return "ended";
-  if (note.rfind("failed to start", 0) == 0) return "failed to start";
-  return "failed";
+// A failed line's state: ended from outside (a stop, a time limit), could not start, or failed
+// by itself (a line whose executor says it failed although its status said ok included).
+LineState FailedState(const LineRun& line) {
+  return line.Failed() ? line.state : LineState::Failed;
 }
 
 // A line's stamp in the record: the moment its report text names, so that the two agree to
@@ -45,21 +44,21 @@ RunRecorder::~RunRecorder() {
   if (writer_.joinable()) writer_.join();
 }
 
-RecordLine RunRecorder::MakeEntry(const clsJobLine& line, std::int32_t original) const {
+RecordLine RunRecorder::MakeEntry(const LineRun& line, std::int32_t original) const {
   RecordLine e;
-  e.number = line.JobLineNr();
+  e.number = line.spec.number;
   e.original_number = original;
-  e.description = line.JobDescription();
-  e.type = line.ProgramType();
-  e.log_file = line.LogFileName();
-  e.status_file = line.StatusFileName();
-  e.summary_file = line.SummayFileName();
-  if (line.AlreadyRun() && line.IsSkipped()) e.state = "skipped";
-  if (const JobRun::EarlierRun* earlier = run_.Earlier(line); earlier != nullptr && resume_) {
-    auto it = resume_->reused.find(line.JobLineNr());
+  e.description = line.spec.description;
+  e.type = line.spec.type;
+  e.log_file = line.spec.log_file;
+  e.status_file = line.spec.status_file;
+  e.summary_file = line.spec.summary_file;
+  if (line.Skipped()) e.state = LineState::Skipped;
+  if (line.earlier && resume_) {
+    auto it = resume_->reused.find(line.spec.number);
     if (it != resume_->reused.end()) {
       const ReusedLine& r = it->second;
-      e.state = "reused";
+      e.state = LineState::Reused;
       e.start = r.start;
       e.end = r.end;
       e.log_file = r.log_file;
@@ -81,9 +80,9 @@ bool RunRecorder::Begin(RunRecord head, std::unique_ptr<RunRecordFile> file, std
       record_.resumes_run_id = resume_->run_id;
       record_.resumes_record = resume_->record_path;
     }
-    for (const clsJobLines::LinePtr& line : run_.lines) {
-      index_[line.get()] = record_.lines.size();
-      record_.lines.push_back(MakeEntry(*line, 0));
+    for (const LineRun& line : run_.lines) {
+      index_[&line] = record_.lines.size();
+      record_.lines.push_back(MakeEntry(line, 0));
     }
     file_ = std::move(file);
     text = RunRecordText(record_);
@@ -162,7 +161,7 @@ void RunRecorder::RewriteIfDue() {
   WriteNow(text, false);
 }
 
-RecordLine* RunRecorder::Entry(const clsJobLine& line) {
+RecordLine* RunRecorder::Entry(const LineRun& line) {
   auto it = index_.find(&line);
   return it == index_.end() ? nullptr : &record_.lines[it->second];
 }
@@ -180,24 +179,21 @@ void RunRecorder::SettleLines(const std::string& end) {
   // The records have the last word: a state an event did not carry is set from them.
   for (const auto& [line, at] : index_) {
     RecordLine& e = record_.lines[at];
-    if (e.state == "reused") continue;
-    if (line->IsRunning()) {
-      e.state = "running";  // left running by a stop
-    } else if (!line->AlreadyRun()) {
-      e.state = "not run";
-    } else if (line->IsSkipped()) {
-      e.state = "skipped";
-    } else if (line->ErrorOccured()) {
-      const std::string& note = run_.FailureNote(*line);
-      if (e.state != "failed to start") e.state = FailedState(note);
-      if (!note.empty()) e.reason = note;
+    if (e.state == LineState::Reused) continue;
+    if (line->Running()) {
+      e.state = LineState::Running;  // left running by a stop
+    } else if (line->Pending()) {
+      e.state = LineState::NotRun;
+    } else if (line->Failed()) {
+      e.state = line->state;
+      if (!line->failure_note.empty()) e.reason = line->failure_note;
     } else {
-      e.state = "ok";
+      e.state = line->Skipped() ? LineState::Skipped : LineState::Ok;
     }
   }
   for (RecordLine& e : record_.lines) {
-    if (e.state == "waiting" || e.state == "running" || e.state == "not run" ||
-        e.state == "skipped")
+    if (e.state == LineState::Waiting || e.state == LineState::Running ||
+        e.state == LineState::NotRun || e.state == LineState::Skipped)
       continue;
     if (e.end.empty()) e.end = end;  // an end no event told of
     if (e.start.empty()) e.start = e.end;
@@ -257,19 +253,19 @@ void RunRecorder::ExecutorChosen(const std::string& executor, const std::string&
   if (inner_) inner_->ExecutorChosen(executor, srun_arguments);
 }
 
-void RunRecorder::LineStarted(const clsJobLine& line) {
+void RunRecorder::LineStarted(const LineRun& line) {
   // Every line's program leads a process group of its own: a resume after a crash waits for
   // what is left of it. Recorded only when its leader's start time is known.
   pid_t leader = 0;
   std::string cgroup;
   const std::optional<std::uint64_t> leader_start =
-      process_table::Describe(line.ProcessId(), leader, cgroup) ? ProcessStartTicks(leader)
-                                                                : std::nullopt;
+      process_table::Describe(line.process, leader, cgroup) ? ProcessStartTicks(leader)
+                                                            : std::nullopt;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
-      e->state = "running";
-      e->start = StampOf(line.StartingInstant());
+      e->state = LineState::Running;
+      e->start = StampOf(line.start.instant);
       e->pgid = leader_start ? leader : 0;
       e->pgid_start = leader_start.value_or(0);
       Changed();
@@ -279,13 +275,13 @@ void RunRecorder::LineStarted(const clsJobLine& line) {
   if (inner_) inner_->LineStarted(line);
 }
 
-void RunRecorder::LineFailedToStart(const clsJobLine& line, const std::string& why) {
+void RunRecorder::LineFailedToStart(const LineRun& line, const std::string& why) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
-      e->state = "failed to start";
-      e->start = StampOf(line.StartingInstant());
-      e->end = StampOf(line.StopInstant());
+      e->state = LineState::FailedToStart;
+      e->start = StampOf(line.start.instant);
+      e->end = StampOf(line.stop.instant);
       e->reason = why;
       Changed();
     }
@@ -294,14 +290,14 @@ void RunRecorder::LineFailedToStart(const clsJobLine& line, const std::string& w
   if (inner_) inner_->LineFailedToStart(line, why);
 }
 
-void RunRecorder::LineFinished(const clsJobLine& line, bool failed) {
-  const std::string state = failed ? FailedState(run_.FailureNote(line)) : "ok";
+void RunRecorder::LineFinished(const LineRun& line, bool failed) {
+  const LineState state = failed ? FailedState(line) : LineState::Ok;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
-      const std::string& note = run_.FailureNote(line);
+      const std::string& note = line.failure_note;
       e->state = state;
-      e->end = StampOf(line.StopInstant());
+      e->end = StampOf(line.stop.instant);
       if (!note.empty()) e->reason = note;
       Changed();
     }
@@ -309,15 +305,15 @@ void RunRecorder::LineFinished(const clsJobLine& line, bool failed) {
   RewriteIfDue();
   if (inner_) {
     inner_->LineFinished(line, failed);
-    inner_->LineRecordedAs(line, state);
+    inner_->LineRecordedAs(line, std::string(RecordWord(state)));
   }
 }
 
-void RunRecorder::LineSkipped(const clsJobLine& line) {
+void RunRecorder::LineSkipped(const LineRun& line) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RecordLine* e = Entry(line)) {
-      e->state = "skipped";
+      e->state = LineState::Skipped;
       Changed();
     }
   }
@@ -325,22 +321,22 @@ void RunRecorder::LineSkipped(const clsJobLine& line) {
   if (inner_) inner_->LineSkipped(line);
 }
 
-void RunRecorder::RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) {
+void RunRecorder::RetryCopyAdded(const LineRun& copy, const LineRun& original) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     index_[&copy] = record_.lines.size();
-    record_.lines.push_back(MakeEntry(copy, original.JobLineNr()));
+    record_.lines.push_back(MakeEntry(copy, original.spec.number));
     Changed();
   }
   RewriteIfDue();
   if (inner_) inner_->RetryCopyAdded(copy, original);
 }
 
-void RunRecorder::RetryNotPossible(const clsJobLine& original) {
+void RunRecorder::RetryNotPossible(const LineRun& original) {
   if (inner_) inner_->RetryNotPossible(original);
 }
 
-void RunRecorder::LineReused(const clsJobLine& line, const std::string& from) {
+void RunRecorder::LineReused(const LineRun& line, const std::string& from) {
   if (inner_) inner_->LineReused(line, from);
 }
 

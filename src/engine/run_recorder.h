@@ -52,12 +52,12 @@ class RunRecorder : public RunEvents {
                      bool usable) override;
   void JobRejected(const std::string& reason) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
-  void LineStarted(const clsJobLine& line) override;
+  void LineStarted(const LineRun& line) override;
   // Handed on as they are; the record keeps a line's outcome when it finishes.
-  void LineWaitsForPlace(const clsJobLine& line) override {
+  void LineWaitsForPlace(const LineRun& line) override {
     if (inner_) inner_->LineWaitsForPlace(line);
   }
-  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override {
+  void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     if (inner_) inner_->LineTimeLimitReached(line, reason);
   }
   void LeftLineEnded(std::int16_t number, const std::string& description,
@@ -67,13 +67,13 @@ class RunRecorder : public RunEvents {
   void LineProcessesLeft(std::int16_t number, const std::string& description, int count) override {
     if (inner_) inner_->LineProcessesLeft(number, description, count);
   }
-  void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
-  void LineFinished(const clsJobLine& line, bool failed) override;
-  void LineSkipped(const clsJobLine& line) override;
-  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
-  void RetryNotPossible(const clsJobLine& original) override;
-  void LineReused(const clsJobLine& line, const std::string& from) override;
-  void LineNotReused(const clsJobLine& line, const std::string& from,
+  void LineFailedToStart(const LineRun& line, const std::string& why) override;
+  void LineFinished(const LineRun& line, bool failed) override;
+  void LineSkipped(const LineRun& line) override;
+  void RetryCopyAdded(const LineRun& copy, const LineRun& original) override;
+  void RetryNotPossible(const LineRun& original) override;
+  void LineReused(const LineRun& line, const std::string& from) override;
+  void LineNotReused(const LineRun& line, const std::string& from,
                      const std::string& why) override {
     if (inner_) inner_->LineNotReused(line, from, why);
   }
@@ -91,8 +91,8 @@ class RunRecorder : public RunEvents {
   void EventLogNotWritten(const std::string& why) override;
 
  private:
-  RecordLine* Entry(const clsJobLine& line);  // under the lock
-  RecordLine MakeEntry(const clsJobLine& line, std::int32_t original) const;
+  RecordLine* Entry(const LineRun& line);  // under the lock
+  RecordLine MakeEntry(const LineRun& line, std::int32_t original) const;
   void Changed();       // under the lock
   void StopRewrites();  // ends the writer thread
   // Sets each line's state from its record, and an end no event told of to `end`; under the
@@ -108,7 +108,7 @@ class RunRecorder : public RunEvents {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   RunRecord record_;
-  std::unordered_map<const clsJobLine*, std::size_t> index_;
+  std::unordered_map<const LineRun*, std::size_t> index_;
   bool dirty_ = false;
   bool quit_ = false;
   bool threaded_ = true;

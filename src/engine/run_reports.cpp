@@ -67,15 +67,12 @@ std::string AdminText(const std::string& description, JobRun& run, const RunTime
   PutField(out, "Job Description", description);
   PutTimes(out, kJobTimes, times.start.text, times.end.text);
   Put(out, "</ReportInfo>");
-  for (const clsJobLines::LinePtr& line : run.lines) {
-    if (!run.IsRetryCopy(*line) && line->AlreadyRun())
-      WriteJobLineReport(out, *line, false, run_status, run.FailureNote(*line), run.Earlier(*line));
-    if (!line->Repeated()) continue;
-    auto copies = run.copies.find(line->JobLineNr());
-    if (copies == run.copies.end()) continue;
-    for (const clsJobLines::LinePtr& copy : copies->second.made) {
-      if (copy->AlreadyRun() && !copy->IsSkipped())
-        WriteJobLineReport(out, *copy, true, run_status, run.FailureNote(*copy));
+  for (const LineRun& line : run.lines) {
+    if (!line.copy_of && line.Done()) WriteJobLineReport(out, line, false, run_status);
+    if (!line.repeated) continue;
+    for (std::size_t pos : line.copies) {
+      const LineRun& copy = run.lines.At(pos);
+      if (copy.Done() && !copy.Skipped()) WriteJobLineReport(out, copy, true, run_status);
     }
   }
   for (const std::string& note : run.fatal_notes) {
@@ -172,34 +169,35 @@ std::string AdminInputName(const std::string& run_id) {
   return run_id + "_RepDef.txt";
 }
 
-void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_copy,
-                        std::int16_t& run_status, const std::string& reason,
-                        const JobRun::EarlierRun* earlier) {
+void WriteJobLineReport(std::ostream& out, const LineRun& line, bool retry_copy,
+                        std::int16_t& run_status) {
+  const std::string& reason = line.failure_note;
+  const EarlierRun* earlier = line.earlier ? &*line.earlier : nullptr;
   Put(out, "<Heading>");
   std::string heading =
-      retry_copy ? std::string("Retry ") : line.JobDescription() + " (" + line.ProgramType() + ")";
-  if (line.IsSkipped()) {
+      retry_copy ? std::string("Retry ") : line.spec.description + " (" + line.spec.type + ")";
+  if (line.Skipped()) {
     heading += "  :  SKIPPED";
-  } else if (line.ErrorOccured()) {
+  } else if (line.Failed()) {
     heading += "  :  FAILED";
-    if (run_status == kRunWithoutErrors && !line.Repeated()) run_status = kRunWithErrors;
-    if (line.StopOnError()) run_status = kRunFatal;
+    if (run_status == kRunWithoutErrors && !line.repeated) run_status = kRunWithErrors;
+    if (line.spec.stop_on_error) run_status = kRunFatal;
   } else {
     heading += "  :  OK";
   }
   Put(out, heading);
   Put(out, "<FileSummary>");
-  if (!line.IsSkipped()) {
-    PutTimes(out, kLineTimes, line.StartingTime(), line.StopTime());
+  if (!line.Skipped()) {
+    PutTimes(out, kLineTimes, line.start.text, line.stop.text);
     if (!reason.empty()) PutField(out, "Reason", reason);
     if (earlier != nullptr) PutField(out, "Taken From", earlier->note);
   }
   Put(out, "</FileSummary>");
-  if (line.IsSkipped()) return;
+  if (line.Skipped()) return;
   Put(out, "<FileInclude>");
-  const std::string& log_file = earlier != nullptr ? earlier->log_file : line.LogFileName();
-  if (line.ProgramType() == kRunQuillonScript) {
-    Put(out, earlier != nullptr ? earlier->summary_file : line.SummayFileName());
+  const std::string& log_file = earlier != nullptr ? earlier->log_file : line.spec.log_file;
+  if (line.spec.type == kRunQuillonScript) {
+    Put(out, earlier != nullptr ? earlier->summary_file : line.spec.summary_file);
     Put(out, "<FileLink Name=\"Detailed Logfile info can be found here\">");
     Put(out, "\"" + log_file + "\"");
   } else {

@@ -46,11 +46,10 @@ std::int16_t WriteReportInputFiles(RunFolder& folder, const std::string& run_fol
                                    JobRun& run, const ReportStamp& start_time,
                                    ReportInputs& inputs);
 
-// One job line block of the administrators' input; a failed line raises `run_status`. A
-// `reason` (why a line failed to start or was stopped) is given in the block's summary. A line
-// taken over from an earlier run (`earlier`) says so there and includes that run's files.
-void WriteJobLineReport(std::ostream& out, const clsJobLine& line, bool retry_copy,
-                        std::int16_t& run_status, const std::string& reason = {},
-                        const JobRun::EarlierRun* earlier = nullptr);
+// One job line block of the administrators' input; a failed line raises `run_status`. Its
+// failure note (why it failed to start or was stopped) is given in the block's summary. A line
+// taken over from an earlier run says so there and includes that run's files.
+void WriteJobLineReport(std::ostream& out, const LineRun& line, bool retry_copy,
+                        std::int16_t& run_status);
 
 }  // namespace zeljob

@@ -9,64 +9,56 @@
 
 #include "engine/completion.h"
 #include "engine/skip_repeat.h"
+#include "engine/time_limit.h"
 #include "engine/wait_counts.h"
-#include "platform/activity_waiter.h"
-#include "platform/child_process.h"
-#include "platform/line_processes.h"
 #include "util/number_text.h"
 
 namespace zeljob {
 namespace {
 
-void FailStart(clsJobLine& line, JobRun& run, const std::string& why) {
-  run.failure_notes[&line] = "failed to start: " + why;
-  line.SetErrorOccured(true);
-  line.SetIsRunning(false);
-  line.SetStartingTime();
-  line.SetStopTime();
-  run.MarkDone(line);
+void FailStart(LineRun& line, JobRun& run, const std::string& why) {
+  line.failure_note = "failed to start: " + why;
+  line.start = ReportStamp::Now();
+  line.stop = ReportStamp::Now();
+  run.MarkDone(line, LineState::FailedToStart);
   run.Events().LineFailedToStart(line, why);
 }
 
 // A finished line: its outcome, then its skip and repeat lists. False when it stops the run.
 // `by_limit`: its time limit ended it, so it failed whatever its status file says.
-bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done, bool by_limit) {
-  line.SetIsRunning(false);
+bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit) {
   --run.running;
-  run.start_stamps.erase(&line);
-  DisarmTimeLimit(line, run);
-  run.MarkDone(line);
-  line.SetStopTime();
+  line.start_stamp.reset();
+  DisarmTimeLimit(line);
+  line.stop = ReportStamp::Now();
   bool named = false;
   bool failed = false;
   if (by_limit) {
-    run.finished_status.erase(&line);
-    run.process_ended.erase(&line);
+    line.finished_status.reset();
+    line.process_ended = false;
+    run.MarkDone(line, LineState::Ended);
     std::string not_run;  // the limit is the reason, whatever srun says
-    failed = run.executor.LineEnded(line, true, true, not_run);
+    failed = run.Exec().LineEnded(line, true, true, not_run);
     run.Events().LineFinished(line, failed);
   } else {
     failed = JobLineFailed(line, run, named);
   }
-  const std::string* repeat_list = &line.RepeatOnSuccess();
-  const std::vector<std::int16_t>* repeat_numbers = &line.Lists().repeat_on_success;
+  const LineList* repeat = &line.spec.repeat_on_success;
   if (!failed) {
-    SkipJobLines(line.Lists().skip_on_success, run);
+    SkipJobLines(line.spec.skip_on_success.numbers, run);
   } else {
-    line.SetErrorOccured(true);
-    if (line.StopOnError()) {
-      run.Events().RunStopped("job line " + std::to_string(line.JobLineNr()) +
+    if (line.spec.stop_on_error) {
+      run.Events().RunStopped("job line " + std::to_string(line.spec.number) +
                               " failed and has stop on error");
       return false;
     }
     if (named) all_done = false;
-    SkipJobLines(line.Lists().skip_on_error, run);
-    repeat_list = &line.RepeatOnError();
-    repeat_numbers = &line.Lists().repeat_on_error;
+    SkipJobLines(line.spec.skip_on_error.numbers, run);
+    repeat = &line.spec.repeat_on_error;
   }
   // A list that is not blank keeps the run going, also when it names no line.
-  if (!TrimBlanks(*repeat_list).empty()) {
-    RepeatJobLines(run, *repeat_numbers);
+  if (!TrimBlanks(repeat->text).empty()) {
+    RepeatJobLines(run, repeat->numbers);
     all_done = false;
   }
   return true;
@@ -74,14 +66,12 @@ bool CompleteLine(clsJobLine& line, JobRun& run, bool& all_done, bool by_limit) 
 
 // The waiting line that holds `line` back: its first blocker, or, when that one is done but
 // has retry copies not done, the first of those copies. nullptr when nothing holds it.
-clsJobLine* WaitingBlocker(const clsJobLine& line, const JobRun& run) {
-  const clsJobLine* before = FirstBlocker(line, run);
+LineRun* WaitingBlocker(const LineRun& line, JobRun& run) {
+  const LineRun* before = FirstBlocker(line, run);
   if (before == nullptr) return nullptr;
-  if (!before->AlreadyRun()) return run.lines.Line(before->JobLineNr()).get();
-  auto copies = run.copies.find(before->JobLineNr());
-  if (copies == run.copies.end()) return nullptr;
-  for (const clsJobLines::LinePtr& copy : copies->second.made) {
-    if (!copy->AlreadyRun()) return copy.get();
+  if (!before->Done()) return &run.lines.At(before->position);
+  for (std::size_t pos : before->copies) {
+    if (!run.lines.At(pos).Done()) return &run.lines.At(pos);
   }
   return nullptr;
 }
@@ -92,14 +82,14 @@ clsJobLine* WaitingBlocker(const clsJobLine& line, const JobRun& run) {
 // on like followers of any failed line, and the run goes on to its end.
 void FailDeadlockedLines(JobRun& run) {
   enum class Mark { OnPath, Done };
-  std::unordered_map<const clsJobLine*, Mark> marks;
-  std::vector<clsJobLine*> cycle_lines;
-  std::vector<clsJobLine*> path;
-  for (const clsJobLines::LinePtr& start : run.lines) {
-    if (start->AlreadyRun() || start->IsRunning() || marks.count(start.get())) continue;
+  std::unordered_map<const LineRun*, Mark> marks;
+  std::vector<LineRun*> cycle_lines;
+  std::vector<LineRun*> path;
+  for (LineRun& start : run.lines) {
+    if (!start.Pending() || marks.count(&start)) continue;
     path.clear();
-    clsJobLine* line = start.get();
-    while (line != nullptr && !line->AlreadyRun() && !line->IsRunning()) {
+    LineRun* line = &start;
+    while (line != nullptr && line->Pending()) {
       auto mark = marks.find(line);
       if (mark != marks.end()) {
         if (mark->second == Mark::OnPath) {
@@ -112,42 +102,42 @@ void FailDeadlockedLines(JobRun& run) {
       path.push_back(line);
       line = WaitingBlocker(*line, run);
     }
-    for (clsJobLine* on_path : path) marks[on_path] = Mark::Done;
+    for (LineRun* on_path : path) marks[on_path] = Mark::Done;
   }
   if (cycle_lines.empty()) {  // cannot happen when nothing can start; never hang all the same
-    for (const clsJobLines::LinePtr& line : run.lines) {
-      if (!line->AlreadyRun() && !line->IsRunning()) cycle_lines.push_back(line.get());
+    for (LineRun& line : run.lines) {
+      if (line.Pending()) cycle_lines.push_back(&line);
     }
   }
-  for (clsJobLine* line : cycle_lines)
+  for (LineRun* line : cycle_lines)
     FailStart(*line, run, "it waits for lines that can never be done");
 }
 
 }  // namespace
 
-const clsJobLine* FirstBlocker(const clsJobLine& line, const JobRun& run) {
-  for (std::int16_t nr : line.Lists().wait_for) {
-    clsJobLines::LinePtr before = run.lines.Line(nr);
-    if (before && StillBlocks(*before, run)) return before.get();
+const LineRun* FirstBlocker(const LineRun& line, const JobRun& run) {
+  for (std::int16_t nr : line.spec.wait_for.numbers) {
+    const LineRun* before = run.lines.Find(nr);
+    if (before != nullptr && StillBlocks(*before, run)) return before;
   }
   return nullptr;
 }
 
-void StartJobLine(clsJobLine& line, JobRun& run) {
-  if (line.ProgramExecuter().empty()) {
+void StartJobLine(LineRun& line, JobRun& run) {
+  if (line.spec.program.empty()) {
     FailStart(line, run, "it has no program");
     return;
   }
+  Executor& executor = run.Exec();
   // Watched and stamped before the program can write its status file.
-  if (run.waiter != nullptr && !run.waiter->WatchFile(line.StatusFileName()))
-    run.file_unwatched = true;
-  std::optional<FileStamp> stamp = StampFile(line.StatusFileName());
+  if (!executor.WatchFile(line.spec.status_file)) run.file_unwatched = true;
+  std::optional<FileStamp> stamp = executor.StampStatus(line.spec.status_file);
   StartFailure failure;
-  line.SetProcessId(run.executor.Start(line, failure));
-  if (line.ProcessId() > 0) {
-    line.SetStartingTime();
-    line.SetIsRunning(true);
-    run.start_stamps[&line] = stamp;
+  line.process = executor.Start(line, failure);
+  if (line.process > 0) {
+    line.start = ReportStamp::Now();
+    line.state = LineState::Running;
+    line.start_stamp = stamp;
     ++run.running;
     ArmTimeLimit(line, run);
     run.Events().LineStarted(line);
@@ -158,60 +148,54 @@ void StartJobLine(clsJobLine& line, JobRun& run) {
 
 namespace {
 
-clsJobLine& LineAt(const JobRun& run, std::size_t pos) {
-  return *(*clsJobLines::iterator(&run.lines, pos));
-}
-
-using Clock = std::chrono::steady_clock;
-
-int MsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int MsLeft(const JobRun& run, RunClock::TimePoint deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - run.Now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // After the first stop request, with lines still running: true when a second one comes (or has
 // come already) within kSecondStopWaitMs. The run's reports wait for that long, so that a second
 // request sent right after the first is not lost to a run that has already ended.
-bool AwaitSecondStop(JobRun& run, ActivityWaiter& waiter) {
+bool AwaitSecondStop(JobRun& run) {
   if (run.running == 0) return false;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kSecondStopWaitMs);
+  const RunClock::TimePoint deadline =
+      run.Now() + std::chrono::milliseconds(run.timings.second_stop_wait_ms);
   for (;;) {
     // Emptied first, so that the first request no longer wakes every wait; a request made
     // since is counted already.
     run.stop_request->Drain();
     if (run.stop_request->Count() >= 2) return true;
-    const int left = MsLeft(deadline);
+    const int left = MsLeft(run, deadline);
     if (left == 0) return false;
-    waiter.Wait(left);
+    run.Exec().Wait(left);
   }
 }
 
 // The second stop request: the lines still running are ended (SIGTERM, then SIGKILL for those
 // still there after kEndLineGraceMs) and are done and failed as stopped.
 void EndRunningLines(JobRun& run) {
-  std::vector<clsJobLine*> lines;
-  std::vector<ProcessHandle> handles;  // copies: the stored values stay as they were
-  for (const clsJobLines::LinePtr& line : run.lines) {
-    if (!line->IsRunning()) continue;
-    lines.push_back(line.get());
-    handles.push_back(line->ProcessId());
+  std::vector<LineRun*> lines;
+  std::vector<ProcessHandle> handles;
+  for (LineRun& line : run.lines) {
+    if (!line.Running()) continue;
+    lines.push_back(&line);
+    handles.push_back(line.process);
   }
   run.Events().RunStopped("a second stop request: ending the " + std::to_string(lines.size()) +
                           " lines still running");
-  const std::vector<LineEndResult> ends = EndLines(handles, kEndLineGraceMs);
+  const std::vector<LineEndResult> ends =
+      run.Exec().EndLinesNow(handles, run.timings.end_line_grace_ms);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    clsJobLine& line = *lines[i];
-    line.SetIsRunning(false);
+    LineRun& line = *lines[i];
     --run.running;
-    DisarmTimeLimit(line, run);
-    line.SetErrorOccured(true);
-    line.SetStopTime();
-    run.MarkDone(line);
+    DisarmTimeLimit(line);
+    line.stop = ReportStamp::Now();
+    run.MarkDone(line, LineState::Ended);
     if (ends[i].left > 0)
-      run.Events().LineProcessesLeft(line.JobLineNr(), line.JobDescription(), ends[i].left);
-    run.failure_notes[&line] = "stopped: ended by a second stop request (" + ends[i].Text() + ")";
-    run.finished_status.erase(&line);
-    run.process_ended.erase(&line);
+      run.Events().LineProcessesLeft(line.spec.number, line.spec.description, ends[i].left);
+    line.failure_note = "stopped: ended by a second stop request (" + ends[i].Text() + ")";
+    line.finished_status.reset();
+    line.process_ended = false;
     run.Events().LineFinished(line, true);
   }
 }
@@ -222,24 +206,35 @@ void EndRunningLines(JobRun& run) {
 // takes them in job order, as a walk over every line would.
 class Passes {
  public:
-  Passes(JobRun& run, ActivityWaiter& waiter) : run_(run), waiter_(waiter) {
+  explicit Passes(JobRun& run) : run_(run), executor_(run.Exec()) {
     run_.changed_numbers.clear();  // the counts start from the lines as they are now
     TakeAppended();
   }
 
-  bool AllDone() const { return run_.done_lines >= static_cast<std::size_t>(run_.lines.Count()); }
+  bool AllDone() const { return run_.done_lines >= run_.lines.Size(); }
   // Some running line must be looked at soon although nothing may announce it.
   bool LookSoon() const { return !again_.empty() || !polled_.empty(); }
+  // Milliseconds until the next limit or SIGKILL is due, at most `longest`.
+  int MsUntilNextLimit(int longest) const {
+    const RunClock::TimePoint now = run_.Now();
+    auto ms = static_cast<long long>(longest);
+    for (std::size_t pos : limited_) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(run_.lines.At(pos).limit.next - now).count();
+      ms = std::min(ms, std::max(0LL, static_cast<long long>(left)));
+    }
+    return static_cast<int>(ms);
+  }
 
   // The running lines to look at in the next pass; `all`: every one of them.
   void Gather(bool all) {
     ended_.clear();
-    waiter_.TakeEnded(ended_);
+    executor_.TakeEnded(ended_);
     for (ProcessHandle handle : ended_) {
       if (auto it = by_handle_.find(handle); it != by_handle_.end()) active_.insert(it->second);
     }
     files_.clear();
-    if (waiter_.TakeChangedFiles(files_)) all = true;
+    if (executor_.TakeChangedFiles(files_)) all = true;
     for (const std::string& file : files_) {
       if (auto it = by_status_.find(file); it != by_status_.end())
         active_.insert(it->second.begin(), it->second.end());
@@ -250,11 +245,9 @@ class Passes {
     active_.insert(polled_.begin(), polled_.end());
     active_.insert(again_.begin(), again_.end());
     again_.clear();
-    const JobRun::Clock::time_point now = JobRun::Clock::now();
-    for (const auto& [line, limit] : run_.limits) {
-      if (limit.next > now) continue;
-      if (auto it = run_.position_of.find(line); it != run_.position_of.end())
-        active_.insert(it->second);
+    const RunClock::TimePoint now = run_.Now();
+    for (std::size_t pos : limited_) {
+      if (run_.lines.At(pos).limit.next <= now) active_.insert(pos);
     }
   }
 
@@ -274,12 +267,12 @@ class Passes {
           next_start == startable.end() || (next_look != active_.end() && *next_look < *next_start);
       const std::size_t pos = look ? *next_look : *next_start;
       cursor = pos + 1;
-      clsJobLine& line = LineAt(run_, pos);
+      LineRun& line = run_.lines.At(pos);
       if (look) {
         active_.erase(next_look);
-        if (line.IsRunning() && !LookAt(pos, line)) return false;
+        if (line.Running() && !LookAt(pos, line)) return false;
       } else {
-        if (line.AlreadyRun() || line.IsRunning() || waits_.Held(pos)) {
+        if (!line.Pending() || waits_.Held(pos)) {
           ready_.erase(pos);
           untold_.erase(pos);
           continue;
@@ -288,7 +281,10 @@ class Passes {
         if (run_.max_parallel > 0 && (place_refused || run_.running >= run_.max_parallel)) {
           place_refused = true;
           untold_.erase(pos);
-          if (run_.told_waiting.insert(&line).second) run_.Events().LineWaitsForPlace(line);
+          if (line.state != LineState::WaitingForPlace) {
+            line.state = LineState::WaitingForPlace;
+            run_.Events().LineWaitsForPlace(line);
+          }
           continue;
         }
         ready_.erase(pos);
@@ -303,10 +299,8 @@ class Passes {
   // The retry copies made and the lines made done outside a pass.
   void TakeAppended() {
     const std::size_t from = waits_.Known();
-    const auto count = static_cast<std::size_t>(run_.lines.Count());
+    const std::size_t count = run_.lines.Size();
     if (from == count) return;
-    run_.position_of.reserve(count);
-    for (std::size_t pos = from; pos < count; ++pos) run_.position_of[&LineAt(run_, pos)] = pos;
     waits_.AddLines(run_);
     for (std::size_t pos = from; pos < count; ++pos) {
       if (!waits_.Held(pos)) MayStart(pos);
@@ -319,28 +313,29 @@ class Passes {
 
  private:
   void MayStart(std::size_t pos) {
-    const clsJobLine& line = LineAt(run_, pos);
-    if (line.AlreadyRun() || line.IsRunning()) return;
+    const LineRun& line = run_.lines.At(pos);
+    if (!line.Pending()) return;
     ready_.insert(pos);
-    if (run_.told_waiting.count(&line) == 0) untold_.insert(pos);
+    if (line.state != LineState::WaitingForPlace) untold_.insert(pos);
   }
 
-  void Start(std::size_t pos, clsJobLine& line) {
+  void Start(std::size_t pos, LineRun& line) {
     run_.file_unwatched = false;
     StartJobLine(line, run_);
-    const std::string& status = line.StatusFileName();
-    if (!line.IsRunning()) {
-      if (!status.empty() && by_status_.count(status) == 0) waiter_.UnwatchFile(status);
+    const std::string& status = line.spec.status_file;
+    if (!line.Running()) {
+      if (!status.empty() && by_status_.count(status) == 0) executor_.UnwatchFile(status);
       return;
     }
-    by_handle_[line.ProcessId()] = pos;
-    waiter_.WatchProcess(line.ProcessId());
+    if (line.limit.Armed()) limited_.insert(pos);
+    by_handle_[line.process] = pos;
+    executor_.WatchProcess(line.process);
     if (!status.empty()) by_status_[status].push_back(pos);
     if (run_.file_unwatched) polled_.insert(pos);  // looked at in every pass
   }
 
   // A running line with news; false when its end stopped the run.
-  bool LookAt(std::size_t pos, clsJobLine& line) {
+  bool LookAt(std::size_t pos, LineRun& line) {
     const LimitState limit = CheckTimeLimit(line, run_);
     if (limit == LimitState::kEnding) return true;
     if (limit == LimitState::kWithin) {
@@ -350,15 +345,16 @@ class Passes {
         return true;
       }
     }
-    by_handle_.erase(line.ProcessId());
+    by_handle_.erase(line.process);
     polled_.erase(pos);
     again_.erase(pos);
-    const std::string& status = line.StatusFileName();
+    limited_.erase(pos);
+    const std::string& status = line.spec.status_file;
     if (auto it = by_status_.find(status); it != by_status_.end()) {
       std::erase(it->second, pos);
       if (it->second.empty()) {
         by_status_.erase(it);
-        waiter_.UnwatchFile(status);  // no running line uses it any more
+        executor_.UnwatchFile(status);  // no running line uses it any more
       }
     }
     bool more_to_do = false;  // AllDone says so
@@ -366,13 +362,14 @@ class Passes {
   }
 
   JobRun& run_;
-  ActivityWaiter& waiter_;
+  Executor& executor_;
   WaitCounts waits_;
-  std::set<std::size_t> ready_;   // not done, not running, no wait holds it
-  std::set<std::size_t> untold_;  // of those, the ones not told yet that they wait for a place
-  std::set<std::size_t> active_;  // running lines to look at in this pass
-  std::set<std::size_t> polled_;  // running lines whose status file could not be watched
-  std::set<std::size_t> again_;   // running lines whose status file could not be read just now
+  std::set<std::size_t> ready_;    // not done, not running, no wait holds it
+  std::set<std::size_t> untold_;   // of those, the ones not told yet that they wait for a place
+  std::set<std::size_t> active_;   // running lines to look at in this pass
+  std::set<std::size_t> polled_;   // running lines whose status file could not be watched
+  std::set<std::size_t> again_;    // running lines whose status file could not be read just now
+  std::set<std::size_t> limited_;  // running lines with a time limit
   std::unordered_map<ProcessHandle, std::size_t> by_handle_;             // the running lines
   std::unordered_map<std::string, std::vector<std::size_t>> by_status_;  // by status file
   std::vector<ProcessHandle> ended_;
@@ -382,10 +379,9 @@ class Passes {
 }  // namespace
 
 void RunScheduler(JobRun& run) {
-  ActivityWaiter waiter;
-  if (run.stop_request != nullptr) waiter.AlsoWakeOn(run.stop_request->WakeDescriptor());
-  run.waiter = &waiter;
-  Passes passes(run, waiter);
+  Executor& executor = run.Exec();
+  if (run.stop_request != nullptr) executor.WakeOn(run.stop_request->WakeDescriptor());
+  Passes passes(run);
   bool look_at_all = false;
   while (!passes.AllDone() && !run.StopRequested()) {
     run.progress = false;
@@ -400,10 +396,10 @@ void RunScheduler(JobRun& run) {
       continue;
     }
     if (run.StopRequested()) break;
-    const int pause = passes.LookSoon() ? kLookAgainMs : kPassPauseMs;
-    const int ms = MsUntilNextLimit(run, pause);
+    const int pause = passes.LookSoon() ? run.timings.look_again_ms : run.timings.pass_pause_ms;
+    const int ms = passes.MsUntilNextLimit(pause);
     // A long quiet spell: every running line is looked at, whatever announced it or not.
-    look_at_all = !waiter.Wait(ms) && ms == kPassPauseMs;
+    look_at_all = !executor.Wait(ms) && ms == run.timings.pass_pause_ms;
   }
   if (run.StopRequested()) {
     const std::string why =
@@ -415,10 +411,9 @@ void RunScheduler(JobRun& run) {
     }
     run.Events().RunStopped(event);
     run.fatal_notes.push_back("The run was " + why);
-    if (AwaitSecondStop(run, waiter)) EndRunningLines(run);
+    if (AwaitSecondStop(run)) EndRunningLines(run);
   }
-  waiter.UnwatchAll();
-  run.waiter = nullptr;
+  executor.UnwatchAll();
 }
 
 }  // namespace zeljob

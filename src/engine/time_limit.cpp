@@ -3,73 +3,55 @@
 #include <algorithm>
 #include <csignal>
 
-#include "platform/line_processes.h"
-
 namespace zeljob {
-namespace {
-
-using Clock = JobRun::Clock;
-
-constexpr auto kGrace = std::chrono::milliseconds(kEndLineGraceMs);
-
-}  // namespace
 
 std::string TimeLimitReason(std::int32_t seconds) {
   return "time limit of " + std::to_string(seconds) + " s reached";
 }
 
-void ArmTimeLimit(const clsJobLine& line, JobRun& run) {
-  if (line.TimeLimit() <= 0) return;
-  JobRun::Limit limit;
-  limit.next = Clock::now() + std::chrono::seconds(line.TimeLimit());
-  run.limits[&line] = limit;
+void ArmTimeLimit(LineRun& line, const JobRun& run) {
+  line.limit = {};
+  if (line.spec.time_limit <= 0) return;
+  line.limit.step = LineLimit::Step::kRunning;
+  line.limit.next = run.Now() + std::chrono::seconds(line.spec.time_limit);
 }
 
-void DisarmTimeLimit(const clsJobLine& line, JobRun& run) {
-  run.limits.erase(&line);
+void DisarmTimeLimit(LineRun& line) {
+  line.limit = {};
 }
 
-LimitState CheckTimeLimit(clsJobLine& line, JobRun& run) {
-  auto it = run.limits.find(&line);
-  if (it == run.limits.end()) return LimitState::kWithin;
-  JobRun::Limit& limit = it->second;
-  const Clock::time_point now = Clock::now();
-  if (limit.step == JobRun::Limit::Step::kRunning) {
+LimitState CheckTimeLimit(LineRun& line, JobRun& run) {
+  LineLimit& limit = line.limit;
+  if (!limit.Armed()) return LimitState::kWithin;
+  const auto grace = std::chrono::milliseconds(run.timings.limit_grace_ms);
+  const RunClock::TimePoint now = run.Now();
+  if (limit.step == LineLimit::Step::kRunning) {
     if (now < limit.next) return LimitState::kWithin;
-    const std::string reason = TimeLimitReason(line.TimeLimit());
-    run.failure_notes[&line] = reason;
-    limit.ending = std::make_shared<LineProcesses>(line.ProcessId());
+    const std::string reason = TimeLimitReason(line.spec.time_limit);
+    line.failure_note = reason;
+    limit.ending = run.Exec().EndingOf(line.process);
     limit.ending->Signal(SIGTERM);
-    limit.step = JobRun::Limit::Step::kTermSent;
-    limit.deadline = now + kGrace;
+    limit.step = LineLimit::Step::kTermSent;
+    limit.deadline = now + grace;
     run.Events().LineTimeLimitReached(line, reason);
   }
   // The program may end at SIGTERM while a child of it does not: the line has ended when all
   // of it has.
   if (limit.ending->Ended()) return LimitState::kEnded;
-  if (now >= limit.deadline && limit.step == JobRun::Limit::Step::kTermSent) {
+  if (now >= limit.deadline && limit.step == LineLimit::Step::kTermSent) {
     limit.ending->Signal(SIGKILL);
-    limit.step = JobRun::Limit::Step::kKillSent;
-    limit.deadline = now + kGrace;
+    limit.step = LineLimit::Step::kKillSent;
+    limit.deadline = now + grace;
   } else if (now >= limit.deadline) {
     // SIGKILL cannot be refused; a process stuck in the kernel is not waited for beyond this.
     const int left = limit.ending->Left();
-    run.failure_notes[&line] += "; " + LeftAfterKillText(left);
-    run.Events().LineProcessesLeft(line.JobLineNr(), line.JobDescription(), left);
+    line.failure_note += "; " + LeftAfterKillText(left);
+    run.Events().LineProcessesLeft(line.spec.number, line.spec.description, left);
     return LimitState::kEnded;
   }
-  limit.next = std::min(limit.deadline, now + std::chrono::milliseconds(kEndingLookMs));
+  limit.next =
+      std::min(limit.deadline, now + std::chrono::milliseconds(run.timings.ending_look_ms));
   return LimitState::kEnding;
-}
-
-int MsUntilNextLimit(const JobRun& run, int longest) {
-  const Clock::time_point now = Clock::now();
-  auto ms = static_cast<long long>(longest);
-  for (const auto& [line, limit] : run.limits) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit.next - now).count();
-    ms = std::min(ms, std::max(0LL, static_cast<long long>(left)));
-  }
-  return static_cast<int>(ms);
 }
 
 }  // namespace zeljob

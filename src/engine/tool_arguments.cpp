@@ -1,5 +1,7 @@
 #include "engine/tool_arguments.h"
 
+#include "platform/child_process.h"
+
 namespace zeljob {
 
 std::string QuoteArgument(std::string_view text) {
@@ -31,6 +33,22 @@ std::string BuildToolOptions(const std::string& clean_options, const std::string
   out += " -StatusFile " + QuoteArgument(status_file);
   out += " -LogFile " + QuoteArgument(log_file);
   return out;
+}
+
+}  // namespace zeljob
+
+namespace zeljob {
+
+std::vector<std::string> ToolArguments(const std::string& clean_options,
+                                       const std::string& summary_file,
+                                       const std::string& status_file,
+                                       const std::string& log_file) {
+  return SplitCommandLineArguments(
+      BuildToolOptions(clean_options, summary_file, status_file, log_file));
+}
+
+std::vector<std::string> OptionArguments(const std::string& options) {
+  return SplitCommandLineArguments(options);
 }
 
 }  // namespace zeljob

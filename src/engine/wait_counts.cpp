@@ -4,22 +4,23 @@ namespace zeljob {
 namespace {
 
 bool Holds(std::int16_t nr, const JobRun& run) {
-  clsJobLines::LinePtr line = run.lines.Line(nr);
-  return line && StillBlocks(*line, run);
+  const LineRun* line = run.lines.Find(nr);
+  return line != nullptr && StillBlocks(*line, run);
 }
 
 }  // namespace
 
-bool StillBlocks(const clsJobLine& before, const JobRun& run) {
-  return !before.AlreadyRun() || (before.Repeated() && run.CopiesNotDone(before.JobLineNr()) > 0);
+bool StillBlocks(const LineRun& before, const JobRun& run) {
+  (void)run;
+  return !before.Done() || (before.repeated && before.copies_not_done > 0);
 }
 
 void WaitCounts::AddLines(const JobRun& run) {
-  const auto count = static_cast<std::size_t>(run.lines.Count());
+  const std::size_t count = run.lines.Size();
   for (std::size_t pos = held_.size(); pos < count; ++pos) {
-    const clsJobLine& line = **clsJobLines::iterator(&run.lines, pos);
+    const LineRun& line = run.lines.At(pos);
     std::int32_t held = 0;
-    for (std::int16_t nr : line.Lists().wait_for) {
+    for (std::int16_t nr : line.spec.wait_for.numbers) {
       auto [it, added] = by_number_.try_emplace(nr);
       if (added) it->second.holds = Holds(nr, run);
       it->second.followers.push_back(pos);

@@ -37,6 +37,6 @@ class WaitCounts {
 
 // A line named in a "wait for" list holds its follower while it is not done, or while a retry
 // copy of it is not done.
-bool StillBlocks(const clsJobLine& before, const JobRun& run);
+bool StillBlocks(const LineRun& before, const JobRun& run);
 
 }  // namespace zeljob

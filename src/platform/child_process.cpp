@@ -79,6 +79,13 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
 
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments,
                            StartFailure& failure, const ErrorOutput& error, ProcessGroup group) {
+  std::vector<std::string> argv;
+  if (!IsBlank(arguments)) argv = SplitCommandLineArguments(arguments);
+  return StartProcess(program, argv, failure, error, group);
+}
+
+ProcessHandle StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           StartFailure& failure, const ErrorOutput& error, ProcessGroup group) {
   failure = {};
   const std::string path = ResolveProgram(program);
   if (path.empty()) {
@@ -86,9 +93,7 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
     return 0;
   }
   std::vector<std::string> args{path};
-  if (!IsBlank(arguments)) {
-    for (std::string& a : SplitCommandLineArguments(arguments)) args.push_back(std::move(a));
-  }
+  args.insert(args.end(), arguments.begin(), arguments.end());
   ProcessHandle handle = 0;
   const int rc = Launch(std::move(args), error, true, group, handle);
   if (rc > 0) failure = Failure(rc);

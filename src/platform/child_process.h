@@ -41,6 +41,10 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments,
                            StartFailure& failure, const ErrorOutput& error = {},
                            ProcessGroup group = ProcessGroup::kShared);
+// The same with the argv after the program's name given as it is.
+ProcessHandle StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           StartFailure& failure, const ErrorOutput& error = {},
+                           ProcessGroup group = ProcessGroup::kShared);
 
 // Starts argv[0] (found by ResolveProgram) with exactly `argv`, for callers that build the argv
 // themselves (a job line handed to a cluster launcher). Returns 0 when the process cannot be

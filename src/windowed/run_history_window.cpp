@@ -262,10 +262,10 @@ void RunHistoryWindow::ShowLines() {
     for (int col = 0; col < lines_->columnCount(); ++col) keys.push_back(LineSortKey(c, i, col));
     QString number = QString::number(l.number);
     if (l.original_number != 0) number += QStringLiteral(" (repeats %1)").arg(l.original_number);
-    auto* item = new KeyedItem({number, Q(l.description), Q(std::string(RecordStateText(l.state))),
-                                Q(DurationText(l.seconds)), Q(DurationText(c.previous_seconds)),
-                                Q(DurationChangeText(c.change_seconds))},
-                               i, std::move(keys));
+    auto* item = new KeyedItem(
+        {number, Q(l.description), Q(LineStateText(l.state)), Q(DurationText(l.seconds)),
+         Q(DurationText(c.previous_seconds)), Q(DurationChangeText(c.change_seconds))},
+        i, std::move(keys));
     if (!l.reason.empty()) item->setToolTip(2, Q(l.reason));
     for (int col : {3, 4, 5}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     items << item;

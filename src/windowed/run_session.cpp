@@ -41,23 +41,23 @@ class RunSession::Poster : public RunEvents {
       emit s.Changed();
     });
   }
-  void LineStarted(const clsJobLine& line) override {
+  void LineStarted(const LineRun& line) override {
     Post([line](RunSession& s) {
       s.progress_.LineStarted(line);
-      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
-  void LineWaitsForPlace(const clsJobLine& line) override {
+  void LineWaitsForPlace(const LineRun& line) override {
     Post([line](RunSession& s) {
       s.progress_.LineWaitsForPlace(line);
-      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
-  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override {
+  void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     Post([line, reason](RunSession& s) {
       s.progress_.LineTimeLimitReached(line, reason);
-      s.progress_.Note("Job line " + std::to_string(line.JobLineNr()) + ": " + reason);
-      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+      s.progress_.Note("Job line " + std::to_string(line.spec.number) + ": " + reason);
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
       emit s.Changed();
     });
   }
@@ -74,20 +74,20 @@ class RunSession::Poster : public RunEvents {
   void LineProcessesLeft(std::int16_t number, const std::string&, int count) override {
     PostNote("Job line " + std::to_string(number) + ": " + LeftAfterKillText(count));
   }
-  void LineFailedToStart(const clsJobLine& line, const std::string& why) override {
+  void LineFailedToStart(const LineRun& line, const std::string& why) override {
     Post([line, why](RunSession& s) {
       s.progress_.LineFailedToStart(line, why);
-      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
-  void LineFinished(const clsJobLine& line, bool failed) override {
+  void LineFinished(const LineRun& line, bool failed) override {
     Post([line, failed](RunSession& s) {
       s.progress_.LineFinished(line, failed);
-      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
-  void LineRecordedAs(const clsJobLine& line, const std::string& state) override {
-    Post([number = line.JobLineNr(), state](RunSession& s) {
+  void LineRecordedAs(const LineRun& line, const std::string& state) override {
+    Post([number = line.spec.number, state](RunSession& s) {
       s.progress_.LineRecordedAs(number, state);
       // A retry copy that ended OK changes how its line and the copies before it are shown.
       const auto& lines = s.progress_.Lines();
@@ -98,25 +98,25 @@ class RunSession::Poster : public RunEvents {
         if (lines[i].root == root) emit s.LineChanged(static_cast<int>(i));
     });
   }
-  void LineSkipped(const clsJobLine& line) override {
+  void LineSkipped(const LineRun& line) override {
     Post([line](RunSession& s) {
       s.progress_.LineSkipped(line);
-      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
-  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override {
+  void RetryCopyAdded(const LineRun& copy, const LineRun& original) override {
     Post([copy, original](RunSession& s) {
       s.progress_.RetryCopyAdded(copy, original);
-      emit s.LineInserted(s.progress_.Find(copy.JobLineNr()));
+      emit s.LineInserted(s.progress_.Find(copy.spec.number));
     });
   }
-  void RetryNotPossible(const clsJobLine& original) override {
-    PostNote("Job line " + std::to_string(original.JobLineNr()) + " could not be repeated");
+  void RetryNotPossible(const LineRun& original) override {
+    PostNote("Job line " + std::to_string(original.spec.number) + " could not be repeated");
   }
-  void LineReused(const clsJobLine& line, const std::string& from) override {
+  void LineReused(const LineRun& line, const std::string& from) override {
     Post([line, from](RunSession& s) {
       s.progress_.LineReused(line, from);
-      emit s.LineChanged(s.progress_.Find(line.JobLineNr()));
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
   void RunStopped(const std::string& reason) override {
@@ -213,7 +213,6 @@ void RunSession::Start() {
     RunControl control;
     control.events = &poster;
     control.stop_request = &stop_;
-    control.max_parallel_lines = input_.max_parallel_lines;
     control.left_running = &left_running_;
     control.job_file = input_.job_file;
     if (input_.resume) {
@@ -229,10 +228,12 @@ void RunSession::Start() {
         });
       });
     }
-    // RunJob sets its copy to the run folder; the editor's field is never touched.
-    std::string run_folder = input_.log_file_dir;
-    RunJob(input_.description, input_.log_file, input_.user_file, run_folder, input_.table,
-           input_.row_count, control);
+    // RunJob sets its own string to the run folder; the editor's field is never touched.
+    const JobSpec job = BuildJobSpec(input_.table, input_.row_count,
+                                     {input_.description, input_.log_file, input_.user_file,
+                                      input_.log_file_dir, input_.max_parallel_lines});
+    std::string run_folder;
+    RunJob(job, run_folder, control);
     const std::vector<std::int16_t> left = left_running_.StillRunning();
     if (!left.empty()) {
       // The run has ended; the lines it left running can still be ended from the monitor.

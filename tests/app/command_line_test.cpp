@@ -16,9 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/run_record.h"
 #include "support/command_line_fixture.h"
 #include "support/wait_for.h"
-#include "util/json_reader.h"
 
 namespace zeljob {
 namespace {
@@ -253,10 +253,12 @@ TEST_F(CommandLineTest, JobPathThatIsNotUtf8RunsAndIsRecordedByteForByte) {
   EXPECT_TRUE(test::FileExists(dir_ / "user report.htm"));
   EXPECT_EQ(log_.Drain().size(), 1u);
   const auto run_folder = std::filesystem::directory_iterator(dir_ / "log")->path().string();
-  std::string error;
-  const auto record = ParseJson(test::ReadFile(test::FindInFolder(run_folder, "_Run.json")), error);
-  ASSERT_TRUE(record) << error;
-  EXPECT_EQ(record->StringAt("job_file"), job);
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(
+      ParseRunRecord(test::ReadFile(test::FindInFolder(run_folder, "_Run.json")), record, why))
+      << why;
+  EXPECT_EQ(record.job_file, job);
 }
 
 // Without a job file path the editor opens; without a display it cannot, and says so.

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "engine/run_record.h"
-#include "engine/run_record_reader.h"
 #include "platform/process_probe.h"
 #include "support/resume_fixture.h"
 
@@ -54,7 +53,7 @@ class ResumeProcessesTest : public ResumeTest {
     return pid;
   }
 
-  // The record's line `number` as the record says it now; state "" while there is none.
+  // The record's line `number` as the record says it now; number 0 while there is none.
   static RecordLine LineNow(const std::string& record, std::int32_t number) {
     RunRecord r;
     std::string why;
@@ -63,9 +62,7 @@ class ResumeProcessesTest : public ResumeTest {
         if (l.number == number) return l;
       }
     }
-    RecordLine none;
-    none.state.clear();
-    return none;
+    return RecordLine{};
   }
 
   // Starts `job` and kills it (SIGKILL) once its record shows line `number` running with its
@@ -77,7 +74,7 @@ class ResumeProcessesTest : public ResumeTest {
       if (Records().empty()) return false;
       record = *Records().begin();
       const RecordLine l = LineNow(record, number);
-      return l.state == "running" && l.pgid > 0;
+      return l.state == LineState::Running && l.pgid > 0;
     })) << test::ReadFile(p.stderr_path);
     ::kill(p.pid, SIGKILL);
     EXPECT_EQ(WaitExit(p), 128 + SIGKILL);

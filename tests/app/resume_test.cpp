@@ -56,9 +56,9 @@ TEST_F(ResumeTest, FailedLineMendedThenResumedRunsOnlyWhatDidNotEndOk) {
     for (const auto& [nr, runs] : c.runs_first) EXPECT_EQ(Runs(nr), runs) << "line " << nr;
     const std::string first = NewRecord(before);
     ASSERT_FALSE(first.empty());
-    const JsonValue first_record = ReadRecord(first);
-    EXPECT_EQ(first_record.StringAt("job_file"), job);
-    EXPECT_EQ(first_record.StringAt("state"), "finished");
+    const RunRecord first_record = ReadRecord(first);
+    EXPECT_EQ(first_record.job_file, job);
+    EXPECT_EQ(first_record.state, "finished");
     EXPECT_EQ(LineStates(first_record)[20], "failed");
 
     std::vector<LineSpec> mended = c.lines;
@@ -72,10 +72,9 @@ TEST_F(ResumeTest, FailedLineMendedThenResumedRunsOnlyWhatDidNotEndOk) {
     EXPECT_EQ(Runs("40"), 1);
     const std::string second = NewRecord(before);
     ASSERT_FALSE(second.empty());
-    const JsonValue record = ReadRecord(second);
-    ASSERT_NE(record.Find("resumes"), nullptr);
-    EXPECT_EQ(record.Find("resumes")->StringAt("record"), first);
-    EXPECT_EQ(record.Find("resumes")->StringAt("run_id"), first_record.StringAt("run_id"));
+    const RunRecord record = ReadRecord(second);
+    EXPECT_EQ(record.resumes_record, first);
+    EXPECT_EQ(record.resumes_run_id, first_record.run_id);
     const std::map<std::int64_t, std::string> states = LineStates(record);
     EXPECT_EQ(states.at(10), "reused");
     EXPECT_EQ(states.at(20), "ok");
@@ -84,7 +83,7 @@ TEST_F(ResumeTest, FailedLineMendedThenResumedRunsOnlyWhatDidNotEndOk) {
     // Every line is in the report: the reused ones as OK with the earlier run's log.
     const std::vector<std::string> admin = AdminInputOf(second);
     const std::string earlier_folder = fs::path(first).parent_path().string() + "/";
-    const std::string earlier_id = first_record.StringAt("run_id");
+    const std::string earlier_id = first_record.run_id;
     for (const std::string nr : {"10", "20", "30", "40"}) {
       EXPECT_EQ(std::count_if(admin.begin(), admin.end(),
                               [&](const std::string& l) { return l.starts_with("Tool " + nr); }),
@@ -117,8 +116,8 @@ TEST_F(ResumeTest, StoppedRunResumedWaitsForTheToolItLeftRunning) {
   const std::set<std::string> records = Records();
   ASSERT_EQ(records.size(), 1u);
   const std::string first = *records.begin();
-  const JsonValue stopped = ReadRecord(first);
-  EXPECT_EQ(stopped.StringAt("state"), "stopped");
+  const RunRecord stopped = ReadRecord(first);
+  EXPECT_EQ(stopped.state, "stopped");
   EXPECT_EQ(LineStates(stopped)[20], "running");
   EXPECT_EQ(LineStates(stopped)[30], "not run");
 
@@ -222,8 +221,8 @@ TEST_F(ResumeTest, TheRecordIsInPlaceWhenTheFirstLineStarts) {
     fs::create_directory(dir_ / "log");
     ASSERT_EQ(Run({job}), 0) << test::ReadFile(dir_ / "stderr.txt");
     ASSERT_TRUE(fs::exists(dir_ / "seen_Run.json"));
-    const JsonValue seen = ReadRecord(dir_ / "seen_Run.json");
-    EXPECT_EQ(seen.StringAt("state"), "running");
+    const RunRecord seen = ReadRecord(dir_ / "seen_Run.json");
+    EXPECT_EQ(seen.state, "running");
     EXPECT_EQ(LineStates(seen).count(10), 1u);
   }
 }

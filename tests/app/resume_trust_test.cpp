@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "engine/run_record.h"
-#include "engine/run_record_reader.h"
 #include "support/other_user.h"
 #include "support/resume_fixture.h"
 
@@ -37,7 +36,7 @@ class ResumeTrustTest : public ResumeTest {
     r.exit_status = 1;
     RecordLine l;
     l.number = 10;
-    l.state = "ok";
+    l.state = LineState::Ok;
     l.start = r.start;
     l.end = r.end;
     l.log_file = "/etc/shadow";

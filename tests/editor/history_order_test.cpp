@@ -50,10 +50,10 @@ TEST(HistoryOrder, LinesSortByRunOrderDurationsAndChanges) {
   a.number = 60;
   a.original_number = 10;  // a retry copy, listed under line 10 before line 20
   a.seconds = 65;
-  a.state = "ok";
+  a.state = LineState::Ok;
   b.number = 20;
   b.seconds = 9.5;
-  b.state = "failed";
+  b.state = LineState::Failed;
   const LineComparison first{&a, 70.0, -5.0};
   const LineComparison second{&b, std::nullopt, std::nullopt};
   struct Case {

@@ -114,14 +114,15 @@ TEST(RunHistory, ListsTheRunsOfThisJobNewestFirst) {
 
 TEST(RunHistory, LineDurationsAgainstThePreviousRun) {
   HistoryRun before, now;
-  before.lines = {{10, 0, "", "", "ok", "", 600.0},
-                  {20, 0, "", "", "ok", "", 1199.0},
-                  {50, 20, "", "", "ok", "", 5.0}};
-  now.lines = {{10, 0, "", "", "ok", "", 30.0},
-               {20, 0, "", "", "failed", "", 10.0},
-               {50, 20, "", "", "ok", "", std::nullopt},
-               {60, 0, "", "", "ok", "", 1.0},
-               {50, 0, "", "", "ok", "", 2.0}};  // number 50 as a line of the job: no match
+  before.lines = {{10, 0, "", "", LineState::Ok, "", 600.0},
+                  {20, 0, "", "", LineState::Ok, "", 1199.0},
+                  {50, 20, "", "", LineState::Ok, "", 5.0}};
+  now.lines = {
+      {10, 0, "", "", LineState::Ok, "", 30.0},
+      {20, 0, "", "", LineState::Failed, "", 10.0},
+      {50, 20, "", "", LineState::Ok, "", std::nullopt},
+      {60, 0, "", "", LineState::Ok, "", 1.0},
+      {50, 0, "", "", LineState::Ok, "", 2.0}};  // number 50 as a line of the job: no match
   const std::vector<LineComparison> c = CompareWithPrevious(now, &before);
   ASSERT_EQ(c.size(), 5u);
   EXPECT_EQ(c[0].line, &now.lines[0]);
@@ -136,7 +137,8 @@ TEST(RunHistory, LineDurationsAgainstThePreviousRun) {
 
   // A resumed run's reused line has the earlier run's times: it is not set against them.
   HistoryRun resumed;
-  resumed.lines = {{10, 0, "", "", "reused", "", 600.0}, {20, 0, "", "", "ok", "", 1199.0}};
+  resumed.lines = {{10, 0, "", "", LineState::Reused, "", 600.0},
+                   {20, 0, "", "", LineState::Ok, "", 1199.0}};
   const std::vector<LineComparison> r = CompareWithPrevious(resumed, &before);
   EXPECT_FALSE(r[0].previous_seconds);
   EXPECT_FALSE(r[0].change_seconds);

@@ -7,10 +7,11 @@
 namespace zeljob {
 namespace {
 
-clsJobLine Record(int nr, int original = 0) {
-  clsJobLine line(static_cast<std::int16_t>(nr));
-  line.SetOriginalJobLineNr(static_cast<std::int16_t>(original));
-  line.SetJobDescription("d" + std::to_string(nr));
+LineRun Record(int nr, int original = 0) {
+  LineRun line;
+  line.spec.number = static_cast<std::int16_t>(nr);
+  if (original != 0) line.copy_of = static_cast<std::int16_t>(original);
+  line.spec.description = "d" + std::to_string(nr);
   return line;
 }
 
@@ -76,9 +77,7 @@ TEST(LineStates, EachRecordWordHasOneShownWord) {
   for (const auto& c : cases) {
     EXPECT_EQ(LineStateOfRecord(c.record), c.state) << c.record;
     EXPECT_STREQ(LineStateText(c.state), c.shown) << c.record;
-    EXPECT_EQ(RecordStateText(c.record), c.shown) << c.record;
   }
-  EXPECT_EQ(RecordStateText("lost"), "lost");
   EXPECT_STREQ(LineStateText(LineState::WaitingForPlace), "waiting for a place");
 }
 

@@ -101,6 +101,17 @@ TEST(ToolArguments, EmptyOptionsGiveTwoBlanks) {
             "-a 1 -Summary \"/r/sum.txt\" -StatusFile \"/r/s.txt\" -LogFile \"/r/l.txt\"");
 }
 
+// The argv a tool line's program gets, made once at the preparation: exactly what splitting the
+// one text gives, also where the options leave a quote open and take the file arguments in.
+TEST(ToolArguments, ArgvIsTheSplitText) {
+  using Argv = std::vector<std::string>;
+  EXPECT_EQ(ToolArguments(" -a  \"b c\" ", "", "/r/s t.txt", "/r/l.txt"),
+            (Argv{"-a", "b c", "-StatusFile", "/r/s t.txt", "-LogFile", "/r/l.txt"}));
+  EXPECT_EQ(ToolArguments("-a \"open", "", "/r/s.txt", "/r/l.txt"),
+            (Argv{"-a", "open -StatusFile /r/s.txt -LogFile /r/l.txt"}));
+  EXPECT_EQ(OptionArguments("  "), Argv{});
+}
+
 TEST(StatusLine, FirstLineEndsAtCrOrLf) {
   TempDir dir;
   struct Case {
@@ -190,30 +201,32 @@ TEST_F(PrepareTest, ToolLinesGetRunFolderFilesAndQuotedArguments) {
       Row("abc", [](LineSpec& l) { l.active = "false"; }),
   });
   JobRun run;
-  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~815", kTools, run));
-  ASSERT_EQ(run.lines.Count(), 4);
-  auto agg = run.lines.Line(10);
-  EXPECT_EQ(agg->ProgramExecuter(), "/opt/nexa/tools/AggRefresh.exe");
-  EXPECT_EQ(agg->LogFileName(), "/r/TarkJob~815_10AggRef_Log.txt");
-  EXPECT_EQ(agg->StatusFileName(), "/r/TarkJob~815_10AggRef_Stat.txt");
-  EXPECT_EQ(agg->SummayFileName(), "");
-  EXPECT_EQ(agg->Precedence(), "5");
-  EXPECT_EQ(agg->ProgramOptions(),
-            " -StatusFile \"/r/TarkJob~815_10AggRef_Stat.txt\" -LogFile "
-            "\"/r/TarkJob~815_10AggRef_Log.txt\"");
-  auto q = run.lines.Line(100);
-  EXPECT_EQ(q->ProgramOptions(),
-            "-s x.q -Summary \"/r/TarkJob~815_100RunQuillon_Sum.txt\" -StatusFile "
-            "\"/r/TarkJob~815_100RunQuillon_Stat.txt\" -LogFile "
-            "\"/r/TarkJob~815_100RunQuillon_Log.txt\"");
-  auto user = run.lines.Line(7);
-  EXPECT_EQ(user->ProgramExecuter(), "/b/run me");
-  EXPECT_EQ(user->UserProgramName(), "/b/run me");
-  EXPECT_EQ(user->ProgramOptions(), " -x  1 ");
-  EXPECT_EQ(user->LogFileName(), "/b/l");
-  EXPECT_EQ(user->StatusFileName(), "/b/e");
-  EXPECT_EQ(run.lines.Line(8)->ProgramExecuter(), "");
-  EXPECT_FALSE(run.lines.JobLineNrExists(9));  // "True" is not "true"
+  ASSERT_TRUE(PrepareJobLines(test::JobOf(table, {}), "/r/", "TarkJob~815", kTools, run));
+  ASSERT_EQ(run.lines.Size(), 4);
+  auto agg = run.lines.Find(10);
+  EXPECT_EQ(agg->spec.program, "/opt/nexa/tools/AggRefresh.exe");
+  EXPECT_EQ(agg->spec.log_file, "/r/TarkJob~815_10AggRef_Log.txt");
+  EXPECT_EQ(agg->spec.status_file, "/r/TarkJob~815_10AggRef_Stat.txt");
+  EXPECT_EQ(agg->spec.summary_file, "");
+  EXPECT_EQ(agg->spec.wait_for.text, "5");
+  EXPECT_EQ(agg->spec.arguments,
+            (std::vector<std::string>{"-StatusFile", "/r/TarkJob~815_10AggRef_Stat.txt", "-LogFile",
+                                      "/r/TarkJob~815_10AggRef_Log.txt"}));
+  EXPECT_EQ(agg->spec.wait_for.numbers, std::vector<std::int16_t>{5});
+  auto q = run.lines.Find(100);
+  EXPECT_EQ(q->spec.arguments, (std::vector<std::string>{
+                                   "-s", "x.q", "-Summary", "/r/TarkJob~815_100RunQuillon_Sum.txt",
+                                   "-StatusFile", "/r/TarkJob~815_100RunQuillon_Stat.txt",
+                                   "-LogFile", "/r/TarkJob~815_100RunQuillon_Log.txt"}));
+  EXPECT_EQ(q->spec.options, "-s x.q");  // as stored
+  auto user = run.lines.Find(7);
+  EXPECT_EQ(user->spec.program, "/b/run me");
+  EXPECT_EQ(user->spec.user_program, "/b/run me");
+  EXPECT_EQ(user->spec.arguments, (std::vector<std::string>{"-x", "1"}));
+  EXPECT_EQ(user->spec.log_file, "/b/l");
+  EXPECT_EQ(user->spec.status_file, "/b/e");
+  EXPECT_EQ(run.lines.Find(8)->spec.program, "");
+  EXPECT_FALSE(run.lines.Has(9));  // "True" is not "true"
 }
 
 TEST_F(PrepareTest, UnpreparableRowsRejectTheWholeJob) {
@@ -231,8 +244,8 @@ TEST_F(PrepareTest, UnpreparableRowsRejectTheWholeJob) {
   for (const Case& c : cases) {
     JobLineTable table = test::MakeTable(c.lines);
     JobRun run;
-    EXPECT_FALSE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~1", kTools, run));
-    EXPECT_EQ(run.lines.Count(), 0);
+    EXPECT_FALSE(PrepareJobLines(test::JobOf(table, {}), "/r/", "TarkJob~1", kTools, run));
+    EXPECT_EQ(run.lines.Size(), 0u);
     ASSERT_EQ(run.fatal_notes.size(), 1u);
     EXPECT_EQ(run.fatal_notes[0], std::string("The job cannot be run: ") + c.reason);
   }
@@ -258,42 +271,44 @@ TEST_F(PrepareTest, RetryCopiesAreNumberedAboveTheHighestAndNamedRptN) {
           }),
   });
   JobRun run;
-  ASSERT_TRUE(PrepareJobLines(table, table.JobLineCount(), "/r/", "TarkJob~2", kTools, run));
-  auto first = CreateRetryLine(run, *run.lines.Line(10));
-  auto second = CreateRetryLine(run, *run.lines.Line(10));
+  ASSERT_TRUE(PrepareJobLines(test::JobOf(table, {}), "/r/", "TarkJob~2", kTools, run));
+  auto first = CreateRetryLine(run, *run.lines.Find(10));
+  auto second = CreateRetryLine(run, *run.lines.Find(10));
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->JobLineNr(), 40);
-  EXPECT_EQ(second->JobLineNr(), 50);
-  EXPECT_EQ(first->OriginalJobLineNr(), 10);
-  EXPECT_EQ(first->LogFileName(), "/r/TarkJob~2_10AggRef_Log_Rpt1.txt");
-  EXPECT_EQ(second->StatusFileName(), "/r/TarkJob~2_10AggRef_Stat_Rpt2.txt");
-  EXPECT_EQ(first->Precedence(), "5");
-  EXPECT_EQ(first->RepeatOnError(), "10");
-  EXPECT_EQ(first->ProgramOptions(),
-            " -StatusFile \"/r/TarkJob~2_10AggRef_Stat_Rpt1.txt\" -LogFile "
-            "\"/r/TarkJob~2_10AggRef_Log_Rpt1.txt\"");
+  EXPECT_EQ(first->spec.number, 40);
+  EXPECT_EQ(second->spec.number, 50);
+  EXPECT_EQ(first->OriginalNumber(), 10);
+  EXPECT_EQ(first->spec.log_file, "/r/TarkJob~2_10AggRef_Log_Rpt1.txt");
+  EXPECT_EQ(second->spec.status_file, "/r/TarkJob~2_10AggRef_Stat_Rpt2.txt");
+  EXPECT_EQ(first->spec.wait_for.text, "5");
+  EXPECT_EQ(first->spec.repeat_on_error.text, "10");
+  EXPECT_EQ(first->spec.arguments,
+            (std::vector<std::string>{"-StatusFile", "/r/TarkJob~2_10AggRef_Stat_Rpt1.txt",
+                                      "-LogFile", "/r/TarkJob~2_10AggRef_Log_Rpt1.txt"}));
+  EXPECT_EQ(first->copy_of, std::optional<std::int16_t>(10));
   // A copy of a copy carries two retry parts and names the copy as its original.
   auto nested = CreateRetryLine(run, *first);
-  EXPECT_EQ(nested->JobLineNr(), 60);
-  EXPECT_EQ(nested->OriginalJobLineNr(), 40);
-  EXPECT_EQ(nested->LogFileName(), "/r/TarkJob~2_10AggRef_Log_Rpt1_Rpt1.txt");
-  auto quillon = CreateRetryLine(run, *run.lines.Line(30));
-  EXPECT_EQ(quillon->SummayFileName(), "/r/TarkJob~2_30RunQuillon_Sum_Rpt1.txt");
-  EXPECT_EQ(quillon->ProgramOptions(),
-            "-q -Summary \"/r/TarkJob~2_30RunQuillon_Sum_Rpt1.txt\" -StatusFile "
-            "\"/r/TarkJob~2_30RunQuillon_Stat_Rpt1.txt\" -LogFile "
-            "\"/r/TarkJob~2_30RunQuillon_Log_Rpt1.txt\"");
-  auto user = CreateRetryLine(run, *run.lines.Line(20));
-  EXPECT_EQ(user->StatusFileName(), "/b/e");
-  EXPECT_EQ(user->ProgramExecuter(), "/b/x");
-  EXPECT_EQ(run.CopiesNotDone(10), 2);
+  EXPECT_EQ(nested->spec.number, 60);
+  EXPECT_EQ(nested->OriginalNumber(), 40);
+  EXPECT_EQ(nested->spec.log_file, "/r/TarkJob~2_10AggRef_Log_Rpt1_Rpt1.txt");
+  auto quillon = CreateRetryLine(run, *run.lines.Find(30));
+  EXPECT_EQ(quillon->spec.summary_file, "/r/TarkJob~2_30RunQuillon_Sum_Rpt1.txt");
+  EXPECT_EQ(quillon->spec.arguments,
+            (std::vector<std::string>{"-q", "-Summary", "/r/TarkJob~2_30RunQuillon_Sum_Rpt1.txt",
+                                      "-StatusFile", "/r/TarkJob~2_30RunQuillon_Stat_Rpt1.txt",
+                                      "-LogFile", "/r/TarkJob~2_30RunQuillon_Log_Rpt1.txt"}));
+  auto user = CreateRetryLine(run, *run.lines.Find(20));
+  EXPECT_EQ(user->spec.status_file, "/b/e");
+  EXPECT_EQ(user->spec.program, "/b/x");
+  EXPECT_EQ(run.lines.Find(10)->copies_not_done, 2);
+  EXPECT_EQ(run.lines.Find(10)->copies, (std::vector<std::size_t>{3, 4}));  // their positions
 }
 
 TEST(RetryLine, NoCopyBeyond32767) {
   JobRun run;
-  run.lines.Add(32760)->SetProgramType("User Batchfile");
-  EXPECT_EQ(CreateRetryLine(run, *run.lines.Line(32760)), nullptr);
-  EXPECT_EQ(run.lines.Count(), 1);
+  run.lines.Add(32760)->spec.type = "User Batchfile";
+  EXPECT_EQ(CreateRetryLine(run, *run.lines.Find(32760)), nullptr);
+  EXPECT_EQ(run.lines.Size(), 1u);
 }
 
 TEST(RunFolder, StampIsDateUnderscoreTwentyFourHourTime) {
@@ -402,11 +417,10 @@ TEST(JobLineReport, RunStatusRule) {
       {true, false, false, false, 2, 2},  // it never goes down
   };
   for (const Case& c : cases) {
-    clsJobLine line;
-    line.SetErrorOccured(c.failed);
-    line.SetIsSkipped(c.skipped);
-    line.SetRepeated(c.repeated);
-    line.SetStopOnError(c.stop_on_error);
+    LineRun line;
+    line.state = c.failed ? LineState::Failed : c.skipped ? LineState::Skipped : LineState::Ok;
+    line.repeated = c.repeated;
+    line.spec.stop_on_error = c.stop_on_error;
     std::ostringstream out;
     std::int16_t status = c.before;
     WriteJobLineReport(out, line, false, status);
@@ -415,11 +429,12 @@ TEST(JobLineReport, RunStatusRule) {
 }
 
 TEST(JobLineReport, BlockTexts) {
-  clsJobLine quillon;
-  quillon.SetJobDescription("Script");
-  quillon.SetProgramType("Run Quillon script");
-  quillon.SetSummayFileName("/r/sum.txt");
-  quillon.SetLogFileName("/r/log.txt");
+  LineRun quillon;
+  quillon.state = LineState::Ok;
+  quillon.spec.description = "Script";
+  quillon.spec.type = "Run Quillon script";
+  quillon.spec.summary_file = "/r/sum.txt";
+  quillon.spec.log_file = "/r/log.txt";
   std::ostringstream out;
   std::int16_t status = 0;
   WriteJobLineReport(out, quillon, false, status);
@@ -428,8 +443,8 @@ TEST(JobLineReport, BlockTexts) {
             "Start Time\t: \r\nEnd Time  \t: \r\n</FileSummary>\r\n<FileInclude>\r\n"
             "/r/sum.txt\r\n<FileLink Name=\"Detailed Logfile info can be found here\">\r\n"
             "\"/r/log.txt\"\r\n");
-  clsJobLine skipped;
-  skipped.SetIsSkipped(true);
+  LineRun skipped;
+  skipped.state = LineState::Skipped;
   std::ostringstream out2;
   WriteJobLineReport(out2, skipped, true, status);
   EXPECT_EQ(out2.str(), "<Heading>\r\nRetry   :  SKIPPED\r\n<FileSummary>\r\n</FileSummary>\r\n");

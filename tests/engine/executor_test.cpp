@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/executor.h"
 #include "engine/run_job.h"
+#include "engine/slurm_executor.h"
 #include "support/engine_test_support.h"
 
 namespace zeljob {
@@ -147,9 +147,10 @@ TEST_F(ExecutorSettingTest, BadSettingRejectsTheRun) {
   RunControl control;
   control.events = &events;
   std::string run_folder = dir_ / "log";
-  EXPECT_EQ(RunJob("Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, table,
-                   table.JobLineCount(), control),
-            2);
+  EXPECT_EQ(
+      RunJob(test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, ""}),
+             run_folder, control),
+      2);
   EXPECT_FALSE(test::FileExists(dir_ / "trace.txt"));  // the step never ran
   const std::string reason =
       "The job cannot be run: the executor \"clusterX\" of the environment variable "

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/run_job.h"
+#include "engine/run_record.h"
 #include "support/engine_test_support.h"
 #include "support/process_test_support.h"
 #include "support/wait_for.h"
-#include "util/json_reader.h"
 
 namespace zeljob {
 namespace {
@@ -98,8 +98,9 @@ class LineEnding : public ::testing::TestWithParam<std::tuple<Way, Shape>> {
     control.events = &events_;
     control.stop_request = &stop_;
     control.left_running = left;
-    return RunJob("Ending", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, table,
-                  table.JobLineCount(), control);
+    return RunJob(
+        test::JobOf(table, {"Ending", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, ""}),
+        run_folder_, control);
   }
 
   // Every sleeper of the shape has started under its marked name.
@@ -110,11 +111,12 @@ class LineEnding : public ::testing::TestWithParam<std::tuple<Way, Shape>> {
   }
 
   std::string RecordedState() {
-    std::string error;
-    const auto record =
-        ParseJson(test::ReadFile(test::FindInFolder(run_folder_, "_Run.json")), error);
-    if (!record || record->Find("lines") == nullptr) return "no record: " + error;
-    return record->Find("lines")->items.at(0).StringAt("state");
+    RunRecord record;
+    std::string why;
+    if (!ParseRunRecord(test::ReadFile(test::FindInFolder(run_folder_, "_Run.json")), record, why))
+      return "no record: " + why;
+    if (record.lines.empty()) return "no line in the record";
+    return std::string(RecordWord(record.lines[0].state));
   }
 
   test::TempDir dir_;

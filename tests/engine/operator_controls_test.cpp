@@ -1,5 +1,6 @@
 // The operator's controls over a run, through RunJob with real processes: a job line's time
-// limit, the job's cap on parallel lines, and ending the lines a stopped run left running.
+// limit ends its whole process group, and a late stop request ends the lines a stopped run left
+// running. Their rules (grace times, caps, stop on error) are tested on a fake executor.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -88,10 +89,10 @@ class ControlsTest : public ::testing::Test {
     RunControl control;
     control.events = &events_;
     control.stop_request = &stop_;
-    control.max_parallel_lines = cap;
     control.left_running = left;
-    const std::int16_t status = RunJob("Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder,
-                                       table, table.JobLineCount(), control);
+    const std::int16_t status = RunJob(
+        test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, cap}),
+        run_folder, control);
     admin_ = test::ReadReportInput(test::FindInFolder(run_folder, "_RepDef.txt"));
     trace_ = test::ReadTrace(trace());
     return status;
@@ -134,76 +135,6 @@ TEST_F(ControlsTest, TimeLimitEndsTheWholeGroupAndTheLineFails) {
                             LineBlock("Hang 10 (User Batchfile)", "FAILED", Log("10"), kLimit1),
                             LineBlock("Step 20 (User Batchfile)", "OK", Log("20")),
                             test::SkippedBlock("Step 30 (User Batchfile)")}));
-}
-
-// A retry copy has the whole limit again: the copy, which needs 1.5 s of a 3 s limit, succeeds.
-TEST_F(ControlsTest, RetryCopyOfALimitedLineHasTheWholeLimit) {
-  auto hang = Hang("10", "3", "60 1.5");
-  hang.repeat_on_error = "10";
-  EXPECT_EQ(Run({hang}), 0);
-  EXPECT_EQ(test::TraceCount(trace_, "start", "10"), 2);
-  EXPECT_EQ(test::TraceCount(trace_, "end", "10"), 1);  // the copy ran to its end
-  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"),
-                            LineBlock("Hang 10 (User Batchfile)", "FAILED", Log("10"),
-                                      "time limit of 3 s reached"),
-                            LineBlock("Retry ", "OK", Log("10"))}));
-}
-
-TEST_F(ControlsTest, TimeLimitWithStopOnErrorStopsTheRun) {
-  auto hang = Hang("10", "1", "60");
-  hang.stop_on_error = "true";
-  auto follower = Step("20", "0");
-  follower.wait = "10";
-  EXPECT_EQ(Run({hang, follower}), 2);
-  EXPECT_EQ(test::TraceCount(trace_, "start", "20"), 0);
-  EXPECT_TRUE(GoneSoon(SleepPid("10")));
-}
-
-TEST_F(ControlsTest, InvalidTimeLimitOrCapRejectsTheJob) {
-  auto bad = Step("10", "0");
-  bad.time_limit = "604801";
-  EXPECT_EQ(Run({bad}), 2);
-  EXPECT_EQ(Run({Step("10", "0")}, "0"), 2);
-  EXPECT_EQ(test::TraceCount(trace_, "start", "10"), 0);
-  EXPECT_TRUE(Has(events_.log,
-                  "rejected The job cannot be run: MaxParallelLines \"0\" is not a "
-                  "whole number from 1 to 32767"));
-}
-
-// A cap of 3 on 12 lines that could all start at once: never more than 3 run, and they start
-// in job order.
-TEST_F(ControlsTest, CapOnParallelLines) {
-  std::vector<LineSpec> lines;
-  for (int nr = 10; nr <= 120; nr += 10) lines.push_back(Step(std::to_string(nr), "0.3"));
-  EXPECT_EQ(Run(lines, "3"), 0);
-  EXPECT_EQ(trace_.size(), 12u * 3);  // each started, slept and ended
-  // The run's own account: a line counts from its start to the end it saw.
-  int running = 0, most = 0;
-  std::vector<std::string> starts;
-  for (const std::string& e : events_.log) {
-    if (e.starts_with("start ")) {
-      most = std::max(most, ++running);
-      starts.push_back(e.substr(6));
-    }
-    if (e.starts_with("ok ") || e.starts_with("failed ")) --running;
-  }
-  EXPECT_EQ(most, 3);
-  EXPECT_EQ(starts, (std::vector<std::string>{"10", "20", "30", "40", "50", "60", "70", "80", "90",
-                                              "100", "110", "120"}));
-  EXPECT_TRUE(Has(events_.log, "place 40"));
-  EXPECT_FALSE(Has(events_.log, "place 10"));
-}
-
-// Line 40 waits for 20 and, once 20 is done, for a place; meanwhile 30 ends and repeats 20.
-// From then on 40 waits for 20's copy too, although it had been free to start.
-TEST_F(ControlsTest, ALineWaitingForAPlaceWaitsForACopyMadeMeanwhile) {
-  auto repeats = Step("30", "1");
-  repeats.repeat_on_success = "20";
-  auto follower = Step("40", "0");
-  follower.wait = "20";
-  EXPECT_EQ(Run({Step("20", "0"), repeats, Step("35", "3"), follower}, "2"), 0);
-  ASSERT_EQ(test::TraceCount(trace_, "start", "20"), 2);
-  EXPECT_GT(test::TraceTime(trace_, "start", "40"), test::TraceTime(trace_, "end", "20", 1));
 }
 
 // A second stop request 5 s after the first, when the run has made its reports long since,

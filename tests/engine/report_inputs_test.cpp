@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/run_job.h"
+#include "engine/run_record.h"
 #include "support/engine_test_support.h"
 #include "util/iso_time.h"
-#include "util/json_reader.h"
 
 namespace zeljob {
 namespace {
@@ -86,8 +86,9 @@ class ReportInputsTest : public testing::Test {
     r.run_folder = dir_ / ("log" + std::to_string(++runs_));
     std::filesystem::create_directory(r.run_folder);
     JobLineTable table = test::MakeTable(lines);
-    r.status = RunJob(description, dir_ / "admin.htm", dir_ / "user.htm", r.run_folder, table,
-                      table.JobLineCount());
+    r.status = RunJob(
+        test::JobOf(table, {description, dir_ / "admin.htm", dir_ / "user.htm", r.run_folder, ""}),
+        r.run_folder);
     r.admin = test::ReadFile(test::FindInFolder(r.run_folder, "_RepDef.txt"));
     r.user = test::ReadFile(test::FindInFolder(r.run_folder, "_UserDef.txt"));
     return r;
@@ -177,38 +178,39 @@ TEST_F(ReportInputsTest, RecordBesideTheInputsNamesTheirTimesWhenTheGeneratorSta
   skipped.wait = "20";
   const Ran r = Run("Nightly", {flaky, ok, skipped});
   ASSERT_EQ(r.status, 0);
-  std::string error;
-  const std::optional<JsonValue> record = ParseJson(test::ReadFile(seen), error);
-  ASSERT_TRUE(record) << error;
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ParseRunRecord(test::ReadFile(seen), record, why)) << why;
   const std::vector<std::string> admin = SplitCrLf(r.admin);
   auto text_of = [](const std::string& iso) {
     const std::optional<WallTime> when = ParseIsoWallTime(iso);
     return when ? ReportTimeText(*when) : "(no stamp: " + iso + ")";
   };
-  EXPECT_EQ(text_of(record->StringAt("start")), ValueOf(admin, "Start Time Job"));
-  EXPECT_EQ(text_of(record->StringAt("reported_end")), ValueOf(admin, "End Time Job  "));
-  EXPECT_TRUE(record->Find("end")->IsNull());  // the last version comes after the reports
+  EXPECT_EQ(text_of(record.start), ValueOf(admin, "Start Time Job"));
+  EXPECT_EQ(text_of(record.reported_end), ValueOf(admin, "End Time Job  "));
+  EXPECT_TRUE(record.end.empty());  // the last version comes after the reports
   // The blocks: line 10, its copy, line 20; line 30 skipped. The record: 10, 20, 30, the copy.
   std::vector<std::size_t> block_at;
   for (std::size_t i = 0; i < admin.size(); ++i) {
     if (admin[i] == "<Heading>") block_at.push_back(i);
   }
   ASSERT_EQ(block_at.size(), 4u);
-  const std::vector<JsonValue>& lines = record->Find("lines")->items;
+  const std::vector<RecordLine>& lines = record.lines;
   ASSERT_EQ(lines.size(), 4u);
   struct Pair {
     std::size_t block, line;
-    const char* state;
+    LineState state;
   };
-  for (const Pair& p : {Pair{0, 0, "failed"}, Pair{1, 3, "ok"}, Pair{2, 1, "ok"}}) {
+  for (const Pair& p :
+       {Pair{0, 0, LineState::Failed}, Pair{1, 3, LineState::Ok}, Pair{2, 1, LineState::Ok}}) {
     SCOPED_TRACE(admin[block_at[p.block] + 1]);
-    const JsonValue& line = lines[p.line];
-    EXPECT_EQ(line.StringAt("state"), p.state);
-    EXPECT_EQ(text_of(line.StringAt("start")), ValueOf(admin, "Start Time", block_at[p.block]));
-    EXPECT_EQ(text_of(line.StringAt("end")), ValueOf(admin, "End Time  ", block_at[p.block]));
+    const RecordLine& line = lines[p.line];
+    EXPECT_EQ(line.state, p.state);
+    EXPECT_EQ(text_of(line.start), ValueOf(admin, "Start Time", block_at[p.block]));
+    EXPECT_EQ(text_of(line.end), ValueOf(admin, "End Time  ", block_at[p.block]));
   }
-  EXPECT_EQ(lines[3].IntAt("original_number"), 10);
-  EXPECT_EQ(lines[2].StringAt("state"), "skipped");
+  EXPECT_EQ(lines[3].original_number, 10);
+  EXPECT_EQ(lines[2].state, LineState::Skipped);
 }
 
 // A description's line ends cannot make up a line of the run's entry ("ZelJob : Finished

@@ -1,9 +1,10 @@
-// Reading run records back: what the writer writes reads back the same, and a record with any
-// field outside the schema's types and ranges is refused with that field named.
+// The run record codec: the writer's text for every field, what it writes reads back the same,
+// and a record with any field outside the schema's types and ranges is refused with that field
+// named.
 #include <gtest/gtest.h>
 
 #include "engine/run_record.h"
-#include "engine/run_record_reader.h"
+#include "support/test_files.h"
 #include "util/json_reader.h"
 
 namespace zeljob {
@@ -29,7 +30,7 @@ RunRecord Finished() {
   r.run_folder = "/srv/log/20261221_020000/";
   r.admin_report = {"/srv/r/admin.htm", true};
   r.user_report = {"/srv/r/user.htm", false};
-  auto line = [&](std::int32_t nr, std::int32_t original, const char* state) {
+  auto line = [&](std::int32_t nr, std::int32_t original, LineState state) {
     RecordLine l;
     l.number = nr;
     l.original_number = original;
@@ -44,12 +45,111 @@ RunRecord Finished() {
     l.pgid_start = 990000 + static_cast<std::uint64_t>(nr);
     return l;
   };
-  r.lines = {line(10, 0, "ok"), line(20, 0, "failed"), line(30, 20, "ok"), line(40, 0, "reused")};
+  r.lines = {line(10, 0, LineState::Ok), line(20, 0, LineState::Failed),
+             line(30, 20, LineState::Ok), line(40, 0, LineState::Reused)};
   r.lines[1].reason = "the status file says failure";
   r.lines[3].taken_from_run_id = "TarkJob~7";
   r.lines[3].taken_from_record = "/srv/log/20261220_020000/TarkJob~7_Run.json";
   r.lines[3].pgid = 0;
   return r;
+}
+
+// Every field the writer writes, each of the record words, texts with escapes and bytes that
+// are not UTF-8, the highest numbers the reader takes, and retry copies of copies.
+RunRecord RichRecord() {
+  RunRecord r;
+  r.run_id = "TarkJob~123";
+  r.job_file = "/srv/caf\xe9 jobs/night\"ly\".xml";
+  r.job_description = "Nightly \xc3\xa4 \"load\"\n\ttab \x01";
+  r.host = "etl-01";
+  r.boot_id = "0b1d2c3e-4f50-6172-8394-a5b6c7d8e9f0";
+  r.pid = 2147483647;
+  r.pid_start = 8999999999999999;
+  r.executor = "slurm";
+  r.start = "2026-12-21T02:00:00.000+01:00";
+  r.end = "2026-12-21T02:10:30.250+01:00";
+  r.reported_end = "2026-12-21T02:10:30.000-03:30";
+  r.state = "stopped";
+  r.result = "Finished with fatal error";
+  r.exit_status = 2;
+  r.run_folder = "/srv/log/20261221_020000/";
+  r.admin_report = {"/srv/r/admin.htm", true};
+  r.user_report = {"/srv/r/us\xe9r.htm", false};
+  r.resumes_run_id = "TarkJob~7";
+  r.resumes_record = "/srv/log/20261220_020000/TarkJob~7_Run.json";
+  struct Shape {
+    LineState state;
+    bool started, ended, reason, summary, group;
+  };
+  const Shape shapes[] = {
+      {LineState::Waiting, false, false, false, true, false},
+      {LineState::Running, true, false, false, false, true},
+      {LineState::Ok, true, true, false, false, false},
+      {LineState::Failed, true, true, true, true, false},
+      {LineState::Skipped, false, false, false, false, false},
+      {LineState::NotRun, false, false, false, false, false},
+      {LineState::FailedToStart, true, true, true, true, false},
+      {LineState::Ended, true, true, true, false, true},
+      {LineState::Reused, true, true, false, false, false},
+  };
+  std::int32_t number = 0;
+  for (const Shape& s : shapes) {
+    RecordLine l;
+    l.number = number += 10;
+    const std::string nr = std::to_string(l.number), minute = std::to_string(number / 10);
+    l.description = "Step " + nr;
+    l.type = number % 20 == 0 ? "Stage Loader" : "User Batchfile";
+    l.state = s.state;
+    if (s.started) l.start = "2026-12-21T02:0" + minute + ":00.125+01:00";
+    if (s.ended) l.end = "2026-12-21T03:0" + minute + ":59.999+01:00";
+    if (s.reason) l.reason = "why " + nr + " \xff";
+    l.log_file = r.run_folder + r.run_id + "_" + nr + "_Log.txt";
+    l.status_file = r.run_folder + r.run_id + "_" + nr + "_Stat.txt";
+    if (s.summary) l.summary_file = r.run_folder + "sum" + nr + ".txt";
+    if (s.group) {
+      l.pgid = 2147483647 - number;
+      l.pgid_start = 8999999999999999 - static_cast<std::uint64_t>(number);
+    }
+    if (s.state == LineState::Reused) {
+      l.taken_from_run_id = "TarkJob~7";
+      l.taken_from_record = r.resumes_record;
+    }
+    r.lines.push_back(l);
+  }
+  RecordLine copy = r.lines[3];  // a copy of line 40, and a copy of that copy
+  copy.number = 32767;
+  copy.original_number = 40;
+  r.lines.push_back(copy);
+  copy.number = 100;
+  copy.original_number = 32767;
+  copy.state = LineState::Ok;
+  copy.reason.clear();
+  r.lines.push_back(copy);
+  return r;
+}
+
+// The text of golden/rich_run_record.json is what runs have always written for that record: a
+// monitoring tool or a resume of another version reads these bytes.
+TEST(RunRecordCodec, TheWriterWritesEveryFieldAsRunsAlwaysHave) {
+  EXPECT_EQ(RunRecordText(RichRecord()),
+            test::ReadFile(std::string(ZELJOB_TEST_SOURCE_DIR) + "/golden/rich_run_record.json"));
+}
+
+TEST(RunRecordCodec, ARichRecordReadsBackFieldForField) {
+  const RunRecord written = RichRecord();
+  const std::string text = RunRecordText(written);
+  RunRecord read;
+  RecordRefusal refusal;
+  ASSERT_TRUE(ParseRunRecord(text, read, refusal)) << refusal.reason;
+  EXPECT_EQ(refusal.fault, RecordFault::kNone);
+  EXPECT_TRUE(read == written);
+  for (std::size_t i = 0; i < written.lines.size() && i < read.lines.size(); ++i)
+    EXPECT_TRUE(read.lines[i] == written.lines[i]) << "line " << i;
+  EXPECT_EQ(RunRecordText(read), text);
+  // A line waiting for a place is waiting as far as the record goes.
+  RunRecord placed = written;
+  placed.lines[0].state = LineState::WaitingForPlace;
+  EXPECT_EQ(RunRecordText(placed), text);
 }
 
 TEST(RunRecordReader, WhatTheWriterWritesReadsBackTheSame) {
@@ -59,7 +159,7 @@ TEST(RunRecordReader, WhatTheWriterWritesReadsBackTheSame) {
   running.reported_end.clear();
   running.result.clear();
   running.exit_status.reset();
-  running.lines[1].state = "running";
+  running.lines[1].state = LineState::Running;
   running.lines[1].end.clear();
   running.job_file = "/srv/caf\xe9 jobs/nightly.xml";  // a path that is not UTF-8
   for (const RunRecord& written : {Finished(), running}) {
@@ -196,7 +296,7 @@ TEST(RunRecordReader, RetryChainsOfEveryLengthAreFollowedOnce) {
     RecordLine l;
     l.number = nr;
     l.original_number = nr == 1 ? 0 : nr - 1;
-    l.state = "failed";
+    l.state = LineState::Failed;
     l.end = r.end;
     r.lines.push_back(l);
   }
@@ -234,7 +334,7 @@ TEST(RunRecordReader, TinyValuesBeyondTheMemoryBudgetAreRefused) {
     full.lines.push_back(l);
     RecordLine b;
     b.number = nr;
-    b.state = "not run";
+    b.state = LineState::NotRun;
     bare.lines.push_back(b);
   }
   for (const RunRecord* r : {&full, &bare}) {

@@ -172,7 +172,7 @@ TEST(RunMetricsTest, TextHoldsTheFormatAndKeepsTheLastSuccessOfAFailedRun) {
   ok.end = "2026-12-21T02:10:30.250+01:00";
   ok.exit_status = 0;
   ok.lines.resize(3);
-  ok.lines[2].state = "reused";
+  ok.lines[2].state = LineState::Reused;
   ok.job_file = "/srv/jobs/Nightly \"load\".xml";
   const std::string label =
       "zeljob_job=\"Nightly \\\"load\\\"\",job_file=\"/srv/jobs/Nightly \\\"load\\\".xml\"";

@@ -75,8 +75,9 @@ class SlurmFilesTest : public ::testing::Test {
     RunControl control;
     control.events = &events_;
     run_folder_ = dir_ / "log";
-    return RunJob("Slurm files", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, table,
-                  table.JobLineCount(), control);
+    return RunJob(
+        test::JobOf(table, {"Slurm files", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, ""}),
+        run_folder_, control);
   }
   int Told(const std::string& event) const {
     return static_cast<int>(std::count(events_.log.begin(), events_.log.end(), event));

@@ -364,6 +364,9 @@ class DaylightSaving(Base):
             ("another format", lambda: self.autumn_record(format="other"), "no run record"),
             ("another version", lambda: self.autumn_record(version=2), "another version"),
             ("no JSON", lambda: open(record, "w").write("{"), "no run record"),
+            # A record that breaks a rule of the record is not used, not even in part.
+            ("a state with no record word", lambda: self.autumn_record(state="done"),
+             "it is no valid run record: lines[0].state is not one of: waiting, running, ok"),
             ("a link to a record", link, "symbolic link"),
             ("a FIFO", lambda: os.mkfifo(record), "no regular file"),
             ("a folder", lambda: os.mkdir(record), "a folder"),

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_record.h"
 #include "util/iso_time.h"
 #include "util/report_time.h"
 
@@ -42,28 +43,39 @@ std::string Text(std::time_t t) {
 }
 
 std::string Iso(std::optional<std::time_t> t) {
-  return t ? "\"" + IsoTime(std::chrono::system_clock::from_time_t(*t)) + "\"" : "null";
+  return t ? IsoTime(std::chrono::system_clock::from_time_t(*t)) : std::string();
 }
 
 struct Line {
   int number, original;
-  std::string description, state;
+  std::string description;
+  LineState state;
   std::optional<std::time_t> start, end;
 };
 
+// The record a run writes, with the lines that matter here.
 std::string Record(const std::string& run_id, std::time_t start, std::time_t end,
                    const std::vector<Line>& lines) {
-  std::string json = "{\"format\":\"zeljob-run\",\"version\":1,\"run_id\":\"" + run_id +
-                     "\",\"start\":" + Iso(start) + ",\"end\":null,\"reported_end\":" + Iso(end) +
-                     ",\"state\":\"running\",\"lines\":[";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line& l = lines[i];
-    json += (i ? "," : "") + std::string("{\"number\":") + std::to_string(l.number) +
-            ",\"original_number\":" + std::to_string(l.original) + ",\"description\":\"" +
-            l.description + "\",\"type\":\"Stage Loader\",\"state\":\"" + l.state +
-            "\",\"start\":" + Iso(l.start) + ",\"end\":" + Iso(l.end) + "}";
+  RunRecord r;
+  r.run_id = run_id;
+  r.job_file = "/r/job.xml";
+  r.host = "h";
+  r.pid = 42;
+  r.start = Iso(start);
+  r.reported_end = Iso(end);
+  for (const Line& l : lines) {
+    RecordLine line;
+    line.number = l.number;
+    line.original_number = l.original;
+    line.description = l.description;
+    line.type = "Stage Loader";
+    line.state = l.state;
+    line.start = Iso(l.start);
+    line.end = Iso(l.end);
+    line.log_file = "/r/log.txt";
+    r.lines.push_back(line);
   }
-  return json + "]}";
+  return RunRecordText(r);
 }
 
 // A block of the input: its heading ("Retry " for a copy), outcome and times.
@@ -88,6 +100,14 @@ ReportInput Input(std::time_t start, std::time_t end, const std::vector<Block>& 
   return input ? *input : ReportInput{};
 }
 
+// `text` with its first `from` made `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 using Span = std::pair<std::optional<std::time_t>, std::optional<std::time_t>>;
 const Span kNone{std::nullopt, std::nullopt};
 Span Of(std::time_t start, std::time_t end) {
@@ -104,15 +124,15 @@ TEST_F(RecordedInstantsTest, BlocksTakeTheStampsOfTheirOwnLines) {
   };
   const std::vector<Case> cases = {
       {"the same heading twice, in the same second of the repeated hour: the order decides",
-       {{10, 0, "Load", "ok", a, a + 60}, {20, 0, "Load", "ok", b, b + 60}},
+       {{10, 0, "Load", LineState::Ok, a, a + 60}, {20, 0, "Load", LineState::Ok, b, b + 60}},
        {{"Load", "OK", a, a + 60}, {"Load", "OK", b, b + 60}},
        {Of(a, a + 60), Of(b, b + 60)}},
       {"copies of two lines, made in turn",
-       {{10, 0, "X", "failed", a, a + 60},
-        {20, 0, "Y", "failed", a + 120, a + 180},
-        {30, 10, "X", "failed", b, b + 60},
-        {40, 20, "Y", "ok", b + 120, b + 180},
-        {50, 10, "X", "ok", b + 240, b + 300}},
+       {{10, 0, "X", LineState::Failed, a, a + 60},
+        {20, 0, "Y", LineState::Failed, a + 120, a + 180},
+        {30, 10, "X", LineState::Failed, b, b + 60},
+        {40, 20, "Y", LineState::Ok, b + 120, b + 180},
+        {50, 10, "X", LineState::Ok, b + 240, b + 300}},
        {{"X", "FAILED", a, a + 60},
         {"Retry ", "FAILED", b, b + 60},
         {"Retry ", "OK", b + 240, b + 300},
@@ -121,33 +141,27 @@ TEST_F(RecordedInstantsTest, BlocksTakeTheStampsOfTheirOwnLines) {
        {Of(a, a + 60), Of(b, b + 60), Of(b + 240, b + 300), Of(a + 120, a + 180),
         Of(b + 120, b + 180)}},
       {"a copy that never ran is passed over",
-       {{10, 0, "X", "failed", a, a + 60},
-        {20, 10, "X", "not run", std::nullopt, std::nullopt},
-        {30, 10, "X", "ok", b, b + 60}},
+       {{10, 0, "X", LineState::Failed, a, a + 60},
+        {20, 10, "X", LineState::NotRun, std::nullopt, std::nullopt},
+        {30, 10, "X", LineState::Ok, b, b + 60}},
        {{"X", "FAILED", a, a + 60}, {"Retry ", "OK", b, b + 60}},
        {Of(a, a + 60), Of(b, b + 60)}},
-      {"a copy of line 0",
-       {{0, 0, "X", "failed", a, a + 60},
-        {10, 0, "Y", "ok", a + 120, a + 180},
-        {20, 0, "X", "ok", b, b + 60}},
-       {{"X", "FAILED", a, a + 60}, {"Retry ", "OK", b, b + 60}, {"Y", "OK", a + 120, a + 180}},
-       {Of(a, a + 60), Of(b, b + 60), Of(a + 120, a + 180)}},
       {"a copy of a copy, whose block comes after the lines of the job",
-       {{10, 0, "X", "failed", a, a + 60},
-        {20, 0, "Y", "ok", a + 120, a + 180},
-        {30, 10, "X", "failed", b, b + 60},
-        {40, 30, "X", "ok", b + 120, b + 180}},
+       {{10, 0, "X", LineState::Failed, a, a + 60},
+        {20, 0, "Y", LineState::Ok, a + 120, a + 180},
+        {30, 10, "X", LineState::Failed, b, b + 60},
+        {40, 30, "X", LineState::Ok, b + 120, b + 180}},
        {{"X", "FAILED", a, a + 60},
         {"Retry ", "FAILED", b, b + 60},
         {"Y", "OK", a + 120, a + 180},
         {"Retry ", "OK", b + 120, b + 180}},
        {Of(a, a + 60), Of(b, b + 60), Of(a + 120, a + 180), Of(b + 120, b + 180)}},
       {"an outcome the line did not have",
-       {{10, 0, "X", "failed", a, a + 60}},
+       {{10, 0, "X", LineState::Failed, a, a + 60}},
        {{"X", "OK", a, a + 60}},
        {kNone}},
       {"a stamp a second off its text",
-       {{10, 0, "X", "ok", a, a + 61}},
+       {{10, 0, "X", LineState::Ok, a, a + 61}},
        {{"X", "OK", a, a + 60}},
        {kNone}},
       {"a note on the job carries the job's times",
@@ -172,10 +186,12 @@ TEST_F(RecordedInstantsTest, BlocksTakeTheStampsOfTheirOwnLines) {
   }
 }
 
-TEST_F(RecordedInstantsTest, RecordOfAnotherRunOrNoRecordGivesNothing) {
+TEST_F(RecordedInstantsTest, RecordOfAnotherRunOrBrokenOrNoRecordGivesNothing) {
   const std::vector<Block> blocks = {{"X", "OK", kSummer, kWinter}};
   const std::string good =
-      Record("TarkJob~7", kSummer, kWinter, {{10, 0, "X", "ok", kSummer, kWinter}});
+      Record("TarkJob~7", kSummer, kWinter, {{10, 0, "X", LineState::Ok, kSummer, kWinter}});
+  const std::string good8 =
+      Record("TarkJob~8", kSummer, kWinter, {{10, 0, "X", LineState::Ok, kSummer, kWinter}});
   struct Case {
     const char* name;
     std::string text, why;
@@ -187,6 +203,14 @@ TEST_F(RecordedInstantsTest, RecordOfAnotherRunOrNoRecordGivesNothing) {
        "it is no run record"},
       {"another version", "{\"format\":\"zeljob-run\",\"version\":2,\"run_id\":\"TarkJob~8\"}",
        "it is a run record of another version"},
+      // Records that break the record's rules are not used at all, not even in part.
+      {"a state with no record word", Replaced(good8, "\"state\":\"ok\"", "\"state\":\"done\""),
+       "it is no valid run record: lines[0].state is not one of: waiting, running, ok"},
+      {"a line numbered 0",
+       Record("TarkJob~8", kSummer, kWinter, {{0, 0, "X", LineState::Ok, kSummer, kWinter}}),
+       "it is no valid run record: lines[0].number is not a whole number from 1 to 32767"},
+      {"a retry copy of itself", Replaced(good8, "\"original_number\":0", "\"original_number\":10"),
+       "it is no valid run record: lines[0].original_number leads back to that line itself"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,6 +55,10 @@ JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
   return table;
 }
 
+JobSpec JobOf(const JobLineTable& table, const JobSpecHeader& header) {
+  return BuildJobSpec(table, table.JobLineCount(), header);
+}
+
 std::string WriteStepScript(const TempDir& dir) {
   const std::string path = dir / "step.sh";
   WriteFile(path,
@@ -213,34 +217,34 @@ std::vector<std::string> LogSocket::Drain() {
 void RecordingEvents::JobRejected(const std::string& reason) {
   log.push_back("rejected " + reason);
 }
-void RecordingEvents::LineStarted(const clsJobLine& line) {
-  log.push_back("start " + std::to_string(line.JobLineNr()));
+void RecordingEvents::LineStarted(const LineRun& line) {
+  log.push_back("start " + std::to_string(line.spec.number));
 }
-void RecordingEvents::LineWaitsForPlace(const clsJobLine& line) {
-  log.push_back("place " + std::to_string(line.JobLineNr()));
+void RecordingEvents::LineWaitsForPlace(const LineRun& line) {
+  log.push_back("place " + std::to_string(line.spec.number));
 }
-void RecordingEvents::LineTimeLimitReached(const clsJobLine& line, const std::string& reason) {
-  log.push_back("limit " + std::to_string(line.JobLineNr()) + " " + reason);
+void RecordingEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
+  log.push_back("limit " + std::to_string(line.spec.number) + " " + reason);
 }
 void RecordingEvents::LeftLineEnded(std::int16_t number, const std::string&,
                                     const std::string& how) {
   log.push_back("ended " + std::to_string(number) + " " + how);
 }
-void RecordingEvents::LineFailedToStart(const clsJobLine& line, const std::string&) {
-  log.push_back("nostart " + std::to_string(line.JobLineNr()));
+void RecordingEvents::LineFailedToStart(const LineRun& line, const std::string&) {
+  log.push_back("nostart " + std::to_string(line.spec.number));
 }
-void RecordingEvents::LineFinished(const clsJobLine& line, bool failed) {
-  log.push_back((failed ? "failed " : "ok ") + std::to_string(line.JobLineNr()));
+void RecordingEvents::LineFinished(const LineRun& line, bool failed) {
+  log.push_back((failed ? "failed " : "ok ") + std::to_string(line.spec.number));
 }
-void RecordingEvents::LineSkipped(const clsJobLine& line) {
-  log.push_back("skip " + std::to_string(line.JobLineNr()));
+void RecordingEvents::LineSkipped(const LineRun& line) {
+  log.push_back("skip " + std::to_string(line.spec.number));
 }
-void RecordingEvents::RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) {
-  log.push_back("copy " + std::to_string(copy.JobLineNr()) + " of " +
-                std::to_string(original.JobLineNr()));
+void RecordingEvents::RetryCopyAdded(const LineRun& copy, const LineRun& original) {
+  log.push_back("copy " + std::to_string(copy.spec.number) + " of " +
+                std::to_string(original.spec.number));
 }
-void RecordingEvents::RetryNotPossible(const clsJobLine& original) {
-  log.push_back("nocopy " + std::to_string(original.JobLineNr()));
+void RecordingEvents::RetryNotPossible(const LineRun& original) {
+  log.push_back("nocopy " + std::to_string(original.spec.number));
 }
 void RecordingEvents::RunStopped(const std::string& reason) {
   log.push_back("stopped " + reason);

@@ -10,6 +10,7 @@
 
 #include "engine/run_events.h"
 #include "model/job_line_table.h"
+#include "model/job_spec.h"
 #include "support/test_files.h"
 #include "support/zeljob_process.h"
 
@@ -34,6 +35,8 @@ struct LineSpec {
   std::string time_limit;  // left out of the file when empty
 };
 JobLineTable MakeTable(const std::vector<LineSpec>& lines);
+// The job of every row of `table` under `header` (description, reports, log folder, cap).
+JobSpec JobOf(const JobLineTable& table, const JobSpecHeader& header);
 // A line of that number, all else as above; the line with one field changed.
 LineSpec LineOf(std::string nr);
 LineSpec With(LineSpec l, std::string LineSpec::*field, std::string value);
@@ -91,16 +94,16 @@ class RecordingEvents : public RunEvents {
  public:
   std::vector<std::string> log;
   void JobRejected(const std::string& reason) override;
-  void LineStarted(const clsJobLine& line) override;
-  void LineWaitsForPlace(const clsJobLine& line) override;
-  void LineTimeLimitReached(const clsJobLine& line, const std::string& reason) override;
+  void LineStarted(const LineRun& line) override;
+  void LineWaitsForPlace(const LineRun& line) override;
+  void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override;
-  void LineFailedToStart(const clsJobLine& line, const std::string& why) override;
-  void LineFinished(const clsJobLine& line, bool failed) override;
-  void LineSkipped(const clsJobLine& line) override;
-  void RetryCopyAdded(const clsJobLine& copy, const clsJobLine& original) override;
-  void RetryNotPossible(const clsJobLine& original) override;
+  void LineFailedToStart(const LineRun& line, const std::string& why) override;
+  void LineFinished(const LineRun& line, bool failed) override;
+  void LineSkipped(const LineRun& line) override;
+  void RetryCopyAdded(const LineRun& copy, const LineRun& original) override;
+  void RetryNotPossible(const LineRun& original) override;
   void RunStopped(const std::string& reason) override;
   void RunFinished(std::int16_t run_status, const std::string& status_text) override;
 };

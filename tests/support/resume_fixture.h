@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_record.h"
 #include "support/command_line_fixture.h"
-#include "util/json_reader.h"
 
 namespace zeljob {
 
@@ -42,21 +42,19 @@ class ResumeTest : public CommandLineTest {
     return out;
   }
 
-  static JsonValue ReadRecord(const std::string& path) {
-    std::string error;
-    std::optional<JsonValue> v = ParseJson(test::ReadFile(path), error);
-    EXPECT_TRUE(v) << path << ": " << error;
-    return v.value_or(JsonValue{});
+  // The record as the resume reads it: every field within the record's rules.
+  static RunRecord ReadRecord(const std::string& path) {
+    RunRecord record;
+    std::string why;
+    EXPECT_TRUE(ParseRunRecord(test::ReadFile(path), record, why)) << path << ": " << why;
+    return record;
   }
 
-  // number -> state of the record's lines of the job (not retry copies).
-  static std::map<std::int64_t, std::string> LineStates(const JsonValue& record) {
+  // number -> record word of the state of the record's lines of the job (not retry copies).
+  static std::map<std::int64_t, std::string> LineStates(const RunRecord& record) {
     std::map<std::int64_t, std::string> out;
-    if (const JsonValue* lines = record.Find("lines")) {
-      for (const JsonValue& l : lines->items) {
-        if (l.IntAt("original_number").value_or(-1) == 0)
-          out[l.IntAt("number").value_or(0)] = l.StringAt("state");
-      }
+    for (const RecordLine& l : record.lines) {
+      if (l.original_number == 0) out[l.number] = std::string(RecordWord(l.state));
     }
     return out;
   }

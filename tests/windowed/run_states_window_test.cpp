@@ -11,7 +11,6 @@
 #include <QTreeWidget>
 
 #include "engine/run_record.h"
-#include "engine/run_record_reader.h"
 #include "model/job_line_types.h"
 #include "run_window_fixture.h"
 #include "window_support.h"
@@ -70,8 +69,8 @@ TEST_F(RunFromWindow, ALineEndedByTheUserHasOneStateInEveryView) {
   std::string why;
   ASSERT_TRUE(ReadRunRecord(run->RecordPath(), record, why)) << why;
   ASSERT_EQ(record.lines.size(), 2u);
-  EXPECT_EQ(record.lines[0].state, "ended");
-  EXPECT_EQ(record.lines[1].state, "not run");
+  EXPECT_EQ(record.lines[0].state, LineState::Ended);
+  EXPECT_EQ(record.lines[1].state, LineState::NotRun);
   window_.ShowRunHistory();
   RunHistoryWindow* history = window_.RunHistory();
   ASSERT_NE(history, nullptr);

@@ -20,7 +20,6 @@
 #include <filesystem>
 
 #include "engine/run_record.h"
-#include "engine/run_record_reader.h"
 #include "model/job_line_types.h"
 #include "run_window_fixture.h"
 #include "support/engine_test_support.h"
@@ -331,7 +330,7 @@ TEST_F(RunFromWindow, EndRunningLinesAfterTheRunHasEnded) {
   ASSERT_TRUE(ReadRunRecord(run->RecordPath(), record, why)) << why;
   EXPECT_EQ(record.state, "stopped");
   ASSERT_EQ(record.lines.size(), 1u);
-  EXPECT_EQ(record.lines[0].state, "ended");
+  EXPECT_EQ(record.lines[0].state, LineState::Ended);
   EXPECT_FALSE(record.lines[0].end.empty());
   log_->Drain();
 }
@@ -412,7 +411,7 @@ TEST_F(RunFromWindow, ClosingDuringARunAsksThenStopsEndsItsLinesAndFinishesTheRe
   EXPECT_EQ(record.state, "stopped");
   EXPECT_EQ(record.result, "Finished with fatal error");
   ASSERT_EQ(record.lines.size(), 1u);
-  EXPECT_EQ(record.lines[0].state, "ended");
+  EXPECT_EQ(record.lines[0].state, LineState::Ended);
   EXPECT_FALSE(record.lines[0].end.empty());
   // The line's program is gone, not left as an orphan.
   EXPECT_TRUE(ProcessesNaming(record.lines[0].log_file).empty());

@@ -58,7 +58,8 @@ TEST(RunProgressModel, RowsFollowTheRunAndRetryCopiesComeUnderTheirLine) {
   ASSERT_EQ(model.rowCount(), 2);
   EXPECT_EQ(Shown(model, 0, 3), "waiting");
 
-  clsJobLine ten(10);
+  LineRun ten;
+  ten.spec.number = 10;
   progress.LineStarted(ten);
   model.LineChanged(progress.Find(10));
   EXPECT_EQ(Shown(model, 0, 3), "running");
@@ -66,7 +67,8 @@ TEST(RunProgressModel, RowsFollowTheRunAndRetryCopiesComeUnderTheirLine) {
   model.LineChanged(progress.Find(10));
   EXPECT_EQ(Shown(model, 0, 3), "FAILED");
 
-  clsJobLine copy(30);
+  LineRun copy;
+  copy.spec.number = 30;
   progress.RetryCopyAdded(copy, ten);
   model.LineInserted(progress.Find(30));
   ASSERT_EQ(model.rowCount(), 3);

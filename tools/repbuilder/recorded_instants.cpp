@@ -14,7 +14,6 @@
 #include "platform/regular_file.h"
 #include "repbuilder/html_text.h"
 #include "util/iso_time.h"
-#include "util/json_reader.h"
 #include "util/report_time.h"
 
 namespace zeljob::repbuilder {
@@ -24,9 +23,9 @@ constexpr std::string_view kInputSuffixes[] = {"_RepDef.txt", "_UserDef.txt"};
 
 // One line of the record as the matching needs it.
 struct RecordedLine {
-  std::int64_t number = 0, original = 0;
+  std::int32_t number = 0, original = 0;
   std::string heading;  // as a block's heading reads it: "description (type)"
-  std::string state;
+  LineState state = LineState::Waiting;
   std::optional<std::time_t> start, end;  // to the second, as the texts give them
   bool taken = false;
 };
@@ -47,14 +46,15 @@ std::optional<std::time_t> Naming(const std::optional<std::time_t>& instant,
   return instant;
 }
 
-bool Agrees(Outcome outcome, const std::string& state) {
+bool Agrees(Outcome outcome, LineState state) {
   switch (outcome) {
     case Outcome::kOk:
-      return state == "ok" || state == "reused";
+      return state == LineState::Ok || state == LineState::Reused;
     case Outcome::kFailed:
-      return state == "failed" || state == "ended" || state == "failed to start";
+      return state == LineState::Failed || state == LineState::Ended ||
+             state == LineState::FailedToStart;
     case Outcome::kSkipped:
-      return state == "skipped";
+      return state == LineState::Skipped;
     case Outcome::kUnknown:
       break;
   }
@@ -76,20 +76,17 @@ bool Takes(RecordedLine& line, ReportBlock& block) {
   return true;
 }
 
-std::vector<RecordedLine> ReadLines(const JsonValue& record) {
+std::vector<RecordedLine> ReadLines(const std::vector<RecordLine>& record) {
   std::vector<RecordedLine> lines;
-  const JsonValue* all = record.Find("lines");
-  if (all == nullptr || all->type != JsonValue::Type::kArray) return lines;
-  lines.reserve(all->items.size());
-  for (const JsonValue& v : all->items) {
+  lines.reserve(record.size());
+  for (const RecordLine& v : record) {
     RecordedLine l;
-    l.number = v.IntAt("number").value_or(-1);
-    l.original = v.IntAt("original_number").value_or(-1);
-    l.heading =
-        SanitizedUtf8(TrimmedBlanks(v.StringAt("description") + " (" + v.StringAt("type") + ")"));
-    l.state = v.StringAt("state");
-    l.start = SecondOf(v.StringAt("start"));
-    l.end = SecondOf(v.StringAt("end"));
+    l.number = v.number;
+    l.original = v.original_number;
+    l.heading = SanitizedUtf8(TrimmedBlanks(v.description + " (" + v.type + ")"));
+    l.state = v.state;
+    l.start = SecondOf(v.start);
+    l.end = SecondOf(v.end);
     lines.push_back(std::move(l));
   }
   return lines;
@@ -99,7 +96,7 @@ std::vector<RecordedLine> ReadLines(const JsonValue& record) {
 class LineMatcher {
  public:
   explicit LineMatcher(std::vector<RecordedLine> lines) : lines_(std::move(lines)) {
-    std::unordered_map<std::int64_t, std::size_t> at;  // numbers are unique within a run
+    std::unordered_map<std::int32_t, std::size_t> at;  // the reader refuses a number twice
     for (std::size_t i = 0; i < lines_.size(); ++i) at.emplace(lines_[i].number, i);
     copies_.resize(lines_.size());
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -200,25 +197,33 @@ std::string RecordPathFor(const std::string& input_path) {
 
 bool TakeRecordedInstants(std::string_view record_text, const std::string& run_id,
                           ReportInput& input, std::string& why) {
-  std::string error;
-  const std::optional<JsonValue> record = ParseJson(record_text, error);
-  if (!record || record->type != JsonValue::Type::kObject ||
-      record->StringAt("format") != kRunRecordFormat) {
-    why = "it is no run record" + (record ? std::string() : " (" + error + ")");
+  RunRecord record;
+  RecordRefusal refusal;
+  if (!ParseRunRecord(record_text, record, refusal)) {
+    switch (refusal.fault) {
+      case RecordFault::kNoJson:
+        why = "it is no run record (" + refusal.json_error + ")";
+        break;
+      case RecordFault::kOtherVersion:
+        why = "it is a run record of another version";
+        break;
+      case RecordFault::kBadField:
+        why = "it " + refusal.reason;
+        break;
+      case RecordFault::kNoRecord:
+      case RecordFault::kNone:
+        why = "it is no run record";
+        break;
+    }
     return false;
   }
-  if (record->IntAt("version") != kRunRecordVersion) {
-    why = "it is a run record of another version";
+  if (record.run_id != run_id) {
+    why = "it is the record of the run \"" + record.run_id + "\", not of " + run_id;
     return false;
   }
-  if (record->StringAt("run_id") != run_id) {
-    why = "it is the record of the run \"" + record->StringAt("run_id") + "\", not of " + run_id;
-    return false;
-  }
-  input.recorded = {
-      Naming(SecondOf(record->StringAt("start")), input.InfoValue("Start Time Job")),
-      Naming(SecondOf(record->StringAt("reported_end")), input.InfoValue("End Time Job"))};
-  MatchBlocks(ReadLines(*record), input);
+  input.recorded = {Naming(SecondOf(record.start), input.InfoValue("Start Time Job")),
+                    Naming(SecondOf(record.reported_end), input.InfoValue("End Time Job"))};
+  MatchBlocks(ReadLines(record.lines), input);
   return true;
 }
 

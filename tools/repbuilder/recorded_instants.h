@@ -22,9 +22,11 @@
 //   when there is none, one of a copy's copies, in the order of those copies;
 // - a block that takes no line (a note on the job as a whole, which carries the job's times)
 //   takes the job's instants where its texts are the job's.
-// Each line is tried once, so the matching takes linear time. A copy of a line numbered 0
-// reads like a line of the job (its original number is 0 as well); the order, the heading,
-// the outcome and the stamps still place it.
+// Each line is tried once, so the matching takes linear time.
+//
+// The record is read with the engine's run record reader: one that breaks the record's rules
+// (a line number outside 1 to 32767, a state with no record word, retry copies in a circle,
+// ...) is not used at all.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-#include "model/cls_job_line.h"
+// The report time texts: their form, the locale's month, and the stamp of now.
+#include "util/report_time.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include "util/report_time.h"
 
 namespace zeljob {
 namespace {
@@ -71,15 +70,12 @@ bool HasReportTimeForm(const std::string& s) {
          s[d + 5] == ':' && digits(d + 6, 2) && s[d + 8] == ':' && digits(d + 9, 2);
 }
 
-TEST(clsJobLine, StampsTakeTheCurrentTimeAndAreReplaced) {
-  clsJobLine l;
-  l.SetStartingTime();
-  EXPECT_TRUE(HasReportTimeForm(l.StartingTime())) << l.StartingTime();
-  EXPECT_TRUE(l.StopTime().empty());
-  l.SetStopTime();
-  EXPECT_TRUE(HasReportTimeForm(l.StopTime())) << l.StopTime();
-  const std::string now = ReportStamp::Now().text;
-  EXPECT_EQ(l.StopTime().substr(0, 4), now.substr(0, 4));
+TEST(ReportTime, StampOfNowHasTheReportFormAndItsInstant) {
+  const ReportStamp stamp = ReportStamp::Now();
+  EXPECT_TRUE(HasReportTimeForm(stamp.text)) << stamp.text;
+  ASSERT_TRUE(stamp.instant);
+  EXPECT_EQ(ReportTimeText(*stamp.instant), stamp.text);
+  EXPECT_TRUE(ReportStamp{}.text.empty());  // a line not started has no stamp yet
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "engine/executor.h"
+#include "engine/slurm_executor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,18 +19,6 @@ namespace {
 
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t") == std::string::npos;
-}
-
-bool ParseKind(const std::string& text, ExecutorKind& kind) {
-  if (text == "local") {
-    kind = ExecutorKind::kLocal;
-    return true;
-  }
-  if (text == "slurm") {
-    kind = ExecutorKind::kSlurm;
-    return true;
-  }
-  return false;
 }
 
 // The program's part of the step's argv, found the way a local start finds it; a script
@@ -59,26 +46,6 @@ std::string CurrentFolder() {
 
 }  // namespace
 
-bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
-                         std::string& reason) {
-  setting = ExecutorSetting{};
-  setting.srun_arguments = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "SrunArguments");
-  const char* env = std::getenv(kExecutorEnv);
-  std::string value;
-  std::string source;
-  if (env != nullptr && *env != '\0') {
-    value = env;
-    source = std::string("the environment variable ") + kExecutorEnv;
-  } else {
-    value = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "Executor");
-    source = std::string("the registry value HKEY_LOCAL_MACHINE\\") + kClusterKey + "\\Executor";
-    if (value.empty()) return true;  // key or value missing: local
-  }
-  if (ParseKind(value, setting.kind)) return true;
-  reason = "the executor \"" + value + "\" of " + source + " is neither \"local\" nor \"slurm\"";
-  return false;
-}
-
 std::vector<std::string> SrunArgv(const std::string& job_name, const std::string& folder,
                                   const std::string& error_file,
                                   const std::vector<std::string>& srun_extra,
@@ -102,36 +69,27 @@ std::string SrunFilePattern(const std::string& path) {
   return pattern;
 }
 
-Executor::Executor(ExecutorSetting setting, std::string run_id, std::string run_folder)
-    : setting_(std::move(setting)),
-      run_id_(std::move(run_id)),
+SlurmExecutor::SlurmExecutor(const ExecutorSetting& setting, std::string run_id,
+                             std::string run_folder)
+    : run_id_(std::move(run_id)),
       run_folder_(std::move(run_folder)),
       current_folder_(CurrentFolder()) {
-  if (!IsBlank(setting_.srun_arguments))
-    srun_extra_ = SplitCommandLineArguments(setting_.srun_arguments);
+  if (!IsBlank(setting.srun_arguments))
+    srun_extra_ = SplitCommandLineArguments(setting.srun_arguments);
 }
 
-std::string Executor::SrunOutputFile(const clsJobLine& line) const {
-  return run_folder_ + run_id_ + "_" + std::to_string(line.JobLineNr()) + "_srun.txt";
+std::string SlurmExecutor::SrunOutputFile(const LineRun& line) const {
+  return run_folder_ + run_id_ + "_" + std::to_string(line.spec.number) + "_srun.txt";
 }
 
-std::string Executor::StepErrorFile(const clsJobLine& line) const {
-  return run_folder_ + run_id_ + "_" + std::to_string(line.JobLineNr()) + "_stderr.txt";
+std::string SlurmExecutor::StepErrorFile(const LineRun& line) const {
+  return run_folder_ + run_id_ + "_" + std::to_string(line.spec.number) + "_stderr.txt";
 }
 
-// Every job line leads a process group of its own (for Slurm the srun process, which hands
-// signals on to its step): a terminal's Ctrl+C reaches only the run, and ending a line ends
-// its program's children too.
-ProcessHandle Executor::Start(const clsJobLine& line, StartFailure& failure) const {
-  if (setting_.kind == ExecutorKind::kLocal)
-    return StartProcess(line.ProgramExecuter(), line.ProgramOptions(), failure, {},
-                        ProcessGroup::kOwn);
-  std::vector<std::string> program = ProgramHead(line.ProgramExecuter());
-  if (!IsBlank(line.ProgramOptions())) {
-    for (std::string& a : SplitCommandLineArguments(line.ProgramOptions()))
-      program.push_back(std::move(a));
-  }
-  const std::string job_name = run_id_ + "_" + std::to_string(line.JobLineNr());
+ProcessHandle SlurmExecutor::Start(const LineRun& line, StartFailure& failure) {
+  std::vector<std::string> program = ProgramHead(line.spec.program);
+  program.insert(program.end(), line.spec.arguments.begin(), line.spec.arguments.end());
+  const std::string job_name = run_id_ + "_" + std::to_string(line.spec.number);
   // Without a run folder srun's messages and the step's standard error stay on our standard
   // error, as a local tool's do. The step's file is opened on the node, from the step's folder.
   std::error_code error;
@@ -204,9 +162,8 @@ void WriteNewLog(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-bool Executor::LineEnded(const clsJobLine& line, bool failed, bool process_reaped,
-                         std::string& why) {
-  if (setting_.kind != ExecutorKind::kSlurm) return failed;
+bool SlurmExecutor::LineEnded(const LineRun& line, bool failed, bool process_reaped,
+                              std::string& why) {
   RemoveEmptyFilesOfEndedSteps();
   const std::string srun_output = SrunOutputFile(line);
   const std::string step_error = StepErrorFile(line);
@@ -214,12 +171,11 @@ bool Executor::LineEnded(const clsJobLine& line, bool failed, bool process_reape
   const std::string step_said = ReadAll(step_error);
   // srun may still be at work when the line ended through its status file: its files are
   // looked at again once it is reaped.
-  ProcessHandle handle = line.ProcessId();  // a copy: the stored value stays as it was
-  if (process_reaped || !ProcessStillRunning(handle)) {
+  if (process_reaped || !StillRunning(line.process)) {
     RemoveIfEmpty(srun_output);
     RemoveIfEmpty(step_error);
   } else {
-    leftovers_.push_back({line.ProcessId(), {srun_output, step_error}});
+    leftovers_.push_back({line.process, {srun_output, step_error}});
   }
   // A line without a status file is decided by its process, and srun's end is no success when
   // the program never ran.
@@ -230,15 +186,15 @@ bool Executor::LineEnded(const clsJobLine& line, bool failed, bool process_reape
     failed = true;
     why = "srun did not run its program: " + FirstLine(step_said);
   }
-  if (!failed || line.LogFileName().empty()) return failed;
+  if (!failed || line.spec.log_file.empty()) return failed;
   std::string log = "The job line ended without a log file of its own; srun said:\r\n";
   log += said.empty() ? std::string("(nothing)\r\n") : said;
   if (!step_said.empty()) log += "Its standard error:\r\n" + step_said;
-  WriteNewLog(line.LogFileName(), log);
+  WriteNewLog(line.spec.log_file, log);
   return failed;
 }
 
-void Executor::RemoveEmptyFilesOfEndedSteps() {
+void SlurmExecutor::RemoveEmptyFilesOfEndedSteps() {
   std::erase_if(leftovers_, [](Leftover& left) {
     ProcessHandle handle = left.handle;
     if (ProcessStillRunning(handle)) return false;

@@ -16,7 +16,7 @@ void PutLine(JsonWriter& w, const RecordLine& l) {
   w.Key("type");
   w.String(l.type);
   w.Key("state");
-  w.String(l.state);
+  w.String(RecordWord(l.state));
   w.Key("start");
   w.StringOrNull(l.start);
   w.Key("end");

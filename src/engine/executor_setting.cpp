@@ -1,0 +1,51 @@
+#include "engine/executor_setting.h"
+
+#include <cstdlib>
+
+#include "engine/slurm_executor.h"
+
+namespace zeljob {
+namespace {
+
+bool ParseKind(const std::string& text, ExecutorKind& kind) {
+  if (text == "local") {
+    kind = ExecutorKind::kLocal;
+    return true;
+  }
+  if (text == "slurm") {
+    kind = ExecutorKind::kSlurm;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
+                         std::string& reason) {
+  setting = ExecutorSetting{};
+  setting.srun_arguments = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "SrunArguments");
+  const char* env = std::getenv(kExecutorEnv);
+  std::string value;
+  std::string source;
+  if (env != nullptr && *env != '\0') {
+    value = env;
+    source = std::string("the environment variable ") + kExecutorEnv;
+  } else {
+    value = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "Executor");
+    source = std::string("the registry value HKEY_LOCAL_MACHINE\\") + kClusterKey + "\\Executor";
+    if (value.empty()) return true;  // key or value missing: local
+  }
+  if (ParseKind(value, setting.kind)) return true;
+  reason = "the executor \"" + value + "\" of " + source + " is neither \"local\" nor \"slurm\"";
+  return false;
+}
+
+std::unique_ptr<Executor> MakeExecutor(const ExecutorSetting& setting, const std::string& run_id,
+                                       const std::string& run_folder) {
+  if (setting.kind == ExecutorKind::kSlurm)
+    return std::make_unique<SlurmExecutor>(setting, run_id, run_folder);
+  return std::make_unique<LocalExecutor>();
+}
+
+}  // namespace zeljob

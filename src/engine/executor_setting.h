@@ -1,0 +1,35 @@
+// Where the job lines of a run are started: on this machine, or each as one srun step on a
+// Slurm cluster. The setting belongs to the installation (registry) and may be overridden for
+// one run (ZELJOB_EXECUTOR); the report generator and the options editor always run here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/executor.h"
+#include "platform/registry.h"
+
+namespace zeljob {
+
+inline constexpr const char* kClusterKey = "SOFTWARE\\ZelJob\\Cluster";
+inline constexpr const char* kExecutorEnv = "ZELJOB_EXECUTOR";
+
+enum class ExecutorKind { kLocal, kSlurm };
+
+struct ExecutorSetting {
+  ExecutorKind kind = ExecutorKind::kLocal;
+  std::string srun_arguments;  // the SrunArguments text as stored
+  std::string Name() const { return kind == ExecutorKind::kSlurm ? "slurm" : "local"; }
+};
+
+// The setting of this run: ZELJOB_EXECUTOR when set and not empty, else the value in the run's
+// registry snapshot, else local. False, with the reason, for any value other than "local" or
+// "slurm".
+bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
+                         std::string& reason);
+
+// The executor of the setting for one run.
+std::unique_ptr<Executor> MakeExecutor(const ExecutorSetting& setting, const std::string& run_id,
+                                       const std::string& run_folder);
+
+}  // namespace zeljob

@@ -1,0 +1,42 @@
+#include "engine/process_executor.h"
+
+namespace zeljob {
+namespace {
+
+class ProcessEnding : public LineEnding {
+ public:
+  explicit ProcessEnding(ProcessHandle handle) : processes_(handle) {}
+  void Signal(int signo) override { processes_.Signal(signo); }
+  bool Ended() override { return processes_.Ended(); }
+  int Left() const override { return processes_.Left(); }
+
+ private:
+  LineProcesses processes_;
+};
+
+}  // namespace
+
+ActivityWaiter& ProcessExecutor::Waiter() {
+  if (!waiter_) waiter_ = std::make_unique<ActivityWaiter>();
+  return *waiter_;
+}
+
+bool ProcessExecutor::StillRunning(ProcessHandle handle) {
+  return ProcessStillRunning(handle);  // a copy: the caller's value stays as it was
+}
+
+void ProcessExecutor::UnwatchAll() {
+  // The waiter goes with its watches: the next run of this executor starts afresh, as a run did
+  // with a waiter of its own.
+  waiter_.reset();
+}
+
+std::unique_ptr<LineEnding> ProcessExecutor::EndingOf(ProcessHandle handle) {
+  return std::make_unique<ProcessEnding>(handle);
+}
+
+ProcessHandle LocalExecutor::Start(const LineRun& line, StartFailure& failure) {
+  return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn);
+}
+
+}  // namespace zeljob

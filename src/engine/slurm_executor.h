@@ -1,0 +1,65 @@
+// Starting the job lines of a run each as one srun step on a Slurm cluster, and telling from
+// srun's messages whether the program ran at all.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/executor_setting.h"
+#include "engine/process_executor.h"
+
+namespace zeljob {
+
+// The argv that starts one job line as an srun step: job name, current folder, no input, the
+// step's standard error into `error_file` (when not empty), the extra arguments, then "--" and
+// the program with its own argv untouched.
+std::vector<std::string> SrunArgv(const std::string& job_name, const std::string& folder,
+                                  const std::string& error_file,
+                                  const std::vector<std::string>& srun_extra,
+                                  const std::vector<std::string>& program_argv);
+
+// True when srun's own messages show that the program did not run: srun could not submit or
+// launch the step. The step's standard error is not looked at here: a program may write
+// anything there, "srun: error: ..." included.
+bool SrunDidNotRunProgram(const std::string& srun_output);
+// True when the step's standard error begins with slurmstepd's report that it could not
+// execute the program on the node: nothing of the program can come before it.
+bool StepDidNotRunProgram(const std::string& step_error);
+
+// `path` as a file name pattern of srun's --error: '%' written as "%%" so that no part of a
+// folder's name is taken as a replacement symbol (a pattern with a backslash has none).
+std::string SrunFilePattern(const std::string& path);
+
+// Each job line as one srun step; srun leads the line's process group and hands signals on to
+// its step.
+class SlurmExecutor : public ProcessExecutor {
+ public:
+  SlurmExecutor(const ExecutorSetting& setting, std::string run_id, std::string run_folder);
+
+  ProcessHandle Start(const LineRun& line, StartFailure& failure) override;
+  // An srun step whose program never ran (no controller, bad partition, no such program) has
+  // failed, and a failed step whose program left no log file gets srun's reason as its log
+  // (created new, never through a link), for its report block. srun's files are removed when
+  // empty only once its process has been reaped, as srun may still write to them.
+  bool LineEnded(const LineRun& line, bool failed, bool process_reaped, std::string& why) override;
+  void RemoveEmptyFilesOfEndedSteps() override;
+  // Where srun's own messages go for `line`.
+  std::string SrunOutputFile(const LineRun& line) const;
+  // Where the standard error of `line`'s step goes.
+  std::string StepErrorFile(const LineRun& line) const;
+
+ private:
+  std::vector<std::string> srun_extra_;
+  std::string run_id_;
+  std::string run_folder_;
+  std::string current_folder_;
+  // The srun processes of ended lines that may still write, with their files.
+  struct Leftover {
+    ProcessHandle handle;
+    std::vector<std::string> files;
+  };
+  std::vector<Leftover> leftovers_;
+};
+
+}  // namespace zeljob
