@@ -30,18 +30,6 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// "2026-12-21T02:00:00.250+01:00" as "2026-12-21 02:00:00", the run's own local time.
-QString StartText(const std::string& iso) {
-  QString t = Q(iso.substr(0, 19));
-  return t.replace(QLatin1Char('T'), QLatin1Char(' '));
-}
-
-QString ResultText(const HistoryRun& run) {
-  if (!run.result.empty()) return Q(run.result);
-  return run.state == "running" ? QStringLiteral("running (or ended without its record)")
-                                : Q(run.state);
-}
-
 // A row that sorts by the keys of what it shows, not by its texts; it knows the index of its
 // run in the listing (or of its line in the run), wherever a sort puts it.
 class KeyedItem : public QTreeWidgetItem {
@@ -201,7 +189,7 @@ void RunHistoryWindow::ShowListing(RunHistoryListing listing, const std::string&
     std::vector<SortKey> keys;
     for (int c = 0; c < runs_->columnCount(); ++c) keys.push_back(RunSortKey(run, c));
     auto* item = new KeyedItem(
-        {StartText(run.start), Q(DurationText(run.seconds)), ResultText(run),
+        {Q(ListedStartText(run)), Q(DurationText(run.seconds)), Q(ListedResultText(run)),
          QString::number(run.lines_ok), QString::number(run.lines_failed), Q(run.run_folder)},
         i, std::move(keys));
     item->setToolTip(5, Q(run.record_path));
