@@ -57,6 +57,9 @@ std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& w
 // A listing reads at most this many records, the newest run folders first.
 inline constexpr std::size_t kMaxHistoryRecords = 100;
 
+// The runs a job's trend shows and `zeljob --history` prints: the newest this many.
+inline constexpr std::size_t kRecentRunCount = 30;
+
 struct RunHistoryListing {
   std::vector<HistoryRun> runs;  // newest first
   // "path: reason" of records that could not be read or were refused (the first few of them),
