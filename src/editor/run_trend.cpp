@@ -45,8 +45,8 @@ RunTrend::RunTrend(const std::vector<HistoryRun>& runs) {
     point.start = ListedStartText(run);
     point.result = ListedResultText(run);
     point.outcome = OutcomeOf(run);
-    // "12-21 02:00:00"; two runs of one second are told apart by a number.
-    point.caption = point.start.size() > 5 ? point.start.substr(5) : point.start;
+    // "12-21 02:00"; two runs of one minute are told apart by a number.
+    point.caption = point.start.size() > 5 ? point.start.substr(5, 11) : point.start;
     if (const int seen = captions[point.caption]++; seen > 0)
       point.caption += " (" + std::to_string(seen + 1) + ")";
     for (const HistoryLine& l : run.lines)

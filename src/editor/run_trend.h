@@ -56,7 +56,7 @@ class RunTrend {
   // The point that shows the run of this listing index; nothing when it is not charted.
   std::optional<std::size_t> PointOfRun(std::size_t run) const;
 
-  // The caption below a point: the run's local start, month to second, unique in the chart.
+  // The caption below a point: the run's local start, month to minute, unique in the chart.
   const std::string& Caption(std::size_t point) const { return points_[point].caption; }
   // What hovering over a point shows: the run's start and result, and the duration shown
   // (the run's, or with a line the line's), said to be far above the median when it is.

@@ -63,7 +63,7 @@ TEST(RunTrend, ChartsTheNewestThirtyRunsOldestFirst) {
   EXPECT_EQ(trend.Runs().front().run, 29u);
   EXPECT_EQ(listing.runs[29].start, "2026-12-20T05:00:00.000+01:00");
   EXPECT_EQ(trend.Runs().back().run, 0u);
-  EXPECT_EQ(trend.Caption(0), "12-20 05:00:00");
+  EXPECT_EQ(trend.Caption(0), "12-20 05:00");
   EXPECT_EQ(trend.PointOfRun(0), 29u);
   EXPECT_EQ(trend.PointOfRun(29), 0u);
   EXPECT_FALSE(trend.PointOfRun(30));
@@ -152,16 +152,16 @@ TEST(RunTrend, ALineInEachRunAgainstItsOwnMedian) {
   EXPECT_FALSE(trend.LineMedian({99, 0}));
 }
 
-TEST(RunTrend, CaptionsOfRunsStartedInOneSecondDiffer) {
+TEST(RunTrend, CaptionsOfRunsStartedInOneMinuteDiffer) {
   TrendFolder f;
   f.Place(0, 10, "Finished without errors", -1, "ok", false, "a");
   f.Place(0, 12, "Finished without errors", -1, "ok", false, "b");
   f.Place(1, 10, "Finished without errors");
   const RunTrend trend = f.Trend();
   ASSERT_EQ(trend.Runs().size(), 3u);
-  EXPECT_EQ(trend.Caption(0), "12-20 02:00:00");
-  EXPECT_EQ(trend.Caption(1), "12-20 02:00:00 (2)");
-  EXPECT_EQ(trend.Caption(2), "12-20 03:00:00");
+  EXPECT_EQ(trend.Caption(0), "12-20 02:00");
+  EXPECT_EQ(trend.Caption(1), "12-20 02:00 (2)");
+  EXPECT_EQ(trend.Caption(2), "12-20 03:00");
 }
 
 TEST(RunTrend, MedianOfOddAndEvenCounts) {
