@@ -11,7 +11,7 @@ namespace zeljob {
 
 struct LineSecrets {
   std::vector<std::pair<std::string, std::string>> values;  // name, value
-  std::vector<std::size_t> positions;  // arguments (from 1) that name a secret
+  std::vector<std::size_t> positions;                       // arguments (from 1) that name a secret
   bool Any() const { return !positions.empty(); }
 };
 

@@ -32,8 +32,7 @@ constexpr const char* kHandlesUsedUp = "the process handles of this program run 
 // error number. `shell_fallback`: a file that cannot be executed itself but is text goes to
 // the fallback shell.
 int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_fallback,
-           ProcessGroup group, const std::vector<std::string>& environment,
-           ProcessHandle& handle) {
+           ProcessGroup group, const std::vector<std::string>& environment, ProcessHandle& handle) {
   handle = 0;
   if (!process_table::HandlesLeft()) return -1;
   // Children that nobody polls any more (a line done by its status while its program went on)

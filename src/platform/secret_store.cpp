@@ -185,7 +185,7 @@ bool ReadSecret(const std::string& name, std::string& value, std::string& reason
   const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
   std::string looked;
   if (credentials != nullptr && credentials[0] != '\0') {
-    looked = std::string(credentials) + " (CREDENTIALS_DIRECTORY), ";
+    looked = std::string(credentials) + " (CREDENTIALS_DIRECTORY) ";
     switch (ReadFrom(credentials, name, true, value, why)) {
       case Found::kValue:
         return true;
@@ -206,7 +206,8 @@ bool ReadSecret(const std::string& name, std::string& value, std::string& reason
     case Found::kMissing:
       break;
   }
-  reason = "the secret \"" + name + "\" is in neither " + looked + folder;
+  reason = "the secret \"" + name + "\" is " + (looked.empty() ? "not in " : "in neither ") +
+           looked + (looked.empty() ? "" : "nor ") + folder;
   return false;
 }
 

@@ -245,10 +245,16 @@ int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std
   argv.push_back(nullptr);
   std::vector<char*> envp;
   if (!environment_.empty()) envp = EnvironmentWith(environment_);
-  ChildPlan plan{
-      path.c_str(),     argv.data(), envp.empty() ? environ : envp.data(), has_error_path_ ? error_path_.c_str() : nullptr,
-      error_fd_,        own_group_,  adopts_, cgroup_fd_,
-      InheritedBelow(), close_range};
+  ChildPlan plan{path.c_str(),
+                 argv.data(),
+                 envp.empty() ? environ : envp.data(),
+                 has_error_path_ ? error_path_.c_str() : nullptr,
+                 error_fd_,
+                 own_group_,
+                 adopts_,
+                 cgroup_fd_,
+                 InheritedBelow(),
+                 close_range};
   thread_local ChildStack stack;
   char* top = stack.Top();
   if (top == nullptr) return ENOMEM;

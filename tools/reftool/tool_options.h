@@ -27,7 +27,7 @@ struct ToolOptions {
   // Per argument: it holds a secret's value (the starting program says so in
   // ZELJOB_SECRET_ARGUMENTS, by 1-based positions), so the log shows it as "******".
   std::vector<bool> secret;
-  std::vector<std::string> errors;   // own options with unusable values
+  std::vector<std::string> errors;  // own options with unusable values
 };
 
 ToolOptions ParseToolOptions(const std::vector<std::string>& args);
