@@ -8,10 +8,12 @@ namespace zeljob {
 
 // The options as they may be shown for a line of `program_type`: for "Run Varo Job (UNIX)"
 // ("-pswd") and "Run Quillon script" ("-pwd"), everything up to the first keyword (any case)
-// and the one character after it, then " ******"; for every other type the options unchanged.
+// and the one character after it, then " ******"; for every other type the options unchanged. A
+// keyword whose password is a named secret ("-pswd ${secret:db}") hides nothing: the mask starts
+// at the first keyword after it that is followed by a password in the clear.
 std::string MaskedOptions(const std::string& program_type, const std::string& options);
 
-// True when MaskedOptions hides part of `options`.
+// True when MaskedOptions hides part of `options`: they hold a password in the clear.
 bool OptionsAreMasked(const std::string& program_type, const std::string& options);
 
 }  // namespace zeljob
