@@ -69,6 +69,33 @@ std::string MaskedOptions(const std::string& program_type, const std::string& op
   return options.substr(0, end) + " ******";
 }
 
+std::optional<ClearPassword> FindClearPassword(const std::string& program_type,
+                                               const std::string& options) {
+  const std::string_view keyword = MaskKeyword(program_type);
+  if (keyword.empty()) return std::nullopt;
+  const auto at = ClearPasswordKeyword(options, keyword);
+  if (at == std::string::npos) return std::nullopt;
+  std::string::size_type start = at + keyword.size();
+  if (start < options.size()) ++start;
+  while (start < options.size() && (static_cast<unsigned char>(options[start]) & 0xC0) == 0x80)
+    ++start;
+  if (start >= options.size()) return std::nullopt;
+  ClearPassword found;
+  found.offset = start;
+  if (options[start] == '"') {
+    const auto close = options.find('"', start + 1);
+    const auto end = close == std::string::npos ? options.size() : close + 1;
+    found.length = end - start;
+    found.value = options.substr(start + 1, (close == std::string::npos ? end : close) - start - 1);
+  } else {
+    const auto end = options.find_first_of(" \t\r\n", start);
+    found.length = (end == std::string::npos ? options.size() : end) - start;
+    found.value = options.substr(start, found.length);
+  }
+  if (found.value.empty()) return std::nullopt;
+  return found;
+}
+
 bool OptionsAreMasked(const std::string& program_type, const std::string& options) {
   const std::string_view keyword = MaskKeyword(program_type);
   return !keyword.empty() && ClearPasswordKeyword(options, keyword) != std::string::npos;
