@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "editor/make_launcher.h"
+#include "jobfile/job_file.h"
 #include "platform/secret_store.h"
 #include "support/other_user.h"
 #include "support/scripted_presenter.h"
@@ -63,6 +66,37 @@ TEST_F(KeepAsSecretTest, PasswordBecomesANamedSecret) {
     EXPECT_EQ(Mode(dir_ / "config/zeljob/secrets/db"), 0600u);
     EXPECT_EQ(Mode(dir_ / "config/zeljob/secrets"), 0700u);
   }
+}
+
+// The job saved after the action and its launcher hold the placeholder, never the value.
+TEST_F(KeepAsSecretTest, SavedJobAndLauncherHoldNoValue) {
+  zeljob::testing::ScriptedPresenter presenter;
+  presenter.texts = {"db"};
+  const std::optional<std::string> options =
+      KeepAsSecret("Run Varo Job (UNIX)", "-pswd Tq5-saved-value", std::nullopt);
+  ASSERT_TRUE(options);
+  JobDocument doc;
+  const std::int32_t row = doc.Table.AppendRow();
+  doc.Table.At(kColNumber, row) = Cell("10");
+  doc.Table.At(kColType, row) = Cell("Run Varo Job (UNIX)");
+  doc.Table.At(kColOptions, row) = Cell(*options);
+  doc.Table.At(kColStopOnError, row) = Cell("false");
+  doc.Table.At(kColActive, row) = Cell("true");
+  ASSERT_TRUE(Export(doc, dir_ / "job.xml", false));
+  doc.CurrentJobFile = dir_ / "job.xml";
+  presenter.files = {dir_ / "launch.sh"};
+  MakeLauncher(doc);
+  EXPECT_NE(test::ReadFile(dir_ / "job.xml").find("-pswd ${secret:db}"), std::string::npos);
+  ASSERT_TRUE(test::FileExists(dir_ / "launch.sh"));
+  int looked_at = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().string();
+    if (path.starts_with(dir_ / "config/zeljob/secrets/")) continue;
+    ++looked_at;
+    EXPECT_EQ(test::ReadFile(path).find("Tq5-saved-value"), std::string::npos) << path;
+  }
+  EXPECT_EQ(looked_at, 2);
 }
 
 TEST_F(KeepAsSecretTest, NoPasswordBadNamesCancelAndReplacing) {
