@@ -11,7 +11,10 @@
 #include "engine/executor_setting.h"
 #include "engine/relative_paths.h"
 #include "model/job_line_types.h"
+#include "model/options_mask.h"
+#include "model/secret_reference.h"
 #include "platform/program_resolution.h"
+#include "platform/secret_store.h"
 #include "util/text_rules.h"
 
 namespace zeljob {
@@ -48,6 +51,16 @@ class Checker {
     return PathWithFolder(path, setting_.current_folder);
   }
   void CheckProgram(const JobLineSpec& line);
+  // A password in the clear is a warning; a named secret the user cannot read is an error.
+  void CheckSecrets(const JobLineSpec& line);
+  void Line(const JobLineSpec& line, bool error, std::string text) {
+    CheckFinding f;
+    f.error = error;
+    f.row = line.row;
+    f.line = std::string(TrimBlanks(line.number_text));
+    f.text = std::move(text);
+    found_.push_back({Topic::kSecret, std::move(f)});
+  }
   // Why the program at `path` could not be started here; empty when it could.
   std::string ProgramProblem(const std::string& path);
 
@@ -157,10 +170,25 @@ void Checker::CheckProgram(const JobLineSpec& line) {
   }
 }
 
+void Checker::CheckSecrets(const JobLineSpec& line) {
+  if (OptionsAreMasked(line.type_name, line.options))
+    Line(line, false,
+         "the options hold a password in the clear, and so does every copy of the job file: keep "
+         "it as a secret (Job Line Details, \"Keep as Secret ...\", or its value in " +
+             UserSecretsFolder() + "/NAME with mode 0600 and ${secret:NAME} in its place)");
+  for (const std::string& name : SecretNamesIn(line.options)) {
+    std::string value, why;
+    if (!ReadSecret(name, value, why)) Line(line, true, why);
+  }
+}
+
 JobCheck Checker::Run() {
   CheckHeader();
-  for (const JobLineSpec& line : spec_.lines)
-    if (line.active) CheckProgram(line);
+  for (const JobLineSpec& line : spec_.lines) {
+    if (!line.active) continue;
+    CheckProgram(line);
+    CheckSecrets(line);
+  }
   for (const JobSpecFinding& s : spec_.findings) {
     CheckFinding f;
     f.error = s.error();

@@ -40,6 +40,7 @@ struct JobSpecFinding {
     kRelativePaths,
     kNumber,
     kProgram,
+    kSecret,
     kStopOnError,
     kTimeLimit,
     kList,

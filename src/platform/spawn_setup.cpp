@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 extern char** environ;
 
@@ -207,6 +208,31 @@ void SpawnSetup::JoinCgroup(int procs_fd) {
   cgroup_fd_ = procs_fd;
 }
 
+void SpawnSetup::AddEnvironment(const std::vector<std::string>& entries) {
+  environment_.insert(environment_.end(), entries.begin(), entries.end());
+}
+
+namespace {
+
+// This program's environment with `extra` put in: an entry of the same name is replaced.
+std::vector<char*> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const std::string& e : extra)
+      replaced = replaced || (e.size() > name.size() && e.compare(0, name.size(), name) == 0 &&
+                              e[name.size()] == '=');
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& e : extra) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  return envp;
+}
+
+}  // namespace
+
 int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args) {
   return Spawn(pid, path, args, true);
 }
@@ -217,10 +243,18 @@ int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  ChildPlan plan{
-      path.c_str(),     argv.data(), environ, has_error_path_ ? error_path_.c_str() : nullptr,
-      error_fd_,        own_group_,  adopts_, cgroup_fd_,
-      InheritedBelow(), close_range};
+  std::vector<char*> envp;
+  if (!environment_.empty()) envp = EnvironmentWith(environment_);
+  ChildPlan plan{path.c_str(),
+                 argv.data(),
+                 envp.empty() ? environ : envp.data(),
+                 has_error_path_ ? error_path_.c_str() : nullptr,
+                 error_fd_,
+                 own_group_,
+                 adopts_,
+                 cgroup_fd_,
+                 InheritedBelow(),
+                 close_range};
   thread_local ChildStack stack;
   char* top = stack.Top();
   if (top == nullptr) return ENOMEM;

@@ -29,6 +29,8 @@ class SpawnSetup {
   // tells whether it could.
   void JoinCgroup(int procs_fd);
   bool JoinedCgroup() const { return joined_cgroup_; }
+  // "NAME=value" entries the child's environment has besides (or instead of) this program's.
+  void AddEnvironment(const std::vector<std::string>& entries);
 
   // 0, or the error number of what failed: a failed exec (missing file, no permission), the
   // standard error file, the process group. `path` is run as it stands (no PATH search).
@@ -46,6 +48,7 @@ class SpawnSetup {
   bool adopts_ = false;
   int cgroup_fd_ = -1;
   bool joined_cgroup_ = false;
+  std::vector<std::string> environment_;
 };
 
 }  // namespace zeljob
