@@ -74,6 +74,10 @@ void ConsoleRunEvents::LineWaitsForPlace(const LineRun& line) {
   PrintEventLine(Nr(line) + " waits for a place (MaxParallelLines): " + Title(line));
 }
 
+void ConsoleRunEvents::LineWaitsForPool(const LineRun& line, const std::string& text) {
+  PrintEventLine(Nr(line) + " " + text + ": " + Title(line));
+}
+
 void ConsoleRunEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
   limit_reached_[line.spec.number] = reason;
   PrintEventLine(Nr(line) + ": " + reason + "; its processes get SIGTERM, SIGKILL 10 s later");

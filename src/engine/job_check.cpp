@@ -10,6 +10,7 @@
 
 #include "engine/executor_setting.h"
 #include "engine/relative_paths.h"
+#include "engine/run_pools.h"
 #include "model/job_line_types.h"
 #include "model/options_mask.h"
 #include "model/secret_reference.h"
@@ -61,6 +62,7 @@ class Checker {
     f.text = std::move(text);
     found_.push_back({Topic::kSecret, std::move(f)});
   }
+  void CheckPool(const JobLineSpec& line);
   // Why the program at `path` could not be started here; empty when it could.
   std::string ProgramProblem(const std::string& path);
 
@@ -182,12 +184,24 @@ void Checker::CheckSecrets(const JobLineSpec& line) {
   }
 }
 
+void Checker::CheckPool(const JobLineSpec& line) {
+  std::string why;
+  if (line.pool.empty() || PoolSlotCount(setting_.registry, line.pool, why)) return;
+  CheckFinding f;
+  f.error = true;
+  f.row = line.row;
+  f.line = std::string(TrimBlanks(line.number_text));
+  f.text = why + ": the line fails to start";
+  found_.push_back({Topic::kPool, std::move(f)});
+}
+
 JobCheck Checker::Run() {
   CheckHeader();
   for (const JobLineSpec& line : spec_.lines) {
     if (!line.active) continue;
     CheckProgram(line);
     CheckSecrets(line);
+    CheckPool(line);
   }
   for (const JobSpecFinding& s : spec_.findings) {
     CheckFinding f;
@@ -254,6 +268,7 @@ CheckSetting CurrentCheckSetting() {
   if (!ReadExecutorSetting(registry, executor, why)) setting.executor_problem = why;
   setting.local_executor = executor.kind == ExecutorKind::kLocal;
   setting.current_folder = CurrentFolder();
+  setting.registry = registry;
   return setting;
 }
 

@@ -57,6 +57,9 @@ class RunRecorder : public RunEvents {
   void LineWaitsForPlace(const LineRun& line) override {
     if (inner_) inner_->LineWaitsForPlace(line);
   }
+  void LineWaitsForPool(const LineRun& line, const std::string& text) override {
+    if (inner_) inner_->LineWaitsForPool(line, text);
+  }
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     if (inner_) inner_->LineTimeLimitReached(line, reason);
   }

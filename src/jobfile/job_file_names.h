@@ -38,6 +38,7 @@ inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumn
     "repeat_on_error",
     "repeat_on_success",
     "time_limit",
+    "pool",
 };
 
 }  // namespace zeljob

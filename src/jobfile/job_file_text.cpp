@@ -69,6 +69,8 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
     // Only a limit that is set: the dialog gives every line it touches an empty text here.
     const Cell& limit = row[kColTimeLimit];
     if (limit.IsText() && !limit.Text().empty()) SetCell(line, kColTimeLimit, limit);
+    const Cell& pool = row[kColPool];
+    if (pool.IsText() && !pool.Text().empty()) SetCell(line, kColPool, pool);
   }
   xml.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }

@@ -73,6 +73,7 @@ JobLineSpec ReadLine(const JobLineTable::Row& cells, std::int32_t row) {
   line.stop_on_error = ReadFlag(cells[kColStopOnError]);
   line.time_limit_text = cells[kColTimeLimit].Text();
   line.time_limit = ReadTimeLimit(line.time_limit_text);
+  line.pool = std::string(TrimBlanks(cells[kColPool].Text()));
   return line;
 }
 

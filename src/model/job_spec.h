@@ -43,6 +43,7 @@ struct JobSpecFinding {
     kSecret,
     kStopOnError,
     kTimeLimit,
+    kPool,
     kList,
     kSelfRepeat,
     kCycle,
@@ -89,6 +90,7 @@ struct JobLineSpec {
   std::string time_limit_text;
   std::optional<std::int32_t> time_limit;  // seconds, 0 for none; nothing: no valid limit
   bool active = false;                     // the active cell is exactly "true"
+  std::string pool;                        // trimmed; empty: the line takes no pool's slot
 
   // Why a run refuses the job at this row ("row 3: ..."); empty when a run takes it. Only the
   // first active row a run cannot take has one: the run reads no row after it.

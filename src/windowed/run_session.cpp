@@ -53,6 +53,12 @@ class RunSession::Poster : public RunEvents {
       emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
+  void LineWaitsForPool(const LineRun& line, const std::string& text) override {
+    Post([line, text](RunSession& s) {
+      s.progress_.LineWaitsForPool(line, text);
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
+    });
+  }
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     Post([line, reason](RunSession& s) {
       s.progress_.LineTimeLimitReached(line, reason);
