@@ -23,8 +23,10 @@ void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& 
                     const std::string& run_folder, const std::string& run_id,
                     const RecordHead& head);
 
-// The last version (state, result and exit status of `run_status`), then the metrics file.
+// The last version (state, result and exit status of `run_status`), then the notifications of
+// the run's end (with the job's own addresses `job_mail_to`) and what they did, then the
+// metrics file.
 void FinishRunRecord(RunRecorder& recorder, RecordPlace& place, JobRun& run,
-                     std::int16_t run_status);
+                     std::int16_t run_status, const std::string& job_mail_to = {});
 
 }  // namespace zeljob
