@@ -9,8 +9,11 @@
 #include <unordered_map>
 
 #include "engine/executor_setting.h"
+#include "engine/mail_message.h"
+#include "engine/notification_setting.h"
 #include "engine/relative_paths.h"
 #include "model/job_line_types.h"
+#include "platform/one_line_text.h"
 #include "platform/program_resolution.h"
 #include "util/text_rules.h"
 
@@ -113,6 +116,13 @@ void Checker::CheckHeader() {
     if (TrimBlanks(*name).empty()) continue;  // the spec's finding
     if (std::string why = ReportProblem(*name); !why.empty())
       Job(topic, std::string("the ") + which + " report " + Named(*name) + " " + why);
+  }
+  for (const std::string& problem : setting_.notification_problems)
+    Job(Topic::kNotification, problem);
+  for (const std::string& address : SplitMailAddresses(spec_.notify_mail_to)) {
+    if (!IsSendableMailAddress(address))
+      Job(Topic::kNotification, "NotifyMailTo: \"" + OneLineText(address) +
+                                    "\" is no mail address this program sends to");
   }
   CheckRelativePaths();
 }
@@ -226,6 +236,14 @@ CheckSetting CurrentCheckSetting() {
   if (!ReadExecutorSetting(registry, executor, why)) setting.executor_problem = why;
   setting.local_executor = executor.kind == ExecutorKind::kLocal;
   setting.current_folder = CurrentFolder();
+  const NotificationSetting notification = ReadNotificationSetting(registry);
+  if (!notification.problem.empty()) setting.notification_problems.push_back(notification.problem);
+  for (const std::string& address : SplitMailAddresses(notification.mail_to)) {
+    if (!IsSendableMailAddress(address))
+      setting.notification_problems.push_back("the registry value MailTo: \"" +
+                                              OneLineText(address) +
+                                              "\" is no mail address this program sends to");
+  }
   return setting;
 }
 

@@ -44,6 +44,9 @@ struct CheckSetting {
   std::string executor_problem;  // why the executor setting rejects every run; empty when fine
   // The folder a run started now runs in, which takes the job's relative paths; empty: unknown.
   std::string current_folder;
+  // What is wrong with the installation's Notification key (a When it does not know, an address
+  // it does not send to), each a finding.
+  std::vector<std::string> notification_problems;
 };
 
 // The setting a run started now would have: the registry file's tools folder and executor, and

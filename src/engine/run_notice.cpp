@@ -56,8 +56,13 @@ std::string NoticeMailBody(const RunRecord& r, const std::string& record_path) {
   for (const RecordLine& line : r.lines) {
     if (!IsFailedForNotice(line.state)) continue;
     if (++failed > kNoticeMaxLines) continue;
-    lines += "  " + LineName(line) + ": " + std::string(RecordWord(line.state));
-    if (!line.reason.empty()) lines += ": " + OneLineText(line.reason);
+    // A reason that starts with the state's word says it already.
+    const std::string word(RecordWord(line.state));
+    lines += "  " + LineName(line) + ": ";
+    if (line.reason.rfind(word, 0) == 0)
+      lines += OneLineText(line.reason);
+    else
+      lines += word + (line.reason.empty() ? "" : ": " + OneLineText(line.reason));
     lines += "\n";
     if (!line.log_file.empty()) lines += "    log: " + OneLineText(line.log_file) + "\n";
   }

@@ -171,8 +171,10 @@ std::vector<RecordNotification> NotifyOfRun(const NotificationSetting& setting,
 
   std::string webhook_failure;
   std::thread webhook;
+  // Lives until the thread that posts it is joined.
+  const std::string body =
+      setting.webhook_url.empty() ? std::string() : NoticeJson(record, record_path);
   if (!setting.webhook_url.empty()) {
-    const std::string body = NoticeJson(record, record_path);
     try {
       webhook = std::thread([&] {
         webhook_failure = PostWebhook(setting.webhook_url, body, give_up, deadline, limits);

@@ -21,7 +21,7 @@ constexpr std::int64_t kHighestTicks = 9000000000000000;  // what a JSON number 
 
 const std::vector<std::string> kRunStates = {"running", "finished", "stopped"};
 const std::vector<std::string> kExecutors = {"local", "slurm"};
-const std::vector<std::string> kNotificationKinds = {"mail", "webhook", "command"};
+const std::vector<std::string> kNotificationKinds = {"mail", "webhook", "command", "setting"};
 const std::vector<std::string> kResults = {"Finished without errors", "Finished with error(s)",
                                            "Finished with fatal error"};
 // The states a record's word names, in the order a refusal lists their words.

@@ -37,6 +37,7 @@ struct JobSpecFinding {
     kDescription,
     kAdminReport,
     kUserReport,
+    kNotification,
     kRelativePaths,
     kNumber,
     kProgram,
