@@ -76,7 +76,7 @@ std::string PostWebhook(const std::string& url, const std::string& body, const G
       why +=
           " (try " + std::to_string(attempt) + " of " + std::to_string(limits.webhook_tries) + ")";
     if (give_up()) return "it was given up on a stop request";
-    if (result.given_up) return "it did not succeed in time: " + why;
+    if (result.given_up) return "it was not answered in time (the notifications' time was over)";
     if (result.answered && result.status >= 400 && result.status < 500) break;
     if (attempt == limits.webhook_tries) break;
     // The pause before the next try ends early on a request.

@@ -111,7 +111,7 @@ HttpPostResult HttpPost(const HttpPostRequest& request) {
     if (!result.Succeeded()) result.error = "the server answered " + std::to_string(result.status);
   } else if (code == CURLE_ABORTED_BY_CALLBACK) {
     result.given_up = true;
-    result.error = "it was given up on a stop request";
+    result.error = "it was given up";
   } else {
     result.error = error[0] != '\0' ? error : curl.strerror(code);
   }

@@ -12,7 +12,7 @@ struct HttpPostResult {
   bool answered = false;  // the server sent a response (any status)
   long status = 0;        // its HTTP status
   std::string error;      // why there was no response (libcurl's words), or why it failed
-  bool given_up = false;  // ended on a request to give up
+  bool given_up = false;  // ended because give_up said so
 
   bool Succeeded() const { return answered && status >= 200 && status < 300; }
 };

@@ -3,6 +3,8 @@
 // to send is told without changing the run's exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 
 #include "engine/run_record.h"
@@ -257,6 +259,29 @@ TEST_F(NotificationTest, WhenDecidesWhichRunsAreToldOf) {
       }
     }
     fs::remove_all(dir_ / "webhook-ok");
+  }
+}
+
+TEST_F(NotificationTest, CheckNamesAddressesAndAWhenThatNoMailGoesTo) {
+  const std::string registry =
+      Registry({{"When", "often"}, {"MailTo", "ops@example.org, -t"}, {"WebhookUrl", "http://x/"}});
+  const std::string job = Job("ok", "Nightly", "dev@example.org <boss@example.org>");
+  const std::string out_path = dir_ / "stdout.txt";
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Program p = StartZeljob({"--check", job}, dir_, {"ZELJOB_REGISTRY=" + registry},
+                          [out] { ::dup2(out, 1); });
+  ::close(out);
+  EXPECT_EQ(WaitExit(p), 4) << test::ReadFile(p.stderr_path);
+  const std::string printed = test::ReadFile(out_path);
+  for (const char* finding :
+       {"job: error: the registry value When \"often\" is none of failure, always, never; taken "
+        "as failure\n",
+        "job: error: the registry value MailTo: \"-t\" is no mail address this program sends "
+        "to\n",
+        "job: error: NotifyMailTo: \"<boss@example.org>\" is no mail address this program sends "
+        "to\n",
+        "3 error(s), 0 warning(s)"}) {
+    EXPECT_NE(printed.find(finding), std::string::npos) << finding << "\n" << printed;
   }
 }
 
