@@ -262,6 +262,17 @@ TEST_F(NotificationTest, WhenDecidesWhichRunsAreToldOf) {
   }
 }
 
+TEST_F(NotificationTest, ARunThatPostsNothingMapsNoPartOfLibcurl) {
+  const std::string script = dir_ / "maps.sh";
+  test::WriteFile(script, "#!/bin/sh\ncat /proc/$PPID/maps > '" + (dir_ / "maps.txt") + "'\n",
+                  true);
+  std::string err;
+  EXPECT_EQ(Run(Job("failure"), Registry({{"Command", script}}), err), 1) << err;
+  const std::string maps = test::ReadFile(dir_ / "maps.txt");
+  ASSERT_NE(maps.find("zeljob"), std::string::npos) << maps;
+  EXPECT_EQ(maps.find("libcurl"), std::string::npos) << maps;
+}
+
 TEST_F(NotificationTest, CheckNamesAddressesAndAWhenThatNoMailGoesTo) {
   const std::string registry =
       Registry({{"When", "often"}, {"MailTo", "ops@example.org, -t"}, {"WebhookUrl", "http://x/"}});
