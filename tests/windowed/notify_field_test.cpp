@@ -1,5 +1,6 @@
 // The header field "Notify (Mail)" in the real window: its access key, typing marks the job
-// changed, Save writes NotifyMailTo, Open shows it again.
+// changed, Save writes NotifyMailTo, Open shows it again; and a run from the window tells of
+// its end as a command-line run does.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "run_window_fixture.h"
 #include "window_support.h"
 
 namespace zeljob {
@@ -42,6 +44,27 @@ TEST(NotifyField, TypedAddressesAreSavedAndOpenedAgain) {
   second.findChild<QAction*>("OpenBatch")->trigger();
   EXPECT_EQ(test::Field(second, "NotifyMailTo")->text().toStdString(),
             "ops@example.org, dba@example.org");
+}
+
+using RunFromWindowNotifies = test::RunFromWindow;
+
+TEST_F(RunFromWindowNotifies, TheMonitorNamesWhatTheRunsEndWasToldTo) {
+  const std::string told = dir_ / "told.txt";
+  const std::string script = dir_ / "tell.sh";
+  test::WriteFile(script, "#!/bin/sh\necho \"$ZELJOB_RESULT\" > '" + told + "'\n", true);
+  test::WriteFile(dir_ / "registry.reg",
+                  test::ReadFile(ZELJOB_TEST_REGISTRY) +
+                      "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Notification]\n\"Command\"=\"" +
+                      script + "\"\n");
+  test::ScopedEnv registry("ZELJOB_REGISTRY", dir_ / "registry.reg");
+  AddLines({{"10", "Stage Loader", "-sleep 10 -outcome failure"}});
+  RunSession* run = Execute();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return !run->Running(); }));
+  EXPECT_EQ(test::ReadFile(told), "Finished with error(s)\n");
+  const std::vector<std::string>& notes = run->Progress().Notes();
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "Notification: the command " + script + " ran"),
+            notes.end());
 }
 
 }  // namespace
