@@ -9,11 +9,14 @@
 #include <unordered_map>
 
 #include "engine/executor_setting.h"
+#include "engine/mail_message.h"
+#include "engine/notification_setting.h"
 #include "engine/relative_paths.h"
 #include "engine/run_pools.h"
 #include "model/job_line_types.h"
 #include "model/options_mask.h"
 #include "model/secret_reference.h"
+#include "platform/one_line_text.h"
 #include "platform/program_resolution.h"
 #include "platform/secret_store.h"
 #include "util/text_rules.h"
@@ -128,6 +131,13 @@ void Checker::CheckHeader() {
     if (TrimBlanks(*name).empty()) continue;  // the spec's finding
     if (std::string why = ReportProblem(*name); !why.empty())
       Job(topic, std::string("the ") + which + " report " + Named(*name) + " " + why);
+  }
+  for (const std::string& problem : setting_.notification_problems)
+    Job(Topic::kNotification, problem);
+  for (const std::string& address : SplitMailAddresses(spec_.notify_mail_to)) {
+    if (!IsSendableMailAddress(address))
+      Job(Topic::kNotification, "NotifyMailTo: \"" + OneLineText(address) +
+                                    "\" is no mail address this program sends to");
   }
   CheckRelativePaths();
 }
@@ -269,6 +279,14 @@ CheckSetting CurrentCheckSetting() {
   setting.local_executor = executor.kind == ExecutorKind::kLocal;
   setting.current_folder = CurrentFolder();
   setting.registry = registry;
+  const NotificationSetting notification = ReadNotificationSetting(registry);
+  if (!notification.problem.empty()) setting.notification_problems.push_back(notification.problem);
+  for (const std::string& address : SplitMailAddresses(notification.mail_to)) {
+    if (!IsSendableMailAddress(address))
+      setting.notification_problems.push_back("the registry value MailTo: \"" +
+                                              OneLineText(address) +
+                                              "\" is no mail address this program sends to");
+  }
   return setting;
 }
 

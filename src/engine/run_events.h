@@ -72,6 +72,11 @@ class RunEvents {
   // The run's system log entry could not be sent, for `why` (what failed, the system's reason
   // and its number). Told after the reports, so that showing it can hold nothing up.
   virtual void EventLogNotWritten(const std::string& /*why*/) {}
+  // After the run's end and its record: a notification went out to `to` (`sent`), or not, for
+  // `why`. `what` is "mail", "webhook" or "command", or "setting" for a Notification value that
+  // is none the program knows.
+  virtual void Notified(const std::string& /*what*/, const std::string& /*to*/, bool /*sent*/,
+                        const std::string& /*why*/) {}
 };
 
 }  // namespace zeljob

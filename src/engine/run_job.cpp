@@ -120,7 +120,7 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
   run.Exec().RemoveEmptyFilesOfEndedSteps();
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
-  FinishRunRecord(recorder, record_place, run, status);
+  FinishRunRecord(recorder, record_place, run, status, job.notify_mail_to);
   // The lines left running may still be ended after the run: their record is kept up to date.
   if (control.left_running != nullptr && !record_place.private_folder)
     control.left_running->SetRecord(recorder.path());

@@ -48,6 +48,7 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
   SetText(root, kLogFileDirAttribute, doc.LogFileDir);
   if (!doc.MaxParallelLines.empty())
     SetText(root, kMaxParallelLinesAttribute, doc.MaxParallelLines);
+  if (!doc.NotifyMailTo.empty()) SetText(root, kNotifyMailToAttribute, doc.NotifyMailTo);
   SetText(root, kExportDateAttribute, ExportDate());
   pugi::xml_node lines = root.append_child(kLinesName);
   const JobLineTable& table = doc.Table;

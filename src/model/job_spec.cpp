@@ -308,10 +308,12 @@ JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count, const Jo
 }
 
 JobSpec BuildJobSpec(const JobDocument& doc, JobSpecFindings findings) {
-  return BuildJobSpec(
+  JobSpec spec = BuildJobSpec(
       doc.Table, doc.Table.JobLineCount(),
       {doc.JobDescription, doc.LogFile, doc.UserFile, doc.LogFileDir, doc.MaxParallelLines},
       findings);
+  spec.notify_mail_to = doc.NotifyMailTo;
+  return spec;
 }
 
 }  // namespace zeljob

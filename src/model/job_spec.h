@@ -37,6 +37,7 @@ struct JobSpecFinding {
     kDescription,
     kAdminReport,
     kUserReport,
+    kNotification,
     kRelativePaths,
     kNumber,
     kProgram,
@@ -120,6 +121,7 @@ struct JobSpec {
   std::string log_folder;
   std::string max_parallel_lines_text;
   std::optional<std::int32_t> max_parallel_lines;  // 0: no cap; nothing: no valid cap
+  std::string notify_mail_to;  // the job's own addresses for the notice of a run's end
 
   std::vector<JobLineSpec> lines;  // every row in use, in row order
 

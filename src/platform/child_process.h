@@ -55,6 +55,20 @@ ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::
                                ProcessGroup group = ProcessGroup::kShared,
                                const std::vector<std::string>& environment = {});
 
+// What a child fed by this program gets besides its arguments: standard input from an open
+// descriptor of ours (-1: /dev/null), and its whole environment ("NAME=value" each; empty: the
+// program's own).
+struct ChildStart {
+  int input_fd = -1;
+  std::vector<std::string> environment;
+};
+
+// As StartProcessArgv, with the failure told as StartProcess tells it and `start` applied. No
+// fallback shell: the program named is the program run.
+ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, StartFailure& failure,
+                               const ErrorOutput& error, ProcessGroup group,
+                               const ChildStart& start);
+
 // Sends `signo` to a started process that has not ended; false when it has ended (or the handle
 // is not known). The handle stays as it is.
 bool SignalProcess(ProcessHandle handle, int signo);

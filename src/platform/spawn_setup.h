@@ -21,6 +21,11 @@ class SpawnSetup {
   void ErrorInto(const std::string& path);
   // Standard error onto the open descriptor `fd` of this program.
   void ErrorOnto(int fd);
+  // Standard input from the open descriptor `fd` of this program (a pipe that holds the input)
+  // instead of /dev/null.
+  void InputFrom(int fd);
+  // The child's environment, "NAME=value" each, instead of the program's own.
+  void Environment(std::vector<std::string> environment);
   // The child leads a process group of its own (its id is the child's pid).
   void OwnProcessGroup();
   // The child becomes a child subreaper: orphans below it become its children, not init's.
@@ -44,11 +49,14 @@ class SpawnSetup {
   std::string error_path_;
   bool has_error_path_ = false;
   int error_fd_ = -1;
+  int input_fd_ = -1;
+  std::vector<std::string> environment_;
+  bool has_environment_ = false;
   bool own_group_ = false;
   bool adopts_ = false;
   int cgroup_fd_ = -1;
   bool joined_cgroup_ = false;
-  std::vector<std::string> environment_;
+  std::vector<std::string> added_environment_;  // put into the environment the child gets
 };
 
 }  // namespace zeljob
