@@ -2,6 +2,7 @@
 // srun's messages whether the program ran at all.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ bool StepDidNotRunProgram(const std::string& step_error);
 // `path` as a file name pattern of srun's --error: '%' written as "%%" so that no part of a
 // folder's name is taken as a replacement symbol (a pattern with a backslash has none).
 std::string SrunFilePattern(const std::string& path);
+
+// Where the standard error of job line `number`'s step goes, in the run folder (as the run names
+// it) of run `run_id`: what a window shows beside the line's log.
+std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
+                            std::int32_t number);
 
 // Each job line as one srun step; srun leads the line's process group and hands signals on to
 // its step.
