@@ -42,6 +42,8 @@ class LiveLog {
   // The part before the shown one, to put in front of it; empty when its start is shown.
   std::string LoadEarlier();
   bool StartShown() const { return begin_ == 0; }
+  // A regular file is open and followed (not missing, not refused).
+  bool IsOpen() const { return fd_ >= 0; }
 
   // The user scrolled: at the end the view follows new text, anywhere else it stays put.
   void Scrolled(bool at_end) { follows_end_ = at_end; }
