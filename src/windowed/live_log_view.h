@@ -42,8 +42,8 @@ class LiveLogView : public QWidget {
   QLabel* state_;
   QPushButton* earlier_;
   QFileSystemWatcher watcher_;
-  QTimer soon_;  // gathers the watcher's many reports of a busy log into one look
-  QTimer slow_;  // for network folders, whose writes from other machines inotify never sees
+  QTimer soon_;          // gathers the watcher's many reports of a busy log into one look
+  QTimer slow_;          // for network folders, whose writes from other machines inotify never sees
   bool moving_ = false;  // the view scrolls because the text changed, not because of the user
 };
 

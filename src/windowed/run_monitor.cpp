@@ -286,11 +286,10 @@ void RunMonitor::ShowLineLog(const MonitorLine& line) {
   const RunProgress& progress = session_.Progress();
   QString error_file;
   if (progress.OnSlurm() && !progress.RunFolder().empty())
-    error_file =
-        FileNameText(StepErrorFileOf(progress.RunFolder(), session_.RunId(), line.number));
-  auto* viewer = new LogViewer(FileNameText(line.log_file),
-                               QStringLiteral("Log of job line %1").arg(line.number), this,
-                               error_file);
+    error_file = FileNameText(StepErrorFileOf(progress.RunFolder(), session_.RunId(), line.number));
+  auto* viewer =
+      new LogViewer(FileNameText(line.log_file),
+                    QStringLiteral("Log of job line %1").arg(line.number), this, error_file);
   viewer->show();
 }
 
