@@ -36,8 +36,10 @@ LogViewer::LogViewer(const QString& path, const QString& title, QWidget* owner,
     error_ = new LiveLogView(FileNameBytes(error_path), "standard error file",
                              QStringLiteral("ErrorText"), this);
     error_->TextEdit()->setAccessibleName(QStringLiteral("Standard error of ") + title);
-    error_->setToolTip(error_path);
     tabs->addTab(error_, QStringLiteral("&Standard Error"));
+    // The path above names the file of the tab shown.
+    connect(tabs, &QTabWidget::currentChanged, this,
+            [where, path, error_path](int tab) { where->setText(tab == 0 ? path : error_path); });
     layout->addWidget(tabs, 1);
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

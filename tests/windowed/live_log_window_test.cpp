@@ -4,6 +4,7 @@
 // file as it grows.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -133,7 +134,7 @@ TEST_F(LiveLogWindow, ASlurmLineShowsItsStandardErrorAsItGrows) {
   Open("second");
   ASSERT_TRUE(
       test::WaitUntil([&] { return viewer->ErrorText().toStdString() == Rows() + "second\n"; }));
-  EXPECT_EQ(viewer->Error()->toolTip().toStdString(),
+  EXPECT_EQ(viewer->findChild<QLabel*>("LogPath")->text().toStdString(),
             run_->Progress().RunFolder() + run_->RunId() + "_10_stderr.txt");
 }
 
