@@ -1,5 +1,6 @@
 #include "editor/live_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,7 +116,11 @@ LogChange LiveLog::OpenAnew(const std::string& note) {
   // No link followed even if one took the file's place since it was looked at.
   fd_ = OpenRegularFile(path_);
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+  // Reads go only as far as the size the file reports, and never wait: a kernel file that looks
+  // regular but waits for data holds nothing up.
+  const int flags = fd_ < 0 ? -1 : ::fcntl(fd_, F_GETFL);
+  if (fd_ < 0 || flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0 ||
+      ::fstat(fd_, &st) != 0) {
     const int error = errno;
     Close();
     if (error == ENOENT) {
