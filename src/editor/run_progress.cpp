@@ -18,6 +18,7 @@ void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
 }
 
 void RunProgress::ExecutorChosen(const std::string& executor, const std::string& srun_arguments) {
+  on_slurm_ = executor == "slurm";
   if (executor == "local") {
     executor_text_ = "Executor: local (the job lines run on this machine)";
     return;

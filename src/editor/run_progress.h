@@ -79,6 +79,8 @@ class RunProgress {
   const std::string& WorkingFolder() const { return working_folder_; }
   // Where the job lines run, for the monitor's header: empty until the run has chosen.
   const std::string& ExecutorText() const { return executor_text_; }
+  // The lines run as srun steps, each with a standard error file of its own in the run folder.
+  bool OnSlurm() const { return on_slurm_; }
   const std::vector<std::string>& Notes() const { return notes_; }
   std::optional<std::int16_t> Status() const { return status_; }
   const std::string& StatusText() const { return status_text_; }
@@ -101,6 +103,7 @@ class RunProgress {
   std::string working_folder_;
   std::string run_day_;
   std::string executor_text_;
+  bool on_slurm_ = false;
   std::vector<std::string> notes_;
   std::optional<std::int16_t> status_;
   std::string status_text_;

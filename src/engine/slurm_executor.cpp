@@ -85,8 +85,13 @@ std::string SlurmExecutor::SrunOutputFile(const LineRun& line) const {
   return run_folder_ + run_id_ + "_" + std::to_string(line.spec.number) + "_srun.txt";
 }
 
+std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
+                            std::int32_t number) {
+  return run_folder + run_id + "_" + std::to_string(number) + "_stderr.txt";
+}
+
 std::string SlurmExecutor::StepErrorFile(const LineRun& line) const {
-  return run_folder_ + run_id_ + "_" + std::to_string(line.spec.number) + "_stderr.txt";
+  return StepErrorFileOf(run_folder_, run_id_, line.spec.number);
 }
 
 ProcessHandle SlurmExecutor::Start(const LineRun& line, StartFailure& failure) {

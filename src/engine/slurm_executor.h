@@ -2,6 +2,7 @@
 // srun's messages whether the program ran at all.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ std::string SrunFilePattern(const std::string& path);
 // The program on the node that puts a line's secrets in place (from the step's environment)
 // and executes the line's program; it lies in the tools folder, which the nodes share.
 inline constexpr const char* kSecretExecProgram = "zeljob-secret-exec";
+
+// Where the standard error of job line `number`'s step goes, in the run folder (as the run names
+// it) of run `run_id`: what a window shows beside the line's log.
+std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
+                            std::int32_t number);
 
 // Each job line as one srun step; srun leads the line's process group and hands signals on to
 // its step.
