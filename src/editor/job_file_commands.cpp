@@ -46,6 +46,7 @@ void JobFileCommands::NewJob() {
   view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
   SetHeaderTexts(doc_, "", "", "", "");
   doc_.MaxParallelLines.clear();
+  for (std::string* text : {&doc_.IfStillRunning, &doc_.KeepRuns, &doc_.KeepDays}) text->clear();
   view_.ShowHeaderTexts();
   view_.ResetTable([this] { doc_.Table.Reset(); });
   view_.JobReplaced();

@@ -228,6 +228,27 @@ class Checker {
     return true;
   }
 
+  bool RemovedRun(JsonValue& v, const std::string& where, RecordRemovedRun& out) {
+    std::vector<JsonValue*> f;
+    if (!Members(v, where, {"run_folder", "run_ids", "start", "removed", "reason"}, false, f) ||
+        !Path(f[0], where + ".run_folder", out.run_folder) || !Required(f[1], where + ".run_ids") ||
+        !Time(f[2], where + ".start", false, out.start) || !Required(f[3], where + ".removed") ||
+        !Text(f[4], where + ".reason", out.reason))
+      return false;
+    if (out.run_folder.empty() || out.run_folder.front() != '/')
+      return Fail(where + ".run_folder", "is not an absolute path");
+    if (f[1]->type != Type::kArray) return Fail(where + ".run_ids", "is not a list");
+    for (JsonValue& id : f[1]->items) {
+      out.run_ids.emplace_back();
+      if (!RunId(&id, where + ".run_ids[" + std::to_string(out.run_ids.size() - 1) + "]",
+                 out.run_ids.back()))
+        return false;
+    }
+    if (f[3]->type != Type::kBool) return Fail(where + ".removed", "is not true or false");
+    out.removed = f[3]->boolean;
+    return true;
+  }
+
   bool Line(JsonValue& v, const std::string& where, RecordLine& l) {
     std::vector<JsonValue*>& f = line_fields_;
     if (!Members(v, where,
@@ -325,10 +346,11 @@ bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
   }
   std::vector<JsonValue*> f;
   // Fields the schema does not name are passed over: a later version may add some.
-  if (!c.Members(doc, "", {"format",     "version", "run_id",  "job_file",  "job_description",
-                           "host",       "boot_id", "pid",     "pid_start", "executor",
-                           "start",      "end",     "state",   "result",    "exit_status",
-                           "run_folder", "reports", "resumes", "lines",     "reported_end"},
+  if (!c.Members(doc, "", {"format",      "version", "run_id",  "job_file",  "job_description",
+                           "host",        "boot_id", "pid",     "pid_start", "executor",
+                           "start",       "end",     "state",   "result",    "exit_status",
+                           "run_folder",  "reports", "resumes", "lines",     "reported_end",
+                           "removed_runs"},
                  true, f))
     return false;
   std::int64_t start_ticks = 0;
@@ -378,6 +400,15 @@ bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
     r.lines.emplace_back();
     if (!c.Line(item, "lines[" + std::to_string(r.lines.size() - 1) + "]", r.lines.back()))
       return false;
+  }
+  if (f[20] != nullptr) {
+    if (f[20]->type != Type::kArray) return c.Fail("removed_runs", "is not a list");
+    for (JsonValue& item : f[20]->items) {
+      r.removed_runs.emplace_back();
+      if (!c.RemovedRun(item, "removed_runs[" + std::to_string(r.removed_runs.size() - 1) + "]",
+                        r.removed_runs.back()))
+        return false;
+    }
   }
   return c.LineNumbers(r.lines);
 }
