@@ -12,7 +12,8 @@ namespace {
 std::int16_t NotStarted(std::int16_t status, const std::string& why, const JobSpec& job,
                         RunEvents& events) {
   events.RunNotStarted(why);
-  const std::string status_text = RunStatusText(status == kRunNotStarted ? status : kRunFatal);
+  // Also with exit status 2 (a stop, a lock that cannot be used): nothing of it ran.
+  const std::string status_text = RunStatusText(kRunNotStarted);
   // The entry's own line ends only, as a run's entry: a description cannot make up a line.
   const std::string message = "\r\nZelJob : " + status_text + ": " + OneLineText(why) +
                               "\r\nJob Description\t: " + OneLineText(job.description);
