@@ -144,6 +144,52 @@ bool RemoveFolderTree(int parent_fd, const std::string& name, std::string& reaso
   return true;
 }
 
+std::string WhoRemoved(const std::string& run_folder) {
+  std::error_code ec;
+  std::string folder = std::filesystem::absolute(run_folder, ec).lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  if (ec || slash == std::string::npos) return {};
+  const std::string log_folder = folder.substr(0, slash + 1);
+  folder += '/';
+  const int dir_fd = ::open(log_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return {};
+  std::vector<std::string> names = Names(dir_fd);
+  // The newest run that says so: a later run removes what an earlier one could not.
+  std::sort(names.rbegin(), names.rend());
+  std::string said;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (!IsRunFolderName(name) || ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode))
+      continue;
+    const int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    const std::vector<std::string> entries = Names(fd);
+    ::close(fd);
+    for (const std::string& entry : entries) {
+      const std::string suffix = kRunRecordSuffix;
+      if (entry.size() <= suffix.size() || entry[0] == '.' ||
+          entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      RunRecord record;
+      std::string why;
+      if (!ReadRunRecord(log_folder + name + "/" + entry, record, why)) continue;
+      for (const RecordRemovedRun& removed : record.removed_runs) {
+        if (removed.run_folder == folder && removed.removed) {
+          said = "the run folder " + folder + " was removed by the run " + record.run_id + " (" +
+                 removed.reason + ")";
+          break;
+        }
+      }
+      if (!said.empty()) break;
+    }
+    if (!said.empty()) break;
+  }
+  ::close(dir_fd);
+  return said;
+}
+
 void CleanUpRunFolders(const RunFolderCleanup& cleanup, RunEvents& events) {
   if (cleanup.keep_runs <= 0 && cleanup.keep_days <= 0) return;
   std::error_code ec;

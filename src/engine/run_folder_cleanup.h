@@ -31,4 +31,9 @@ void CleanUpRunFolders(const RunFolderCleanup& cleanup, RunEvents& events);
 // link anywhere (a link is removed as a name, never its target). False with the reason.
 bool RemoveFolderTree(int parent_fd, const std::string& name, std::string& reason);
 
+// Which run removed the run folder `run_folder`, as the records in the other run folders beside
+// it name it: "the run folder <folder>/ was removed by the run TarkJob~12 (beyond KeepRuns 5)";
+// empty when none says so. For a resume or a listing that asks for a run that is gone.
+std::string WhoRemoved(const std::string& run_folder);
+
 }  // namespace zeljob
