@@ -38,8 +38,9 @@ namespace {
 // The toolbar sits above the client area here; the design's tops include its 420 twips.
 constexpr int kToolBarTwips = 420;
 constexpr int kClientWidthTwips = 9915;
-// One row more than the design's four header fields: "Max. Parallel Lines".
-constexpr int kHeaderRowTwips = 390;
+// Rows below the design's four header fields: "Max. Parallel Lines", then "If Still Running"
+// with "Keep Runs" and "Keep Days".
+constexpr int kHeaderRowTwips = 2 * 390;
 constexpr int kClientHeightTwips = 6240 + kHeaderRowTwips;
 constexpr int kGridLeft = 150;
 constexpr int kGridTop = 2250 + kHeaderRowTwips;
@@ -104,6 +105,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   client->setObjectName(QStringLiteral("client"));
   setCentralWidget(client);
   BuildFields(client);
+  BuildRunUpkeepFields(client);
   BuildGrid(client);
   BuildStatusBar();
   WireHeaderFields();
@@ -116,7 +118,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setTabOrder(findChild<QPushButton*>(QStringLiteral("UserFileBut")), LogFileDir);
   setTabOrder(LogFileDir, findChild<QPushButton*>(QStringLiteral("LogDirBut")));
   setTabOrder(findChild<QPushButton*>(QStringLiteral("LogDirBut")), MaxParallelLines);
-  setTabOrder(MaxParallelLines, grid_view_);
+  setTabOrder(MaxParallelLines, IfStillRunning);
+  setTabOrder(IfStillRunning, KeepRuns);
+  setTabOrder(KeepRuns, KeepDays);
+  setTabOrder(KeepDays, grid_view_);
 
   ShowCaption(CaptionFor(doc_.CurrentJobFile));
   // The design's client area below the toolbar, whatever height the toolbar, the menu bar and
@@ -506,7 +511,10 @@ void MainWindow::ShowHeaderTexts() {
       {LogFile, &doc_.LogFile},
       {UserFile, &doc_.UserFile},
       {LogFileDir, &doc_.LogFileDir},
-      {MaxParallelLines, &doc_.MaxParallelLines}};
+      {MaxParallelLines, &doc_.MaxParallelLines},
+      {IfStillRunning, &doc_.IfStillRunning},
+      {KeepRuns, &doc_.KeepRuns},
+      {KeepDays, &doc_.KeepDays}};
   // The document already holds the texts and its saved flag: the fields only show them.
   for (const auto& [edit, text] : fields) {
     const QSignalBlocker block(edit);
