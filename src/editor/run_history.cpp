@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "engine/resume_plan.h"
@@ -83,6 +84,32 @@ std::vector<Candidate> Candidates(const std::string& log_dir) {
   return out;
 }
 
+// The runs whose folders the listed runs removed, each once, unless its folder is listed still.
+void AddRemovedRuns(RunHistoryListing& listing) {
+  std::set<std::string> listed;
+  for (const HistoryRun& run : listing.runs) listed.insert(run.run_folder);
+  std::vector<HistoryRun> removed;
+  for (const HistoryRun& by : listing.runs) {
+    for (const RecordRemovedRun& folder : by.removed_runs) {
+      if (!folder.removed || !listed.insert(folder.run_folder).second) continue;
+      for (const std::string& id : folder.run_ids) {
+        HistoryRun run;
+        run.run_id = id;
+        run.run_folder = folder.run_folder;
+        run.job_file = by.job_file;
+        run.job_description = by.job_description;
+        run.start = folder.start;
+        run.start_ms = ParseIsoInstant(folder.start);
+        run.state = "removed";
+        run.removed_by = "Removed by the run " + by.run_id + " (" + folder.reason + ")";
+        run.result = run.removed_by;
+        removed.push_back(std::move(run));
+      }
+    }
+  }
+  for (HistoryRun& run : removed) listing.runs.push_back(std::move(run));
+}
+
 }  // namespace
 
 std::optional<std::int64_t> ParseIsoInstant(const std::string& t) {
@@ -135,6 +162,7 @@ std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& w
   run.admin_made = record.admin_report.made;
   run.user_report = record.user_report.path;
   run.user_made = record.user_report.made;
+  run.removed_runs = std::move(record.removed_runs);
   run.lines.reserve(record.lines.size());
   for (RecordLine& l : record.lines) {
     HistoryLine line;
@@ -194,6 +222,7 @@ RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& 
     run->record_fingerprint = Fingerprint(text);
     listing.runs.push_back(std::move(*run));
   }
+  AddRemovedRuns(listing);
   // Newest first; a record without a readable start goes last; ties by run folder, newest first.
   std::stable_sort(listing.runs.begin(), listing.runs.end(),
                    [](const HistoryRun& a, const HistoryRun& b) {
@@ -206,6 +235,7 @@ RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& 
 }
 
 std::string WhyNotResumable(const HistoryRun& run) {
+  if (!run.removed_by.empty()) return "Its run folder was r" + run.removed_by.substr(1) + ".";
   if (run.job_file.empty()) return "Its run record names no job file.";
   if (run.state == "running" &&
       RecordedRunStillGoing(run.host, run.boot_id, static_cast<pid_t>(run.pid), run.pid_start))

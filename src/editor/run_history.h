@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/line_state.h"
+#include "engine/run_record.h"
 
 namespace zeljob {
 
@@ -47,6 +48,11 @@ struct HistoryRun {
   int lines_ok = 0;      // "ok" and "reused"
   int lines_failed = 0;  // "failed", "failed to start", "ended"
   std::vector<HistoryLine> lines;
+  // The run folders its run removed after its reports (KeepRuns, KeepDays).
+  std::vector<RecordRemovedRun> removed_runs;
+  // A run whose folder a later run removed: "Removed by the run TarkJob~12 (beyond KeepRuns
+  // 5)", also its result; such a run has no record, folder or lines any more.
+  std::string removed_by;
 };
 
 // A run record's text read into a run by the checked run record reader; nothing, with the
@@ -73,7 +79,8 @@ struct RunHistoryListing {
 // place and without waiting on a FIFO, and read only up to kRunRecordMaxBytes. Folders of
 // other users are not looked into; other records that fail the rule are noted as unreadable.
 // With a `job_file`, only the runs of that job file (compared as absolute, normalised paths);
-// without one, every run there. It reads files, so a window calls it off its own thread.
+// without one, every run there. The runs whose folders a listed run removed are listed too,
+// with `removed_by` set. It reads files, so a window calls it off its own thread.
 RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& job_file);
 
 // Reads a record through the same rule and size cap as the listing.
@@ -82,7 +89,7 @@ bool ReadListedRecord(const std::string& path, std::string& text, std::string& w
 std::uint64_t RecordFingerprint(std::string_view text);
 
 // Why the run cannot be resumed, as Resume Run would refuse it: its record names no job file,
-// or its run still goes; empty when it can be.
+// its run still goes, or its folder was removed; empty when it can be.
 std::string WhyNotResumable(const HistoryRun& run);
 
 // One line of a run against the same line of the run before.

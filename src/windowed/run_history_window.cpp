@@ -279,7 +279,7 @@ void RunHistoryWindow::UpdateButtons() {
   const HistoryRun* run = index >= 0 ? &listing_.runs[static_cast<std::size_t>(index)] : nullptr;
   admin_->setEnabled(run != nullptr && run->admin_made && !run->admin_report.empty());
   user_->setEnabled(run != nullptr && run->user_made && !run->user_report.empty());
-  folder_->setEnabled(run != nullptr);
+  folder_->setEnabled(run != nullptr && run->removed_by.empty());  // a removed one is gone
   // A disabled button's tooltip says why the run cannot be resumed.
   const std::string why = run != nullptr ? WhyNotResumable(*run) : std::string();
   resume_->setEnabled(run != nullptr && why.empty());
