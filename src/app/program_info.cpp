@@ -37,6 +37,7 @@ constexpr const char* kUsage =
     "  2  finished with fatal error (also when stopped by SIGINT or SIGTERM)\n"
     "  3  the job file cannot be loaded or is no job file\n"
     "  4  --check found an error (1 with warnings only, 0 without findings)\n"
+    "  5  not started: a run of the same job file still goes (IfStillRunning=\"skip\")\n"
     "\n"
     "Environment:\n"
     "  ZELJOB_REGISTRY         the registry file to read instead of the installation's\n"
