@@ -169,8 +169,8 @@ TEST(RunHistory, InstantsAndDurationTexts) {
 }
 
 // Two real runs of a job with a line that fails: their own records, listed newest first.
-// A run whose folder a later run removed (KeepRuns) is listed as removed, by the record of the
-// run that removed it, and cannot be resumed or its folder opened.
+// The runs whose folders a later run removed (KeepRuns) are named by the record of the run that
+// removed them; a folder it could not remove is not.
 TEST(RunHistory, SaysWhichRunRemovedAFolder) {
   History h;
   RunRecord record;
@@ -184,7 +184,7 @@ TEST(RunHistory, SaysWhichRunRemovedAFolder) {
   record.result = "Finished without errors";
   record.exit_status = 0;
   record.removed_runs = {{h.log + "/20261220_020000/",
-                          {"TarkJob~1"},
+                          {"TarkJob~1", "TarkJob~2"},
                           "2026-12-20T02:00:00.000+01:00",
                           true,
                           "beyond KeepRuns 1"},
@@ -195,16 +195,10 @@ TEST(RunHistory, SaysWhichRunRemovedAFolder) {
                           "beyond KeepRuns 1; not removed: x: Permission denied"}};
   h.Place("20261222_020000", "TarkJob~9", RunRecordText(record));
   const RunHistoryListing listing = ListRunHistory(h.log, h.job);
-  ASSERT_EQ(listing.runs.size(), 2u);  // the one not removed has its own record, or none
-  EXPECT_EQ(listing.runs[0].run_id, "TarkJob~9");
-  const HistoryRun& removed = listing.runs[1];
-  EXPECT_EQ(removed.run_id, "TarkJob~1");
-  EXPECT_EQ(removed.state, "removed");
-  EXPECT_EQ(removed.result, "Removed by the run TarkJob~9 (beyond KeepRuns 1)");
-  EXPECT_EQ(removed.run_folder, h.log + "/20261220_020000/");
-  EXPECT_EQ(*removed.start_ms, *ParseIsoInstant("2026-12-20T02:00:00.000+01:00"));
-  EXPECT_EQ(WhyNotResumable(removed),
-            "Its run folder was removed by the run TarkJob~9 (beyond KeepRuns 1).");
+  ASSERT_EQ(listing.runs.size(), 1u);
+  EXPECT_EQ(listing.removed, std::vector<std::string>{
+                                 h.log + "/20261220_020000/ (TarkJob~1, TarkJob~2): removed by the "
+                                         "run TarkJob~9 (beyond KeepRuns 1)"});
 }
 
 TEST(RunHistory, ListsRealRunsFromTheirRecords) {
