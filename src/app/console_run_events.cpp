@@ -57,6 +57,23 @@ void ConsoleRunEvents::JobRejected(const std::string& reason) {
   PrintEventLine(reason);
 }
 
+void ConsoleRunEvents::WaitsForEarlierRun(const std::string& holder) {
+  PrintEventLine("waiting for " + holder +
+                 " of this job to end before this run starts (IfStillRunning is wait)");
+}
+
+void ConsoleRunEvents::RunNotStarted(const std::string& why) {
+  PrintEventLine("the run was not started: " + why);
+}
+
+void ConsoleRunEvents::RunFolderRemoved(const RecordRemovedRun& folder) {
+  std::string runs;
+  for (const std::string& id : folder.run_ids) runs += (runs.empty() ? "" : ", ") + id;
+  PrintEventLine((folder.removed ? "removed the run folder " : "the run folder ") +
+                 folder.run_folder + " (" + runs + ")" + (folder.removed ? ": " : " ") +
+                 (folder.removed ? folder.reason : "was not removed: " + folder.reason));
+}
+
 void ConsoleRunEvents::ExecutorChosen(const std::string& executor,
                                       const std::string& srun_arguments) {
   if (executor == "local") {

@@ -14,6 +14,9 @@ class ConsoleRunEvents : public RunEvents {
   void RunFolderMade(const std::string& run_folder, const std::string& run_id,
                      bool usable) override;
   void JobRejected(const std::string& reason) override;
+  void WaitsForEarlierRun(const std::string& holder) override;
+  void RunNotStarted(const std::string& why) override;
+  void RunFolderRemoved(const RecordRemovedRun& folder) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;

@@ -41,6 +41,7 @@ constexpr const char* kUsage =
     "  2  finished with fatal error (also when stopped by SIGINT or SIGTERM)\n"
     "  3  the job file cannot be loaded or is no job file\n"
     "  4  --check found an error (1 with warnings only, 0 without findings)\n"
+    "  5  not started: a run of the same job file still goes (IfStillRunning=\"skip\")\n"
     "  --history: 0 listed (also a job without runs), 1 a run record could not be read\n"
     "     (named on standard error) or the table not written, 3 as above\n"
     "\n"

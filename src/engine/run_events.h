@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/line_run.h"
+#include "engine/run_record.h"
 
 namespace zeljob {
 
@@ -15,6 +16,15 @@ class RunEvents {
   virtual ~RunEvents() = default;
   virtual void RunFolderMade(const std::string& /*run_folder*/, const std::string& /*run_id*/,
                              bool /*usable*/) {}
+  // A run of the same job file still goes (`holder` names it: run id, pid, start); this run
+  // waits for it to end before it makes its run folder (IfStillRunning "wait").
+  virtual void WaitsForEarlierRun(const std::string& /*holder*/) {}
+  // The run starts nothing, makes no run folder and no reports, for `why` (IfStillRunning, or a
+  // stop while it waited); its log entry and RunFinished follow.
+  virtual void RunNotStarted(const std::string& /*why*/) {}
+  // After the reports: a run folder of the same job file beyond KeepRuns or KeepDays was
+  // removed, or could not be (`folder.reason` says why).
+  virtual void RunFolderRemoved(const RecordRemovedRun& /*folder*/) {}
   // The job cannot run at all (a row that cannot be prepared); no line is started.
   virtual void JobRejected(const std::string& /*reason*/) {}
   // Where the job lines run: "local" or "slurm", with the extra srun arguments of the setting.

@@ -62,6 +62,18 @@ struct RecordNotification {
   bool operator==(const RecordNotification&) const = default;
 };
 
+// A run folder of the same job file that the run removed after its reports (KeepRuns, KeepDays),
+// or could not remove.
+struct RecordRemovedRun {
+  std::string run_folder;            // absolute, ending in '/'
+  std::vector<std::string> run_ids;  // the runs whose records it held
+  std::string start;                 // the newest of their starts
+  bool removed = false;
+  std::string reason;  // why it went ("beyond KeepRuns 5"), and why it could not
+
+  bool operator==(const RecordRemovedRun&) const = default;
+};
+
 struct RunRecord {
   std::string run_id;
   std::string job_file;
@@ -84,6 +96,7 @@ struct RunRecord {
   std::vector<RecordLine> lines;
   // After the run's end, when it told anyone of it; left out when empty.
   std::vector<RecordNotification> notifications;
+  std::vector<RecordRemovedRun> removed_runs;  // left out when empty
 
   bool operator==(const RunRecord&) const = default;
 };

@@ -241,6 +241,27 @@ class Checker {
     return f[3] == nullptr || Text(f[3], where + ".reason", n.reason);
   }
 
+  bool RemovedRun(JsonValue& v, const std::string& where, RecordRemovedRun& out) {
+    std::vector<JsonValue*> f;
+    if (!Members(v, where, {"run_folder", "run_ids", "start", "removed", "reason"}, false, f) ||
+        !Path(f[0], where + ".run_folder", out.run_folder) || !Required(f[1], where + ".run_ids") ||
+        !Time(f[2], where + ".start", false, out.start) || !Required(f[3], where + ".removed") ||
+        !Text(f[4], where + ".reason", out.reason))
+      return false;
+    if (out.run_folder.empty() || out.run_folder.front() != '/')
+      return Fail(where + ".run_folder", "is not an absolute path");
+    if (f[1]->type != Type::kArray) return Fail(where + ".run_ids", "is not a list");
+    for (JsonValue& id : f[1]->items) {
+      out.run_ids.emplace_back();
+      if (!RunId(&id, where + ".run_ids[" + std::to_string(out.run_ids.size() - 1) + "]",
+                 out.run_ids.back()))
+        return false;
+    }
+    if (f[3]->type != Type::kBool) return Fail(where + ".removed", "is not true or false");
+    out.removed = f[3]->boolean;
+    return true;
+  }
+
   bool Line(JsonValue& v, const std::string& where, RecordLine& l) {
     std::vector<JsonValue*>& f = line_fields_;
     if (!Members(v, where,
@@ -338,12 +359,13 @@ bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
   }
   std::vector<JsonValue*> f;
   // Fields the schema does not name are passed over: a later version may add some.
-  if (!c.Members(doc, "", {"format",       "version", "run_id",  "job_file",  "job_description",
-                           "host",         "boot_id", "pid",     "pid_start", "executor",
-                           "start",        "end",     "state",   "result",    "exit_status",
-                           "run_folder",   "reports", "resumes", "lines",     "reported_end",
-                           "notifications"},
-                 true, f))
+  if (!c.Members(
+          doc, "",
+          {"format",  "version",      "run_id",        "job_file",    "job_description", "host",
+           "boot_id", "pid",          "pid_start",     "executor",    "start",           "end",
+           "state",   "result",       "exit_status",   "run_folder",  "reports",         "resumes",
+           "lines",   "reported_end", "notifications", "removed_runs"},
+          true, f))
     return false;
   std::int64_t start_ticks = 0;
   if (!c.RunId(f[2], "run_id", r.run_id) || !c.Path(f[3], "job_file", r.job_file) ||
@@ -399,6 +421,15 @@ bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
       r.notifications.emplace_back();
       if (!c.Notification(item, "notifications[" + std::to_string(r.notifications.size() - 1) + "]",
                           r.notifications.back()))
+        return false;
+    }
+  }
+  if (f[21] != nullptr) {
+    if (f[21]->type != Type::kArray) return c.Fail("removed_runs", "is not a list");
+    for (JsonValue& item : f[21]->items) {
+      r.removed_runs.emplace_back();
+      if (!c.RemovedRun(item, "removed_runs[" + std::to_string(r.removed_runs.size() - 1) + "]",
+                        r.removed_runs.back()))
         return false;
     }
   }

@@ -61,6 +61,23 @@ void PutReport(JsonWriter& w, const char* name, const RecordReport& r) {
   w.EndObject();
 }
 
+void PutRemovedRun(JsonWriter& w, const RecordRemovedRun& r) {
+  w.BeginObject();
+  w.Key("run_folder");
+  w.String(r.run_folder);
+  w.Key("run_ids");
+  w.BeginArray();
+  for (const std::string& id : r.run_ids) w.String(id);
+  w.EndArray();
+  w.Key("start");
+  w.String(r.start);
+  w.Key("removed");
+  w.Bool(r.removed);
+  w.Key("reason");
+  w.String(r.reason);
+  w.EndObject();
+}
+
 }  // namespace
 
 std::string RunRecordText(const RunRecord& r) {
@@ -141,6 +158,12 @@ std::string RunRecordText(const RunRecord& r) {
       }
       w.EndObject();
     }
+    w.EndArray();
+  }
+  if (!r.removed_runs.empty()) {
+    w.Key("removed_runs");
+    w.BeginArray();
+    for (const RecordRemovedRun& removed : r.removed_runs) PutRemovedRun(w, removed);
     w.EndArray();
   }
   w.EndObject();

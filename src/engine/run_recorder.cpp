@@ -361,6 +361,14 @@ void RunRecorder::RunStopped(const std::string& reason) {
   if (inner_) inner_->RunStopped(reason);
 }
 
+void RunRecorder::RunFolderRemoved(const RecordRemovedRun& folder) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    record_.removed_runs.push_back(folder);
+  }
+  if (inner_) inner_->RunFolderRemoved(folder);
+}
+
 void RunRecorder::RunFinished(std::int16_t run_status, const std::string& status_text) {
   if (inner_) inner_->RunFinished(run_status, status_text);
 }

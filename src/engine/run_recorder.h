@@ -85,6 +85,14 @@ class RunRecorder : public RunEvents {
     if (inner_) inner_->LineNotReused(line, from, why);
   }
   void RunStopped(const std::string& reason) override;
+  void WaitsForEarlierRun(const std::string& holder) override {
+    if (inner_) inner_->WaitsForEarlierRun(holder);
+  }
+  void RunNotStarted(const std::string& why) override {
+    if (inner_) inner_->RunNotStarted(why);
+  }
+  // Kept in the record, which the last version names.
+  void RunFolderRemoved(const RecordRemovedRun& folder) override;
   // Settles the lines and writes the record at once, with the run's end as the report inputs
   // give it; no rewrites follow but the last one (Finish).
   void ReportInputsWritten(const ReportStamp& end) override;

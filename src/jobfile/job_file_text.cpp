@@ -3,6 +3,7 @@
 #include <ctime>
 #include <pugixml.hpp>
 #include <string_view>
+#include <utility>
 
 #include "jobfile/job_file_names.h"
 #include "jobfile/xml_text.h"
@@ -49,6 +50,10 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
   if (!doc.MaxParallelLines.empty())
     SetText(root, kMaxParallelLinesAttribute, doc.MaxParallelLines);
   if (!doc.NotifyMailTo.empty()) SetText(root, kNotifyMailToAttribute, doc.NotifyMailTo);
+  for (const auto& [name, text] :
+       {std::pair{kIfStillRunningAttribute, &doc.IfStillRunning},
+        std::pair{kKeepRunsAttribute, &doc.KeepRuns}, std::pair{kKeepDaysAttribute, &doc.KeepDays}})
+    if (!text->empty()) SetText(root, name, *text);
   SetText(root, kExportDateAttribute, ExportDate());
   pugi::xml_node lines = root.append_child(kLinesName);
   const JobLineTable& table = doc.Table;

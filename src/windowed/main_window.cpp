@@ -38,8 +38,9 @@ namespace {
 // The toolbar sits above the client area here; the design's tops include its 420 twips.
 constexpr int kToolBarTwips = 420;
 constexpr int kClientWidthTwips = 9915;
-// Two rows more than the design's four header fields: "Max. Parallel Lines", "Notify (Mail)".
-constexpr int kHeaderRowTwips = 2 * 390;
+// Rows below the design's four header fields: "Max. Parallel Lines", "Notify (Mail)", then "If
+// Still Running" with "Keep Runs" and "Keep Days".
+constexpr int kHeaderRowTwips = 3 * 390;
 constexpr int kClientHeightTwips = 6240 + kHeaderRowTwips;
 constexpr int kGridLeft = 150;
 constexpr int kGridTop = 2250 + kHeaderRowTwips;
@@ -104,6 +105,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   client->setObjectName(QStringLiteral("client"));
   setCentralWidget(client);
   BuildFields(client);
+  BuildRunUpkeepFields(client);
   BuildGrid(client);
   BuildStatusBar();
   WireHeaderFields();
@@ -117,7 +119,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setTabOrder(LogFileDir, findChild<QPushButton*>(QStringLiteral("LogDirBut")));
   setTabOrder(findChild<QPushButton*>(QStringLiteral("LogDirBut")), MaxParallelLines);
   setTabOrder(MaxParallelLines, NotifyMailTo);
-  setTabOrder(NotifyMailTo, grid_view_);
+  setTabOrder(NotifyMailTo, IfStillRunning);
+  setTabOrder(IfStillRunning, KeepRuns);
+  setTabOrder(KeepRuns, KeepDays);
+  setTabOrder(KeepDays, grid_view_);
 
   ShowCaption(CaptionFor(doc_.CurrentJobFile));
   // The design's client area below the toolbar, whatever height the toolbar, the menu bar and
@@ -513,7 +518,10 @@ void MainWindow::ShowHeaderTexts() {
       {UserFile, &doc_.UserFile},
       {LogFileDir, &doc_.LogFileDir},
       {MaxParallelLines, &doc_.MaxParallelLines},
-      {NotifyMailTo, &doc_.NotifyMailTo}};
+      {NotifyMailTo, &doc_.NotifyMailTo},
+      {IfStillRunning, &doc_.IfStillRunning},
+      {KeepRuns, &doc_.KeepRuns},
+      {KeepDays, &doc_.KeepDays}};
   // The document already holds the texts and its saved flag: the fields only show them.
   for (const auto& [edit, text] : fields) {
     const QSignalBlocker block(edit);

@@ -164,6 +164,11 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   void FileBound(const std::string& path) override;
 
   void BuildFields(QWidget* client);
+  // "If Still Running", "Keep Runs" and "Keep Days" on a row of their own, wired to the document
+  // (main_window_upkeep.cpp).
+  void BuildRunUpkeepFields(QWidget* client);
+  void WireRunUpkeepFields();
+  void CheckRunUpkeepField(QObject* watched);
   void BuildGrid(QWidget* client);
   void BuildGridView(QVBoxLayout& layout);
   // The scroll bars and the status bar follow the rows the grid shows.
@@ -229,6 +234,9 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   QLineEdit* LogFileDir = nullptr;
   QLineEdit* MaxParallelLines = nullptr;
   QLineEdit* NotifyMailTo = nullptr;
+  QLineEdit* IfStillRunning = nullptr;
+  QLineEdit* KeepRuns = nullptr;
+  QLineEdit* KeepDays = nullptr;
   QWidget* Grid = nullptr;  // the caption and the table view
   QTableView* grid_view_ = nullptr;
   QToolBar* tool_bar_ = nullptr;

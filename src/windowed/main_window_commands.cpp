@@ -64,6 +64,7 @@ void MainWindow::WireHeaderFields() {
   for (QLineEdit* edit :
        {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines, NotifyMailTo})
     edit->installEventFilter(this);
+  WireRunUpkeepFields();
   connect(findChild<QPushButton*>(QStringLiteral("LogFileBut")), &QPushButton::clicked, this,
           [this] { PickLogFile(); });
   connect(findChild<QPushButton*>(QStringLiteral("UserFileBut")), &QPushButton::clicked, this,
@@ -123,6 +124,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       if (watched == UserFile) CheckUserFileName();
       if (watched == LogFileDir) CheckLogFileDir();
       if (watched == MaxParallelLines) CheckMaxParallelLines(doc_.MaxParallelLines);
+      CheckRunUpkeepField(watched);
     }
   }
   return QMainWindow::eventFilter(watched, event);

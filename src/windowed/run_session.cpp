@@ -31,6 +31,15 @@ class RunSession::Poster : public RunEvents {
     });
   }
   void JobRejected(const std::string& reason) override { PostNote(reason); }
+  void WaitsForEarlierRun(const std::string& holder) override {
+    PostNote("Waiting for " + holder + " of this job to end (If Still Running: wait)");
+  }
+  void RunNotStarted(const std::string& why) override { PostNote("Not started: " + why); }
+  void RunFolderRemoved(const RecordRemovedRun& folder) override {
+    PostNote(folder.removed
+                 ? "Removed the run folder " + folder.run_folder + " (" + folder.reason + ")"
+                 : "The run folder " + folder.run_folder + " was not removed: " + folder.reason);
+  }
   // Said in the monitor as in the report: where the run's files went instead, and why.
   void ReportInputsMoved(const std::string& why, const std::string& where) override {
     PostNote("The report inputs are not in the run folder: " + why +
@@ -193,6 +202,9 @@ RunInput RunInput::Of(const JobDocument& job) {
   input.log_file_dir = job.LogFileDir;
   input.max_parallel_lines = job.MaxParallelLines;
   input.notify_mail_to = job.NotifyMailTo;
+  input.if_still_running = job.IfStillRunning;
+  input.keep_runs = job.KeepRuns;
+  input.keep_days = job.KeepDays;
   input.table = job.Table;
   input.row_count = job.Table.JobLineCount();
   input.job_file = job.CurrentJobFile;
@@ -242,9 +254,10 @@ void RunSession::Start() {
       });
     }
     // RunJob sets its own string to the run folder; the editor's field is never touched.
-    JobSpec job = BuildJobSpec(input_.table, input_.row_count,
-                               {input_.description, input_.log_file, input_.user_file,
-                                input_.log_file_dir, input_.max_parallel_lines});
+    JobSpec job = BuildJobSpec(
+        input_.table, input_.row_count,
+        {input_.description, input_.log_file, input_.user_file, input_.log_file_dir,
+         input_.max_parallel_lines, input_.if_still_running, input_.keep_runs, input_.keep_days});
     job.notify_mail_to = input_.notify_mail_to;
     std::string run_folder;
     RunJob(job, run_folder, control);

@@ -29,6 +29,7 @@ struct RunInput {
   std::string log_file_dir;
   std::string max_parallel_lines;
   std::string notify_mail_to;
+  std::string if_still_running, keep_runs, keep_days;
   JobLineTable table;
   std::int16_t row_count = 0;
   std::string job_file;                // as saved, for the run record

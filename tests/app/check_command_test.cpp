@@ -153,6 +153,27 @@ TEST_F(CheckCommandTest, FindingsPlanAndExitStatus) {
         "line 20: error: the time limit \"604801\" is not a whole number of seconds from 1 to "
         "604800",
         "wave 1: 10, 20, 30", "widest: 3 lines at once", "5 error(s), 0 warning(s)"}},
+      {"what a run does beside other runs",
+       {Line("10")},
+       [](JobDocument& d) {
+         d.IfStillRunning = "Skip";
+         d.KeepRuns = "100001";
+         d.KeepDays = "0";
+       },
+       4,
+       {"job: error: IfStillRunning \"Skip\" is not one of start, skip, wait",
+        "job: error: KeepRuns \"100001\" is not a whole number from 1 to 100000",
+        "job: error: KeepDays \"0\" is not a whole number from 1 to 36500", "wave 1: 10",
+        "widest: 1 line at once", "3 error(s), 0 warning(s)"}},
+      {"the largest values",
+       {Line("10")},
+       [](JobDocument& d) {
+         d.IfStillRunning = " wait ";
+         d.KeepRuns = "100000";
+         d.KeepDays = "36500";
+       },
+       0,
+       {"wave 1: 10", "widest: 1 line at once", "0 error(s), 0 warning(s)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

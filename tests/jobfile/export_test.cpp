@@ -175,6 +175,30 @@ TEST(Export, NotifyMailToOnlyWhenSet) {
   EXPECT_EQ(Masked(ReadBytes(dir.File("job.xml"))), Masked(ReadBytes(dir.File("before.xml"))));
 }
 
+// IfStillRunning, KeepRuns and KeepDays are written only when set, after MaxParallelLines, and
+// read back as they were typed.
+TEST(Export, RunUpkeepAttributesOnlyWhenSet) {
+  ScratchDir dir;
+  JobDocument doc = TwoLineJob();
+  ASSERT_TRUE(Export(doc, dir.File("before.xml"), false));
+  ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+  EXPECT_EQ(Masked(ReadBytes(dir.File("job.xml"))), Masked(ReadBytes(dir.File("before.xml"))));
+  doc.MaxParallelLines = "2";
+  doc.IfStillRunning = "wait";
+  doc.KeepDays = " 7";
+  ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+  const std::string text = ReadBytes(dir.File("job.xml"));
+  EXPECT_NE(text.find("MaxParallelLines=\"2\" IfStillRunning=\"wait\" KeepDays=\" 7\" Exportdate="),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("KeepRuns"), std::string::npos);
+  JobDocument back;
+  ASSERT_TRUE(Import(back, dir.File("job.xml"), false));
+  EXPECT_EQ(back.IfStillRunning, "wait");
+  EXPECT_EQ(back.KeepRuns, "");
+  EXPECT_EQ(back.KeepDays, " 7");
+}
+
 TEST(Export, FileAttributesOnlyWithAnOwnProgram) {
   ScratchDir dir;
   JobDocument doc;
