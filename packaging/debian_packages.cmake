@@ -25,6 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_ZELJOB_PACKAGE_NAME zeljob)
+# Loaded at run time for the journal's entries, so the library scan does not see it.
+set(CPACK_DEBIAN_ZELJOB_PACKAGE_DEPENDS "libsystemd0")
 set(CPACK_DEBIAN_ZELJOB_DESCRIPTION
   "build data-warehouse extraction jobs and run them
 ZelJob defines and runs data-warehouse extraction jobs. A job is a list of
