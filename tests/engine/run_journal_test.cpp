@@ -83,6 +83,7 @@ class RunJournalTest : public ::testing::Test {
     control.executor = &fake_;
     control.clock = &fake_;
     control.journal = &journal_;
+    control.stop_request = &stop_;
     control.job_file = "/jobs/nightly.xml";
     return RunJob(test::JobOf(table, {"Nightly\nload", dir_ / "admin.htm", dir_ / "user.htm",
                                       run_folder_, cap}),
@@ -104,6 +105,7 @@ class RunJournalTest : public ::testing::Test {
 
   test::TempDir dir_;
   test::FakeExecutor fake_;
+  StopRequest stop_;
   RecordingJournal journal_;
   std::string run_folder_;
 };
@@ -193,6 +195,24 @@ TEST_F(RunJournalTest, ARejectedRunStartsAndEndsWithItsReason) {
                   {"ZELJOB_RESULT", "Finished with fatal error"},
                   {"ZELJOB_EXIT_STATUS", "2"},
                   {"ZELJOB_REASON", why}}));
+}
+
+TEST_F(RunJournalTest, AStoppedRunEndsStoppedWithTheStopsReason) {
+  LineSpec l10 = Line("10", {Ends(1000, "ok")});
+  LineSpec l20 = Line("20", {Ends(0, "ok")});
+  l20.wait = "10";
+  fake_.At(500, [&] { stop_.RequestByUser(); });
+  EXPECT_EQ(Run({l10, l20}), 2);
+  ASSERT_FALSE(journal_.entries.empty());
+  const Entry& end = journal_.entries.back();
+  EXPECT_EQ(end.at("MESSAGE_ID"), Id(JournalEvent::kRunEnd));
+  EXPECT_EQ(end.at("ZELJOB_STATE"), "stopped");
+  EXPECT_EQ(end.at("ZELJOB_EXIT_STATUS"), "2");
+  EXPECT_TRUE(end.at("ZELJOB_REASON").starts_with("The run was stopped"))
+      << end.at("ZELJOB_REASON");
+  // Line 20 never started: neither its start nor an end was sent.
+  for (const Entry& e : journal_.entries)
+    EXPECT_NE(e.count("ZELJOB_LINE") ? e.at("ZELJOB_LINE") : "", "20");
 }
 
 TEST_F(RunJournalTest, TheRegistryTurnsTheEntriesOffWithNoAlone) {
