@@ -112,6 +112,7 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
   run.events = &recorder;
   if (!rejected) RunScheduler(run);
   if (control.left_running != nullptr && run.StopRequested()) {
+    control.left_running->SetGrace(control.timings.end_line_grace_ms);
     for (const LineRun& line : run.lines) {
       if (line.Running())
         control.left_running->Add({line.spec.number, line.spec.description, line.process});

@@ -215,6 +215,7 @@ void RunSession::Start() {
     control.stop_request = &stop_;
     control.left_running = &left_running_;
     control.job_file = input_.job_file;
+    control.timings = input_.timings;
     if (input_.resume) {
       // As --resume does: a tool the resumed run left running is waited for first.
       control.resume = input_.resume.get();

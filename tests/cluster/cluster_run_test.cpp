@@ -371,12 +371,18 @@ int UnusedPort() {
 
 TEST_F(ClusterTest, LinesThatSrunCannotSubmitFailWithTheReasonAndTheRunEnds) {
   // The cluster's configuration with the controller moved to a port where nothing listens.
+  // srun tries to connect once a second for MessageTimeout seconds before it gives up: 2 s
+  // instead of the cluster's 10 s give the same failure without sitting out the tries.
   const std::string down_conf = dir_ / "down.conf";
   std::string conf;
-  for (const std::string& line : LinesOf(test::ReadFile(kSlurmConf)))
-    conf += (line.starts_with("SlurmctldPort=") ? "SlurmctldPort=" + std::to_string(UnusedPort())
-                                                : line) +
-            "\n";
+  for (const std::string& line : LinesOf(test::ReadFile(kSlurmConf))) {
+    if (line.starts_with("SlurmctldPort="))
+      conf += "SlurmctldPort=" + std::to_string(UnusedPort()) + "\n";
+    else if (line.starts_with("MessageTimeout="))
+      conf += "MessageTimeout=2\n";
+    else
+      conf += line + "\n";
+  }
   test::WriteFile(down_conf, conf);
   const std::string registry = dir_ / "registry.reg";
   test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
