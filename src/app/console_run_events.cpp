@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/run_notification.h"
 #include "platform/event_log.h"
 #include "platform/line_processes.h"
 #include "platform/one_line_text.h"
@@ -72,6 +73,10 @@ void ConsoleRunEvents::LineStarted(const LineRun& line) {
 
 void ConsoleRunEvents::LineWaitsForPlace(const LineRun& line) {
   PrintEventLine(Nr(line) + " waits for a place (MaxParallelLines): " + Title(line));
+}
+
+void ConsoleRunEvents::LineWaitsForPool(const LineRun& line, const std::string& text) {
+  PrintEventLine(Nr(line) + " " + text + ": " + Title(line));
 }
 
 void ConsoleRunEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
@@ -170,6 +175,11 @@ void ConsoleRunEvents::ReportsMade(const std::string& admin_input, const std::st
 
 void ConsoleRunEvents::EventLogNotWritten(const std::string& why) {
   ShowEventLogFailure(why);
+}
+
+void ConsoleRunEvents::Notified(const std::string& what, const std::string& to, bool sent,
+                                const std::string& why) {
+  PrintEventLine(NotificationText(what, to, sent, why));
 }
 
 }  // namespace zeljob

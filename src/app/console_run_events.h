@@ -17,6 +17,7 @@ class ConsoleRunEvents : public RunEvents {
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;
+  void LineWaitsForPool(const LineRun& line, const std::string& text) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;
@@ -39,6 +40,8 @@ class ConsoleRunEvents : public RunEvents {
                    const std::string& admin_report, const std::string& user_report) override;
   // The message of the log entry's failure: a box with a display, a line on standard error.
   void EventLogNotWritten(const std::string& why) override;
+  void Notified(const std::string& what, const std::string& to, bool sent,
+                const std::string& why) override;
 
  private:
   std::set<std::string> not_made_;                     // "administrators'", "end users'"

@@ -46,6 +46,7 @@ void JobFileCommands::NewJob() {
   view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
   SetHeaderTexts(doc_, "", "", "", "");
   doc_.MaxParallelLines.clear();
+  doc_.NotifyMailTo.clear();
   view_.ShowHeaderTexts();
   view_.ResetTable([this] { doc_.Table.Reset(); });
   view_.JobReplaced();

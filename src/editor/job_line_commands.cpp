@@ -147,11 +147,12 @@ bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDial
     return false;
   }
   JobLineTable::Row values = ReadDialogValues(dialog);
-  // A time limit is written only when set: an empty one stays as the row held it, so that OK
-  // on a line without one changes nothing.
-  const Cell& old_limit = doc.Table.At(kColTimeLimit, row);
-  if (values[kColTimeLimit].Text().empty() && old_limit.Text().empty())
-    values[kColTimeLimit] = old_limit;
+  // A time limit and a pool are written only when set: an empty one stays as the row held it,
+  // so that OK on a line without one changes nothing.
+  for (const int column : {kColTimeLimit, kColPool}) {
+    const Cell& old = doc.Table.At(column, row);
+    if (values[column].Text().empty() && old.Text().empty()) values[column] = old;
+  }
   window.ReplaceRow(row, values);
   return values[kColNumber].Text() != old_number;
 }

@@ -61,6 +61,7 @@ void RunProgress::LineStarted(const LineRun& line) {
   MonitorLine& entry = Entry(line);
   entry.log_file = line.spec.log_file;
   entry.state = LineState::Running;
+  entry.waits_for.clear();
   entry.start_time = line.start.text;
   entry.start_instant = line.start.instant;
 }
@@ -68,6 +69,10 @@ void RunProgress::LineStarted(const LineRun& line) {
 void RunProgress::LineWaitsForPlace(const LineRun& line) {
   MonitorLine& entry = Entry(line);
   if (entry.state == LineState::Waiting) entry.state = LineState::WaitingForPlace;
+}
+
+void RunProgress::LineWaitsForPool(const LineRun& line, const std::string& text) {
+  Entry(line).waits_for = text;
 }
 
 void RunProgress::LineTimeLimitReached(const LineRun& line, const std::string& reason) {

@@ -27,8 +27,9 @@ struct MonitorLine {
   // The same instants, when known: the line's duration comes from them.
   std::optional<std::chrono::system_clock::time_point> start_instant;
   std::optional<std::chrono::system_clock::time_point> end_instant;
-  std::string note;      // why it failed to start, or that its time limit was reached
-  std::string log_file;  // the log file the line's program writes, once it was started
+  std::string note;       // why it failed to start, or that its time limit was reached
+  std::string waits_for;  // while it waits for its pool: "waits for pool ERP (2 of 2 in use)"
+  std::string log_file;   // the log file the line's program writes, once it was started
   // It failed, but a retry copy of it ended OK: the run took its failure back.
   bool retried_ok = false;
 };
@@ -40,6 +41,7 @@ class RunProgress {
 
   void LineStarted(const LineRun& line);
   void LineWaitsForPlace(const LineRun& line);
+  void LineWaitsForPool(const LineRun& line, const std::string& text);
   void LineTimeLimitReached(const LineRun& line, const std::string& reason);
   // The lines a stopped run left running when it ended; each one ended later is "ended".
   void LeftRunning(const std::vector<std::int16_t>& numbers);

@@ -40,6 +40,7 @@ struct LineRunSpec {
   std::vector<std::string> arguments;
   std::string log_file, status_file, summary_file;
   std::int32_t time_limit = 0;  // whole seconds; 0 for none
+  std::string pool;             // whose slot it takes while it runs; empty for none
 };
 
 // Ends a line's program with everything it started: SIGTERM, SIGKILL (see LineProcesses).
@@ -96,6 +97,7 @@ struct LineRun {
   std::string failure_note;
   std::optional<EarlierRun> earlier;
   LineLimit limit;
+  int pool_slot = -1;  // the slot of its pool it holds, while it runs
 
   bool Running() const { return state == LineState::Running; }
   bool Pending() const {

@@ -44,6 +44,7 @@ LineRunSpec RunSpecOf(const JobLineSpec& line, const std::string& prefix,
   spec.repeat_on_success = ListOf(line, JobLineList::kRepeatOnSuccess);
   spec.stop_on_error = *line.stop_on_error;
   spec.time_limit = *line.time_limit;
+  spec.pool = line.pool;
   FillFiles(spec, line, prefix, tools);
   return spec;
 }

@@ -1,5 +1,7 @@
 #include "engine/process_executor.h"
 
+#include "engine/line_secrets.h"
+
 namespace zeljob {
 namespace {
 
@@ -48,7 +50,12 @@ std::unique_ptr<LineEnding> ProcessExecutor::EndingOf(ProcessHandle handle) {
 }
 
 ProcessHandle LocalExecutor::Start(const LineRun& line, StartFailure& failure) {
-  return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn);
+  LineSecrets secrets;
+  if (!ReadLineSecrets(line.spec.arguments, secrets, failure.text)) return 0;
+  if (!secrets.Any())
+    return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn);
+  return StartProcess(line.spec.program, WithSecrets(line.spec.arguments, secrets), failure, {},
+                      ProcessGroup::kOwn, {SecretArgumentsEntry(secrets)});
 }
 
 }  // namespace zeljob

@@ -24,6 +24,9 @@ class RunEvents {
   // The line could start but the job's cap on parallel lines is reached: it waits for a place
   // (once per line).
   virtual void LineWaitsForPlace(const LineRun& /*line*/) {}
+  // The line could start but every slot of its pool is in use: `text` says so ("waits for
+  // pool ERP (2 of 2 in use)"); once per line.
+  virtual void LineWaitsForPool(const LineRun& /*line*/, const std::string& /*text*/) {}
   // The line's time limit has passed: its program and all it started get SIGTERM now (SIGKILL
   // after its grace time); the line ends FAILED with `reason`.
   virtual void LineTimeLimitReached(const LineRun& /*line*/, const std::string& /*reason*/) {}
@@ -69,6 +72,11 @@ class RunEvents {
   // The run's system log entry could not be sent, for `why` (what failed, the system's reason
   // and its number). Told after the reports, so that showing it can hold nothing up.
   virtual void EventLogNotWritten(const std::string& /*why*/) {}
+  // After the run's end and its record: a notification went out to `to` (`sent`), or not, for
+  // `why`. `what` is "mail", "webhook" or "command", or "setting" for a Notification value that
+  // is none the program knows.
+  virtual void Notified(const std::string& /*what*/, const std::string& /*to*/, bool /*sent*/,
+                        const std::string& /*why*/) {}
 };
 
 }  // namespace zeljob

@@ -124,7 +124,7 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
   run.Exec().RemoveEmptyFilesOfEndedSteps();
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
-  FinishRunRecord(recorder, record_place, run, status);
+  FinishRunRecord(recorder, record_place, run, status, job.notify_mail_to);
   std::string end_reason;
   if (!run.fatal_notes.empty())
     end_reason = run.fatal_notes.front();

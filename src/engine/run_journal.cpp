@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/job_run.h"
+#include "engine/notification_setting.h"
 #include "engine/run_status.h"
 #include "platform/one_line_text.h"
 #include "platform/registry.h"
@@ -55,7 +56,7 @@ std::string_view JournalMessageId(JournalEvent event) {
 
 bool JournalEventsWanted(const RegistrySnapshot& registry) {
   const std::string value =
-      registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kJournalEventsKey, kJournalEventsValue);
+      registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kNotificationKey, kJournalEventsValue);
   return !EqualsLoosely(value, "no");
 }
 

@@ -22,8 +22,7 @@ class RegistrySnapshot;
 enum class JournalEvent { kRunStart, kLineStart, kLineEnd, kRunEnd };
 std::string_view JournalMessageId(JournalEvent event);
 
-// Where the switch is: HKEY_LOCAL_MACHINE\SOFTWARE\ZelJob\Notification, value JournalEvents.
-inline constexpr const char* kJournalEventsKey = "SOFTWARE\\ZelJob\\Notification";
+// The switch: value JournalEvents of the Notification key.
 inline constexpr const char* kJournalEventsValue = "JournalEvents";
 // False when the registry turns the entries off ("no", in any case, blanks around it).
 bool JournalEventsWanted(const RegistrySnapshot& registry);

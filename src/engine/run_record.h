@@ -51,6 +51,17 @@ struct RecordReport {
   bool operator==(const RecordReport&) const = default;
 };
 
+// One notification the run sent when it ended, or tried to: "mail", "webhook" or "command",
+// to whom (an address, the URL, the program), and why it failed when it did.
+struct RecordNotification {
+  std::string what;
+  std::string to;
+  bool sent = false;
+  std::string reason;  // empty: left out
+
+  bool operator==(const RecordNotification&) const = default;
+};
+
 struct RunRecord {
   std::string run_id;
   std::string job_file;
@@ -71,6 +82,8 @@ struct RunRecord {
   RecordReport admin_report, user_report;
   std::string resumes_run_id, resumes_record;  // empty: null
   std::vector<RecordLine> lines;
+  // After the run's end, when it told anyone of it; left out when empty.
+  std::vector<RecordNotification> notifications;
 
   bool operator==(const RunRecord&) const = default;
 };

@@ -21,6 +21,7 @@ constexpr std::int64_t kHighestTicks = 9000000000000000;  // what a JSON number 
 
 const std::vector<std::string> kRunStates = {"running", "finished", "stopped"};
 const std::vector<std::string> kExecutors = {"local", "slurm"};
+const std::vector<std::string> kNotificationKinds = {"mail", "webhook", "command", "setting"};
 const std::vector<std::string> kResults = {"Finished without errors", "Finished with error(s)",
                                            "Finished with fatal error"};
 // The states a record's word names, in the order a refusal lists their words.
@@ -228,6 +229,18 @@ class Checker {
     return true;
   }
 
+  // One entry of "notifications": what was sent to whom, and why it failed when it did.
+  bool Notification(JsonValue& v, const std::string& where, RecordNotification& n) {
+    std::vector<JsonValue*> f;
+    if (!Members(v, where, {"what", "to", "sent", "reason"}, false, f) ||
+        !OneOf(f[0], where + ".what", kNotificationKinds, n.what) ||
+        !Text(f[1], where + ".to", n.to) || !Required(f[2], where + ".sent"))
+      return false;
+    if (f[2]->type != Type::kBool) return Fail(where + ".sent", "is not true or false");
+    n.sent = f[2]->boolean;
+    return f[3] == nullptr || Text(f[3], where + ".reason", n.reason);
+  }
+
   bool Line(JsonValue& v, const std::string& where, RecordLine& l) {
     std::vector<JsonValue*>& f = line_fields_;
     if (!Members(v, where,
@@ -325,10 +338,11 @@ bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
   }
   std::vector<JsonValue*> f;
   // Fields the schema does not name are passed over: a later version may add some.
-  if (!c.Members(doc, "", {"format",     "version", "run_id",  "job_file",  "job_description",
-                           "host",       "boot_id", "pid",     "pid_start", "executor",
-                           "start",      "end",     "state",   "result",    "exit_status",
-                           "run_folder", "reports", "resumes", "lines",     "reported_end"},
+  if (!c.Members(doc, "", {"format",       "version", "run_id",  "job_file",  "job_description",
+                           "host",         "boot_id", "pid",     "pid_start", "executor",
+                           "start",        "end",     "state",   "result",    "exit_status",
+                           "run_folder",   "reports", "resumes", "lines",     "reported_end",
+                           "notifications"},
                  true, f))
     return false;
   std::int64_t start_ticks = 0;
@@ -378,6 +392,15 @@ bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
     r.lines.emplace_back();
     if (!c.Line(item, "lines[" + std::to_string(r.lines.size() - 1) + "]", r.lines.back()))
       return false;
+  }
+  if (f[20] != nullptr) {
+    if (f[20]->type != Type::kArray) return c.Fail("notifications", "is not a list");
+    for (JsonValue& item : f[20]->items) {
+      r.notifications.emplace_back();
+      if (!c.Notification(item, "notifications[" + std::to_string(r.notifications.size() - 1) + "]",
+                          r.notifications.back()))
+        return false;
+    }
   }
   return c.LineNumbers(r.lines);
 }

@@ -124,6 +124,25 @@ std::string RunRecordText(const RunRecord& r) {
   w.BeginArray();
   for (const RecordLine& line : r.lines) PutLine(w, line);
   w.EndArray();
+  if (!r.notifications.empty()) {
+    w.Key("notifications");
+    w.BeginArray();
+    for (const RecordNotification& n : r.notifications) {
+      w.BeginObject();
+      w.Key("what");
+      w.String(n.what);
+      w.Key("to");
+      w.String(n.to);
+      w.Key("sent");
+      w.Bool(n.sent);
+      if (!n.reason.empty()) {
+        w.Key("reason");
+        w.String(n.reason);
+      }
+      w.EndObject();
+    }
+    w.EndArray();
+  }
   w.EndObject();
   std::string text = w.Take();
   text += '\n';

@@ -236,6 +236,23 @@ bool RunRecorder::Finish(const std::string& state, const std::string& result, in
   return first_problem_.empty();
 }
 
+bool RunRecorder::AddNotifications(const std::vector<RecordNotification>& notifications,
+                                   std::string& reason) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    record_.notifications.insert(record_.notifications.end(), notifications.begin(),
+                                 notifications.end());
+    text = RunRecordText(record_);
+  }
+  for (const RecordNotification& n : notifications) Notified(n.what, n.to, n.sent, n.reason);
+  if (!file_) return true;  // a record that could not be written said so before
+  std::string why;
+  if (file_->Write(text, true, why)) return true;
+  reason = "the run record " + file_->path() + ": " + why;
+  return false;
+}
+
 RunRecord RunRecorder::Snapshot() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return record_;

@@ -87,6 +87,7 @@ std::optional<std::string> ReadHeaderText(pugi::xml_node root, const char* name)
 
 struct LoadedJob {
   std::string description, log_file, user_file, log_file_dir, max_parallel_lines;
+  std::string notify_mail_to;
   std::vector<JobLineTable::Row> rows;
 };
 
@@ -222,7 +223,9 @@ bool ReadHeader(pugi::xml_node root, LoadedJob& job, std::string& why) {
   auto user_file = ReadHeaderText(root, kUserFileAttribute);
   auto log_file_dir = ReadHeaderText(root, kLogFileDirAttribute);
   auto max_parallel_lines = ReadHeaderText(root, kMaxParallelLinesAttribute);
-  if (!description || !log_file || !user_file || !log_file_dir || !max_parallel_lines) {
+  auto notify_mail_to = ReadHeaderText(root, kNotifyMailToAttribute);
+  if (!description || !log_file || !user_file || !log_file_dir || !max_parallel_lines ||
+      !notify_mail_to) {
     why = "a job header attribute is no valid UTF-8 text";
     return false;
   }
@@ -231,6 +234,7 @@ bool ReadHeader(pugi::xml_node root, LoadedJob& job, std::string& why) {
   job.user_file = std::move(*user_file);
   job.log_file_dir = std::move(*log_file_dir);
   job.max_parallel_lines = std::move(*max_parallel_lines);
+  job.notify_mail_to = std::move(*notify_mail_to);
   return true;
 }
 
@@ -344,6 +348,7 @@ bool Import(JobDocument& doc, const std::string& path, bool from_command_line, s
   doc.UserFile = std::move(job.user_file);
   doc.LogFileDir = std::move(job.log_file_dir);
   doc.MaxParallelLines = std::move(job.max_parallel_lines);
+  doc.NotifyMailTo = std::move(job.notify_mail_to);
   JobLineTable& table = doc.Table;
   const auto count = static_cast<std::int32_t>(job.rows.size());
   // The table grows to the number of lines and never shrinks; rows beyond the new count keep

@@ -19,6 +19,7 @@ inline constexpr const char* kUserFileAttribute = "UserFile";
 inline constexpr const char* kLogFileDirAttribute = "TempLogDir";
 // Written only when set, so that a job without it saves as before.
 inline constexpr const char* kMaxParallelLinesAttribute = "MaxParallelLines";
+inline constexpr const char* kNotifyMailToAttribute = "NotifyMailTo";  // also only when set
 inline constexpr const char* kExportDateAttribute = "Exportdate";
 
 // The line attributes, indexed by table column (the writer's order apart from 7 to 9).
@@ -38,6 +39,7 @@ inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumn
     "repeat_on_error",
     "repeat_on_success",
     "time_limit",
+    "pool",
 };
 
 }  // namespace zeljob

@@ -48,6 +48,7 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
   SetText(root, kLogFileDirAttribute, doc.LogFileDir);
   if (!doc.MaxParallelLines.empty())
     SetText(root, kMaxParallelLinesAttribute, doc.MaxParallelLines);
+  if (!doc.NotifyMailTo.empty()) SetText(root, kNotifyMailToAttribute, doc.NotifyMailTo);
   SetText(root, kExportDateAttribute, ExportDate());
   pugi::xml_node lines = root.append_child(kLinesName);
   const JobLineTable& table = doc.Table;
@@ -69,6 +70,8 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
     // Only a limit that is set: the dialog gives every line it touches an empty text here.
     const Cell& limit = row[kColTimeLimit];
     if (limit.IsText() && !limit.Text().empty()) SetCell(line, kColTimeLimit, limit);
+    const Cell& pool = row[kColPool];
+    if (pool.IsText() && !pool.Text().empty()) SetCell(line, kColPool, pool);
   }
   xml.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }

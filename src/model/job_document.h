@@ -15,6 +15,8 @@ struct JobDocument {
   std::string LogFileDir;      // log file directory
   // At most this many job lines run at once; empty: no cap. Kept as typed, checked at a run.
   std::string MaxParallelLines;
+  // The job's own mail addresses for the notice of a run's end; empty: the installation's only.
+  std::string NotifyMailTo;
   JobLineTable Table;
   std::string CurrentJobFile;
   bool JobSaved = false;

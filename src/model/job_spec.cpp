@@ -73,6 +73,7 @@ JobLineSpec ReadLine(const JobLineTable::Row& cells, std::int32_t row) {
   line.stop_on_error = ReadFlag(cells[kColStopOnError]);
   line.time_limit_text = cells[kColTimeLimit].Text();
   line.time_limit = ReadTimeLimit(line.time_limit_text);
+  line.pool = std::string(TrimBlanks(cells[kColPool].Text()));
   return line;
 }
 
@@ -307,10 +308,12 @@ JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count, const Jo
 }
 
 JobSpec BuildJobSpec(const JobDocument& doc, JobSpecFindings findings) {
-  return BuildJobSpec(
+  JobSpec spec = BuildJobSpec(
       doc.Table, doc.Table.JobLineCount(),
       {doc.JobDescription, doc.LogFile, doc.UserFile, doc.LogFileDir, doc.MaxParallelLines},
       findings);
+  spec.notify_mail_to = doc.NotifyMailTo;
+  return spec;
 }
 
 }  // namespace zeljob

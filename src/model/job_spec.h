@@ -37,11 +37,14 @@ struct JobSpecFinding {
     kDescription,
     kAdminReport,
     kUserReport,
+    kNotification,
     kRelativePaths,
     kNumber,
     kProgram,
+    kSecret,
     kStopOnError,
     kTimeLimit,
+    kPool,
     kList,
     kSelfRepeat,
     kCycle,
@@ -88,6 +91,7 @@ struct JobLineSpec {
   std::string time_limit_text;
   std::optional<std::int32_t> time_limit;  // seconds, 0 for none; nothing: no valid limit
   bool active = false;                     // the active cell is exactly "true"
+  std::string pool;                        // trimmed; empty: the line takes no pool's slot
 
   // Why a run refuses the job at this row ("row 3: ..."); empty when a run takes it. Only the
   // first active row a run cannot take has one: the run reads no row after it.
@@ -117,6 +121,7 @@ struct JobSpec {
   std::string log_folder;
   std::string max_parallel_lines_text;
   std::optional<std::int32_t> max_parallel_lines;  // 0: no cap; nothing: no valid cap
+  std::string notify_mail_to;  // the job's own addresses for the notice of a run's end
 
   std::vector<JobLineSpec> lines;  // every row in use, in row order
 

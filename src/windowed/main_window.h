@@ -228,6 +228,7 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   QLineEdit* UserFile = nullptr;
   QLineEdit* LogFileDir = nullptr;
   QLineEdit* MaxParallelLines = nullptr;
+  QLineEdit* NotifyMailTo = nullptr;
   QWidget* Grid = nullptr;  // the caption and the table view
   QTableView* grid_view_ = nullptr;
   QToolBar* tool_bar_ = nullptr;

@@ -56,7 +56,13 @@ void MainWindow::WireHeaderFields() {
     doc_.JobSaved = false;
     RefreshStatus();
   });
-  for (QLineEdit* edit : {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
+  connect(NotifyMailTo, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
+    doc_.NotifyMailTo = text_of(t);
+    doc_.JobSaved = false;
+    RefreshStatus();
+  });
+  for (QLineEdit* edit :
+       {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines, NotifyMailTo})
     edit->installEventFilter(this);
   connect(findChild<QPushButton*>(QStringLiteral("LogFileBut")), &QPushButton::clicked, this,
           [this] { PickLogFile(); });

@@ -8,6 +8,7 @@
 #include "editor/run_paths.h"
 #include "engine/run_events.h"
 #include "engine/run_job.h"
+#include "engine/run_notification.h"
 #include "engine/run_record.h"
 #include "platform/line_processes.h"
 #include "util/report_time.h"
@@ -50,6 +51,12 @@ class RunSession::Poster : public RunEvents {
   void LineWaitsForPlace(const LineRun& line) override {
     Post([line](RunSession& s) {
       s.progress_.LineWaitsForPlace(line);
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
+    });
+  }
+  void LineWaitsForPool(const LineRun& line, const std::string& text) override {
+    Post([line, text](RunSession& s) {
+      s.progress_.LineWaitsForPool(line, text);
       emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
@@ -149,6 +156,10 @@ class RunSession::Poster : public RunEvents {
   }
 
   // On the worker thread: never a box from here, which would wait on the window's thread.
+  void Notified(const std::string& what, const std::string& to, bool sent,
+                const std::string& why) override {
+    PostNote(NotificationText(what, to, sent, why));
+  }
   void EventLogNotWritten(const std::string& why) override {
     std::string note = why;
     if (!note.empty())
@@ -181,6 +192,7 @@ RunInput RunInput::Of(const JobDocument& job) {
   input.user_file = job.UserFile;
   input.log_file_dir = job.LogFileDir;
   input.max_parallel_lines = job.MaxParallelLines;
+  input.notify_mail_to = job.NotifyMailTo;
   input.table = job.Table;
   input.row_count = job.Table.JobLineCount();
   input.job_file = job.CurrentJobFile;
@@ -230,9 +242,10 @@ void RunSession::Start() {
       });
     }
     // RunJob sets its own string to the run folder; the editor's field is never touched.
-    const JobSpec job = BuildJobSpec(input_.table, input_.row_count,
-                                     {input_.description, input_.log_file, input_.user_file,
-                                      input_.log_file_dir, input_.max_parallel_lines});
+    JobSpec job = BuildJobSpec(input_.table, input_.row_count,
+                               {input_.description, input_.log_file, input_.user_file,
+                                input_.log_file_dir, input_.max_parallel_lines});
+    job.notify_mail_to = input_.notify_mail_to;
     std::string run_folder;
     RunJob(job, run_folder, control);
     const std::vector<std::int16_t> left = left_running_.StillRunning();

@@ -28,6 +28,7 @@ struct RunInput {
   std::string user_file;
   std::string log_file_dir;
   std::string max_parallel_lines;
+  std::string notify_mail_to;
   JobLineTable table;
   std::int16_t row_count = 0;
   std::string job_file;                // as saved, for the run record

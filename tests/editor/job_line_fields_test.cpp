@@ -28,7 +28,7 @@ TEST(JobLineFields, EveryColumnHasOneFieldWithAName) {
     EXPECT_EQ(f.kind == FieldKind::File, f.picker != nullptr) << f.object_name;
   }
   for (int column = 0; column < JobLineTable::TableColumnCount; ++column) {
-    if (column == kColTimeLimit) continue;  // its field is still to come
+    if (column == kColTimeLimit || column == kColPool) continue;  // their fields are to come
     EXPECT_NE(FieldOfColumn(column), nullptr) << column;
   }
   EXPECT_EQ(FieldOfColumn(JobLineTable::TableColumnCount), nullptr);

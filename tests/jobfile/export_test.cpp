@@ -157,6 +157,24 @@ TEST(Export, TimeLimitAndCapOnlyWhenSet) {
   }
 }
 
+TEST(Export, NotifyMailToOnlyWhenSet) {
+  ScratchDir dir;
+  JobDocument plain = TwoLineJob();
+  ASSERT_TRUE(Export(plain, dir.File("before.xml"), false));
+  JobDocument doc = TwoLineJob();
+  doc.NotifyMailTo = "ops@example.org, dev@example.org";
+  ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+  EXPECT_NE(
+      ReadBytes(dir.File("job.xml")).find(" NotifyMailTo=\"ops@example.org, dev@example.org\""),
+      std::string::npos);
+  JobDocument back;
+  ASSERT_TRUE(Import(back, dir.File("job.xml"), false));
+  EXPECT_EQ(back.NotifyMailTo, doc.NotifyMailTo);
+  doc.NotifyMailTo.clear();
+  ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+  EXPECT_EQ(Masked(ReadBytes(dir.File("job.xml"))), Masked(ReadBytes(dir.File("before.xml"))));
+}
+
 TEST(Export, FileAttributesOnlyWithAnOwnProgram) {
   ScratchDir dir;
   JobDocument doc;

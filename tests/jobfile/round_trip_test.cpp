@@ -73,6 +73,7 @@ JobLineTable::Row ExpectedAfterRoundTrip(const JobLineTable::Row& in) {
   // A time limit is written only when it holds a text.
   if (!in[kColTimeLimit].IsText() || in[kColTimeLimit].Text().empty())
     out[kColTimeLimit] = Cell::Null();
+  if (!in[kColPool].IsText() || in[kColPool].Text().empty()) out[kColPool] = Cell::Null();
   return out;
 }
 

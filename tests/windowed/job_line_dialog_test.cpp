@@ -130,16 +130,16 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
   Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
   Field("JobLineNumber")->setFocus(Qt::OtherFocusReason);
   QStringList order;
-  for (int i = 0; i < 18; ++i) {
+  for (int i = 0; i < 19; ++i) {
     order << DialogDriver::FocusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DialogDriver::Settle();
   }
   EXPECT_EQ(order,
-            (QStringList{"JobLineNumber", "Description", "TypeCombo", "Options", "WaitFor",
-                         "StopOnError", "ChActive", "SkipOnError", "SkipOnSuccess", "RepeatOnError",
-                         "RepeatOnSuccess", "OwnProgramBut", "IntLogFileBut", "IntErrFileBut",
-                         "TimeLimit", "OKButton", "CancelButton", "OwnProgram"}));
+            (QStringList{"JobLineNumber", "Description", "TypeCombo", "Options", "KeepAsSecretBut",
+                         "WaitFor", "StopOnError", "ChActive", "SkipOnError", "SkipOnSuccess",
+                         "RepeatOnError", "RepeatOnSuccess", "OwnProgramBut", "IntLogFileBut",
+                         "IntErrFileBut", "TimeLimit", "OKButton", "CancelButton", "OwnProgram"}));
   struct Key {
     Qt::Key key;
     const char* focus;
