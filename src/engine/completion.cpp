@@ -58,6 +58,7 @@ bool JobLineFailed(LineRun& line, JobRun& run, bool& status_named_lines) {
   std::string not_run;
   failed = run.Exec().LineEnded(line, failed, reaped, not_run);
   if (!not_run.empty()) line.failure_note = not_run;
+  line.wait_status = run.Exec().WaitStatus(line.process);
   run.MarkDone(line, failed ? LineState::Failed : LineState::Ok);
   run.Events().LineFinished(line, failed);
   if (names_lines) {

@@ -28,6 +28,12 @@ class Executor {
     (void)line, (void)process_reaped, (void)why;
     return failed;
   }
+  // How the line's program ended (its wait status), once it has ended; nothing while it runs or
+  // where that is not known.
+  virtual std::optional<int> WaitStatus(ProcessHandle handle) {
+    (void)handle;
+    return std::nullopt;
+  }
   // Cleans up after processes that outlived their lines (the run's end).
   virtual void RemoveEmptyFilesOfEndedSteps() {}
   // False once the process has ended (and has been reaped).

@@ -24,7 +24,19 @@ ActivityWaiter& ProcessExecutor::Waiter() {
 }
 
 bool ProcessExecutor::StillRunning(ProcessHandle handle) {
-  return ProcessStillRunning(handle);  // a copy: the caller's value stays as it was
+  ProcessHandle copy = handle;  // the caller's value stays as it was
+  int wait_status = -1;
+  if (process_table::StillRunning(copy, &wait_status)) return true;
+  if (wait_status != -1) ended_[handle] = wait_status;
+  return false;
+}
+
+std::optional<int> ProcessExecutor::WaitStatus(ProcessHandle handle) {
+  auto it = ended_.find(handle);
+  if (it == ended_.end()) return process_table::EndStatus(handle);
+  const int wait_status = it->second;
+  ended_.erase(it);
+  return wait_status;
 }
 
 void ProcessExecutor::UnwatchAll() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "engine/executor.h"
 #include "platform/activity_waiter.h"
@@ -14,6 +15,7 @@ namespace zeljob {
 class ProcessExecutor : public Executor {
  public:
   bool StillRunning(ProcessHandle handle) override;
+  std::optional<int> WaitStatus(ProcessHandle handle) override;
   void WakeOn(int fd) override { Waiter().AlsoWakeOn(fd); }
   bool WatchFile(const std::string& path) override { return Waiter().WatchFile(path); }
   void UnwatchFile(const std::string& path) override { Waiter().UnwatchFile(path); }
@@ -36,6 +38,8 @@ class ProcessExecutor : public Executor {
   // Made at the first use: an executor that never runs a line holds no descriptors.
   ActivityWaiter& Waiter();
   std::unique_ptr<ActivityWaiter> waiter_;
+  // The wait statuses of the programs StillRunning found ended (and released), until asked for.
+  std::unordered_map<ProcessHandle, int> ended_;
 };
 
 // Every job line leads a process group of its own: a terminal's Ctrl+C reaches only the run, and
