@@ -1,6 +1,6 @@
-// Pools across real runs: three zeljob runs of two jobs at once, every line in a pool of two
-// slots, never run more than two of those lines at a time, by the lines' own start and end
-// stamps; one of them says it waits. The wait-to-start time when a slot frees is printed.
+// Pools across real runs: three zeljob runs at once, every line in a pool of two slots, never run
+// more than two of those lines at a time, by the lines' own start and end stamps; one of them says
+// it waits. The wait-to-start time when a slot frees is printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,13 +14,16 @@
 namespace zeljob {
 namespace {
 
-TEST_F(CommandLineTest, ThreeRunsOfTwoJobsShareThePoolSlots) {
+TEST_F(CommandLineTest, ThreeRunsShareThePoolSlots) {
   const std::string registry = dir_ / "registry.reg";
   test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
                                 "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools]\n\"ERP\"=\"2\"\n");
   std::filesystem::create_directory(dir_ / "slots");
   auto erp = [&](const std::string& nr, const std::string& name) {
     LineSpec l = Step(nr, "1", "ok");
+    // A status file of each job's own: two runs of one job file would share their User
+    // Batchfile lines' status files, and a line would end by the other run's.
+    l.int_err_file = dir_ / ("status_" + name + "_" + nr + ".txt");
     l.options = (dir_ / "trace.txt") + " " + name + " 1 " + l.int_err_file + " ok";
     l.pool = "ERP";
     return l;
@@ -28,10 +31,12 @@ TEST_F(CommandLineTest, ThreeRunsOfTwoJobsShareThePoolSlots) {
   const std::string a =
       WriteJob("a.xml", {erp("10", "erpA"), erp("20", "erpA"), erp("30", "erpA")});
   const std::string b = WriteJob("b.xml", {erp("40", "erpB"), erp("50", "erpB")});
+  const std::string c =
+      WriteJob("c.xml", {erp("10", "erpC"), erp("20", "erpC"), erp("30", "erpC")});
   const std::vector<std::string> env = {"ZELJOB_REGISTRY=" + registry,
                                         std::string(kPoolFolderEnv) + "=" + (dir_ / "slots")};
   std::vector<Program> runs;
-  for (const std::string& job : {a, b, a}) runs.push_back(test::StartZeljob({job}, dir_, env));
+  for (const std::string& job : {a, b, c}) runs.push_back(test::StartZeljob({job}, dir_, env));
   std::string stderr_text;
   for (const Program& p : runs) {
     const test::Outcome out = test::WaitExitWithin(p, 120, 1 << 20);
