@@ -17,6 +17,7 @@ class ConsoleRunEvents : public RunEvents {
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;
+  void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;

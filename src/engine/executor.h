@@ -4,9 +4,11 @@
 // give the scheduler one of their own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/line_run.h"
@@ -16,12 +18,24 @@
 
 namespace zeljob {
 
+// What a line's program finds in its environment besides the program's own: ZELJOB_RUN_ID,
+// ZELJOB_RUN_FOLDER, ZELJOB_LINE and ZELJOB_ATTEMPT (1 for the first).
+struct LineEnvironment {
+  std::string_view run_id, run_folder;
+  std::int16_t line = 0;
+  std::int32_t attempt = 1;
+
+  static const std::vector<std::string>& Names();
+  std::vector<std::string> Values() const;
+};
+
 class Executor {
  public:
   virtual ~Executor() = default;
 
   // The line's process handle; 0 when it cannot be started (why in `failure`).
-  virtual ProcessHandle Start(const LineRun& line, StartFailure& failure) = 0;
+  virtual ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
+                              StartFailure& failure) = 0;
   // Called when a started line has ended; returns whether it failed. `why` is set when the
   // program never ran at all; `process_reaped`: its process is known to have ended.
   virtual bool LineEnded(const LineRun& line, bool failed, bool process_reaped, std::string& why) {
@@ -32,6 +46,11 @@ class Executor {
   virtual void RemoveEmptyFilesOfEndedSteps() {}
   // False once the process has ended (and has been reaped).
   virtual bool StillRunning(ProcessHandle handle) = 0;
+  // The wait status of a process StillRunning saw end, once (nothing when it is not known).
+  virtual std::optional<int> WaitStatus(ProcessHandle handle) {
+    (void)handle;
+    return std::nullopt;
+  }
 
   // Wait wakes for readable `fd` too (a stop request's descriptor).
   virtual void WakeOn(int fd) = 0;

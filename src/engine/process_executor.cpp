@@ -1,5 +1,7 @@
 #include "engine/process_executor.h"
 
+#include "platform/process_table.h"
+
 namespace zeljob {
 namespace {
 
@@ -22,7 +24,24 @@ ActivityWaiter& ProcessExecutor::Waiter() {
 }
 
 bool ProcessExecutor::StillRunning(ProcessHandle handle) {
-  return ProcessStillRunning(handle);  // a copy: the caller's value stays as it was
+  ProcessHandle copy = handle;  // the caller's value stays as it was
+  int status = -1;
+  if (process_table::StillRunning(copy, &status)) return true;
+  if (status != -1) wait_statuses_[handle] = status;
+  return false;
+}
+
+std::optional<int> ProcessExecutor::WaitStatus(ProcessHandle handle) {
+  auto it = wait_statuses_.find(handle);
+  if (it == wait_statuses_.end()) return std::nullopt;
+  const int status = it->second;
+  wait_statuses_.erase(it);
+  return status;
+}
+
+char* const* ProcessExecutor::EnvironmentOf(const LineEnvironment& environment) {
+  if (!environment_) environment_ = std::make_unique<ChildEnvironment>(LineEnvironment::Names());
+  return environment_->With(environment.Values());
 }
 
 void ProcessExecutor::UnwatchAll() {
@@ -35,8 +54,21 @@ std::unique_ptr<LineEnding> ProcessExecutor::EndingOf(ProcessHandle handle) {
   return std::make_unique<ProcessEnding>(handle);
 }
 
-ProcessHandle LocalExecutor::Start(const LineRun& line, StartFailure& failure) {
-  return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn);
+ProcessHandle LocalExecutor::Start(const LineRun& line, const LineEnvironment& environment,
+                                   StartFailure& failure) {
+  return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn,
+                      EnvironmentOf(environment));
+}
+
+const std::vector<std::string>& LineEnvironment::Names() {
+  static const std::vector<std::string> names = {"ZELJOB_RUN_ID", "ZELJOB_RUN_FOLDER",
+                                                 "ZELJOB_LINE", "ZELJOB_ATTEMPT"};
+  return names;
+}
+
+std::vector<std::string> LineEnvironment::Values() const {
+  return {std::string(run_id), std::string(run_folder), std::to_string(line),
+          std::to_string(attempt)};
 }
 
 }  // namespace zeljob

@@ -5,15 +5,18 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "engine/executor.h"
 #include "platform/activity_waiter.h"
+#include "platform/child_environment.h"
 
 namespace zeljob {
 
 class ProcessExecutor : public Executor {
  public:
   bool StillRunning(ProcessHandle handle) override;
+  std::optional<int> WaitStatus(ProcessHandle handle) override;
   void WakeOn(int fd) override { Waiter().AlsoWakeOn(fd); }
   bool WatchFile(const std::string& path) override { return Waiter().WatchFile(path); }
   void UnwatchFile(const std::string& path) override { Waiter().UnwatchFile(path); }
@@ -32,17 +35,25 @@ class ProcessExecutor : public Executor {
     return EndLines(handles, grace_ms);
   }
 
+ protected:
+  // The environment of a line's program (made at the first start, from this program's).
+  char* const* EnvironmentOf(const LineEnvironment& environment);
+
  private:
   // Made at the first use: an executor that never runs a line holds no descriptors.
   ActivityWaiter& Waiter();
   std::unique_ptr<ActivityWaiter> waiter_;
+  std::unique_ptr<ChildEnvironment> environment_;
+  // Wait statuses of ended lines' programs not taken yet.
+  std::unordered_map<ProcessHandle, int> wait_statuses_;
 };
 
 // Every job line leads a process group of its own: a terminal's Ctrl+C reaches only the run, and
 // ending a line ends its program's children too.
 class LocalExecutor : public ProcessExecutor {
  public:
-  ProcessHandle Start(const LineRun& line, StartFailure& failure) override;
+  ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
+                      StartFailure& failure) override;
 };
 
 }  // namespace zeljob

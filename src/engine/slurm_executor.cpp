@@ -86,7 +86,8 @@ std::string SlurmExecutor::StepErrorFile(const LineRun& line) const {
   return run_folder_ + run_id_ + "_" + std::to_string(line.spec.number) + "_stderr.txt";
 }
 
-ProcessHandle SlurmExecutor::Start(const LineRun& line, StartFailure& failure) {
+ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& environment,
+                                   StartFailure& failure) {
   std::vector<std::string> program = ProgramHead(line.spec.program);
   program.insert(program.end(), line.spec.arguments.begin(), line.spec.arguments.end());
   const std::string job_name = run_id_ + "_" + std::to_string(line.spec.number);
@@ -99,9 +100,9 @@ ProcessHandle SlurmExecutor::Start(const LineRun& line, StartFailure& failure) {
     step_error = StepErrorFile(line);
     if (step_error.front() != '/') step_error = current_folder_ + "/" + step_error;
   }
-  const ProcessHandle handle =
-      StartProcessArgv(SrunArgv(job_name, current_folder_, step_error, srun_extra_, program),
-                       keep ? SrunOutputFile(line) : "", ProcessGroup::kOwn);
+  const ProcessHandle handle = StartProcessArgv(
+      SrunArgv(job_name, current_folder_, step_error, srun_extra_, program),
+      keep ? SrunOutputFile(line) : "", ProcessGroup::kOwn, EnvironmentOf(environment));
   if (handle == 0) {
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";

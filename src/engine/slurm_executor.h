@@ -37,7 +37,8 @@ class SlurmExecutor : public ProcessExecutor {
  public:
   SlurmExecutor(const ExecutorSetting& setting, std::string run_id, std::string run_folder);
 
-  ProcessHandle Start(const LineRun& line, StartFailure& failure) override;
+  ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
+                      StartFailure& failure) override;
   // An srun step whose program never ran (no controller, bad partition, no such program) has
   // failed, and a failed step whose program left no log file gets srun's reason as its log
   // (created new, never through a link), for its report block. srun's files are removed when

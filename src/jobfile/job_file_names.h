@@ -38,6 +38,10 @@ inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumn
     "repeat_on_error",
     "repeat_on_success",
     "time_limit",
+    "retries",
+    "retry_delay",
+    "retry_backoff",
+    "retry_on",
 };
 
 }  // namespace zeljob

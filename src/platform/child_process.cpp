@@ -32,7 +32,7 @@ constexpr const char* kHandlesUsedUp = "the process handles of this program run 
 // error number. `shell_fallback`: a file that cannot be executed itself but is text goes to
 // the fallback shell.
 int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_fallback,
-           ProcessGroup group, ProcessHandle& handle) {
+           ProcessGroup group, char* const* envp, ProcessHandle& handle) {
   handle = 0;
   if (!process_table::HandlesLeft()) return -1;
   // Children that nobody polls any more (a line done by its status while its program went on)
@@ -40,6 +40,7 @@ int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_f
   // costs only the ends that came in since the last reap.
   process_table::ReapEnded();
   SpawnSetup setup;
+  setup.Environment(envp);
   if (!error.file.empty()) setup.ErrorInto(error.file);
   if (error.fd >= 0) setup.ErrorOnto(error.fd);
   // A line's program: all it starts can be found and ended with it (line_processes.h).
@@ -85,7 +86,8 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
 }
 
 ProcessHandle StartProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           StartFailure& failure, const ErrorOutput& error, ProcessGroup group) {
+                           StartFailure& failure, const ErrorOutput& error, ProcessGroup group,
+                           char* const* envp) {
   failure = {};
   const std::string path = ResolveProgram(program);
   if (path.empty()) {
@@ -95,14 +97,14 @@ ProcessHandle StartProcess(const std::string& program, const std::vector<std::st
   std::vector<std::string> args{path};
   args.insert(args.end(), arguments.begin(), arguments.end());
   ProcessHandle handle = 0;
-  const int rc = Launch(std::move(args), error, true, group, handle);
+  const int rc = Launch(std::move(args), error, true, group, envp, handle);
   if (rc > 0) failure = Failure(rc);
   if (rc < 0) failure.text = kHandlesUsedUp;
   return handle;
 }
 
 ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::string& error_file,
-                               ProcessGroup group) {
+                               ProcessGroup group, char* const* envp) {
   if (argv.empty() || argv[0].empty()) {
     errno = ENOENT;
     return 0;
@@ -112,7 +114,7 @@ ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::
   ErrorOutput error;
   error.file = error_file;
   ProcessHandle handle = 0;
-  const int rc = Launch(std::move(args), error, false, group, handle);
+  const int rc = Launch(std::move(args), error, false, group, envp, handle);
   if (rc != 0) errno = rc > 0 ? rc : EAGAIN;
   return handle;
 }

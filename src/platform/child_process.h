@@ -42,15 +42,17 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
                            StartFailure& failure, const ErrorOutput& error = {},
                            ProcessGroup group = ProcessGroup::kShared);
 // The same with the argv after the program's name given as it is.
+// `envp` (nullptr: this program's environment) is the child's environment.
 ProcessHandle StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                            StartFailure& failure, const ErrorOutput& error = {},
-                           ProcessGroup group = ProcessGroup::kShared);
+                           ProcessGroup group = ProcessGroup::kShared, char* const* envp = nullptr);
 
 // Starts argv[0] (found by ResolveProgram) with exactly `argv`, for callers that build the argv
 // themselves (a job line handed to a cluster launcher). Returns 0 when the process cannot be
 // started (errno says why).
 ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::string& error_file,
-                               ProcessGroup group = ProcessGroup::kShared);
+                               ProcessGroup group = ProcessGroup::kShared,
+                               char* const* envp = nullptr);
 
 // Sends `signo` to a started process that has not ended; false when it has ended (or the handle
 // is not known). The handle stays as it is.

@@ -217,10 +217,16 @@ int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  ChildPlan plan{
-      path.c_str(),     argv.data(), environ, has_error_path_ ? error_path_.c_str() : nullptr,
-      error_fd_,        own_group_,  adopts_, cgroup_fd_,
-      InheritedBelow(), close_range};
+  ChildPlan plan{path.c_str(),
+                 argv.data(),
+                 envp_ != nullptr ? envp_ : environ,
+                 has_error_path_ ? error_path_.c_str() : nullptr,
+                 error_fd_,
+                 own_group_,
+                 adopts_,
+                 cgroup_fd_,
+                 InheritedBelow(),
+                 close_range};
   thread_local ChildStack stack;
   char* top = stack.Top();
   if (top == nullptr) return ENOMEM;

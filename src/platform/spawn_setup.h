@@ -21,6 +21,8 @@ class SpawnSetup {
   void ErrorInto(const std::string& path);
   // Standard error onto the open descriptor `fd` of this program.
   void ErrorOnto(int fd);
+  // The child's environment instead of this program's (the array and its texts outlive Spawn).
+  void Environment(char* const* envp) { envp_ = envp; }
   // The child leads a process group of its own (its id is the child's pid).
   void OwnProcessGroup();
   // The child becomes a child subreaper: orphans below it become its children, not init's.
@@ -46,6 +48,7 @@ class SpawnSetup {
   bool adopts_ = false;
   int cgroup_fd_ = -1;
   bool joined_cgroup_ = false;
+  char* const* envp_ = nullptr;  // nullptr: this program's
 };
 
 }  // namespace zeljob

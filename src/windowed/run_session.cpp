@@ -53,6 +53,13 @@ class RunSession::Poster : public RunEvents {
       emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
+  void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override {
+    const auto now = std::chrono::system_clock::now();
+    Post([line, delay, now](RunSession& s) {
+      s.progress_.LineWaitsForAttempt(line, delay, now);
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
+    });
+  }
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     Post([line, reason](RunSession& s) {
       s.progress_.LineTimeLimitReached(line, reason);

@@ -28,7 +28,8 @@ TEST(JobLineFields, EveryColumnHasOneFieldWithAName) {
     EXPECT_EQ(f.kind == FieldKind::File, f.picker != nullptr) << f.object_name;
   }
   for (int column = 0; column < JobLineTable::TableColumnCount; ++column) {
-    if (column == kColTimeLimit) continue;  // its field is still to come
+    // The retry backoff is the job file's alone.
+    if (column == kColRetryBackoff) continue;
     EXPECT_NE(FieldOfColumn(column), nullptr) << column;
   }
   EXPECT_EQ(FieldOfColumn(JobLineTable::TableColumnCount), nullptr);

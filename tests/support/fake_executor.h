@@ -25,6 +25,7 @@ struct FakeRun {
   // Written when SIGTERM ends it (a tool that writes its status on the way out).
   std::optional<std::string> term_status;
   bool fails_to_start = false;
+  int exit_status = 0;  // as its wait status tells it, when it ended by itself
 };
 inline FakeRun Ends(int ms, std::optional<std::string> status = std::nullopt) {
   FakeRun run;
@@ -49,7 +50,8 @@ class FakeExecutor : public Executor, public RunClock {
     std::string program;
     std::int16_t number = 0;
     int ms = 0;
-    std::vector<std::string> arguments;  // of a start
+    std::vector<std::string> arguments;    // of a start
+    std::vector<std::string> environment;  // of a start: the LineEnvironment's values
   };
   const std::vector<Happening>& Log() const { return log_; }
   int Count(const std::string& what, const std::string& program) const;
@@ -65,8 +67,10 @@ class FakeExecutor : public Executor, public RunClock {
   TimePoint Now() const override;
 
   // Executor
-  ProcessHandle Start(const LineRun& line, StartFailure& failure) override;
+  ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
+                      StartFailure& failure) override;
   bool StillRunning(ProcessHandle handle) override;
+  std::optional<int> WaitStatus(ProcessHandle handle) override;
   void WakeOn(int) override {}
   bool WatchFile(const std::string& path) override;
   void UnwatchFile(const std::string& path) override { watched_files_.erase(path); }
@@ -93,6 +97,7 @@ class FakeExecutor : public Executor, public RunClock {
     int end_ms = 0;
     bool ended = false;
     bool watched = false;
+    int wait_status = 0;
   };
   void EndProcess(ProcessHandle handle, const std::string& how,
                   const std::optional<std::string>& status);
