@@ -62,6 +62,14 @@ void KeepAttempt(LineRun& line, const AttemptEnd& end) {
 
 }  // namespace
 
+void KeepFailedStart(LineRun& line) {
+  if (!line.HasRetries()) return;
+  AttemptEnd end;
+  end.failed = true;
+  end.state = LineState::FailedToStart;
+  KeepAttempt(line, end);
+}
+
 bool WaitForNextAttempt(LineRun& line, JobRun& run, const AttemptEnd& end) {
   if (!line.HasRetries()) return false;
   KeepAttempt(line, end);

@@ -32,6 +32,10 @@ void ApplyExitFailure(LineRun& line, AttemptEnd& end);
 // the line is not done and nothing of its rules applies.
 bool WaitForNextAttempt(LineRun& line, JobRun& run, const AttemptEnd& end);
 
+// An attempt that could not start: kept in line.attempts when the line has retries (it is its
+// last: a program that cannot start is not tried again).
+void KeepFailedStart(LineRun& line);
+
 // The line's next attempt is due: its attempt number and files move on and it waits to start
 // like any line.
 void BeginNextAttempt(LineRun& line);

@@ -321,6 +321,7 @@ void RunRecorder::LineFailedToStart(const LineRun& line, const std::string& why)
       e->start = StampOf(line.start.instant);
       e->end = StampOf(line.stop.instant);
       e->reason = why;
+      if (line.HasRetries()) KeepAttempts(*e, line);
       Changed();
     }
   }

@@ -21,6 +21,7 @@ void FailStart(LineRun& line, JobRun& run, const std::string& why) {
   line.failure_note = "failed to start: " + why;
   line.start = ReportStamp::Now();
   line.stop = ReportStamp::Now();
+  KeepFailedStart(line);
   run.MarkDone(line, LineState::FailedToStart);
   run.Events().LineFailedToStart(line, why);
 }
