@@ -105,8 +105,8 @@ TEST_F(AttemptTest, AFailedLineIsTriedAgainAfterGrowingDelaysAsTheSameLine) {
   EXPECT_EQ(Run({a, b}), 0);
   ASSERT_EQ(Starts("10"), 3);
   EXPECT_EQ(StartAt("10", 0), 0);
-  EXPECT_EQ(StartAt("10", 1), 100 + 60000);                    // the delay
-  EXPECT_EQ(StartAt("10", 2), 100 + 60000 + 100 + 150000);      // times the backoff
+  EXPECT_EQ(StartAt("10", 1), 100 + 60000);                       // the delay
+  EXPECT_EQ(StartAt("10", 2), 100 + 60000 + 100 + 150000);        // times the backoff
   EXPECT_EQ(StartAt("20", 0), 100 + 60000 + 100 + 150000 + 100);  // after the last attempt only
   // One line, its report block of the last attempt: no retry copies.
   EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Block("10", "OK"), Block("20", "OK")}));
@@ -120,7 +120,7 @@ TEST_F(AttemptTest, AFailedLineIsTriedAgainAfterGrowingDelaysAsTheSameLine) {
     EXPECT_FALSE(line.attempts[i].signal);
   }
   EXPECT_EQ(line.start, line.attempts[2].start);  // the line itself tells its last attempt
-  EXPECT_TRUE(Recorded(20).attempts.empty());      // a line without retries lists none
+  EXPECT_TRUE(Recorded(20).attempts.empty());     // a line without retries lists none
 }
 
 TEST_F(AttemptTest, TheRulesApplyOnceToTheLastAttempt) {
@@ -159,20 +159,24 @@ TEST_F(AttemptTest, WhichFailuresAreTriedAgain) {
   const Case cases[] = {
       {"failure: a failed status", "", Ends(0, "failure"), true, "", 2},
       {"failure: its time limit", "failure", stuck, true, "5", 2},
-      {"failure: never a failed start", "", [] {
+      {"failure: never a failed start", "",
+       [] {
          FakeRun r;
          r.fails_to_start = true;
          return r;
-       }(), true, "", 1},  // listed, though its program never ran
+       }(),
+       true, "", 1},  // listed, though its program never ran
       {"time limit: a failed status is not", "time limit", Ends(0, "failure"), true, "", 1},
       {"time limit: its time limit", "time limit", stuck, true, "5", 2},
       {"exit: a listed status fails the line", "exit 3 75", Exits(0, 75), false, "", 2},
       {"exit: another status is no failure", "exit 3 75", Exits(0, 1), false, "", 1},
-      {"exit: a failure with another status", "exit 75", [] {
+      {"exit: a failure with another status", "exit 75",
+       [] {
          FakeRun r = Exits(0, 1);
          r.status = "failure";
          return r;
-       }(), true, "", 1},
+       }(),
+       true, "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
