@@ -48,7 +48,10 @@ bool RetryOnNames(const LineRun& line, const AttemptEnd& end) {
   return false;
 }
 
+}  // namespace
+
 void KeepAttempt(LineRun& line, const AttemptEnd& end) {
+  if (!line.HasRetries()) return;
   LineAttempt& a = line.attempts.emplace_back();
   a.number = line.attempt;
   a.start = line.start;
@@ -60,10 +63,7 @@ void KeepAttempt(LineRun& line, const AttemptEnd& end) {
   a.log_file = line.spec.log_file;
 }
 
-}  // namespace
-
 void KeepFailedStart(LineRun& line) {
-  if (!line.HasRetries()) return;
   AttemptEnd end;
   end.failed = true;
   end.state = LineState::FailedToStart;

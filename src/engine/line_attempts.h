@@ -32,8 +32,9 @@ void ApplyExitFailure(LineRun& line, AttemptEnd& end);
 // the line is not done and nothing of its rules applies.
 bool WaitForNextAttempt(LineRun& line, JobRun& run, const AttemptEnd& end);
 
-// An attempt that could not start: kept in line.attempts when the line has retries (it is its
-// last: a program that cannot start is not tried again).
+// The attempt that has just ended, kept in line.attempts when the line has retries (a start
+// that failed, a line a second stop ended: its last attempt).
+void KeepAttempt(LineRun& line, const AttemptEnd& end);
 void KeepFailedStart(LineRun& line);
 
 // The line's next attempt is due: its attempt number and files move on and it waits to start

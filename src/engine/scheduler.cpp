@@ -215,6 +215,7 @@ void EndRunningLines(JobRun& run) {
     line.failure_note = "stopped: ended by a second stop request (" + ends[i].Text() + ")";
     line.finished_status.reset();
     line.process_ended = false;
+    KeepAttempt(line, {true, LineState::Ended, false, std::nullopt});
     run.Events().LineFinished(line, true);
   }
 }

@@ -248,3 +248,23 @@ TEST_F(AttemptTest, EachAttemptIsToldItsRunLineAndAttempt) {
 
 }  // namespace
 }  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+TEST_F(AttemptTest, AnAttemptASecondStopEndsIsTheLastOneListed) {
+  auto a = Line("10", {Ends(100, "failure"), Ends(test::kNever)}, "3", "1");
+  fake_.At(5000, [this] { stop_.RequestByUser(); });
+  fake_.At(5500, [this] { stop_.RequestByUser(); });
+  EXPECT_EQ(Run({a}), 2);
+  EXPECT_EQ(Starts("10"), 2);
+  const RecordLine& line = Recorded(10);
+  EXPECT_EQ(line.state, LineState::Ended);
+  ASSERT_EQ(line.attempts.size(), 2u);
+  EXPECT_EQ(line.attempts[1].state, LineState::Ended);
+  EXPECT_EQ(line.attempts[1].reason.rfind("stopped: ended by a second stop request", 0), 0u)
+      << line.attempts[1].reason;
+}
+
+}  // namespace
+}  // namespace zeljob
