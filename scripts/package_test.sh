@@ -232,7 +232,7 @@ debs=("$root/build-deb/packages/zeljob_${version}_"*.deb
 for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
 # The dependencies come from every shared object in the package, the dlopened modules too.
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
-for library in libgvc6 libcgraph6 libqt6widgets6; do
+for library in libgvc6 libcgraph6 libqt6widgets6 libqt6charts6; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" ||
     fail "the zeljob package does not depend on $library: $depends"
 done

@@ -11,6 +11,7 @@
 #include "app/deferred_display_presenter.h"
 #include "app/display_probe.h"
 #include "app/graph_command.h"
+#include "app/history_command.h"
 #include "app/program_info.h"
 #include "app/windowed_loader.h"
 #include "platform/process_table.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   zeljob::process_table::AdoptOrphans();
   if (auto info = zeljob::HandleInfoArguments(zeljob::CommandLineText(argc, argv))) return *info;
   if (auto graph = zeljob::HandleGraphCommand(zeljob::CommandLineText(argc, argv))) return *graph;
+  if (auto history = zeljob::HandleHistoryCommand(zeljob::CommandLineText(argc, argv)))
+    return *history;
   // Month names of the report times follow the user's locale; numbers keep the C form that job
   // files use.
   std::setlocale(LC_TIME, "");

@@ -22,24 +22,13 @@
 #include "editor/run_paths.h"
 #include "platform/message_box.h"
 #include "windowed/desktop_opener.h"
+#include "windowed/run_trend_chart.h"
 
 namespace zeljob {
 namespace {
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
-}
-
-// "2026-12-21T02:00:00.250+01:00" as "2026-12-21 02:00:00", the run's own local time.
-QString StartText(const std::string& iso) {
-  QString t = Q(iso.substr(0, 19));
-  return t.replace(QLatin1Char('T'), QLatin1Char(' '));
-}
-
-QString ResultText(const HistoryRun& run) {
-  if (!run.result.empty()) return Q(run.result);
-  return run.state == "running" ? QStringLiteral("running (or ended without its record)")
-                                : Q(run.state);
 }
 
 // A row that sorts by the keys of what it shows, not by its texts; it knows the index of its
@@ -79,20 +68,28 @@ RunHistoryWindow::RunHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
   BuildLists(*layout);
   BuildButtons(*layout);
   connect(runs_, &QTreeWidget::currentItemChanged, this, [this] {
+    const int run = SelectedRun();
+    chart_->ShowChosenRun(run >= 0 ? std::optional<std::size_t>(run) : std::nullopt);
     ShowLines();
     UpdateButtons();
   });
+  connect(lines_, &QTreeWidget::currentItemChanged, this, [this] {
+    if (!filling_lines_) ChartChosenLine();
+  });
+  connect(chart_, &RunTrendChart::RunClicked, this,
+          [this](std::size_t run) { SelectRun(static_cast<int>(run)); });
   connect(runs_, &QTreeWidget::itemDoubleClicked, this, &RunHistoryWindow::OpenAdminReport);
   auto* close = new QAction(QStringLiteral("Close"), this);
   close->setObjectName(QStringLiteral("HistoryClose"));
   close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
   connect(close, &QAction::triggered, this, &QWidget::close);
   addAction(close);
-  resize(900, 620);
+  resize(900, 860);
 }
 
 void RunHistoryWindow::BuildLists(QVBoxLayout& layout) {
   auto* split = new QSplitter(Qt::Vertical, this);
+  chart_ = new RunTrendChart(split);
   runs_ = new QTreeWidget(split);
   runs_->setObjectName(QStringLiteral("RunList"));
   runs_->setAccessibleName(QStringLiteral("Runs"));
@@ -116,8 +113,9 @@ void RunHistoryWindow::BuildLists(QVBoxLayout& layout) {
   runs_->sortByColumn(0, Qt::DescendingOrder);
   lines_->setSortingEnabled(true);
   lines_->sortByColumn(0, Qt::AscendingOrder);
-  split->setStretchFactor(0, 1);
+  split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
+  split->setStretchFactor(2, 3);
   layout.addWidget(split, 1);
 }
 
@@ -201,7 +199,7 @@ void RunHistoryWindow::ShowListing(RunHistoryListing listing, const std::string&
     std::vector<SortKey> keys;
     for (int c = 0; c < runs_->columnCount(); ++c) keys.push_back(RunSortKey(run, c));
     auto* item = new KeyedItem(
-        {StartText(run.start), Q(DurationText(run.seconds)), ResultText(run),
+        {Q(ListedStartText(run)), Q(DurationText(run.seconds)), Q(ListedResultText(run)),
          QString::number(run.lines_ok), QString::number(run.lines_failed), Q(run.run_folder)},
         i, std::move(keys));
     item->setToolTip(5, Q(run.record_path));
@@ -210,6 +208,7 @@ void RunHistoryWindow::ShowListing(RunHistoryListing listing, const std::string&
     for (int c : {3, 4}) item->setTextAlignment(c, Qt::AlignCenter);
     items << item;
   }
+  chart_->ShowRuns(listing_.runs);
   runs_->addTopLevelItems(items);
   for (int c = 0; c < runs_->columnCount() - 1; ++c) runs_->resizeColumnToContents(c);
   FitRunFolders();
@@ -248,9 +247,14 @@ void RunHistoryWindow::SelectRun(int index) {
 }
 
 void RunHistoryWindow::ShowLines() {
+  filling_lines_ = true;
   lines_->clear();
+  filling_lines_ = false;
   const int index = SelectedRun();
-  if (index < 0 || index >= static_cast<int>(listing_.runs.size())) return;
+  if (index < 0 || index >= static_cast<int>(listing_.runs.size())) {
+    chart_->ShowLine(std::nullopt);
+    return;
+  }
   const auto at = static_cast<std::size_t>(index);
   const HistoryRun* previous = at + 1 < listing_.runs.size() ? &listing_.runs[at + 1] : nullptr;
   QList<QTreeWidgetItem*> items;
@@ -270,8 +274,32 @@ void RunHistoryWindow::ShowLines() {
     for (int col : {3, 4, 5}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     items << item;
   }
+  filling_lines_ = true;
   lines_->addTopLevelItems(items);
+  filling_lines_ = false;
   for (int col = 0; col < lines_->columnCount(); ++col) lines_->resizeColumnToContents(col);
+  // The line the chart follows stays chosen in the run chosen now, when it has that line.
+  QTreeWidgetItem* same = nullptr;
+  if (const std::optional<TrendLineKey> line = chart_->Line())
+    for (QTreeWidgetItem* item : items) {
+      const HistoryLine& l = *compared[static_cast<KeyedItem*>(item)->Index()].line;
+      if (l.number == line->number && l.original_number == line->original_number) same = item;
+    }
+  if (same != nullptr)
+    lines_->setCurrentItem(same);
+  else
+    chart_->ShowLine(std::nullopt);
+}
+
+void RunHistoryWindow::ChartChosenLine() {
+  const int run = SelectedRun();
+  const auto* item = static_cast<const KeyedItem*>(lines_->currentItem());
+  if (run < 0 || item == nullptr) {
+    chart_->ShowLine(std::nullopt);
+    return;
+  }
+  const HistoryLine& l = listing_.runs[static_cast<std::size_t>(run)].lines[item->Index()];
+  chart_->ShowLine(TrendLineKey{l.number, l.original_number});
 }
 
 void RunHistoryWindow::UpdateButtons() {

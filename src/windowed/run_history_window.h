@@ -1,7 +1,8 @@
 // The "Run History" window: the runs of the job being edited found in its log file directory,
-// newest first, with each run's reports and folder, and the durations of its lines against the
-// run before. The listing and the comparison are the widget-free run history's; the records are
-// read off the window's thread, so the window never waits on a file.
+// newest first, with each run's reports and folder, the durations of its lines against the
+// run before, and a chart of the newest runs and of the chosen line's duration in each. The listing
+// and the comparison are the widget-free run history's; the records are read off the window's
+// thread, so the window never waits on a file.
 #pragma once
 
 #include <QWidget>
@@ -15,6 +16,8 @@ class QPushButton;
 class QTreeWidget;
 
 namespace zeljob {
+
+class RunTrendChart;
 
 class RunHistoryWindow : public QWidget {
   Q_OBJECT
@@ -31,6 +34,7 @@ class RunHistoryWindow : public QWidget {
   const RunHistoryListing& Listing() const { return listing_; }
   QTreeWidget* Runs() const { return runs_; }
   QTreeWidget* Lines() const { return lines_; }
+  RunTrendChart* Chart() const { return chart_; }
   // The run whose lines are shown, or -1.
   int SelectedRun() const;
   void SelectRun(int index);
@@ -54,11 +58,15 @@ class RunHistoryWindow : public QWidget {
   void ShowListing(RunHistoryListing listing, const std::string& log_dir,
                    const std::string& job_file);
   void ShowLines();
+  // The chart's line: the one chosen below, matched across runs by number and retry.
+  void ChartChosenLine();
   void Open(const std::string& path, const char* what);
   void UpdateButtons();
   void FitRunFolders();
 
   QLabel* where_ = nullptr;
+  RunTrendChart* chart_ = nullptr;
+  bool filling_lines_ = false;  // the lines are being listed anew: no line is chosen yet
   QTreeWidget* runs_ = nullptr;
   QTreeWidget* lines_ = nullptr;
   QPushButton* admin_ = nullptr;
