@@ -83,7 +83,7 @@ std::string AttemptTime(const std::optional<std::time_t>& when) {
 void AppendAttempts(std::string& out, const ReportBlock& b, const ReportSettings& settings) {
   if (b.attempts.empty()) return;
   out +=
-      "<table class=\"attempts\">\n<tr><th>Attempt</th><th>Outcome</th><th>Start</th>"
+      "<table class=\"job attempts\">\n<tr><th>Attempt</th><th>Outcome</th><th>Start</th>"
       "<th>End</th><th>Program ended</th><th>Reason</th><th>Log file</th></tr>\n";
   for (const BlockAttempt& a : b.attempts) {
     const bool ok = a.state == "ok";
