@@ -277,7 +277,8 @@ TEST_F(RecordedInstantsTest, ABlockTakesTheAttemptsOfItsLineAndItsSectionListsTh
   JobLineSections(input, settings, AppendTo(html));
   const std::size_t table = html.find("<table class=\"job attempts\">");
   ASSERT_NE(table, std::string::npos) << html;
-  EXPECT_EQ(html.find("<table class=\"job attempts\">", table + 1), std::string::npos);  // Copy: none
+  EXPECT_EQ(html.find("<table class=\"job attempts\">", table + 1),
+            std::string::npos);  // Copy: none
   EXPECT_NE(html.find("<td>1</td><td>ended</td><td>" + Text(t) + "</td><td>" + Text(t + 60) +
                       "</td><td>signal 15</td><td>time limit of 60 s reached</td>"),
             std::string::npos)

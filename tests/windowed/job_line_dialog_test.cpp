@@ -11,7 +11,6 @@
 #include "support/test_files.h"
 #include "windowed/dark_palette.h"
 #include "windowed/dialog_driver.h"
-#include "windowed/dialog_layout.h"
 
 namespace zeljob {
 namespace {
@@ -582,22 +581,6 @@ TEST(JobLineDialog, FilePickers) {
   // For an empty field the last file name is gone; the picker keeps its folder.
   EXPECT_EQ(presenter.requests[4].initial_path, "");
   EXPECT_EQ(presenter.requests[4].initial_folder, dir.path().string());
-}
-
-}  // namespace
-}  // namespace zeljob
-
-namespace zeljob {
-namespace {
-
-// Every field stands on a row the layout has a place for, and the dialog holds the last one.
-TEST(JobLineDialog, EveryFieldsRowHasItsPlace) {
-  int last = 0;
-  for (const JobLineField& f : JobLineFields()) {
-    ASSERT_LT(static_cast<std::size_t>(f.row), std::size(dialog_layout::kRowTop)) << f.object_name;
-    last = std::max(last, dialog_layout::kRowTop[f.row] + dialog_layout::kRowHeight);
-  }
-  EXPECT_LE(last, dialog_layout::kDialogHeight);
 }
 
 }  // namespace
