@@ -18,20 +18,26 @@ export SLURM_CONF="$dir/slurm.conf"
 
 alive() { [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null; }
 
-# Ends the daemon whose pid file is $1 (ours only: the pid comes from our own folder).
-stop_daemon() {
-  local pidfile=$1 pid
-  [ -f "$pidfile" ] || return 0
-  pid=$(cat "$pidfile")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    local deadline=$((SECONDS + 10))
+# Ends the daemons whose pid files are given, all at once (ours only: the pids come from our own
+# folder): SIGTERM, and SIGKILL to those still there 10 s later.
+stop_daemons() {
+  local pidfile pid pids=()
+  for pidfile in "$@"; do
+    [ -f "$pidfile" ] || continue
+    pid=$(cat "$pidfile")
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      pids+=("$pid")
+    fi
+  done
+  local deadline=$((SECONDS + 10))
+  for pid in "${pids[@]}"; do
     while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
       sleep 0.05
     done
     kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
-  fi
-  rm -f "$pidfile"
+  done
+  rm -f "$@"
 }
 
 # Two free TCP ports, so that clusters in several folders do not collide. Taken below the range
@@ -155,9 +161,11 @@ stop() {
   if alive "$dir/slurmctld.pid"; then
     timeout 30 scancel --quiet --full --user=root 2>/dev/null || true
   fi
-  stop_daemon "$dir/slurmd.pid"
-  stop_daemon "$dir/slurmctld.pid"
-  stop_daemon "$dir/munge/munged.pid"
+  # slurmd first: a controller that ends beside it waits seconds on its hung messages to the
+  # node. The controller then only saves its state, which needs no munge: both end together,
+  # as each takes about two seconds to end.
+  stop_daemons "$dir/slurmd.pid"
+  stop_daemons "$dir/slurmctld.pid" "$dir/munge/munged.pid"
 }
 
 case "$action" in

@@ -108,6 +108,8 @@ std::optional<int> ProcessCommandLine(const std::string& command_text) {
       return kExitWithoutErrors;
     case kRunWithErrors:
       return kExitWithErrors;
+    case kRunNotStarted:
+      return kExitNotStarted;
     default:
       return kExitFatal;
   }

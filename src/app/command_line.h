@@ -14,6 +14,8 @@ inline constexpr int kExitWithoutErrors = 0;
 inline constexpr int kExitWithErrors = 1;
 inline constexpr int kExitFatal = 2;
 inline constexpr int kExitNoJob = 3;
+// Not started: a run of the same job file still goes and the job says IfStillRunning="skip".
+inline constexpr int kExitNotStarted = 5;
 
 // The arguments joined by single blanks.
 std::string CommandLineText(int argc, char** argv);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "engine/line_attempts.h"
+#include "engine/run_notification.h"
 #include "platform/event_log.h"
 #include "platform/line_processes.h"
 #include "platform/one_line_text.h"
@@ -75,6 +76,23 @@ void ConsoleRunEvents::JobRejected(const std::string& reason) {
   PrintEventLine(reason);
 }
 
+void ConsoleRunEvents::WaitsForEarlierRun(const std::string& holder) {
+  PrintEventLine("waiting for " + holder +
+                 " of this job to end before this run starts (IfStillRunning is wait)");
+}
+
+void ConsoleRunEvents::RunNotStarted(const std::string& why) {
+  PrintEventLine("the run was not started: " + why);
+}
+
+void ConsoleRunEvents::RunFolderRemoved(const RecordRemovedRun& folder) {
+  std::string runs;
+  for (const std::string& id : folder.run_ids) runs += (runs.empty() ? "" : ", ") + id;
+  PrintEventLine((folder.removed ? "removed the run folder " : "the run folder ") +
+                 folder.run_folder + " (" + runs + ")" + (folder.removed ? ": " : " ") +
+                 (folder.removed ? folder.reason : "was not removed: " + folder.reason));
+}
+
 void ConsoleRunEvents::ExecutorChosen(const std::string& executor,
                                       const std::string& srun_arguments) {
   if (executor == "local") {
@@ -101,6 +119,10 @@ void ConsoleRunEvents::LineWaitsForAttempt(const LineRun& line, std::chrono::mil
 
 void ConsoleRunEvents::LineWaitsForPlace(const LineRun& line) {
   PrintEventLine(Nr(line) + " waits for a place (MaxParallelLines): " + Title(line));
+}
+
+void ConsoleRunEvents::LineWaitsForPool(const LineRun& line, const std::string& text) {
+  PrintEventLine(Nr(line) + " " + text + ": " + Title(line));
 }
 
 void ConsoleRunEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
@@ -199,6 +221,11 @@ void ConsoleRunEvents::ReportsMade(const std::string& admin_input, const std::st
 
 void ConsoleRunEvents::EventLogNotWritten(const std::string& why) {
   ShowEventLogFailure(why);
+}
+
+void ConsoleRunEvents::Notified(const std::string& what, const std::string& to, bool sent,
+                                const std::string& why) {
+  PrintEventLine(NotificationText(what, to, sent, why));
 }
 
 }  // namespace zeljob

@@ -14,10 +14,14 @@ class ConsoleRunEvents : public RunEvents {
   void RunFolderMade(const std::string& run_folder, const std::string& run_id,
                      bool usable) override;
   void JobRejected(const std::string& reason) override;
+  void WaitsForEarlierRun(const std::string& holder) override;
+  void RunNotStarted(const std::string& why) override;
+  void RunFolderRemoved(const RecordRemovedRun& folder) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;
   void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override;
+  void LineWaitsForPool(const LineRun& line, const std::string& text) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;
@@ -40,6 +44,8 @@ class ConsoleRunEvents : public RunEvents {
                    const std::string& admin_report, const std::string& user_report) override;
   // The message of the log entry's failure: a box with a display, a line on standard error.
   void EventLogNotWritten(const std::string& why) override;
+  void Notified(const std::string& what, const std::string& to, bool sent,
+                const std::string& why) override;
 
  private:
   std::set<std::string> not_made_;                     // "administrators'", "end users'"

@@ -41,6 +41,7 @@ constexpr const char* kUsage =
     "  2  finished with fatal error (also when stopped by SIGINT or SIGTERM)\n"
     "  3  the job file cannot be loaded or is no job file\n"
     "  4  --check found an error (1 with warnings only, 0 without findings)\n"
+    "  5  not started: a run of the same job file still goes (IfStillRunning=\"skip\")\n"
     "  --history: 0 listed (also a job without runs), 1 a run record could not be read\n"
     "     (named on standard error) or the table not written, 3 as above\n"
     "\n"
@@ -52,6 +53,17 @@ constexpr const char* kUsage =
     "  XDG_STATE_HOME          the editor's default log folder is zeljob/log below it\n"
     "                          (default ~/.local/state)\n"
     "  LC_TIME                 the month names in the reports' times\n"
+    "  CREDENTIALS_DIRECTORY   looked in first for a secret that a line names\n"
+    "  XDG_CONFIG_HOME         the secrets folder is zeljob/secrets below it (default\n"
+    "                          ~/.config; /etc/zeljob/secrets for root)\n"
+    "\n"
+    "Secrets: a tool's options and a User Batchfile's arguments may name a secret,\n"
+    "${secret:NAME} (letters, digits, _, - and .). The line's start puts the value in its\n"
+    "place, from $CREDENTIALS_DIRECTORY/NAME, else the secrets folder's NAME: a file of the\n"
+    "user (mode 0600, in a folder of the user's that group and others cannot use), its text\n"
+    "without a final line break. Only the started program's argv holds the value; a secret\n"
+    "that cannot be read makes the line fail to start. With Slurm the values go in the\n"
+    "step's environment and the tools folder's zeljob-secret-exec puts them in place.\n"
     "\n";
 
 // The run record and --resume, told apart from the usage above so that each stays short.

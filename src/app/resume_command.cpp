@@ -2,6 +2,8 @@
 
 #include "app/command_line.h"
 #include "app/console_run_events.h"
+#include "engine/run_folder_cleanup.h"
+#include "engine/run_record.h"
 #include "engine/stop_request.h"
 
 namespace zeljob {
@@ -20,7 +22,14 @@ std::optional<int> LoadResumeCommand(const std::string& command_text, ResumePlan
     return kExitNoJob;
   }
   if (!FindRunRecord(argument, record, why)) {
-    PrintEventLine("the run cannot be resumed: " + why);
+    // A run folder that a later run of the job removed (KeepRuns, KeepDays) says so.
+    const std::string suffix = kRunRecordSuffix;
+    const bool names_record =
+        argument.size() > suffix.size() &&
+        argument.compare(argument.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::string removed =
+        WhoRemoved(names_record ? argument.substr(0, argument.rfind('/') + 1) : argument);
+    PrintEventLine("the run cannot be resumed: " + (removed.empty() ? why : removed));
     return kExitNoJob;
   }
   switch (LoadResumePlan(record, plan, why)) {

@@ -11,6 +11,7 @@
 
 #include "engine/relative_paths.h"
 #include "model/run_limits.h"
+#include "model/run_upkeep.h"
 #include "platform/message_box.h"
 #include "util/text_rules.h"
 
@@ -125,6 +126,27 @@ bool CheckMaxParallelLines(const std::string& text) {
   if (ReadMaxParallelLines(text)) return true;
   ShowMessage("Max. Parallel Lines must be empty or a whole number from 1 to 32767",
               "Max. Parallel Lines", MsgButtons::Ok, MsgIcon::Exclamation);
+  return false;
+}
+
+bool CheckIfStillRunning(const std::string& text) {
+  if (ReadIfStillRunning(text)) return true;
+  ShowMessage("If Still Running must be empty, start, skip or wait", "If Still Running",
+              MsgButtons::Ok, MsgIcon::Exclamation);
+  return false;
+}
+
+bool CheckKeepRuns(const std::string& text) {
+  if (ReadKeepRuns(text)) return true;
+  ShowMessage("Keep Runs must be empty or a whole number from 1 to 100000", "Keep Runs",
+              MsgButtons::Ok, MsgIcon::Exclamation);
+  return false;
+}
+
+bool CheckKeepDays(const std::string& text) {
+  if (ReadKeepDays(text)) return true;
+  ShowMessage("Keep Days must be empty or a whole number from 1 to 36500", "Keep Days",
+              MsgButtons::Ok, MsgIcon::Exclamation);
   return false;
 }
 

@@ -26,5 +26,9 @@ bool FolderExists(const std::string& text);
 // The "Max. Parallel Lines" field on leaving it: empty or a whole number from 1 to 32767, else
 // a message (the text stays; a run of the job would be refused).
 bool CheckMaxParallelLines(const std::string& text);
+// The same for "If Still Running" (empty, start, skip or wait), "Keep Runs" and "Keep Days".
+bool CheckIfStillRunning(const std::string& text);
+bool CheckKeepRuns(const std::string& text);
+bool CheckKeepDays(const std::string& text);
 
 }  // namespace zeljob

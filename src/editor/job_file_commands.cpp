@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "editor/earlier_run_question.h"
 #include "editor/header_rules.h"
 #include "engine/job_check.h"
 #include "jobfile/job_file.h"
@@ -46,6 +47,8 @@ void JobFileCommands::NewJob() {
   view_.ShowCaption(CaptionFor(doc_.CurrentJobFile));
   SetHeaderTexts(doc_, "", "", "", "");
   doc_.MaxParallelLines.clear();
+  doc_.NotifyMailTo.clear();
+  for (std::string* text : {&doc_.IfStillRunning, &doc_.KeepRuns, &doc_.KeepDays}) text->clear();
   view_.ShowHeaderTexts();
   view_.ResetTable([this] { doc_.Table.Reset(); });
   view_.JobReplaced();
@@ -142,7 +145,10 @@ bool JobFileCommands::ConfirmExecute() {
   question.detail = ExecuteCheckDetail(check);
   // A job the check finds errors in would fail: Enter does not start it.
   if (check.errors > 0) question.default_answer = MsgAnswer::Cancel;
-  return ShowMessage(question) == MsgAnswer::Ok;
+  if (ShowMessage(question) != MsgAnswer::Ok) return false;
+  // A run that would start nothing, or wait, is started only when the user still wants it.
+  const std::optional<Message> earlier = EarlierRunQuestion(doc_);
+  return !earlier || ShowMessage(*earlier) == MsgAnswer::Ok;
 }
 
 std::string ExecuteCheckDetail(const JobCheck& check) {

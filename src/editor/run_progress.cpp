@@ -20,6 +20,7 @@ void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
 }
 
 void RunProgress::ExecutorChosen(const std::string& executor, const std::string& srun_arguments) {
+  on_slurm_ = executor == "slurm";
   if (executor == "local") {
     executor_text_ = "Executor: local (the job lines run on this machine)";
     return;
@@ -66,6 +67,7 @@ void RunProgress::LineStarted(const LineRun& line) {
   entry.next_attempt.reset();
   entry.log_file = line.spec.log_file;
   entry.state = LineState::Running;
+  entry.waits_for.clear();
   entry.start_time = line.start.text;
   entry.start_instant = line.start.instant;
 }
@@ -86,6 +88,10 @@ void RunProgress::LineWaitsForAttempt(const LineRun& line, std::chrono::millisec
   entry.end_instant = line.stop.instant;
   entry.note = "attempt " + std::to_string(line.attempt) + " failed" +
                (line.failure_note.empty() ? std::string() : ": " + line.failure_note);
+}
+
+void RunProgress::LineWaitsForPool(const LineRun& line, const std::string& text) {
+  Entry(line).waits_for = text;
 }
 
 void RunProgress::LineTimeLimitReached(const LineRun& line, const std::string& reason) {

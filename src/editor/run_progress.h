@@ -27,8 +27,9 @@ struct MonitorLine {
   // The same instants, when known: the line's duration comes from them.
   std::optional<std::chrono::system_clock::time_point> start_instant;
   std::optional<std::chrono::system_clock::time_point> end_instant;
-  std::string note;      // why it failed to start, or that its time limit was reached
-  std::string log_file;  // the log file the line's program writes, once it was started
+  std::string note;       // why it failed to start, or that its time limit was reached
+  std::string waits_for;  // while it waits for its pool: "waits for pool ERP (2 of 2 in use)"
+  std::string log_file;   // the log file the line's program writes, once it was started
   // It failed, but a retry copy of it ended OK: the run took its failure back.
   bool retried_ok = false;
   // A line with retries: the attempt that runs or is due next, of how many, and when it is due
@@ -51,6 +52,7 @@ class RunProgress {
   // An attempt failed; the next one is due `delay` after `now`.
   void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay,
                            std::chrono::system_clock::time_point now);
+  void LineWaitsForPool(const LineRun& line, const std::string& text);
   void LineTimeLimitReached(const LineRun& line, const std::string& reason);
   // The lines a stopped run left running when it ended; each one ended later is "ended".
   void LeftRunning(const std::vector<std::int16_t>& numbers);
@@ -88,6 +90,8 @@ class RunProgress {
   const std::string& WorkingFolder() const { return working_folder_; }
   // Where the job lines run, for the monitor's header: empty until the run has chosen.
   const std::string& ExecutorText() const { return executor_text_; }
+  // The lines run as srun steps, each with a standard error file of its own in the run folder.
+  bool OnSlurm() const { return on_slurm_; }
   const std::vector<std::string>& Notes() const { return notes_; }
   std::optional<std::int16_t> Status() const { return status_; }
   const std::string& StatusText() const { return status_text_; }
@@ -110,6 +114,7 @@ class RunProgress {
   std::string working_folder_;
   std::string run_day_;
   std::string executor_text_;
+  bool on_slurm_ = false;
   std::vector<std::string> notes_;
   std::optional<std::int16_t> status_;
   std::string status_text_;

@@ -19,14 +19,15 @@
 namespace zeljob {
 
 // What a line's program finds in its environment besides the program's own: ZELJOB_RUN_ID,
-// ZELJOB_RUN_FOLDER, ZELJOB_LINE and ZELJOB_ATTEMPT (1 for the first).
+// ZELJOB_RUN_FOLDER, ZELJOB_LINE and ZELJOB_ATTEMPT (1 for the first), in place of any value
+// of those names the program has.
 struct LineEnvironment {
   std::string_view run_id, run_folder;
   std::int16_t line = 0;
   std::int32_t attempt = 1;
 
-  static const std::vector<std::string>& Names();
-  std::vector<std::string> Values() const;
+  // "NAME=value" each, in that order.
+  std::vector<std::string> Entries() const;
 };
 
 class Executor {

@@ -25,6 +25,7 @@ bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& sett
                          std::string& reason) {
   setting = ExecutorSetting{};
   setting.srun_arguments = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "SrunArguments");
+  setting.tools_folder = registry.UtilsPath();
   const char* env = std::getenv(kExecutorEnv);
   std::string value;
   std::string source;

@@ -19,6 +19,7 @@ enum class ExecutorKind { kLocal, kSlurm };
 struct ExecutorSetting {
   ExecutorKind kind = ExecutorKind::kLocal;
   std::string srun_arguments;  // the SrunArguments text as stored
+  std::string tools_folder;    // ends in '/'; the nodes find our helper programs there too
   std::string Name() const { return kind == ExecutorKind::kSlurm ? "slurm" : "local"; }
 };
 

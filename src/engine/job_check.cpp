@@ -9,9 +9,16 @@
 #include <unordered_map>
 
 #include "engine/executor_setting.h"
+#include "engine/mail_message.h"
+#include "engine/notification_setting.h"
 #include "engine/relative_paths.h"
+#include "engine/run_pools.h"
 #include "model/job_line_types.h"
+#include "model/options_mask.h"
+#include "model/secret_reference.h"
+#include "platform/one_line_text.h"
 #include "platform/program_resolution.h"
+#include "platform/secret_store.h"
 #include "util/text_rules.h"
 
 namespace zeljob {
@@ -48,6 +55,17 @@ class Checker {
     return PathWithFolder(path, setting_.current_folder);
   }
   void CheckProgram(const JobLineSpec& line);
+  // A password in the clear is a warning; a named secret the user cannot read is an error.
+  void CheckSecrets(const JobLineSpec& line);
+  void Line(const JobLineSpec& line, bool error, std::string text) {
+    CheckFinding f;
+    f.error = error;
+    f.row = line.row;
+    f.line = std::string(TrimBlanks(line.number_text));
+    f.text = std::move(text);
+    found_.push_back({Topic::kSecret, std::move(f)});
+  }
+  void CheckPool(const JobLineSpec& line);
   // Why the program at `path` could not be started here; empty when it could.
   std::string ProgramProblem(const std::string& path);
 
@@ -114,6 +132,13 @@ void Checker::CheckHeader() {
     if (std::string why = ReportProblem(*name); !why.empty())
       Job(topic, std::string("the ") + which + " report " + Named(*name) + " " + why);
   }
+  for (const std::string& problem : setting_.notification_problems)
+    Job(Topic::kNotification, problem);
+  for (const std::string& address : SplitMailAddresses(spec_.notify_mail_to)) {
+    if (!IsSendableMailAddress(address))
+      Job(Topic::kNotification, "NotifyMailTo: \"" + OneLineText(address) +
+                                    "\" is no mail address this program sends to");
+  }
   CheckRelativePaths();
 }
 
@@ -157,10 +182,37 @@ void Checker::CheckProgram(const JobLineSpec& line) {
   }
 }
 
+void Checker::CheckSecrets(const JobLineSpec& line) {
+  if (OptionsAreMasked(line.type_name, line.options))
+    Line(line, false,
+         "the options hold a password in the clear, and so does every copy of the job file: keep "
+         "it as a secret (Job Line Details, \"Keep as Secret ...\", or its value in " +
+             UserSecretsFolder() + "/NAME with mode 0600 and ${secret:NAME} in its place)");
+  for (const std::string& name : SecretNamesIn(line.options)) {
+    std::string value, why;
+    if (!ReadSecret(name, value, why)) Line(line, true, why);
+  }
+}
+
+void Checker::CheckPool(const JobLineSpec& line) {
+  std::string why;
+  if (line.pool.empty() || PoolSlotCount(setting_.registry, line.pool, why)) return;
+  CheckFinding f;
+  f.error = true;
+  f.row = line.row;
+  f.line = std::string(TrimBlanks(line.number_text));
+  f.text = why + ": the line fails to start";
+  found_.push_back({Topic::kPool, std::move(f)});
+}
+
 JobCheck Checker::Run() {
   CheckHeader();
-  for (const JobLineSpec& line : spec_.lines)
-    if (line.active) CheckProgram(line);
+  for (const JobLineSpec& line : spec_.lines) {
+    if (!line.active) continue;
+    CheckProgram(line);
+    CheckSecrets(line);
+    CheckPool(line);
+  }
   for (const JobSpecFinding& s : spec_.findings) {
     CheckFinding f;
     f.error = s.error();
@@ -226,6 +278,15 @@ CheckSetting CurrentCheckSetting() {
   if (!ReadExecutorSetting(registry, executor, why)) setting.executor_problem = why;
   setting.local_executor = executor.kind == ExecutorKind::kLocal;
   setting.current_folder = CurrentFolder();
+  setting.registry = registry;
+  const NotificationSetting notification = ReadNotificationSetting(registry);
+  if (!notification.problem.empty()) setting.notification_problems.push_back(notification.problem);
+  for (const std::string& address : SplitMailAddresses(notification.mail_to)) {
+    if (!IsSendableMailAddress(address))
+      setting.notification_problems.push_back("the registry value MailTo: \"" +
+                                              OneLineText(address) +
+                                              "\" is no mail address this program sends to");
+  }
   return setting;
 }
 

@@ -9,6 +9,7 @@
 
 #include "model/job_document.h"
 #include "model/job_spec.h"
+#include "platform/registry.h"
 
 namespace zeljob {
 
@@ -44,6 +45,10 @@ struct CheckSetting {
   std::string executor_problem;  // why the executor setting rejects every run; empty when fine
   // The folder a run started now runs in, which takes the job's relative paths; empty: unknown.
   std::string current_folder;
+  RegistrySnapshot registry;  // the pools' slot counts
+  // What is wrong with the installation's Notification key (a When it does not know, an address
+  // it does not send to), each a finding.
+  std::vector<std::string> notification_problems;
 };
 
 // The setting a run started now would have: the registry file's tools folder and executor, and

@@ -30,6 +30,7 @@ void JobRun::MarkDone(LineRun& line, LineState state) {
   const bool was_done = line.Done();
   line.state = state;
   if (was_done) return;
+  if (pools != nullptr) pools->Release(line);
   progress = true;
   ++done_lines;
   changed_numbers.push_back(line.spec.number);
@@ -38,6 +39,12 @@ void JobRun::MarkDone(LineRun& line, LineState state) {
     if (original != nullptr && original->copies_not_done > 0) --original->copies_not_done;
     changed_numbers.push_back(*line.copy_of);
   }
+}
+
+RunPools& JobRun::Pools() {
+  if (pools == nullptr)
+    pools = std::make_unique<RunPools>(registry, pool_folder.empty() ? PoolFolder() : pool_folder);
+  return *pools;
 }
 
 bool JobRun::StatusUnchangedSinceStart(const LineRun& line) {

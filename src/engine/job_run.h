@@ -11,6 +11,7 @@
 #include "engine/executor.h"
 #include "engine/run_events.h"
 #include "engine/run_lines.h"
+#include "engine/run_pools.h"
 #include "engine/run_timings.h"
 #include "engine/stop_request.h"
 #include "platform/registry.h"
@@ -49,6 +50,9 @@ struct JobRun {
   // The registry file as read at the run's start: the tools folder for the job lines and the
   // reports, the executor setting.
   RegistrySnapshot registry;
+  // The slots of the pools its lines use, made when the first such line is to start.
+  std::unique_ptr<RunPools> pools;
+  std::string pool_folder;  // empty: PoolFolder()
 
   RunEvents& Events();
   Executor& Exec();
@@ -59,6 +63,7 @@ struct JobRun {
   void MarkDone(LineRun& line, LineState state);
   // True while the line's status file is the one that was there when the line started.
   bool StatusUnchangedSinceStart(const LineRun& line);
+  RunPools& Pools();
 
   std::unique_ptr<Executor> own_executor;  // when none was given
 };

@@ -1,7 +1,6 @@
 #include "engine/left_running.h"
 
 #include "engine/left_lines_record.h"
-#include "engine/run_timings.h"
 #include "platform/activity_waiter.h"
 #include "platform/child_process.h"
 #include "platform/line_processes.h"
@@ -21,6 +20,11 @@ void LeftRunningLines::SetRecord(const std::string& record_path) {
   record_path_ = record_path;
 }
 
+void LeftRunningLines::SetGrace(int grace_ms) {
+  std::lock_guard lock(mutex_);
+  grace_ms_ = grace_ms;
+}
+
 void LeftRunningLines::Add(Line line) {
   std::lock_guard lock(mutex_);
   lines_.push_back(std::move(line));
@@ -38,16 +42,18 @@ std::vector<std::int16_t> LeftRunningLines::StillRunning() {
 void LeftRunningLines::EndAll(RunEvents& events) {
   std::vector<Line> lines;
   std::string record;
+  int grace_ms = 0;
   {
     std::lock_guard lock(mutex_);
     lines.swap(lines_);
     record = record_path_;
+    grace_ms = grace_ms_;
   }
   std::erase_if(lines, [](Line& line) { return !Runs(line); });
   if (lines.empty()) return;
   std::vector<ProcessHandle> handles;
   for (const Line& line : lines) handles.push_back(line.handle);
-  const std::vector<LineEndResult> ends = EndLines(handles, kEndLineGraceMs);
+  const std::vector<LineEndResult> ends = EndLines(handles, grace_ms);
   std::vector<EndedLeftLine> ended;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (ends[i].left > 0)

@@ -1,6 +1,7 @@
 // The lines a stopped run left running, kept past the run's end so that a later stop request
 // (a signal, the run monitor's "End Running Lines") can still end them: their process groups
-// get SIGTERM, and SIGKILL after kEndLineGraceMs.
+// get SIGTERM, and SIGKILL after the run's grace time (kEndLineGraceMs unless the run's control
+// set another).
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/run_events.h"
+#include "engine/run_timings.h"
 #include "engine/stop_request.h"
 #include "platform/process_table.h"
 
@@ -26,6 +28,8 @@ class LeftRunningLines {
   void Add(Line line);
   // The run's record, which EndAll brings up to date (none: a record that was not kept).
   void SetRecord(const std::string& record_path);
+  // SIGTERM to SIGKILL when EndAll ends the lines.
+  void SetGrace(int grace_ms);
   // The lines whose programs have not ended yet.
   std::vector<std::int16_t> StillRunning();
 
@@ -44,6 +48,7 @@ class LeftRunningLines {
   std::mutex mutex_;
   std::vector<Line> lines_;
   std::string record_path_;
+  int grace_ms_ = kEndLineGraceMs;
 };
 
 }  // namespace zeljob

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/run_pools.h"
 #include "engine/tool_arguments.h"
 #include "model/job_line_types.h"
 
@@ -79,6 +80,8 @@ bool WaitForNextAttempt(LineRun& line, JobRun& run, const AttemptEnd& end) {
   const auto delay = line.spec.attempts.DelayBefore(line.attempt + 1);
   line.next_attempt = run.Now() + delay;
   line.state = LineState::WaitingForAttempt;
+  // No slot of its pool is held while it waits: the next attempt takes one as any start does.
+  if (run.pools != nullptr) run.pools->Release(line);
   run.Events().LineWaitsForAttempt(line, delay);
   return true;
 }

@@ -41,6 +41,7 @@ struct LineRunSpec {
   std::vector<std::string> arguments;
   std::string log_file, status_file, summary_file;
   std::int32_t time_limit = 0;  // whole seconds; 0 for none
+  std::string pool;             // whose slot it takes while it runs; empty for none
   AttemptRule attempts;         // tried once unless it has retries
 };
 
@@ -107,6 +108,7 @@ struct LineRun {
   std::string failure_note;
   std::optional<EarlierRun> earlier;
   LineLimit limit;
+  int pool_slot = -1;  // the slot of its pool it holds, while it runs
 
   // Which attempt runs or ran last (1 for the first), the attempts that ended (kept only for a
   // line with retries), and when the next one is due while it waits for it.

@@ -45,6 +45,7 @@ LineRunSpec RunSpecOf(const JobLineSpec& line, const std::string& prefix,
   spec.stop_on_error = *line.stop_on_error;
   spec.time_limit = *line.time_limit;
   spec.attempts = *line.attempts;
+  spec.pool = line.pool;
   FillFiles(spec, line, prefix, tools);
   return spec;
 }

@@ -1,5 +1,6 @@
 #include "engine/process_executor.h"
 
+#include "engine/line_secrets.h"
 #include "platform/process_table.h"
 
 namespace zeljob {
@@ -39,11 +40,6 @@ std::optional<int> ProcessExecutor::WaitStatus(ProcessHandle handle) {
   return status;
 }
 
-char* const* ProcessExecutor::EnvironmentOf(const LineEnvironment& environment) {
-  if (!environment_) environment_ = std::make_unique<ChildEnvironment>(LineEnvironment::Names());
-  return environment_->With(environment.Values());
-}
-
 void ProcessExecutor::UnwatchAll() {
   // The waiter goes with its watches: the next run of this executor starts afresh, as a run did
   // with a waiter of its own.
@@ -56,19 +52,20 @@ std::unique_ptr<LineEnding> ProcessExecutor::EndingOf(ProcessHandle handle) {
 
 ProcessHandle LocalExecutor::Start(const LineRun& line, const LineEnvironment& environment,
                                    StartFailure& failure) {
-  return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn,
-                      EnvironmentOf(environment));
+  LineSecrets secrets;
+  if (!ReadLineSecrets(line.spec.arguments, secrets, failure.text)) return 0;
+  std::vector<std::string> entries = environment.Entries();
+  if (!secrets.Any())
+    return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn,
+                        entries);
+  entries.push_back(SecretArgumentsEntry(secrets));
+  return StartProcess(line.spec.program, WithSecrets(line.spec.arguments, secrets), failure, {},
+                      ProcessGroup::kOwn, entries);
 }
 
-const std::vector<std::string>& LineEnvironment::Names() {
-  static const std::vector<std::string> names = {"ZELJOB_RUN_ID", "ZELJOB_RUN_FOLDER",
-                                                 "ZELJOB_LINE", "ZELJOB_ATTEMPT"};
-  return names;
-}
-
-std::vector<std::string> LineEnvironment::Values() const {
-  return {std::string(run_id), std::string(run_folder), std::to_string(line),
-          std::to_string(attempt)};
+std::vector<std::string> LineEnvironment::Entries() const {
+  return {"ZELJOB_RUN_ID=" + std::string(run_id), "ZELJOB_RUN_FOLDER=" + std::string(run_folder),
+          "ZELJOB_LINE=" + std::to_string(line), "ZELJOB_ATTEMPT=" + std::to_string(attempt)};
 }
 
 }  // namespace zeljob

@@ -9,7 +9,6 @@
 
 #include "engine/executor.h"
 #include "platform/activity_waiter.h"
-#include "platform/child_environment.h"
 
 namespace zeljob {
 
@@ -35,15 +34,10 @@ class ProcessExecutor : public Executor {
     return EndLines(handles, grace_ms);
   }
 
- protected:
-  // The environment of a line's program (made at the first start, from this program's).
-  char* const* EnvironmentOf(const LineEnvironment& environment);
-
  private:
   // Made at the first use: an executor that never runs a line holds no descriptors.
   ActivityWaiter& Waiter();
   std::unique_ptr<ActivityWaiter> waiter_;
-  std::unique_ptr<ChildEnvironment> environment_;
   // Wait statuses of ended lines' programs not taken yet.
   std::unordered_map<ProcessHandle, int> wait_statuses_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/line_run.h"
+#include "engine/run_record.h"
 
 namespace zeljob {
 
@@ -16,6 +17,15 @@ class RunEvents {
   virtual ~RunEvents() = default;
   virtual void RunFolderMade(const std::string& /*run_folder*/, const std::string& /*run_id*/,
                              bool /*usable*/) {}
+  // A run of the same job file still goes (`holder` names it: run id, pid, start); this run
+  // waits for it to end before it makes its run folder (IfStillRunning "wait").
+  virtual void WaitsForEarlierRun(const std::string& /*holder*/) {}
+  // The run starts nothing, makes no run folder and no reports, for `why` (IfStillRunning, or a
+  // stop while it waited); its log entry and RunFinished follow.
+  virtual void RunNotStarted(const std::string& /*why*/) {}
+  // After the reports: a run folder of the same job file beyond KeepRuns or KeepDays was
+  // removed, or could not be (`folder.reason` says why).
+  virtual void RunFolderRemoved(const RecordRemovedRun& /*folder*/) {}
   // The job cannot run at all (a row that cannot be prepared); no line is started.
   virtual void JobRejected(const std::string& /*reason*/) {}
   // Where the job lines run: "local" or "slurm", with the extra srun arguments of the setting.
@@ -25,6 +35,9 @@ class RunEvents {
   // The line could start but the job's cap on parallel lines is reached: it waits for a place
   // (once per line).
   virtual void LineWaitsForPlace(const LineRun& /*line*/) {}
+  // The line could start but every slot of its pool is in use: `text` says so ("waits for
+  // pool ERP (2 of 2 in use)"); once per line.
+  virtual void LineWaitsForPool(const LineRun& /*line*/, const std::string& /*text*/) {}
   // The line's time limit has passed: its program and all it started get SIGTERM now (SIGKILL
   // after its grace time); the line ends FAILED with `reason`.
   virtual void LineTimeLimitReached(const LineRun& /*line*/, const std::string& /*reason*/) {}
@@ -73,6 +86,11 @@ class RunEvents {
   // The run's system log entry could not be sent, for `why` (what failed, the system's reason
   // and its number). Told after the reports, so that showing it can hold nothing up.
   virtual void EventLogNotWritten(const std::string& /*why*/) {}
+  // After the run's end and its record: a notification went out to `to` (`sent`), or not, for
+  // `why`. `what` is "mail", "webhook" or "command", or "setting" for a Notification value that
+  // is none the program knows.
+  virtual void Notified(const std::string& /*what*/, const std::string& /*to*/, bool /*sent*/,
+                        const std::string& /*why*/) {}
 };
 
 }  // namespace zeljob

@@ -10,6 +10,8 @@
 #include "engine/prepare_job_lines.h"
 #include "engine/resume_plan.h"
 #include "engine/run_folder.h"
+#include "engine/run_folder_cleanup.h"
+#include "engine/run_overlap.h"
 #include "engine/run_record_start.h"
 #include "engine/run_reports.h"
 #include "engine/run_status.h"
@@ -54,6 +56,11 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
   run.registry = RegistrySnapshot::Take();  // read once for the whole run
   run.clock = control.clock;
   run.timings = control.timings;
+  // Held from before the run folder until the run is over.
+  JobRunLock overlap;
+  if (const std::optional<std::int16_t> status =
+          KeepOffEarlierRun(job, control.job_file, run.Events(), run.stop_request, overlap))
+    return *status;
 
   log_dir = job.log_folder + "/" + RunFolderStamp(LocalTimeNow()) + "/";
   const std::string run_folder = log_dir;
@@ -63,6 +70,7 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
   const RunFolder::State state = folder.Open(run_folder);
   const std::string run_id =
       state == RunFolder::State::kUsable ? ClaimRunId(folder, MakeRunId) : MakeRunId();
+  overlap.Publish(run_id);
   run.Events().RunFolderMade(run_folder, run_id, state == RunFolder::State::kUsable);
   bool rejected = false;
   ExecutorSetting executor;
@@ -81,6 +89,10 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
     run.fatal_notes.push_back("The job cannot be run: MaxParallelLines \"" +
                               job.max_parallel_lines_text +
                               "\" is not a whole number from 1 to 32767");
+    run.Events().JobRejected(run.fatal_notes.back());
+  } else if (const std::vector<std::string> problems = RunUpkeepProblems(job); !problems.empty()) {
+    rejected = true;
+    run.fatal_notes.push_back("The job cannot be run: " + problems.front());
     run.Events().JobRejected(run.fatal_notes.back());
   } else {
     run.max_parallel = *cap;
@@ -108,6 +120,7 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
   run.events = &recorder;
   if (!rejected) RunScheduler(run);
   if (control.left_running != nullptr && run.StopRequested()) {
+    control.left_running->SetGrace(control.timings.end_line_grace_ms);
     for (const LineRun& line : run.lines) {
       if (line.Running())
         control.left_running->Add({line.spec.number, line.spec.description, line.process});
@@ -117,9 +130,14 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
                                         run_folder, run_id, start_time);
   // srun processes that outlived their lines have had the report step to end in.
   run.Exec().RemoveEmptyFilesOfEndedSteps();
+  // After the reports, so that a run that fails to clean up has made them all the same.
+  if (!control.job_file.empty() && job.keep_runs && job.keep_days)
+    CleanUpRunFolders({job.log_folder, control.job_file, run_folder, *job.keep_runs, *job.keep_days,
+                       std::chrono::system_clock::now()},
+                      run.Events());
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
-  FinishRunRecord(recorder, record_place, run, status);
+  FinishRunRecord(recorder, record_place, run, status, job.notify_mail_to);
   // The lines left running may still be ended after the run: their record is kept up to date.
   if (control.left_running != nullptr && !record_place.private_folder)
     control.left_running->SetRecord(recorder.path());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "engine/run_record.h"
@@ -80,6 +81,21 @@ std::vector<Candidate> Candidates(const std::string& log_dir) {
   return out;
 }
 
+// What the listed runs removed, each folder once, unless it is listed still.
+void NoteRemovedRuns(RunHistoryListing& listing) {
+  std::set<std::string> named;
+  for (const HistoryRun& run : listing.runs) named.insert(run.run_folder);
+  for (const HistoryRun& by : listing.runs) {
+    for (const RecordRemovedRun& folder : by.removed_runs) {
+      if (!folder.removed || !named.insert(folder.run_folder).second) continue;
+      std::string ids;
+      for (const std::string& id : folder.run_ids) ids += (ids.empty() ? "" : ", ") + id;
+      listing.removed.push_back(folder.run_folder + " (" + ids + "): removed by the run " +
+                                by.run_id + " (" + folder.reason + ")");
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::int64_t> ParseIsoInstant(const std::string& t) {
@@ -110,6 +126,7 @@ std::optional<HistoryRun> ReadHistoryRun(const std::string& text, std::string& w
   run.admin_made = record.admin_report.made;
   run.user_report = record.user_report.path;
   run.user_made = record.user_report.made;
+  run.removed_runs = std::move(record.removed_runs);
   run.lines.reserve(record.lines.size());
   for (RecordLine& l : record.lines) {
     HistoryLine line;
@@ -177,6 +194,7 @@ RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& 
                      if (a.start_ms != b.start_ms) return a.start_ms > b.start_ms;
                      return a.record_path > b.record_path;
                    });
+  NoteRemovedRuns(listing);
   return listing;
 }
 

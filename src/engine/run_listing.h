@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/line_state.h"
+#include "engine/run_record.h"
 
 namespace zeljob {
 
@@ -47,6 +48,8 @@ struct HistoryRun {
   int lines_ok = 0;      // "ok" and "reused"
   int lines_failed = 0;  // "failed", "failed to start", "ended"
   std::vector<HistoryLine> lines;
+  // The run folders its run removed after its reports (KeepRuns, KeepDays).
+  std::vector<RecordRemovedRun> removed_runs;
 };
 
 // A run record's text read into a run by the checked run record reader; nothing, with the
@@ -67,6 +70,9 @@ struct RunHistoryListing {
   std::vector<std::string> unreadable;
   std::size_t unreadable_count = 0;
   std::size_t not_read = 0;  // records beyond the newest kMaxHistoryRecords
+  // The runs whose folders the listed runs removed, newest first: "<run folder> (<run ids>):
+  // removed by the run TarkJob~9 (beyond KeepRuns 5)".
+  std::vector<std::string> removed;
 };
 
 // The records in the folders directly below `log_dir` that pass the record rule: the record is
@@ -76,7 +82,8 @@ struct RunHistoryListing {
 // place and without waiting on a FIFO, and read only up to kRunRecordMaxBytes. Folders of
 // other users are not looked into; other records that fail the rule are noted as unreadable.
 // With a `job_file`, only the runs of that job file (compared as absolute, normalised paths);
-// without one, every run there. It reads files, so a window calls it off its own thread.
+// without one, every run there. The runs whose folders a listed run removed are named in
+// `removed`. It reads files, so a window calls it off its own thread.
 RunHistoryListing ListRunHistory(const std::string& log_dir, const std::string& job_file);
 
 // Reads a record through the same rule and size cap as the listing.

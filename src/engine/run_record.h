@@ -66,6 +66,29 @@ struct RecordReport {
   bool operator==(const RecordReport&) const = default;
 };
 
+// One notification the run sent when it ended, or tried to: "mail", "webhook" or "command",
+// to whom (an address, the URL, the program), and why it failed when it did.
+struct RecordNotification {
+  std::string what;
+  std::string to;
+  bool sent = false;
+  std::string reason;  // empty: left out
+
+  bool operator==(const RecordNotification&) const = default;
+};
+
+// A run folder of the same job file that the run removed after its reports (KeepRuns, KeepDays),
+// or could not remove.
+struct RecordRemovedRun {
+  std::string run_folder;            // absolute, ending in '/'
+  std::vector<std::string> run_ids;  // the runs whose records it held
+  std::string start;                 // the newest of their starts
+  bool removed = false;
+  std::string reason;  // why it went ("beyond KeepRuns 5"), and why it could not
+
+  bool operator==(const RecordRemovedRun&) const = default;
+};
+
 struct RunRecord {
   std::string run_id;
   std::string job_file;
@@ -86,6 +109,9 @@ struct RunRecord {
   RecordReport admin_report, user_report;
   std::string resumes_run_id, resumes_record;  // empty: null
   std::vector<RecordLine> lines;
+  // After the run's end, when it told anyone of it; left out when empty.
+  std::vector<RecordNotification> notifications;
+  std::vector<RecordRemovedRun> removed_runs;  // left out when empty
 
   bool operator==(const RunRecord&) const = default;
 };

@@ -22,6 +22,7 @@ constexpr std::int64_t kHighestTicks = 9000000000000000;  // what a JSON number 
 
 const std::vector<std::string> kRunStates = {"running", "finished", "stopped"};
 const std::vector<std::string> kExecutors = {"local", "slurm"};
+const std::vector<std::string> kNotificationKinds = {"mail", "webhook", "command", "setting"};
 const std::vector<std::string> kResults = {"Finished without errors", "Finished with error(s)",
                                            "Finished with fatal error"};
 // The states a record's word names, in the order a refusal lists their words.
@@ -275,6 +276,39 @@ class Checker {
     return true;
   }
 
+  // One entry of "notifications": what was sent to whom, and why it failed when it did.
+  bool Notification(JsonValue& v, const std::string& where, RecordNotification& n) {
+    std::vector<JsonValue*> f;
+    if (!Members(v, where, {"what", "to", "sent", "reason"}, false, f) ||
+        !OneOf(f[0], where + ".what", kNotificationKinds, n.what) ||
+        !Text(f[1], where + ".to", n.to) || !Required(f[2], where + ".sent"))
+      return false;
+    if (f[2]->type != Type::kBool) return Fail(where + ".sent", "is not true or false");
+    n.sent = f[2]->boolean;
+    return f[3] == nullptr || Text(f[3], where + ".reason", n.reason);
+  }
+
+  bool RemovedRun(JsonValue& v, const std::string& where, RecordRemovedRun& out) {
+    std::vector<JsonValue*> f;
+    if (!Members(v, where, {"run_folder", "run_ids", "start", "removed", "reason"}, false, f) ||
+        !Path(f[0], where + ".run_folder", out.run_folder) || !Required(f[1], where + ".run_ids") ||
+        !Time(f[2], where + ".start", false, out.start) || !Required(f[3], where + ".removed") ||
+        !Text(f[4], where + ".reason", out.reason))
+      return false;
+    if (out.run_folder.empty() || out.run_folder.front() != '/')
+      return Fail(where + ".run_folder", "is not an absolute path");
+    if (f[1]->type != Type::kArray) return Fail(where + ".run_ids", "is not a list");
+    for (JsonValue& id : f[1]->items) {
+      out.run_ids.emplace_back();
+      if (!RunId(&id, where + ".run_ids[" + std::to_string(out.run_ids.size() - 1) + "]",
+                 out.run_ids.back()))
+        return false;
+    }
+    if (f[3]->type != Type::kBool) return Fail(where + ".removed", "is not true or false");
+    out.removed = f[3]->boolean;
+    return true;
+  }
+
   bool Line(JsonValue& v, const std::string& where, RecordLine& l) {
     std::vector<JsonValue*>& f = line_fields_;
     if (!Members(v, where,
@@ -373,11 +407,13 @@ bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
   }
   std::vector<JsonValue*> f;
   // Fields the schema does not name are passed over: a later version may add some.
-  if (!c.Members(doc, "", {"format",     "version", "run_id",  "job_file",  "job_description",
-                           "host",       "boot_id", "pid",     "pid_start", "executor",
-                           "start",      "end",     "state",   "result",    "exit_status",
-                           "run_folder", "reports", "resumes", "lines",     "reported_end"},
-                 true, f))
+  if (!c.Members(
+          doc, "",
+          {"format",  "version",      "run_id",        "job_file",    "job_description", "host",
+           "boot_id", "pid",          "pid_start",     "executor",    "start",           "end",
+           "state",   "result",       "exit_status",   "run_folder",  "reports",         "resumes",
+           "lines",   "reported_end", "notifications", "removed_runs"},
+          true, f))
     return false;
   std::int64_t start_ticks = 0;
   if (!c.RunId(f[2], "run_id", r.run_id) || !c.Path(f[3], "job_file", r.job_file) ||
@@ -426,6 +462,24 @@ bool Record(JsonValue& doc, RunRecord& r, RecordRefusal& refusal) {
     r.lines.emplace_back();
     if (!c.Line(item, "lines[" + std::to_string(r.lines.size() - 1) + "]", r.lines.back()))
       return false;
+  }
+  if (f[20] != nullptr) {
+    if (f[20]->type != Type::kArray) return c.Fail("notifications", "is not a list");
+    for (JsonValue& item : f[20]->items) {
+      r.notifications.emplace_back();
+      if (!c.Notification(item, "notifications[" + std::to_string(r.notifications.size() - 1) + "]",
+                          r.notifications.back()))
+        return false;
+    }
+  }
+  if (f[21] != nullptr) {
+    if (f[21]->type != Type::kArray) return c.Fail("removed_runs", "is not a list");
+    for (JsonValue& item : f[21]->items) {
+      r.removed_runs.emplace_back();
+      if (!c.RemovedRun(item, "removed_runs[" + std::to_string(r.removed_runs.size() - 1) + "]",
+                        r.removed_runs.back()))
+        return false;
+    }
   }
   return c.LineNumbers(r.lines);
 }

@@ -9,6 +9,7 @@
 #include "engine/private_temp_folder.h"
 #include "engine/run_folder.h"
 #include "engine/run_metrics.h"
+#include "engine/run_notification.h"
 #include "engine/run_status.h"
 #include "platform/process_probe.h"
 #include "util/iso_time.h"
@@ -53,7 +54,7 @@ void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& 
 }
 
 void FinishRunRecord(RunRecorder& recorder, RecordPlace& place, JobRun& run,
-                     std::int16_t run_status) {
+                     std::int16_t run_status, const std::string& job_mail_to) {
   const std::int16_t status =
       run_status == kRunWithoutErrors || run_status == kRunWithErrors ? run_status : kRunFatal;
   std::string why;
@@ -61,9 +62,17 @@ void FinishRunRecord(RunRecorder& recorder, RecordPlace& place, JobRun& run,
                                             RunStatusText(status), status, why);
   // Reported once, at the end: a record that could not be written at the start said so then.
   if (had_problem && !why.empty()) recorder.MonitoringFileNotWritten(why);
-  if (place.private_folder) recorder.RemoveRecord();
-  if (!WriteRunMetrics(run.registry, recorder.Snapshot(), why))
+  // The metrics do not wait for the notifications, which may take their time.
+  const RunRecord finished = recorder.Snapshot();
+  if (!WriteRunMetrics(run.registry, finished, why)) recorder.MonitoringFileNotWritten(why);
+  // The record is whole before anyone is told: the notification command may read it. One in a
+  // private folder is about to go, and is not named.
+  const std::vector<RecordNotification> notifications = NotifyOfRun(
+      ReadNotificationSetting(run.registry), finished,
+      place.private_folder ? std::string() : recorder.path(), job_mail_to, run.stop_request);
+  if (!notifications.empty() && !recorder.AddNotifications(notifications, why))
     recorder.MonitoringFileNotWritten(why);
+  if (place.private_folder) recorder.RemoveRecord();
 }
 
 }  // namespace zeljob

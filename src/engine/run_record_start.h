@@ -1,5 +1,5 @@
 // Starting and ending a run's record and metrics from the run entry: the record's head, where
-// it goes, its first and last versions, and the metrics file after the last.
+// it goes, its first and last versions, the metrics file after the last, and the notifications.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,9 @@ void StartRunRecord(RunRecorder& recorder, RecordPlace& place, const RunFolder& 
                     const std::string& run_folder, const std::string& run_id,
                     const RecordHead& head);
 
-// The last version (state, result and exit status of `run_status`), then the metrics file.
+// The last version (state, result and exit status of `run_status`), the metrics file, then the
+// notifications of the run's end (with the job's own addresses `job_mail_to`) and what they did.
 void FinishRunRecord(RunRecorder& recorder, RecordPlace& place, JobRun& run,
-                     std::int16_t run_status);
+                     std::int16_t run_status, const std::string& job_mail_to = {});
 
 }  // namespace zeljob

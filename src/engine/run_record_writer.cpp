@@ -96,6 +96,23 @@ void PutReport(JsonWriter& w, const char* name, const RecordReport& r) {
   w.EndObject();
 }
 
+void PutRemovedRun(JsonWriter& w, const RecordRemovedRun& r) {
+  w.BeginObject();
+  w.Key("run_folder");
+  w.String(r.run_folder);
+  w.Key("run_ids");
+  w.BeginArray();
+  for (const std::string& id : r.run_ids) w.String(id);
+  w.EndArray();
+  w.Key("start");
+  w.String(r.start);
+  w.Key("removed");
+  w.Bool(r.removed);
+  w.Key("reason");
+  w.String(r.reason);
+  w.EndObject();
+}
+
 }  // namespace
 
 std::string RunRecordText(const RunRecord& r) {
@@ -159,6 +176,31 @@ std::string RunRecordText(const RunRecord& r) {
   w.BeginArray();
   for (const RecordLine& line : r.lines) PutLine(w, line);
   w.EndArray();
+  if (!r.notifications.empty()) {
+    w.Key("notifications");
+    w.BeginArray();
+    for (const RecordNotification& n : r.notifications) {
+      w.BeginObject();
+      w.Key("what");
+      w.String(n.what);
+      w.Key("to");
+      w.String(n.to);
+      w.Key("sent");
+      w.Bool(n.sent);
+      if (!n.reason.empty()) {
+        w.Key("reason");
+        w.String(n.reason);
+      }
+      w.EndObject();
+    }
+    w.EndArray();
+  }
+  if (!r.removed_runs.empty()) {
+    w.Key("removed_runs");
+    w.BeginArray();
+    for (const RecordRemovedRun& removed : r.removed_runs) PutRemovedRun(w, removed);
+    w.EndArray();
+  }
   w.EndObject();
   std::string text = w.Take();
   text += '\n';

@@ -251,6 +251,23 @@ bool RunRecorder::Finish(const std::string& state, const std::string& result, in
   return first_problem_.empty();
 }
 
+bool RunRecorder::AddNotifications(const std::vector<RecordNotification>& notifications,
+                                   std::string& reason) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    record_.notifications.insert(record_.notifications.end(), notifications.begin(),
+                                 notifications.end());
+    text = RunRecordText(record_);
+  }
+  for (const RecordNotification& n : notifications) Notified(n.what, n.to, n.sent, n.reason);
+  if (!file_) return true;  // a record that could not be written said so before
+  std::string why;
+  if (file_->Write(text, true, why)) return true;
+  reason = "the run record " + file_->path() + ": " + why;
+  return false;
+}
+
 RunRecord RunRecorder::Snapshot() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return record_;
@@ -382,6 +399,14 @@ void RunRecorder::LineReused(const LineRun& line, const std::string& from) {
 
 void RunRecorder::RunStopped(const std::string& reason) {
   if (inner_) inner_->RunStopped(reason);
+}
+
+void RunRecorder::RunFolderRemoved(const RecordRemovedRun& folder) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    record_.removed_runs.push_back(folder);
+  }
+  if (inner_) inner_->RunFolderRemoved(folder);
 }
 
 void RunRecorder::RunFinished(std::int16_t run_status, const std::string& status_text) {

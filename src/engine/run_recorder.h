@@ -40,6 +40,10 @@ class RunRecorder : public RunEvents {
   // text and exit status. False with the reason of the first failed write, if any.
   bool Finish(const std::string& state, const std::string& result, int exit_status,
               std::string& reason);
+  // After Finish: the notifications of the run's end go into the record, which is written again
+  // (to disk), and each is told to the inner receiver. False with the reason when the write
+  // fails.
+  bool AddNotifications(const std::vector<RecordNotification>& notifications, std::string& reason);
   // Removes the record file (one in a private folder, when the run is over).
   void RemoveRecord() {
     if (file_) file_->Remove();
@@ -56,6 +60,9 @@ class RunRecorder : public RunEvents {
   // Handed on as they are; the record keeps a line's outcome when it finishes.
   void LineWaitsForPlace(const LineRun& line) override {
     if (inner_) inner_->LineWaitsForPlace(line);
+  }
+  void LineWaitsForPool(const LineRun& line, const std::string& text) override {
+    if (inner_) inner_->LineWaitsForPool(line, text);
   }
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     if (inner_) inner_->LineTimeLimitReached(line, reason);
@@ -79,6 +86,14 @@ class RunRecorder : public RunEvents {
     if (inner_) inner_->LineNotReused(line, from, why);
   }
   void RunStopped(const std::string& reason) override;
+  void WaitsForEarlierRun(const std::string& holder) override {
+    if (inner_) inner_->WaitsForEarlierRun(holder);
+  }
+  void RunNotStarted(const std::string& why) override {
+    if (inner_) inner_->RunNotStarted(why);
+  }
+  // Kept in the record, which the last version names.
+  void RunFolderRemoved(const RecordRemovedRun& folder) override;
   // Settles the lines and writes the record at once, with the run's end as the report inputs
   // give it; no rewrites follow but the last one (Finish).
   void ReportInputsWritten(const ReportStamp& end) override;
@@ -90,6 +105,10 @@ class RunRecorder : public RunEvents {
   void ReportsMade(const std::string& admin_input, const std::string& user_input,
                    const std::string& admin_report, const std::string& user_report) override;
   void EventLogNotWritten(const std::string& why) override;
+  void Notified(const std::string& what, const std::string& to, bool sent,
+                const std::string& why) override {
+    if (inner_) inner_->Notified(what, to, sent, why);
+  }
 
  private:
   RecordLine* Entry(const LineRun& line);  // under the lock

@@ -8,6 +8,8 @@ std::string RunStatusText(std::int16_t run_status) {
       return "Finished without errors";
     case kRunWithErrors:
       return "Finished with error(s)";
+    case kRunNotStarted:
+      return "Not started";
     default:
       return "Finished with fatal error";
   }

@@ -9,6 +9,8 @@ namespace zeljob {
 inline constexpr std::int16_t kRunWithoutErrors = 0;
 inline constexpr std::int16_t kRunWithErrors = 1;
 inline constexpr std::int16_t kRunFatal = 2;
+// Started nothing: a run of the same job file still goes and the job says skip (exit status 5).
+inline constexpr std::int16_t kRunNotStarted = 5;
 
 inline constexpr std::int32_t kEventIdRunOk = 8103;
 inline constexpr std::int32_t kEventIdRunFailed = 8101;

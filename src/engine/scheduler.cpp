@@ -290,6 +290,8 @@ class Passes {
     // Once a ready line found no place, no later one may take a place in this pass: ready
     // lines start in job order as places free up.
     bool place_refused = false;
+    full_pools_.clear();
+    if (run_.pools != nullptr) run_.pools->DrainWakes();  // this pass tries again
     std::size_t cursor = 0;  // lines released behind it wait for the next pass
     for (;;) {
       std::set<std::size_t>& startable = place_refused ? untold_ : ready_;
@@ -320,14 +322,23 @@ class Passes {
           }
           continue;
         }
+        if (!line.spec.pool.empty() && !TakeSlot(line)) {
+          if (line.Pending()) continue;  // it waits for its pool
+        } else {
+          Start(pos, line);
+        }
         ready_.erase(pos);
         untold_.erase(pos);
-        Start(pos, line);
       }
       TakeAppended();
       TakeChanges();
     }
   }
+
+  // A line of the last pass found its pool full: the run waits for a slot, not a deadlock.
+  bool WaitsForPool() const { return !full_pools_.empty(); }
+  // Whether the run's wait wakes when a slot is given back.
+  bool WokenBySlots() const { return run_.pools != nullptr && run_.pools->WakeDescriptor() >= 0; }
 
   // The retry copies made and the lines made done outside a pass.
   void TakeAppended() {
@@ -365,6 +376,29 @@ class Passes {
     if (!line.Pending() || line.state == LineState::WaitingForAttempt) return;
     ready_.insert(pos);
     if (line.state != LineState::WaitingForPlace) untold_.insert(pos);
+  }
+
+  // True when the line holds a slot of its pool now; false when it waits for one (its pool's
+  // lines take slots in job order) or has failed to start for its pool.
+  bool TakeSlot(LineRun& line) {
+    if (full_pools_.count(line.spec.pool) == 0) {
+      RunPools& pools = run_.Pools();
+      std::string why;
+      const SlotLocks::Take take = pools.TryTake(line, why);
+      if (!pool_wake_set_ && pools.WakeDescriptor() >= 0) {
+        executor_.WakeOn(pools.WakeDescriptor());
+        pool_wake_set_ = true;
+      }
+      if (take == SlotLocks::Take::kTaken) return true;
+      if (take == SlotLocks::Take::kRefused) {
+        FailStart(line, run_, why);
+        return false;
+      }
+      full_pools_.insert(line.spec.pool);
+    }
+    if (told_pool_.insert(line.position).second)
+      run_.Events().LineWaitsForPool(line, run_.Pools().WaitText(line));
+    return false;
   }
 
   void Start(std::size_t pos, LineRun& line) {
@@ -425,6 +459,9 @@ class Passes {
   std::unordered_map<std::string, std::vector<std::size_t>> by_status_;  // by status file
   std::vector<ProcessHandle> ended_;
   std::vector<std::string> files_;
+  std::set<std::string> full_pools_;  // found full in this pass
+  std::set<std::size_t> told_pool_;   // lines told that they wait for their pool
+  bool pool_wake_set_ = false;
 };
 
 }  // namespace
@@ -440,14 +477,16 @@ void RunScheduler(JobRun& run) {
     look_at_all = false;
     if (!passes.Pass() || passes.AllDone()) break;
     if (run.progress) continue;
-    if (run.running == 0 && !passes.AttemptsWaiting()) {
+    if (run.running == 0 && !passes.AttemptsWaiting() && !passes.WaitsForPool()) {
       FailDeadlockedLines(run);
       passes.TakeAppended();
       passes.TakeChanges();
       continue;
     }
     if (run.StopRequested()) break;
-    const int pause = passes.LookSoon() ? run.timings.look_again_ms : run.timings.pass_pause_ms;
+    // Without a wake-up for given-back slots, a line waiting for its pool looks again soon.
+    const bool poll = passes.LookSoon() || (passes.WaitsForPool() && !passes.WokenBySlots());
+    const int pause = poll ? run.timings.look_again_ms : run.timings.pass_pause_ms;
     const int ms = passes.MsUntilNextLimit(pause);
     // A long quiet spell: every running line is looked at, whatever announced it or not.
     look_at_all = !executor.Wait(ms) && ms == run.timings.pass_pause_ms;

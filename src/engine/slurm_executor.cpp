@@ -10,8 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/line_secrets.h"
 #include "engine/new_file.h"
 #include "engine/run_folder.h"
+#include "model/secret_reference.h"
 #include "platform/program_resolution.h"
 
 namespace zeljob {
@@ -71,7 +73,8 @@ std::string SrunFilePattern(const std::string& path) {
 
 SlurmExecutor::SlurmExecutor(const ExecutorSetting& setting, std::string run_id,
                              std::string run_folder)
-    : run_id_(std::move(run_id)),
+    : tools_folder_(setting.tools_folder),
+      run_id_(std::move(run_id)),
       run_folder_(std::move(run_folder)),
       current_folder_(CurrentFolder()) {
   if (!IsBlank(setting.srun_arguments))
@@ -82,14 +85,29 @@ std::string SlurmExecutor::SrunOutputFile(const LineRun& line) const {
   return run_folder_ + run_id_ + "_" + std::to_string(line.spec.number) + "_srun.txt";
 }
 
-std::string SlurmExecutor::StepErrorFile(const LineRun& line) const {
-  return run_folder_ + run_id_ + "_" + std::to_string(line.spec.number) + "_stderr.txt";
+std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
+                            std::int32_t number) {
+  return run_folder + run_id + "_" + std::to_string(number) + "_stderr.txt";
 }
 
-ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& environment,
+std::string SlurmExecutor::StepErrorFile(const LineRun& line) const {
+  return StepErrorFileOf(run_folder_, run_id_, line.spec.number);
+}
+
+ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& run_environment,
                                    StartFailure& failure) {
+  LineSecrets secrets;
+  if (!ReadLineSecrets(line.spec.arguments, secrets, failure.text)) return 0;
   std::vector<std::string> program = ProgramHead(line.spec.program);
   program.insert(program.end(), line.spec.arguments.begin(), line.spec.arguments.end());
+  // srun hands its environment on to the step.
+  std::vector<std::string> environment = run_environment.Entries();
+  if (secrets.Any()) {
+    program.insert(program.begin(), tools_folder_ + kSecretExecProgram);
+    environment.push_back(SecretArgumentsEntry(secrets));
+    for (const auto& [name, value] : secrets.values)
+      environment.push_back(SecretVariable(name) + "=" + value);
+  }
   const std::string job_name = run_id_ + "_" + std::to_string(line.spec.number);
   // Without a run folder srun's messages and the step's standard error stay on our standard
   // error, as a local tool's do. The step's file is opened on the node, from the step's folder.
@@ -100,9 +118,9 @@ ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& e
     step_error = StepErrorFile(line);
     if (step_error.front() != '/') step_error = current_folder_ + "/" + step_error;
   }
-  const ProcessHandle handle = StartProcessArgv(
-      SrunArgv(job_name, current_folder_, step_error, srun_extra_, program),
-      keep ? SrunOutputFile(line) : "", ProcessGroup::kOwn, EnvironmentOf(environment));
+  const ProcessHandle handle =
+      StartProcessArgv(SrunArgv(job_name, current_folder_, step_error, srun_extra_, program),
+                       keep ? SrunOutputFile(line) : "", ProcessGroup::kOwn, environment);
   if (handle == 0) {
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";
@@ -130,7 +148,8 @@ bool SrunDidNotRunProgram(const std::string& srun_output) {
 
 bool StepDidNotRunProgram(const std::string& step_error) {
   const std::string first = FirstLine(step_error);
-  return first.starts_with("slurmstepd") && first.find(": error: execve(): ") != std::string::npos;
+  return (first.starts_with("slurmstepd") || first.starts_with(kSecretExecProgram)) &&
+         first.find(": error: execve(): ") != std::string::npos;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // srun's messages whether the program ran at all.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,13 +24,22 @@ std::vector<std::string> SrunArgv(const std::string& job_name, const std::string
 // launch the step. The step's standard error is not looked at here: a program may write
 // anything there, "srun: error: ..." included.
 bool SrunDidNotRunProgram(const std::string& srun_output);
-// True when the step's standard error begins with slurmstepd's report that it could not
-// execute the program on the node: nothing of the program can come before it.
+// True when the step's standard error begins with slurmstepd's (or our node helper's) report
+// that it could not execute the program on the node: nothing of the program can come before it.
 bool StepDidNotRunProgram(const std::string& step_error);
 
 // `path` as a file name pattern of srun's --error: '%' written as "%%" so that no part of a
 // folder's name is taken as a replacement symbol (a pattern with a backslash has none).
 std::string SrunFilePattern(const std::string& path);
+
+// The program on the node that puts a line's secrets in place (from the step's environment)
+// and executes the line's program; it lies in the tools folder, which the nodes share.
+inline constexpr const char* kSecretExecProgram = "zeljob-secret-exec";
+
+// Where the standard error of job line `number`'s step goes, in the run folder (as the run names
+// it) of run `run_id`: what a window shows beside the line's log.
+std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
+                            std::int32_t number);
 
 // Each job line as one srun step; srun leads the line's process group and hands signals on to
 // its step.
@@ -37,6 +47,8 @@ class SlurmExecutor : public ProcessExecutor {
  public:
   SlurmExecutor(const ExecutorSetting& setting, std::string run_id, std::string run_folder);
 
+  // A line that names secrets starts through kSecretExecProgram with the values in the step's
+  // environment, so that no value is on srun's command line (Slurm's accounting keeps that).
   ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
                       StartFailure& failure) override;
   // An srun step whose program never ran (no controller, bad partition, no such program) has
@@ -52,6 +64,7 @@ class SlurmExecutor : public ProcessExecutor {
 
  private:
   std::vector<std::string> srun_extra_;
+  std::string tools_folder_;
   std::string run_id_;
   std::string run_folder_;
   std::string current_folder_;

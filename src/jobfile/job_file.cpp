@@ -87,6 +87,8 @@ std::optional<std::string> ReadHeaderText(pugi::xml_node root, const char* name)
 
 struct LoadedJob {
   std::string description, log_file, user_file, log_file_dir, max_parallel_lines;
+  std::string notify_mail_to;
+  std::string if_still_running, keep_runs, keep_days;
   std::vector<JobLineTable::Row> rows;
 };
 
@@ -216,13 +218,31 @@ bool FindRoot(const pugi::xml_document& xml, pugi::xml_node& root, std::string& 
   return static_cast<bool>(root);
 }
 
+bool ReadUpkeep(pugi::xml_node root, LoadedJob& job, std::string& why) {
+  const std::pair<const char*, std::string*> upkeep[] = {
+      {kIfStillRunningAttribute, &job.if_still_running},
+      {kKeepRunsAttribute, &job.keep_runs},
+      {kKeepDaysAttribute, &job.keep_days}};
+  for (const auto& [name, text] : upkeep) {
+    std::optional<std::string> value = ReadHeaderText(root, name);
+    if (!value) {
+      why = "a job header attribute is no valid UTF-8 text";
+      return false;
+    }
+    *text = std::move(*value);
+  }
+  return true;
+}
+
 bool ReadHeader(pugi::xml_node root, LoadedJob& job, std::string& why) {
   auto description = ReadHeaderText(root, kDescriptionAttribute);
   auto log_file = ReadHeaderText(root, kLogFileAttribute);
   auto user_file = ReadHeaderText(root, kUserFileAttribute);
   auto log_file_dir = ReadHeaderText(root, kLogFileDirAttribute);
   auto max_parallel_lines = ReadHeaderText(root, kMaxParallelLinesAttribute);
-  if (!description || !log_file || !user_file || !log_file_dir || !max_parallel_lines) {
+  auto notify_mail_to = ReadHeaderText(root, kNotifyMailToAttribute);
+  if (!description || !log_file || !user_file || !log_file_dir || !max_parallel_lines ||
+      !notify_mail_to) {
     why = "a job header attribute is no valid UTF-8 text";
     return false;
   }
@@ -231,7 +251,8 @@ bool ReadHeader(pugi::xml_node root, LoadedJob& job, std::string& why) {
   job.user_file = std::move(*user_file);
   job.log_file_dir = std::move(*log_file_dir);
   job.max_parallel_lines = std::move(*max_parallel_lines);
-  return true;
+  job.notify_mail_to = std::move(*notify_mail_to);
+  return ReadUpkeep(root, job, why);
 }
 
 // The root's first element is the line list whatever its name; a root without one is an empty
@@ -344,6 +365,10 @@ bool Import(JobDocument& doc, const std::string& path, bool from_command_line, s
   doc.UserFile = std::move(job.user_file);
   doc.LogFileDir = std::move(job.log_file_dir);
   doc.MaxParallelLines = std::move(job.max_parallel_lines);
+  doc.NotifyMailTo = std::move(job.notify_mail_to);
+  doc.IfStillRunning = std::move(job.if_still_running);
+  doc.KeepRuns = std::move(job.keep_runs);
+  doc.KeepDays = std::move(job.keep_days);
   JobLineTable& table = doc.Table;
   const auto count = static_cast<std::int32_t>(job.rows.size());
   // The table grows to the number of lines and never shrinks; rows beyond the new count keep

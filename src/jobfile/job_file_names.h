@@ -19,6 +19,10 @@ inline constexpr const char* kUserFileAttribute = "UserFile";
 inline constexpr const char* kLogFileDirAttribute = "TempLogDir";
 // Written only when set, so that a job without it saves as before.
 inline constexpr const char* kMaxParallelLinesAttribute = "MaxParallelLines";
+inline constexpr const char* kNotifyMailToAttribute = "NotifyMailTo";  // also only when set
+inline constexpr const char* kIfStillRunningAttribute = "IfStillRunning";
+inline constexpr const char* kKeepRunsAttribute = "KeepRuns";
+inline constexpr const char* kKeepDaysAttribute = "KeepDays";
 inline constexpr const char* kExportDateAttribute = "Exportdate";
 
 // The line attributes, indexed by table column (the writer's order apart from 7 to 9).
@@ -38,6 +42,7 @@ inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumn
     "repeat_on_error",
     "repeat_on_success",
     "time_limit",
+    "pool",
     "retries",
     "retry_delay",
     "retry_backoff",

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <pugixml.hpp>
 #include <string_view>
+#include <utility>
 
 #include "jobfile/job_file_names.h"
 #include "jobfile/xml_text.h"
@@ -48,6 +49,11 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
   SetText(root, kLogFileDirAttribute, doc.LogFileDir);
   if (!doc.MaxParallelLines.empty())
     SetText(root, kMaxParallelLinesAttribute, doc.MaxParallelLines);
+  if (!doc.NotifyMailTo.empty()) SetText(root, kNotifyMailToAttribute, doc.NotifyMailTo);
+  for (const auto& [name, text] :
+       {std::pair{kIfStillRunningAttribute, &doc.IfStillRunning},
+        std::pair{kKeepRunsAttribute, &doc.KeepRuns}, std::pair{kKeepDaysAttribute, &doc.KeepDays}})
+    if (!text->empty()) SetText(root, name, *text);
   SetText(root, kExportDateAttribute, ExportDate());
   pugi::xml_node lines = root.append_child(kLinesName);
   const JobLineTable& table = doc.Table;
@@ -66,7 +72,8 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
       for (int c = kColOwnProgram; c <= kColIntErrFile; ++c) SetCell(line, c, row[c]);
     }
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) SetCell(line, c, row[c]);
-    // Only what is set: the dialog gives every line it touches an empty text in these.
+    // Only what is set (a limit, a pool, the attempts): the dialog gives every line it touches
+    // an empty text in these.
     for (int c = kColTimeLimit; c <= kColRetryOn; ++c) {
       const Cell& cell = row[c];
       if (cell.IsText() && !cell.Text().empty()) SetCell(line, c, cell);

@@ -98,6 +98,7 @@ JobLineSpec ReadLine(const JobLineTable::Row& cells, std::int32_t row) {
   line.time_limit_text = cells[kColTimeLimit].Text();
   line.time_limit = ReadTimeLimit(line.time_limit_text);
   ReadAttempts(cells, line);
+  line.pool = std::string(TrimBlanks(cells[kColPool].Text()));
   return line;
 }
 
@@ -111,6 +112,12 @@ class Builder {
     spec_.log_folder = header.log_folder;
     spec_.max_parallel_lines_text = header.max_parallel_lines;
     spec_.max_parallel_lines = ReadMaxParallelLines(header.max_parallel_lines);
+    spec_.if_still_running_text = header.if_still_running;
+    spec_.if_still_running = ReadIfStillRunning(header.if_still_running);
+    spec_.keep_runs_text = header.keep_runs;
+    spec_.keep_runs = ReadKeepRuns(header.keep_runs);
+    spec_.keep_days_text = header.keep_days;
+    spec_.keep_days = ReadKeepDays(header.keep_days);
   }
 
   JobSpec Build(JobSpecFindings findings);
@@ -148,6 +155,8 @@ void Builder::CheckHeader() {
         "MaxParallelLines \"" + spec_.max_parallel_lines_text +
             "\" is not a whole number from 1 to 32767");
   }
+  for (const std::string& problem : RunUpkeepProblems(spec_))
+    Job(Severity::kError, Topic::kRunUpkeep, problem);
   if (TrimBlanks(spec_.log_folder).empty())
     Job(Severity::kError, Topic::kLogFolder, "the log file directory is empty");
   if (TrimBlanks(spec_.description).empty())
@@ -329,16 +338,33 @@ JobSpec Builder::Build(JobSpecFindings findings) {
 
 }  // namespace
 
+std::vector<std::string> RunUpkeepProblems(const JobSpec& spec) {
+  std::vector<std::string> problems;
+  if (!spec.if_still_running)
+    problems.push_back("IfStillRunning \"" + spec.if_still_running_text +
+                       "\" is not one of start, skip, wait");
+  if (!spec.keep_runs)
+    problems.push_back("KeepRuns \"" + spec.keep_runs_text + "\" is not a whole number from 1 to " +
+                       std::to_string(kMaxKeepRuns));
+  if (!spec.keep_days)
+    problems.push_back("KeepDays \"" + spec.keep_days_text + "\" is not a whole number from 1 to " +
+                       std::to_string(kMaxKeepDays));
+  return problems;
+}
+
 JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count, const JobSpecHeader& header,
                      JobSpecFindings findings) {
   return Builder(table, row_count, header).Build(findings);
 }
 
 JobSpec BuildJobSpec(const JobDocument& doc, JobSpecFindings findings) {
-  return BuildJobSpec(
-      doc.Table, doc.Table.JobLineCount(),
-      {doc.JobDescription, doc.LogFile, doc.UserFile, doc.LogFileDir, doc.MaxParallelLines},
-      findings);
+  JobSpec spec =
+      BuildJobSpec(doc.Table, doc.Table.JobLineCount(),
+                   {doc.JobDescription, doc.LogFile, doc.UserFile, doc.LogFileDir,
+                    doc.MaxParallelLines, doc.IfStillRunning, doc.KeepRuns, doc.KeepDays},
+                   findings);
+  spec.notify_mail_to = doc.NotifyMailTo;
+  return spec;
 }
 
 }  // namespace zeljob

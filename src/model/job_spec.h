@@ -13,6 +13,7 @@
 #include "model/job_document.h"
 #include "model/job_line_table.h"
 #include "model/job_line_types.h"
+#include "model/run_upkeep.h"
 
 namespace zeljob {
 
@@ -34,16 +35,20 @@ struct JobSpecFinding {
   enum class Topic {
     kExecutor,
     kMaxParallelLines,
+    kRunUpkeep,
     kLogFolder,
     kDescription,
     kAdminReport,
     kUserReport,
+    kNotification,
     kRelativePaths,
     kNumber,
     kProgram,
+    kSecret,
     kStopOnError,
     kTimeLimit,
     kAttempts,
+    kPool,
     kList,
     kSelfRepeat,
     kCycle,
@@ -95,6 +100,7 @@ struct JobLineSpec {
   std::optional<AttemptRule> attempts;
   std::string attempts_fault;
   bool active = false;  // the active cell is exactly "true"
+  std::string pool;     // trimmed; empty: the line takes no pool's slot
 
   // Why a run refuses the job at this row ("row 3: ..."); empty when a run takes it. Only the
   // first active row a run cannot take has one: the run reads no row after it.
@@ -115,6 +121,8 @@ struct JobSpecHeader {
   std::string user_report;   // end users' report file
   std::string log_folder;
   std::string max_parallel_lines;
+  // Left out of a brace list, they are blank: as always.
+  std::string if_still_running = {}, keep_runs = {}, keep_days = {};
 };
 
 struct JobSpec {
@@ -124,6 +132,11 @@ struct JobSpec {
   std::string log_folder;
   std::string max_parallel_lines_text;
   std::optional<std::int32_t> max_parallel_lines;  // 0: no cap; nothing: no valid cap
+  std::string notify_mail_to;  // the job's own addresses for the notice of a run's end
+  // Nothing: no valid value. The limits are 0 for none.
+  std::string if_still_running_text, keep_runs_text, keep_days_text;
+  std::optional<IfStillRunning> if_still_running = IfStillRunning::kStart;
+  std::optional<std::int32_t> keep_runs = 0, keep_days = 0;
 
   std::vector<JobLineSpec> lines;  // every row in use, in row order
 
@@ -138,6 +151,10 @@ struct JobSpec {
   // those that wait for them, are in no wave.
   std::vector<std::vector<std::int16_t>> waves;
 };
+
+// What is wrong with the job's IfStillRunning, KeepRuns and KeepDays texts, one text each
+// ("KeepRuns \"0\" is not a whole number from 1 to 100000"); none when a run takes all three.
+std::vector<std::string> RunUpkeepProblems(const JobSpec& spec);
 
 // Whether the builder also finds what the check objects to and plans the waves; the picture of
 // a job needs neither, and leaves them out so that a large job draws as fast as before.

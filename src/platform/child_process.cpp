@@ -32,7 +32,8 @@ constexpr const char* kHandlesUsedUp = "the process handles of this program run 
 // error number. `shell_fallback`: a file that cannot be executed itself but is text goes to
 // the fallback shell.
 int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_fallback,
-           ProcessGroup group, char* const* envp, ProcessHandle& handle) {
+           ProcessGroup group, const std::vector<std::string>& environment, ProcessHandle& handle,
+           const ChildStart& start = {}) {
   handle = 0;
   if (!process_table::HandlesLeft()) return -1;
   // Children that nobody polls any more (a line done by its status while its program went on)
@@ -40,9 +41,11 @@ int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_f
   // costs only the ends that came in since the last reap.
   process_table::ReapEnded();
   SpawnSetup setup;
-  setup.Environment(envp);
   if (!error.file.empty()) setup.ErrorInto(error.file);
   if (error.fd >= 0) setup.ErrorOnto(error.fd);
+  if (!environment.empty()) setup.AddEnvironment(environment);
+  if (start.input_fd >= 0) setup.InputFrom(start.input_fd);
+  if (!start.environment.empty()) setup.Environment(start.environment);
   // A line's program: all it starts can be found and ended with it (line_processes.h).
   std::string cgroup;
   int cgroup_procs = -1;
@@ -87,7 +90,7 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
 
 ProcessHandle StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                            StartFailure& failure, const ErrorOutput& error, ProcessGroup group,
-                           char* const* envp) {
+                           const std::vector<std::string>& environment) {
   failure = {};
   const std::string path = ResolveProgram(program);
   if (path.empty()) {
@@ -97,14 +100,14 @@ ProcessHandle StartProcess(const std::string& program, const std::vector<std::st
   std::vector<std::string> args{path};
   args.insert(args.end(), arguments.begin(), arguments.end());
   ProcessHandle handle = 0;
-  const int rc = Launch(std::move(args), error, true, group, envp, handle);
+  const int rc = Launch(std::move(args), error, true, group, environment, handle);
   if (rc > 0) failure = Failure(rc);
   if (rc < 0) failure.text = kHandlesUsedUp;
   return handle;
 }
 
 ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::string& error_file,
-                               ProcessGroup group, char* const* envp) {
+                               ProcessGroup group, const std::vector<std::string>& environment) {
   if (argv.empty() || argv[0].empty()) {
     errno = ENOENT;
     return 0;
@@ -114,8 +117,26 @@ ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::
   ErrorOutput error;
   error.file = error_file;
   ProcessHandle handle = 0;
-  const int rc = Launch(std::move(args), error, false, group, envp, handle);
+  const int rc = Launch(std::move(args), error, false, group, environment, handle);
   if (rc != 0) errno = rc > 0 ? rc : EAGAIN;
+  return handle;
+}
+
+ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, StartFailure& failure,
+                               const ErrorOutput& error, ProcessGroup group,
+                               const ChildStart& start) {
+  failure = {};
+  const std::string path = argv.empty() ? std::string() : ResolveProgram(argv.front());
+  if (path.empty()) {
+    failure = Failure(ENOENT);
+    return 0;
+  }
+  std::vector<std::string> args = argv;
+  args.front() = path;
+  ProcessHandle handle = 0;
+  const int rc = Launch(std::move(args), error, false, group, {}, handle, start);
+  if (rc > 0) failure = Failure(rc);
+  if (rc < 0) failure.text = kHandlesUsedUp;
   return handle;
 }
 

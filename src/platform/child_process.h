@@ -41,18 +41,33 @@ ProcessHandle StartProcess(const std::string& program, const std::string& argume
 ProcessHandle StartProcess(const std::string& program, const std::string& arguments,
                            StartFailure& failure, const ErrorOutput& error = {},
                            ProcessGroup group = ProcessGroup::kShared);
-// The same with the argv after the program's name given as it is.
-// `envp` (nullptr: this program's environment) is the child's environment.
+// The same with the argv after the program's name given as it is, and `environment` ("NAME=value"
+// entries) added to the program's environment.
 ProcessHandle StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                            StartFailure& failure, const ErrorOutput& error = {},
-                           ProcessGroup group = ProcessGroup::kShared, char* const* envp = nullptr);
+                           ProcessGroup group = ProcessGroup::kShared,
+                           const std::vector<std::string>& environment = {});
 
 // Starts argv[0] (found by ResolveProgram) with exactly `argv`, for callers that build the argv
 // themselves (a job line handed to a cluster launcher). Returns 0 when the process cannot be
 // started (errno says why).
 ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::string& error_file,
                                ProcessGroup group = ProcessGroup::kShared,
-                               char* const* envp = nullptr);
+                               const std::vector<std::string>& environment = {});
+
+// What a child fed by this program gets besides its arguments: standard input from an open
+// descriptor of ours (-1: /dev/null), and its whole environment ("NAME=value" each; empty: the
+// program's own).
+struct ChildStart {
+  int input_fd = -1;
+  std::vector<std::string> environment;
+};
+
+// As StartProcessArgv, with the failure told as StartProcess tells it and `start` applied. No
+// fallback shell: the program named is the program run.
+ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, StartFailure& failure,
+                               const ErrorOutput& error, ProcessGroup group,
+                               const ChildStart& start);
 
 // Sends `signo` to a started process that has not ended; false when it has ended (or the handle
 // is not known). The handle stays as it is.

@@ -36,6 +36,11 @@ MsgAnswer ShowMessage(const Message& message) {
   return p->Show(message);
 }
 
+std::optional<std::string> AskText(const TextRequest& request) {
+  MessagePresenter* p = g_presenter ? g_presenter : &g_console;
+  return p->AskText(request);
+}
+
 std::optional<std::string> ChooseFile(const FileRequest& request) {
   MessagePresenter* p = g_presenter ? g_presenter : &g_console;
   return p->ChooseFile(request);

@@ -43,12 +43,23 @@ struct FileRequest {
   bool may_be_new = false;
 };
 
+// One line of text for the user to type (a name), with the text the field starts with.
+struct TextRequest {
+  std::string title;
+  std::string prompt;
+  std::string initial;
+};
+
 class MessagePresenter {
  public:
   virtual ~MessagePresenter() = default;
   virtual MsgAnswer Show(const Message& message) = 0;
   // The chosen path, or nothing when the user cancelled. Without a user nothing is chosen.
   virtual std::optional<std::string> ChooseFile(const FileRequest& /*request*/) {
+    return std::nullopt;
+  }
+  // The typed text, or nothing when the user cancelled. Without a user nothing is typed.
+  virtual std::optional<std::string> AskText(const TextRequest& /*request*/) {
     return std::nullopt;
   }
 };
@@ -59,6 +70,8 @@ MsgAnswer ShowMessage(const std::string& prompt, const std::string& title,
 MsgAnswer ShowMessage(const Message& message);
 // Asks the installed presenter for a file or folder.
 std::optional<std::string> ChooseFile(const FileRequest& request);
+// Asks the installed presenter for a line of text.
+std::optional<std::string> AskText(const TextRequest& request);
 // Installs a presenter (not owned); nullptr restores the console presenter.
 void SetMessagePresenter(MessagePresenter* presenter);
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 extern char** environ;
 
@@ -65,6 +66,7 @@ struct ChildPlan {
   char* const* envp;
   const char* error_path;  // or nullptr
   int error_fd;            // or -1
+  int input_fd;            // or -1 for /dev/null
   bool own_group;
   bool adopts;    // a child subreaper of its own
   int cgroup_fd;  // the cgroup.procs it moves into, or -1
@@ -134,7 +136,8 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
   if (plan.cgroup_fd >= 0) plan.joined_cgroup = syscall(SYS_write, plan.cgroup_fd, "0", 1) == 1;
   // A table of its own with only the descriptors it keeps: the kernel copies those few, not
   // the whole table (the program's table is shared with the child until now).
-  const int keep = plan.error_fd >= plan.inherited_below ? plan.error_fd + 1 : plan.inherited_below;
+  int keep = plan.error_fd >= plan.inherited_below ? plan.error_fd + 1 : plan.inherited_below;
+  if (plan.input_fd >= keep) keep = plan.input_fd + 1;
   if ((!plan.close_range ||
        syscall(SYS_close_range, static_cast<unsigned>(keep), ~0U, CLOSE_RANGE_UNSHARE) != 0) &&
       !CopiedTable(keep, plan.close_range))
@@ -155,10 +158,14 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
   if (plan.adopts) syscall(SYS_prctl, PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   // Standard input and error are closed first: they are replaced anyway, and with every other
   // descriptor of the table kept (a program at its descriptor limit) the open needs their place.
-  syscall(SYS_close, STDIN_FILENO);
-  const long in = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC);
-  if (in < 0 || (in != STDIN_FILENO && syscall(SYS_dup3, in, STDIN_FILENO, 0) < 0)) Fail(plan);
-  if (in == STDIN_FILENO) syscall(SYS_fcntl, STDIN_FILENO, F_SETFD, 0);
+  if (plan.input_fd > STDERR_FILENO) {
+    if (syscall(SYS_dup3, plan.input_fd, STDIN_FILENO, 0) < 0) Fail(plan);
+  } else {
+    syscall(SYS_close, STDIN_FILENO);
+    const long in = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in < 0 || (in != STDIN_FILENO && syscall(SYS_dup3, in, STDIN_FILENO, 0) < 0)) Fail(plan);
+    if (in == STDIN_FILENO) syscall(SYS_fcntl, STDIN_FILENO, F_SETFD, 0);
+  }
   if (plan.error_path != nullptr) {
     syscall(SYS_close, STDERR_FILENO);
     const long fd = syscall(SYS_openat, AT_FDCWD, plan.error_path,
@@ -195,6 +202,15 @@ void SpawnSetup::ErrorOnto(int fd) {
   error_fd_ = fd;
 }
 
+void SpawnSetup::InputFrom(int fd) {
+  input_fd_ = fd;
+}
+
+void SpawnSetup::Environment(std::vector<std::string> environment) {
+  environment_ = std::move(environment);
+  has_environment_ = true;
+}
+
 void SpawnSetup::OwnProcessGroup() {
   own_group_ = true;
 }
@@ -207,6 +223,32 @@ void SpawnSetup::JoinCgroup(int procs_fd) {
   cgroup_fd_ = procs_fd;
 }
 
+void SpawnSetup::AddEnvironment(const std::vector<std::string>& entries) {
+  added_environment_.insert(added_environment_.end(), entries.begin(), entries.end());
+}
+
+namespace {
+
+// The environment `base` (null-terminated) with `extra` put in: an entry of the same name is
+// replaced.
+std::vector<char*> EnvironmentWith(char* const* base, const std::vector<std::string>& extra) {
+  std::vector<char*> envp;
+  for (char* const* entry = base; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const std::string& e : extra)
+      replaced = replaced || (e.size() > name.size() && e.compare(0, name.size(), name) == 0 &&
+                              e[name.size()] == '=');
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& e : extra) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  return envp;
+}
+
+}  // namespace
+
 int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std::string>& args) {
   return Spawn(pid, path, args, true);
 }
@@ -217,11 +259,21 @@ int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  if (has_environment_) {
+    envp.reserve(environment_.size() + 1);
+    for (const std::string& e : environment_) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
+  char* const* base = has_environment_ ? envp.data() : environ;
+  std::vector<char*> with_added;
+  if (!added_environment_.empty()) with_added = EnvironmentWith(base, added_environment_);
   ChildPlan plan{path.c_str(),
                  argv.data(),
-                 envp_ != nullptr ? envp_ : environ,
+                 with_added.empty() ? base : with_added.data(),
                  has_error_path_ ? error_path_.c_str() : nullptr,
                  error_fd_,
+                 input_fd_,
                  own_group_,
                  adopts_,
                  cgroup_fd_,

@@ -21,8 +21,11 @@ class SpawnSetup {
   void ErrorInto(const std::string& path);
   // Standard error onto the open descriptor `fd` of this program.
   void ErrorOnto(int fd);
-  // The child's environment instead of this program's (the array and its texts outlive Spawn).
-  void Environment(char* const* envp) { envp_ = envp; }
+  // Standard input from the open descriptor `fd` of this program (a pipe that holds the input)
+  // instead of /dev/null.
+  void InputFrom(int fd);
+  // The child's environment, "NAME=value" each, instead of the program's own.
+  void Environment(std::vector<std::string> environment);
   // The child leads a process group of its own (its id is the child's pid).
   void OwnProcessGroup();
   // The child becomes a child subreaper: orphans below it become its children, not init's.
@@ -31,6 +34,8 @@ class SpawnSetup {
   // tells whether it could.
   void JoinCgroup(int procs_fd);
   bool JoinedCgroup() const { return joined_cgroup_; }
+  // "NAME=value" entries the child's environment has besides (or instead of) this program's.
+  void AddEnvironment(const std::vector<std::string>& entries);
 
   // 0, or the error number of what failed: a failed exec (missing file, no permission), the
   // standard error file, the process group. `path` is run as it stands (no PATH search).
@@ -44,11 +49,14 @@ class SpawnSetup {
   std::string error_path_;
   bool has_error_path_ = false;
   int error_fd_ = -1;
+  int input_fd_ = -1;
+  std::vector<std::string> environment_;
+  bool has_environment_ = false;
   bool own_group_ = false;
   bool adopts_ = false;
   int cgroup_fd_ = -1;
   bool joined_cgroup_ = false;
-  char* const* envp_ = nullptr;  // nullptr: this program's
+  std::vector<std::string> added_environment_;  // put into the environment the child gets
 };
 
 }  // namespace zeljob

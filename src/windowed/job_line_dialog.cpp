@@ -13,12 +13,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
 
 #include "editor/job_line_checks.h"
 #include "editor/job_line_form_rules.h"
+#include "editor/keep_as_secret.h"
 #include "editor/options_tool.h"
 #include "model/job_line_types.h"
 #include "platform/message_box.h"
@@ -123,6 +125,7 @@ void JobLineDialog::BuildControls() {
   connect(ok_button_, &QPushButton::clicked, this, [this] { AcceptCheckedLine(); });
   connect(cancel_button_, &QPushButton::clicked, this, [this] { CancelLine(); });
   connect(options_button_, &QPushButton::clicked, this, [this] { EditOptionsInTool(); });
+  connect(secret_button_, &QPushButton::clicked, this, [this] { KeepOptionsAsSecret(); });
 }
 
 double JobLineDialog::ScaleForFont(double screen_dpi) const {
@@ -204,6 +207,10 @@ void JobLineDialog::BuildField(const JobLineField& f, double dpi, std::vector<QW
     options_button_ = MakeButton("OptionsBut", "&Options ...", ButtonPlace(2), dpi);
     options_button_->setToolTip("Press this button, to specify the options for this job line");
     order.push_back(options_button_);
+    secret_button_ = MakeButton("KeepAsSecretBut", "&Keep as Secret ...", ButtonPlace(3), dpi);
+    secret_button_->setToolTip(
+        "Keep the password of these options as a named secret of yours, out of the job file");
+    order.push_back(secret_button_);
   }
 }
 
@@ -459,6 +466,26 @@ void JobLineDialog::EditOptionsInTool() {
     connect(options_poll_, &QTimer::timeout, this, [this] { OptionsToolEnded(); });
     options_poll_->start(50);
   }
+}
+
+void JobLineDialog::KeepOptionsAsSecret() {
+  // An editable field's text is the options, as leaving the field would make them.
+  options_.FieldLeft(TypeText(), !options_field_->isReadOnly(), S(options_field_->toPlainText()));
+  std::optional<ClearPassword> selected;
+  const QTextCursor cursor = options_field_->textCursor();
+  if (cursor.hasSelection() && options_.Shown() == options_.RealOptions()) {
+    // The field shows the options as they are: the selection's place in them, in UTF-8 bytes.
+    const QString text = options_field_->toPlainText();
+    const int from = cursor.selectionStart();
+    const QString part = text.mid(from, cursor.selectionEnd() - from);
+    selected = ClearPassword{static_cast<std::size_t>(text.left(from).toUtf8().size()),
+                             static_cast<std::size_t>(part.toUtf8().size()), S(part)};
+  }
+  checking_ = true;  // the boxes move the focus: no check runs
+  const std::optional<std::string> changed =
+      KeepAsSecret(TypeText(), options_.RealOptions(), selected);
+  checking_ = false;
+  if (changed) set_options_value(*changed);
 }
 
 void JobLineDialog::OptionsToolEnded() {

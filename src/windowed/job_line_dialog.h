@@ -82,6 +82,8 @@ class JobLineDialog : public QDialog, public JobLineDialogPort {
   void ShowRefused(const RefusedField& refused);
   void CancelLine();
   void EditOptionsInTool();
+  // "Keep as Secret ...": the selected text, or the password the mask hides, becomes a secret.
+  void KeepOptionsAsSecret();
   void OptionsToolEnded();
   void PickFile(const JobLineField& field);
   std::string TypeText() const;
@@ -115,6 +117,7 @@ class JobLineDialog : public QDialog, public JobLineDialogPort {
   QComboBox* type_combo_ = nullptr;
   QPlainTextEdit* options_field_ = nullptr;
   QPushButton* options_button_ = nullptr;
+  QPushButton* secret_button_ = nullptr;
   QPushButton* ok_button_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
 };

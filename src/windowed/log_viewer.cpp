@@ -1,24 +1,19 @@
 #include "windowed/log_viewer.h"
 
 #include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
-#include <string>
 
-#include "platform/file_start.h"
 #include "windowed/file_name_text.h"
+#include "windowed/live_log_view.h"
 
 namespace zeljob {
-namespace {
 
-constexpr std::size_t kShownBytes = 4 * 1024 * 1024;
-
-}  // namespace
-
-LogViewer::LogViewer(const QString& path, const QString& title, QWidget* owner) : QDialog(owner) {
+LogViewer::LogViewer(const QString& path, const QString& title, QWidget* owner,
+                     const QString& error_path)
+    : QDialog(owner) {
   setObjectName(QStringLiteral("LogViewer"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(title);
@@ -27,29 +22,26 @@ LogViewer::LogViewer(const QString& path, const QString& title, QWidget* owner) 
   where->setObjectName(QStringLiteral("LogPath"));
   where->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(where);
-  text_ = new QPlainTextEdit(this);
-  text_->setObjectName(QStringLiteral("LogText"));
-  text_->setAccessibleName(title);
-  text_->setReadOnly(true);
-  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   // Opened by its bytes (QFile would look for the name with U+FFFD for bytes that are not
   // UTF-8), never through a link and never from a FIFO: another user may have replaced the log
   // of a line that writes into a shared folder, and the window must not wait on it.
-  FileStart log;
-  std::string why;
-  if (ReadFileStart(FileNameBytes(path), kShownBytes, log, why)) {
-    QString shown = QString::fromStdString(log.bytes);
-    if (log.size > kShownBytes)
-      shown += QStringLiteral("\n[... the first %1 MiB of %2 bytes shown]")
-                   .arg(kShownBytes / (1024 * 1024))
-                   .arg(log.size);
-    text_->setPlainText(shown);
+  log_ = new LiveLogView(FileNameBytes(path), "log file", QStringLiteral("LogText"), this);
+  log_->TextEdit()->setAccessibleName(title);
+  if (error_path.isEmpty()) {
+    layout->addWidget(log_, 1);
   } else {
-    text_->setPlainText(QStringLiteral("The log file cannot be read: ") +
-                        QString::fromStdString(why));
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("LogTabs"));
+    tabs->addTab(log_, QStringLiteral("&Log"));
+    error_ = new LiveLogView(FileNameBytes(error_path), "standard error file",
+                             QStringLiteral("ErrorText"), this);
+    error_->TextEdit()->setAccessibleName(QStringLiteral("Standard error of ") + title);
+    tabs->addTab(error_, QStringLiteral("&Standard Error"));
+    // The path above names the file of the tab shown.
+    connect(tabs, &QTabWidget::currentChanged, this,
+            [where, path, error_path](int tab) { where->setText(tab == 0 ? path : error_path); });
+    layout->addWidget(tabs, 1);
   }
-  layout->addWidget(text_, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -57,7 +49,11 @@ LogViewer::LogViewer(const QString& path, const QString& title, QWidget* owner) 
 }
 
 QString LogViewer::Text() const {
-  return text_->toPlainText();
+  return log_->Text();
+}
+
+QString LogViewer::ErrorText() const {
+  return error_ != nullptr ? error_->Text() : QString();
 }
 
 }  // namespace zeljob

@@ -1,22 +1,30 @@
 // A job line's log file in a window of its own, read-only: what the run monitor shows on a
-// double-click. A file larger than the window can sensibly hold shows its first part.
+// double-click. It follows what the line's program writes; a line run as an srun step shows its
+// standard error file beside the log.
 #pragma once
 
 #include <QDialog>
 
-class QPlainTextEdit;
-
 namespace zeljob {
+
+class LiveLogView;
 
 class LogViewer : public QDialog {
   Q_OBJECT
 
  public:
-  LogViewer(const QString& path, const QString& title, QWidget* owner);
+  // `error_path` empty: the log only.
+  LogViewer(const QString& path, const QString& title, QWidget* owner,
+            const QString& error_path = QString());
   QString Text() const;
+  // The standard error file's text; empty without one.
+  QString ErrorText() const;
+  LiveLogView* Log() const { return log_; }
+  LiveLogView* Error() const { return error_; }
 
  private:
-  QPlainTextEdit* text_;
+  LiveLogView* log_;
+  LiveLogView* error_ = nullptr;
 };
 
 }  // namespace zeljob

@@ -38,8 +38,9 @@ namespace {
 // The toolbar sits above the client area here; the design's tops include its 420 twips.
 constexpr int kToolBarTwips = 420;
 constexpr int kClientWidthTwips = 9915;
-// One row more than the design's four header fields: "Max. Parallel Lines".
-constexpr int kHeaderRowTwips = 390;
+// Rows below the design's four header fields: "Max. Parallel Lines", "Notify (Mail)", then "If
+// Still Running" with "Keep Runs" and "Keep Days".
+constexpr int kHeaderRowTwips = 3 * 390;
 constexpr int kClientHeightTwips = 6240 + kHeaderRowTwips;
 constexpr int kGridLeft = 150;
 constexpr int kGridTop = 2250 + kHeaderRowTwips;
@@ -104,6 +105,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   client->setObjectName(QStringLiteral("client"));
   setCentralWidget(client);
   BuildFields(client);
+  BuildRunUpkeepFields(client);
   BuildGrid(client);
   BuildStatusBar();
   WireHeaderFields();
@@ -116,7 +118,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setTabOrder(findChild<QPushButton*>(QStringLiteral("UserFileBut")), LogFileDir);
   setTabOrder(LogFileDir, findChild<QPushButton*>(QStringLiteral("LogDirBut")));
   setTabOrder(findChild<QPushButton*>(QStringLiteral("LogDirBut")), MaxParallelLines);
-  setTabOrder(MaxParallelLines, grid_view_);
+  setTabOrder(MaxParallelLines, NotifyMailTo);
+  setTabOrder(NotifyMailTo, IfStillRunning);
+  setTabOrder(IfStillRunning, KeepRuns);
+  setTabOrder(KeepRuns, KeepDays);
+  setTabOrder(KeepDays, grid_view_);
 
   ShowCaption(CaptionFor(doc_.CurrentJobFile));
   // The design's client area below the toolbar, whatever height the toolbar, the menu bar and
@@ -179,6 +185,10 @@ void MainWindow::BuildFields(QWidget* client) {
       {"MaxParallelLb", "Max. Pa&rallel Lines", 180, 2160, 2175, 315, "MaxParallelLines", 2160,
        "At most this many job lines run at once (1 to 32767); empty for no limit", nullptr,
        &MaxParallelLines},
+      {"NotifyMailLb", "Notify (&Mail)", 180, 2550, 2175, 315, "NotifyMailTo", 2550,
+       "Mail addresses told when a run of this job goes wrong, beside the installation's "
+       "(separated by commas)",
+       nullptr, &NotifyMailTo},
   };
   for (const Field& f : fields) {
     auto* label = new QLabel(QString::fromLatin1(f.caption), client);
@@ -422,7 +432,8 @@ void MainWindow::LayOutClient() {
   const QWidget* client = centralWidget();
   const WindowLayout layout =
       LayOutWindow(client->width(), client->height(), [this](int twips) { return Px(twips); });
-  for (QLineEdit* edit : {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
+  for (QLineEdit* edit :
+       {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines, NotifyMailTo})
     edit->resize(layout.edit_width, edit->height());
   for (const char* name : {"LogFileBut", "UserFileBut", "LogDirBut"}) {
     if (auto* button = client->findChild<QPushButton*>(QString::fromLatin1(name)))
@@ -506,7 +517,11 @@ void MainWindow::ShowHeaderTexts() {
       {LogFile, &doc_.LogFile},
       {UserFile, &doc_.UserFile},
       {LogFileDir, &doc_.LogFileDir},
-      {MaxParallelLines, &doc_.MaxParallelLines}};
+      {MaxParallelLines, &doc_.MaxParallelLines},
+      {NotifyMailTo, &doc_.NotifyMailTo},
+      {IfStillRunning, &doc_.IfStillRunning},
+      {KeepRuns, &doc_.KeepRuns},
+      {KeepDays, &doc_.KeepDays}};
   // The document already holds the texts and its saved flag: the fields only show them.
   for (const auto& [edit, text] : fields) {
     const QSignalBlocker block(edit);

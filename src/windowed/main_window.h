@@ -20,6 +20,7 @@ class QKeyEvent;
 #include "editor/job_line_source.h"
 #include "editor/recent_jobs.h"
 #include "editor/report_file_picker.h"
+#include "engine/run_timings.h"
 #include "model/job_document.h"
 #include "windowed/job_table_model.h"
 
@@ -122,6 +123,9 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   // The runs started from this window, oldest first; one that is over (the lines it left
   // running included) goes once its monitor is closed.
   const std::vector<RunSession*>& Runs() const { return runs_; }
+  // The grace times and pauses of the runs started from now on: the usual ones unless set (a
+  // test that only waits them out sets short ones).
+  void SetRunTimings(const RunTimings& timings) { run_timings_ = timings; }
   RunMonitor* MonitorOf(const RunSession* run) const;
   bool AnyRunGoingOn() const;
   HelpWindow* Help() const;
@@ -160,6 +164,11 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   void FileBound(const std::string& path) override;
 
   void BuildFields(QWidget* client);
+  // "If Still Running", "Keep Runs" and "Keep Days" on a row of their own, wired to the document
+  // (main_window_upkeep.cpp).
+  void BuildRunUpkeepFields(QWidget* client);
+  void WireRunUpkeepFields();
+  void CheckRunUpkeepField(QObject* watched);
   void BuildGrid(QWidget* client);
   void BuildGridView(QVBoxLayout& layout);
   // The scroll bars and the status bar follow the rows the grid shows.
@@ -224,6 +233,10 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
   QLineEdit* UserFile = nullptr;
   QLineEdit* LogFileDir = nullptr;
   QLineEdit* MaxParallelLines = nullptr;
+  QLineEdit* NotifyMailTo = nullptr;
+  QLineEdit* IfStillRunning = nullptr;
+  QLineEdit* KeepRuns = nullptr;
+  QLineEdit* KeepDays = nullptr;
   QWidget* Grid = nullptr;  // the caption and the table view
   QTableView* grid_view_ = nullptr;
   QToolBar* tool_bar_ = nullptr;
@@ -241,6 +254,7 @@ class MainWindow : public QMainWindow, public JobLineWindow, public JobLineSourc
 
   ChildReaper* reaper_ = nullptr;
   std::vector<RunSession*> runs_;
+  RunTimings run_timings_;
   std::vector<QPointer<RunMonitor>> monitors_;
   QPointer<HelpWindow> help_;
   QPointer<JobGraphWindow> graph_window_;

@@ -56,8 +56,15 @@ void MainWindow::WireHeaderFields() {
     doc_.JobSaved = false;
     RefreshStatus();
   });
-  for (QLineEdit* edit : {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines})
+  connect(NotifyMailTo, &QLineEdit::textChanged, this, [this, text_of](const QString& t) {
+    doc_.NotifyMailTo = text_of(t);
+    doc_.JobSaved = false;
+    RefreshStatus();
+  });
+  for (QLineEdit* edit :
+       {JobDescription, LogFile, UserFile, LogFileDir, MaxParallelLines, NotifyMailTo})
     edit->installEventFilter(this);
+  WireRunUpkeepFields();
   connect(findChild<QPushButton*>(QStringLiteral("LogFileBut")), &QPushButton::clicked, this,
           [this] { PickLogFile(); });
   connect(findChild<QPushButton*>(QStringLiteral("UserFileBut")), &QPushButton::clicked, this,
@@ -117,6 +124,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       if (watched == UserFile) CheckUserFileName();
       if (watched == LogFileDir) CheckLogFileDir();
       if (watched == MaxParallelLines) CheckMaxParallelLines(doc_.MaxParallelLines);
+      CheckRunUpkeepField(watched);
     }
   }
   return QMainWindow::eventFilter(watched, event);

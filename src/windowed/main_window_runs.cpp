@@ -19,6 +19,7 @@ void MainWindow::StartRun() {
 }
 
 void MainWindow::StartRun(RunInput input) {
+  input.timings = run_timings_;
   auto* run = new RunSession(std::move(input));
   runs_.push_back(run);
   auto* monitor = new RunMonitor(*run, this);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QStringList>
 #include <QThread>
 
@@ -35,6 +36,18 @@ MsgAnswer QtPresenter::Show(const Message& message) {
 std::optional<std::string> QtPresenter::ChooseFile(const FileRequest& request) {
   if (!OnGuiThread()) return std::nullopt;
   return ChooseHere(request);
+}
+
+std::optional<std::string> QtPresenter::AskText(const TextRequest& request) {
+  if (!OnGuiThread()) return std::nullopt;
+  QInputDialog dialog(Parent());
+  dialog.setObjectName("TextQuestion");
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setWindowTitle(QString::fromStdString(request.title));
+  dialog.setLabelText(QString::fromStdString(request.prompt));
+  dialog.setTextValue(QString::fromStdString(request.initial));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
 }
 
 MsgAnswer QtPresenter::ShowHere(const Message& message) {

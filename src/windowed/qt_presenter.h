@@ -16,6 +16,7 @@ class QtPresenter : public MessagePresenter {
   void SetOwner(QWidget* owner) { owner_ = owner; }
   MsgAnswer Show(const Message& message) override;
   std::optional<std::string> ChooseFile(const FileRequest& request) override;
+  std::optional<std::string> AskText(const TextRequest& request) override;
 
   // "Desc (*.a)|*.a|Other (*.b)|*.b" as Qt's filter list "Desc (*.a);;Other (*.b)".
   static QString QtFilter(const std::string& filter);

@@ -192,6 +192,14 @@ void RunHistoryWindow::ShowListing(RunHistoryListing listing, const std::string&
   } else {
     where_->setToolTip({});
   }
+  if (!listing_.removed.empty()) {
+    // Their records went with their folders; the runs that removed them say so.
+    where += QStringLiteral("; %1 removed by later runs").arg(listing_.removed.size());
+    QStringList all;
+    if (!where_->toolTip().isEmpty()) all << where_->toolTip();
+    for (const std::string& r : listing_.removed) all << Q(r);
+    where_->setToolTip(all.join(QLatin1Char('\n')));
+  }
   where_->setText(where);
   QList<QTreeWidgetItem*> items;
   for (std::size_t i = 0; i < listing_.runs.size(); ++i) {

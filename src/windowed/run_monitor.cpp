@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "editor/run_paths.h"
+#include "engine/slurm_executor.h"
 #include "platform/message_box.h"
 #include "windowed/desktop_opener.h"
 #include "windowed/file_name_text.h"
@@ -281,8 +282,14 @@ void RunMonitor::ShowLineLog(const MonitorLine& line) {
                         "Log File", MsgButtons::Ok, MsgIcon::Information, std::nullopt});
     return;
   }
-  auto* viewer = new LogViewer(FileNameText(line.log_file),
-                               QStringLiteral("Log of job line %1").arg(line.number), this);
+  // An srun step's standard error goes to a file of its own, beside the log.
+  const RunProgress& progress = session_.Progress();
+  QString error_file;
+  if (progress.OnSlurm() && !progress.RunFolder().empty())
+    error_file = FileNameText(StepErrorFileOf(progress.RunFolder(), session_.RunId(), line.number));
+  auto* viewer =
+      new LogViewer(FileNameText(line.log_file),
+                    QStringLiteral("Log of job line %1").arg(line.number), this, error_file);
   viewer->show();
 }
 

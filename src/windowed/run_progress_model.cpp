@@ -58,6 +58,8 @@ QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
       case 2:
         return QString::fromStdString(line.type);
       case 3:
+        if (!line.waits_for.empty() && line.state == LineState::Waiting)
+          return QString::fromStdString(line.waits_for);
         return QString::fromStdString(MonitorStateText(line, std::chrono::system_clock::now()));
       case 4:
         return QString::fromStdString(ShownTime(line.start_time, progress_.RunDay()));

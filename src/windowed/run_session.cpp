@@ -8,6 +8,7 @@
 #include "editor/run_paths.h"
 #include "engine/run_events.h"
 #include "engine/run_job.h"
+#include "engine/run_notification.h"
 #include "engine/run_record.h"
 #include "platform/line_processes.h"
 #include "util/report_time.h"
@@ -30,6 +31,15 @@ class RunSession::Poster : public RunEvents {
     });
   }
   void JobRejected(const std::string& reason) override { PostNote(reason); }
+  void WaitsForEarlierRun(const std::string& holder) override {
+    PostNote("Waiting for " + holder + " of this job to end (If Still Running: wait)");
+  }
+  void RunNotStarted(const std::string& why) override { PostNote("Not started: " + why); }
+  void RunFolderRemoved(const RecordRemovedRun& folder) override {
+    PostNote(folder.removed
+                 ? "Removed the run folder " + folder.run_folder + " (" + folder.reason + ")"
+                 : "The run folder " + folder.run_folder + " was not removed: " + folder.reason);
+  }
   // Said in the monitor as in the report: where the run's files went instead, and why.
   void ReportInputsMoved(const std::string& why, const std::string& where) override {
     PostNote("The report inputs are not in the run folder: " + why +
@@ -57,6 +67,12 @@ class RunSession::Poster : public RunEvents {
     const auto now = std::chrono::system_clock::now();
     Post([line, delay, now](RunSession& s) {
       s.progress_.LineWaitsForAttempt(line, delay, now);
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
+    });
+  }
+  void LineWaitsForPool(const LineRun& line, const std::string& text) override {
+    Post([line, text](RunSession& s) {
+      s.progress_.LineWaitsForPool(line, text);
       emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
@@ -156,6 +172,10 @@ class RunSession::Poster : public RunEvents {
   }
 
   // On the worker thread: never a box from here, which would wait on the window's thread.
+  void Notified(const std::string& what, const std::string& to, bool sent,
+                const std::string& why) override {
+    PostNote(NotificationText(what, to, sent, why));
+  }
   void EventLogNotWritten(const std::string& why) override {
     std::string note = why;
     if (!note.empty())
@@ -188,6 +208,10 @@ RunInput RunInput::Of(const JobDocument& job) {
   input.user_file = job.UserFile;
   input.log_file_dir = job.LogFileDir;
   input.max_parallel_lines = job.MaxParallelLines;
+  input.notify_mail_to = job.NotifyMailTo;
+  input.if_still_running = job.IfStillRunning;
+  input.keep_runs = job.KeepRuns;
+  input.keep_days = job.KeepDays;
   input.table = job.Table;
   input.row_count = job.Table.JobLineCount();
   input.job_file = job.CurrentJobFile;
@@ -222,6 +246,7 @@ void RunSession::Start() {
     control.stop_request = &stop_;
     control.left_running = &left_running_;
     control.job_file = input_.job_file;
+    control.timings = input_.timings;
     if (input_.resume) {
       // As --resume does: a tool the resumed run left running is waited for first.
       control.resume = input_.resume.get();
@@ -236,9 +261,11 @@ void RunSession::Start() {
       });
     }
     // RunJob sets its own string to the run folder; the editor's field is never touched.
-    const JobSpec job = BuildJobSpec(input_.table, input_.row_count,
-                                     {input_.description, input_.log_file, input_.user_file,
-                                      input_.log_file_dir, input_.max_parallel_lines});
+    JobSpec job = BuildJobSpec(
+        input_.table, input_.row_count,
+        {input_.description, input_.log_file, input_.user_file, input_.log_file_dir,
+         input_.max_parallel_lines, input_.if_still_running, input_.keep_runs, input_.keep_days});
+    job.notify_mail_to = input_.notify_mail_to;
     std::string run_folder;
     RunJob(job, run_folder, control);
     const std::vector<std::int16_t> left = left_running_.StillRunning();

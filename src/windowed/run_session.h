@@ -14,6 +14,7 @@
 #include "editor/run_progress.h"
 #include "engine/left_running.h"
 #include "engine/resume_plan.h"
+#include "engine/run_timings.h"
 #include "engine/stop_request.h"
 #include "model/job_document.h"
 #include "model/job_line_table.h"
@@ -27,10 +28,13 @@ struct RunInput {
   std::string user_file;
   std::string log_file_dir;
   std::string max_parallel_lines;
+  std::string notify_mail_to;
+  std::string if_still_running, keep_runs, keep_days;
   JobLineTable table;
   std::int16_t row_count = 0;
   std::string job_file;                // as saved, for the run record
   std::shared_ptr<ResumePlan> resume;  // the run this one resumes, if any
+  RunTimings timings;                  // grace times and pauses
 
   // The job's header texts and its rows in use, copied.
   static RunInput Of(const JobDocument& job);

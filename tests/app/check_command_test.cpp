@@ -2,6 +2,7 @@
 // finding with its exit status, the plan, and nothing written (no run folder, report or log).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/secret_store.h"
 #include "support/command_line_fixture.h"
 
 namespace zeljob {
@@ -23,10 +25,11 @@ class CheckCommandTest : public CommandLineTest {
   };
 
   // `zeljob --check` on the job file, run in `folder` (default: where the tests run).
-  Result Check(const std::string& job_path, const std::string& folder = {}) {
+  Result Check(const std::string& job_path, const std::string& folder = {},
+               const std::vector<std::string>& env = {}) {
     const std::string out_path = dir_ / "stdout.txt";
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Program p = StartZeljob({"--check", job_path}, dir_, {}, [out, folder] {
+    Program p = StartZeljob({"--check", job_path}, dir_, env, [out, folder] {
       ::dup2(out, 1);
       if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(125);
     });
@@ -150,6 +153,27 @@ TEST_F(CheckCommandTest, FindingsPlanAndExitStatus) {
         "line 20: error: the time limit \"604801\" is not a whole number of seconds from 1 to "
         "604800",
         "wave 1: 10, 20, 30", "widest: 3 lines at once", "5 error(s), 0 warning(s)"}},
+      {"what a run does beside other runs",
+       {Line("10")},
+       [](JobDocument& d) {
+         d.IfStillRunning = "Skip";
+         d.KeepRuns = "100001";
+         d.KeepDays = "0";
+       },
+       4,
+       {"job: error: IfStillRunning \"Skip\" is not one of start, skip, wait",
+        "job: error: KeepRuns \"100001\" is not a whole number from 1 to 100000",
+        "job: error: KeepDays \"0\" is not a whole number from 1 to 36500", "wave 1: 10",
+        "widest: 1 line at once", "3 error(s), 0 warning(s)"}},
+      {"the largest values",
+       {Line("10")},
+       [](JobDocument& d) {
+         d.IfStillRunning = " wait ";
+         d.KeepRuns = "100000";
+         d.KeepDays = "36500";
+       },
+       0,
+       {"wave 1: 10", "widest: 1 line at once", "0 error(s), 0 warning(s)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +186,46 @@ TEST_F(CheckCommandTest, FindingsPlanAndExitStatus) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "log"));
   EXPECT_FALSE(test::FileExists(dir_ / "admin report.htm"));
   EXPECT_TRUE(log_.Drain().empty());
+}
+
+// A password in the clear is a warning that says how to keep it as a secret; a named secret that
+// the checking user cannot read is an error with the reason, never with a value.
+TEST_F(CheckCommandTest, SecretsAndPasswordsInTheClear) {
+  const std::string creds = dir_ / "credentials";
+  ASSERT_EQ(::mkdir(creds.c_str(), 0700), 0);
+  for (const auto& [name, mode] : {std::pair{"db", 0600}, std::pair{"open", 0644}}) {
+    test::WriteFile(creds + "/" + name, "Kp2-check-value\n");
+    ASSERT_EQ(::chmod((creds + "/" + name).c_str(), mode), 0);
+  }
+  const auto tool = [this](const char* nr, const char* type, const char* options) {
+    LineSpec l = Line(nr);
+    l.type = type;
+    l.options = options;
+    l.own_batch_file = l.int_err_file = "";
+    return l;
+  };
+  LineSpec own = Line("30");
+  own.options += " ${secret:missing}";
+  const std::string job =
+      Write({tool("10", "Run Varo Job (UNIX)", "-user x -pswd clear"),
+             tool("20", "Run Varo Job (UNIX)", "-pswd ${secret:db}"), own,
+             tool("40", "Run Quillon script", "-pwd ${secret:open}"),
+             tool("50", "Run Varo Job (NT)", "-pswd not-masked-for-this-type")});
+  const Result r = Check(job, {}, {"CREDENTIALS_DIRECTORY=" + creds});
+  EXPECT_EQ(r.status, 4) << r.err;
+  const std::vector<std::string> expected = {
+      "line 10: warning: the options hold a password in the clear, and so does every copy of the "
+      "job file: keep it as a secret (Job Line Details, \"Keep as Secret ...\", or its value in " +
+          UserSecretsFolder() + "/NAME with mode 0600 and ${secret:NAME} in its place)",
+      "line 30: error: the secret \"missing\" is in neither " + creds +
+          " (CREDENTIALS_DIRECTORY) nor " + UserSecretsFolder(),
+      "line 40: error: the secret \"open\" is refused: " + creds +
+          "/open may be used by group or others (mode 0644); only its owner may read it",
+      "wave 1: 10, 20, 30, 40, 50",
+      "widest: 5 lines at once",
+      "2 error(s), 1 warning(s)"};
+  EXPECT_EQ(r.out, expected);
+  for (const std::string& line : r.out) EXPECT_EQ(line.find("Kp2-check-value"), std::string::npos);
 }
 
 TEST_F(CheckCommandTest, FileThatCannotBeLoaded) {

@@ -371,12 +371,18 @@ int UnusedPort() {
 
 TEST_F(ClusterTest, LinesThatSrunCannotSubmitFailWithTheReasonAndTheRunEnds) {
   // The cluster's configuration with the controller moved to a port where nothing listens.
+  // srun tries to connect once a second for MessageTimeout seconds before it gives up: 2 s
+  // instead of the cluster's 10 s give the same failure without sitting out the tries.
   const std::string down_conf = dir_ / "down.conf";
   std::string conf;
-  for (const std::string& line : LinesOf(test::ReadFile(kSlurmConf)))
-    conf += (line.starts_with("SlurmctldPort=") ? "SlurmctldPort=" + std::to_string(UnusedPort())
-                                                : line) +
-            "\n";
+  for (const std::string& line : LinesOf(test::ReadFile(kSlurmConf))) {
+    if (line.starts_with("SlurmctldPort="))
+      conf += "SlurmctldPort=" + std::to_string(UnusedPort()) + "\n";
+    else if (line.starts_with("MessageTimeout="))
+      conf += "MessageTimeout=2\n";
+    else
+      conf += line + "\n";
+  }
   test::WriteFile(down_conf, conf);
   const std::string registry = dir_ / "registry.reg";
   test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
@@ -439,6 +445,65 @@ TEST_F(ClusterTest, SigtermEndsTheRunAndLeavesRunningStepsAlone) {
   EXPECT_TRUE(WaitFor([&] { return test::ReadFile(status_file).starts_with("ok"); }));
   const std::string run_id = RunIdOf(err);
   EXPECT_TRUE(WaitFor([&] { return CompletedJobs().count(run_id + "_10") == 1; }));
+}
+
+// Every regular file below `folder` (but `except`) that holds `text`.
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text,
+                                      const std::string& except = "") {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (!entry.is_regular_file() || (!except.empty() && path.starts_with(except))) continue;
+    if (test::ReadFile(path).find(text) != std::string::npos) found.push_back(path);
+  }
+  return found;
+}
+
+// The values go in the step's environment to our helper on the node, which puts them into the
+// program's argv: none is on srun's command line, in the cluster's records and logs, or in the
+// program's environment.
+TEST_F(ClusterTest, SecretsReachTheStepsArgvButNotTheCluster) {
+  const std::string value = "Qm7-CLUSTER-secret-value";
+  const std::string creds = dir_ / "credentials";
+  fs::create_directories(creds);
+  ::chmod(creds.c_str(), 0700);
+  test::WriteFile(creds + "/db", value + "\n");
+  ::chmod((creds + "/db").c_str(), 0600);
+  const std::string scratch = dir_ / "run";
+  fs::create_directories(scratch);
+  const std::string check = scratch + "/check.sh";
+  test::WriteFile(check,
+                  "#!/bin/sh\n"
+                  "v=$(cat \"$CREDENTIALS_DIRECTORY/db\")\n"
+                  "if [ \"$2\" = \"-p=$v\" ] && [ \"$ZELJOB_SECRET_ARGUMENTS\" = 2 ] &&\n"
+                  "   ! env | grep -q ZELJOB_SECRET_VALUE_; then echo ok > \"$1\"\n"
+                  "else echo failure > \"$1\"; fi\n",
+                  true);
+  LineSpec user;
+  user.nr = "20";
+  user.description = "Own program";
+  user.own_batch_file = check;
+  user.int_err_file = scratch + "/status20.txt";
+  user.options = "\"" + user.int_err_file + "\" -p=${secret:db}";
+  const std::string job =
+      WriteJob(scratch, {Tool("10", "Stage Loader", "-account ${secret:db}"), user,
+                         Tool("30", "Stage Loader", "-account ${secret:absent}")});
+  std::vector<std::string> env = SlurmEnv();
+  env.push_back("CREDENTIALS_DIRECTORY=" + creds);
+  const RunResult r = Run(job, scratch, env);
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_NE(r.err.find("line 10 finished OK"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 20 finished OK"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 30 FAILED to start (its program cannot be started: the secret "
+                       "\"absent\" is in neither"),
+            std::string::npos)
+      << r.err;
+  const std::string loader =
+      test::ReadFile(test::FindInFolder(r.run_folder, "10StageLoad_Log.txt"));
+  EXPECT_NE(loader.find("job option accepted: -account ******"), std::string::npos) << loader;
+  EXPECT_TRUE(WaitFor([&] { return CompletedJobs().count(r.run_id + "_20") == 1; }));
+  EXPECT_EQ(FilesHolding(dir_.path().string(), value, creds + "/"), std::vector<std::string>{});
+  EXPECT_EQ(FilesHolding(kSlurmDir, value), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ TEST(JobLineFields, EveryColumnHasOneFieldWithAName) {
     EXPECT_EQ(f.kind == FieldKind::File, f.picker != nullptr) << f.object_name;
   }
   for (int column = 0; column < JobLineTable::TableColumnCount; ++column) {
-    // The retry backoff is the job file's alone.
-    if (column == kColRetryBackoff) continue;
+    // The pool and the retry backoff have no field of their own.
+    if (column == kColPool || column == kColRetryBackoff) continue;
     EXPECT_NE(FieldOfColumn(column), nullptr) << column;
   }
   EXPECT_EQ(FieldOfColumn(JobLineTable::TableColumnCount), nullptr);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "editor/run_history.h"
+
+#include "engine/run_record.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "support/engine_test_support.h"
@@ -167,6 +169,38 @@ TEST(RunHistory, InstantsAndDurationTexts) {
 }
 
 // Two real runs of a job with a line that fails: their own records, listed newest first.
+// The runs whose folders a later run removed (KeepRuns) are named by the record of the run that
+// removed them; a folder it could not remove is not.
+TEST(RunHistory, SaysWhichRunRemovedAFolder) {
+  History h;
+  RunRecord record;
+  record.run_id = "TarkJob~9";
+  record.job_file = h.job;
+  record.host = "h";
+  record.pid = 42;
+  record.start = "2026-12-22T02:00:00.000+01:00";
+  record.end = "2026-12-22T02:01:00.000+01:00";
+  record.state = "finished";
+  record.result = "Finished without errors";
+  record.exit_status = 0;
+  record.removed_runs = {{h.log + "/20261220_020000/",
+                          {"TarkJob~1", "TarkJob~2"},
+                          "2026-12-20T02:00:00.000+01:00",
+                          true,
+                          "beyond KeepRuns 1"},
+                         {h.log + "/20261219_020000/",
+                          {"TarkJob~0"},
+                          "2026-12-19T02:00:00.000+01:00",
+                          false,
+                          "beyond KeepRuns 1; not removed: x: Permission denied"}};
+  h.Place("20261222_020000", "TarkJob~9", RunRecordText(record));
+  const RunHistoryListing listing = ListRunHistory(h.log, h.job);
+  ASSERT_EQ(listing.runs.size(), 1u);
+  EXPECT_EQ(listing.removed, std::vector<std::string>{
+                                 h.log + "/20261220_020000/ (TarkJob~1, TarkJob~2): removed by the "
+                                         "run TarkJob~9 (beyond KeepRuns 1)"});
+}
+
 TEST(RunHistory, ListsRealRunsFromTheirRecords) {
   TempDir dir;
   test::LogSocket log(dir / "log.sock");

@@ -241,9 +241,14 @@ TEST_F(AttemptTest, EachAttemptIsToldItsRunLineAndAttempt) {
   ASSERT_EQ(seen.size(), 3u);
   const std::string folder = run_folder_;
   const std::string id = record_.run_id;
-  EXPECT_EQ(seen[0], (std::vector<std::string>{id, folder, "10", "1"}));
-  EXPECT_EQ(seen[1], (std::vector<std::string>{id, folder, "20", "1"}));
-  EXPECT_EQ(seen[2], (std::vector<std::string>{id, folder, "10", "2"}));
+  auto entries = [&](const char* line, const char* attempt) {
+    return std::vector<std::string>{"ZELJOB_RUN_ID=" + id, "ZELJOB_RUN_FOLDER=" + folder,
+                                    std::string("ZELJOB_LINE=") + line,
+                                    std::string("ZELJOB_ATTEMPT=") + attempt};
+  };
+  EXPECT_EQ(seen[0], entries("10", "1"));
+  EXPECT_EQ(seen[1], entries("20", "1"));
+  EXPECT_EQ(seen[2], entries("10", "2"));
 }
 
 }  // namespace

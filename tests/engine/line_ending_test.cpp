@@ -1,8 +1,9 @@
-// Ending a line ends everything its program started, through RunJob with real processes: a
-// time limit, a second stop within 3 s and a later one for a line left running, each over the
-// shapes a program can take (a child that ignores SIGTERM, a child in a session of its own, a
-// daemon left behind by a process that ended at once). After the end nothing that carries the
-// test's scratch folder in its argv runs, and no child of this process is a zombie.
+// Ending a line ends everything its program started, through RunJob with real processes (and
+// short grace times): a time limit, a second stop soon after the first and a later one for a
+// line left running, each over the shapes a program can take (a child that ignores SIGTERM, a
+// child in a session of its own, a daemon left behind by a process that ended at once). After the
+// end nothing that carries the test's scratch folder in its argv runs, and no child of this process
+// is a zombie.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +39,17 @@ const Shape kShapes[] = {
 };
 
 enum class Way { kTimeLimit, kSecondStop, kLaterStop };
+
+// The processes are real; only the waits are short: a child that ignores SIGTERM gets SIGKILL
+// after half a second instead of ten, and a single stop waits as long for a second one.
+RunTimings ShortTimings() {
+  RunTimings t;
+  t.end_line_grace_ms = 500;
+  t.limit_grace_ms = 500;
+  t.second_stop_wait_ms = 500;
+  return t;
+}
+const RunTimings kShortTimings = ShortTimings();
 
 std::string WayName(Way way) {
   switch (way) {
@@ -98,6 +110,7 @@ class LineEnding : public ::testing::TestWithParam<std::tuple<Way, Shape>> {
     control.events = &events_;
     control.stop_request = &stop_;
     control.left_running = left;
+    control.timings = kShortTimings;
     return RunJob(
         test::JobOf(table, {"Ending", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, ""}),
         run_folder_, control);

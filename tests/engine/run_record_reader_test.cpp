@@ -267,6 +267,34 @@ TEST(RunRecordReader, ARecordWithAnyFieldOutsideTheSchemaIsRefusedNamingIt) {
   }
 }
 
+TEST(RunRecordReader, NotificationsReadBackAndABadOneIsRefused) {
+  RunRecord told = Finished();
+  told.notifications = {
+      {"mail", "ops@example.org", true, ""},
+      {"webhook", "https://hooks.example.org/...", false, "the server answered 500"},
+      {"setting", "When", false, "the registry value When \"x\" is none"}};
+  const std::string written = RunRecordText(told);
+  RunRecord read;
+  std::string why;
+  ASSERT_TRUE(ParseRunRecord(written, read, why)) << why;
+  EXPECT_EQ(read.notifications, told.notifications);
+  EXPECT_EQ(RunRecordText(read), written);
+  EXPECT_EQ(RunRecordText(Finished()).find("notifications"), std::string::npos);
+  const std::pair<std::string, std::string> bad[] = {
+      {"\"what\":\"mail\"", "\"what\":\"pager\""},
+      {"\"sent\":true", "\"sent\":\"yes\""},
+      {"\"to\":\"ops@example.org\"", "\"to\":7"},
+      {"\"to\":\"ops@example.org\",", "\"to\":\"ops@example.org\",\"cc\":\"x\","},
+  };
+  for (const auto& [from, to] : bad) {
+    SCOPED_TRACE(to);
+    std::string text = written;
+    text.replace(text.find(from), from.size(), to);
+    EXPECT_FALSE(ParseRunRecord(text, read, why));
+    EXPECT_NE(why.find("notifications[0]."), std::string::npos) << why;
+  }
+}
+
 TEST(RunRecordReader, RecordsOfAnotherFormatOrVersionAreNamedSo) {
   struct Case {
     std::string text, says;

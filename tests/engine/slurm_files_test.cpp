@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/run_job.h"
+#include "engine/slurm_executor.h"
 #include "support/engine_test_support.h"
 
 namespace zeljob {
@@ -21,8 +22,10 @@ namespace fs = std::filesystem;
 // srun as far as a run uses it: the options up to "--", the step's standard error into the
 // file of --error, then the program here. SRUN_STAND_IN_FATAL: srun cannot submit the step
 // (nothing runs); SRUN_STAND_IN_LATE: after the program srun waits for that file to appear,
-// then has its last word, and marks it with "<file>.done".
+// then has its last word, and marks it with "<file>.done"; SRUN_STAND_IN_ARGV: its own argv goes
+// into that file, one argument a line.
 constexpr const char* kStandIn = R"(#!/bin/sh
+if [ -n "$SRUN_STAND_IN_ARGV" ]; then printf '%s\n' "$@" > "$SRUN_STAND_IN_ARGV"; fi
 err=
 while [ $# -gt 0 ]; do
   case $1 in
@@ -56,8 +59,8 @@ class SlurmFilesTest : public ::testing::Test {
   }
   void TearDown() override {
     ::setenv("PATH", old_path_.c_str(), 1);
-    for (const char* name :
-         {"ZELJOB_EXECUTOR", "ZELJOB_REGISTRY", "SRUN_STAND_IN_FATAL", "SRUN_STAND_IN_LATE"})
+    for (const char* name : {"ZELJOB_EXECUTOR", "ZELJOB_REGISTRY", "SRUN_STAND_IN_FATAL",
+                             "SRUN_STAND_IN_LATE", "SRUN_STAND_IN_ARGV", "CREDENTIALS_DIRECTORY"})
       ::unsetenv(name);
   }
 
@@ -109,6 +112,37 @@ TEST_F(SlurmFilesTest, StepThatNeverRanFailsOnceAndItsReasonNeverGoesThroughALin
   EXPECT_NE(log.find("srun said:\r\nsrun: fatal: Could not establish a configuration source"),
             std::string::npos)
       << log;
+}
+
+// srun's argv names the node's helper and the placeholder, never the value; the helper puts the
+// value in place, and one that cannot execute the program makes the line fail with its reason.
+TEST_F(SlurmFilesTest, SecretsGoThroughTheStepsEnvironmentNotSrunsArgv) {
+  const std::string creds = dir_ / "credentials";
+  fs::create_directory(creds);
+  fs::permissions(creds, fs::perms::owner_all);
+  test::WriteFile(creds + "/db", "Pw9-STAND-IN-value\n");
+  fs::permissions(creds + "/db", fs::perms::owner_read | fs::perms::owner_write);
+  ::setenv("CREDENTIALS_DIRECTORY", creds.c_str(), 1);
+  ::setenv("SRUN_STAND_IN_ARGV", (dir_ / "srun_argv.txt").c_str(), 1);
+  test::LineSpec line = Line("10", "[ \"$1\" = Pw9-STAND-IN-value ]\n");
+  line.options = "${secret:db}";
+  EXPECT_EQ(Run({line}), 0);
+  EXPECT_EQ(Told("ok 10"), 1);
+  const std::string argv = test::ReadFile(dir_ / "srun_argv.txt");
+  EXPECT_EQ(argv.find("Pw9-STAND-IN-value"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("--\n" + std::string(ZELJOB_TEST_TOOLS_DIR) + "/zeljob-secret-exec\n" +
+                      line.own_batch_file + "\n${secret:db}\n"),
+            std::string::npos)
+      << argv;
+
+  test::LineSpec missing;
+  missing.nr = "20";
+  missing.own_batch_file = dir_ / "no such program";
+  missing.options = "${secret:db}";
+  EXPECT_EQ(Run({missing}), 1);
+  EXPECT_EQ(Told("failed 20"), 1);
+  const std::string step_error = test::ReadFile(test::FindInFolder(run_folder_, "_20_stderr.txt"));
+  EXPECT_TRUE(StepDidNotRunProgram(step_error)) << step_error;
 }
 
 TEST_F(SlurmFilesTest, ProgramsOwnStandardErrorIsNoWordOfSrun) {

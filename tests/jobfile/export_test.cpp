@@ -157,6 +157,48 @@ TEST(Export, TimeLimitAndCapOnlyWhenSet) {
   }
 }
 
+TEST(Export, NotifyMailToOnlyWhenSet) {
+  ScratchDir dir;
+  JobDocument plain = TwoLineJob();
+  ASSERT_TRUE(Export(plain, dir.File("before.xml"), false));
+  JobDocument doc = TwoLineJob();
+  doc.NotifyMailTo = "ops@example.org, dev@example.org";
+  ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+  EXPECT_NE(
+      ReadBytes(dir.File("job.xml")).find(" NotifyMailTo=\"ops@example.org, dev@example.org\""),
+      std::string::npos);
+  JobDocument back;
+  ASSERT_TRUE(Import(back, dir.File("job.xml"), false));
+  EXPECT_EQ(back.NotifyMailTo, doc.NotifyMailTo);
+  doc.NotifyMailTo.clear();
+  ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+  EXPECT_EQ(Masked(ReadBytes(dir.File("job.xml"))), Masked(ReadBytes(dir.File("before.xml"))));
+}
+
+// IfStillRunning, KeepRuns and KeepDays are written only when set, after MaxParallelLines, and
+// read back as they were typed.
+TEST(Export, RunUpkeepAttributesOnlyWhenSet) {
+  ScratchDir dir;
+  JobDocument doc = TwoLineJob();
+  ASSERT_TRUE(Export(doc, dir.File("before.xml"), false));
+  ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+  EXPECT_EQ(Masked(ReadBytes(dir.File("job.xml"))), Masked(ReadBytes(dir.File("before.xml"))));
+  doc.MaxParallelLines = "2";
+  doc.IfStillRunning = "wait";
+  doc.KeepDays = " 7";
+  ASSERT_TRUE(Export(doc, dir.File("job.xml"), false));
+  const std::string text = ReadBytes(dir.File("job.xml"));
+  EXPECT_NE(text.find("MaxParallelLines=\"2\" IfStillRunning=\"wait\" KeepDays=\" 7\" Exportdate="),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("KeepRuns"), std::string::npos);
+  JobDocument back;
+  ASSERT_TRUE(Import(back, dir.File("job.xml"), false));
+  EXPECT_EQ(back.IfStillRunning, "wait");
+  EXPECT_EQ(back.KeepRuns, "");
+  EXPECT_EQ(back.KeepDays, " 7");
+}
+
 TEST(Export, FileAttributesOnlyWithAnOwnProgram) {
   ScratchDir dir;
   JobDocument doc;

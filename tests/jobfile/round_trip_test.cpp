@@ -70,7 +70,7 @@ JobLineTable::Row ExpectedAfterRoundTrip(const JobLineTable::Row& in) {
   if (out[kColSkipOnError].IsNull()) {
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) out[c] = Cell("");
   }
-  // A time limit and the attempts are written only when they hold a text.
+  // A time limit, a pool and the attempts are written only when they hold a text.
   for (int c = kColTimeLimit; c <= kColRetryOn; ++c)
     if (!in[c].IsText() || in[c].Text().empty()) out[c] = Cell::Null();
   return out;

@@ -27,6 +27,13 @@ TEST(OptionsMask, ShowsUpToTheKeywordAndOneCharacter) {
       // The character after the keyword is a whole one, also when it takes several bytes.
       {"Run Varo Job (UNIX)", "-pswd\xC3\xA9secret", "-pswd\xC3\xA9 ******"},
       {"Run Quillon script", "-pwd\xE2\x82\xAC", "-pwd\xE2\x82\xAC ******"},
+      // A named secret is shown as it is; a later password in the clear is still hidden.
+      {"Run Varo Job (UNIX)", "-pswd ${secret:db} -full", "-pswd ${secret:db} -full"},
+      {"Run Varo Job (UNIX)", "-PSWD=${secret:db}", "-PSWD=${secret:db}"},
+      {"Run Varo Job (UNIX)", "-pswd${secret:db}", "-pswd${secret:db}"},
+      {"Run Varo Job (UNIX)", "-pswd ${secret:db} -pswd clear", "-pswd ${secret:db} -pswd  ******"},
+      {"Run Varo Job (UNIX)", "-pswd x${secret:db}", "-pswd  ******"},
+      {"Run Varo Job (UNIX)", "-pswd ${secret:a b}", "-pswd  ******"},
   };
   for (const MaskCase& c : cases) {
     EXPECT_EQ(MaskedOptions(c.type, c.options), c.shown) << c.type << " / " << c.options;

@@ -50,6 +50,7 @@ JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
     row[kColRepeatOnError] = l.repeat_on_error;
     row[kColRepeatOnSuccess] = l.repeat_on_success;
     row[kColTimeLimit] = l.time_limit;
+    row[kColPool] = l.pool;
     row[kColRetries] = l.retries;
     row[kColRetryDelay] = l.retry_delay;
     row[kColRetryBackoff] = l.retry_backoff;
@@ -226,6 +227,9 @@ void RecordingEvents::LineStarted(const LineRun& line) {
 }
 void RecordingEvents::LineWaitsForPlace(const LineRun& line) {
   log.push_back("place " + std::to_string(line.spec.number));
+}
+void RecordingEvents::LineWaitsForPool(const LineRun& line, const std::string& text) {
+  log.push_back("pool " + std::to_string(line.spec.number) + " " + text);
 }
 void RecordingEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
   log.push_back("limit " + std::to_string(line.spec.number) + " " + reason);

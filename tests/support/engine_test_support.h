@@ -33,6 +33,7 @@ struct LineSpec {
   std::string repeat_on_error;
   std::string repeat_on_success;
   std::string time_limit;  // left out of the file when empty
+  std::string pool;        // left out of the file when empty
   // The attempts; each left out of the file when empty.
   std::string retries, retry_delay, retry_backoff, retry_on;
 };
@@ -98,6 +99,7 @@ class RecordingEvents : public RunEvents {
   void JobRejected(const std::string& reason) override;
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;
+  void LineWaitsForPool(const LineRun& line, const std::string& text) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override;

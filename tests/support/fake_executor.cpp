@@ -76,7 +76,7 @@ ProcessHandle FakeExecutor::Start(const LineRun& line, const LineEnvironment& en
   p.run = run;
   p.end_ms = run.ms >= kNever ? kNever : now_ms_ + run.ms;
   log_.push_back(
-      {"start", p.program, p.number, now_ms_, line.spec.arguments, environment.Values()});
+      {"start", p.program, p.number, now_ms_, line.spec.arguments, environment.Entries()});
   most_at_once_ = std::max(most_at_once_, ++running_);
   return handle;
 }

@@ -51,7 +51,7 @@ class FakeExecutor : public Executor, public RunClock {
     std::int16_t number = 0;
     int ms = 0;
     std::vector<std::string> arguments;    // of a start
-    std::vector<std::string> environment;  // of a start: the LineEnvironment's values
+    std::vector<std::string> environment;  // of a start: the LineEnvironment's entries
   };
   const std::vector<Happening>& Log() const { return log_; }
   int Count(const std::string& what, const std::string& program) const;

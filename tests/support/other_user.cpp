@@ -27,6 +27,17 @@ int AsUser(uid_t uid, gid_t gid, const std::function<int()>& body) {
   return waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+ActingAsNonRoot::ActingAsNonRoot(const std::string& folder) {
+  if (geteuid() != 0) return;
+  const uid_t id = FreeUserId();
+  ok_ = id != 0 && chown(folder.c_str(), id, static_cast<gid_t>(id)) == 0 && seteuid(id) == 0;
+  switched_ = ok_;
+}
+
+ActingAsNonRoot::~ActingAsNonRoot() {
+  if (switched_ && seteuid(0) != 0) _exit(91);  // a test that cannot be root again is lost
+}
+
 uid_t FreeUserId() {
   // Far from where accounts are handed out (counting up from 100 and 1000), so that an account
   // made while tests run hardly ever gets the id a test uses; 65534 above is nobody's.

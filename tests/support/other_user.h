@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 namespace zeljob::test {
 
@@ -21,6 +22,22 @@ int AsUser(uid_t uid, gid_t gid, const std::function<int()>& body);
 // The highest number below 65000 that is neither a user id nor a group id of any entry the
 // system knows (files, directory services), or 0 when there is none.
 uid_t FreeUserId();
+
+// While it lives, this process acts as a user that is not root, for code that picks its folders
+// by who runs it: as root its effective user id becomes a free one, which is given `folder`;
+// otherwise nothing changes. Files made meanwhile belong to that id.
+class ActingAsNonRoot {
+ public:
+  explicit ActingAsNonRoot(const std::string& folder);
+  ~ActingAsNonRoot();
+  ActingAsNonRoot(const ActingAsNonRoot&) = delete;
+  ActingAsNonRoot& operator=(const ActingAsNonRoot&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool switched_ = false;
+  bool ok_ = true;
+};
 
 // A user of the free id, whose group is the group of the same number.
 class OtherUser {

@@ -21,6 +21,7 @@ class ScriptedPresenter : public MessagePresenter {
     SetMessagePresenter(nullptr);
     EXPECT_TRUE(answers.empty()) << answers.size() << " scripted answer(s) left unused";
     EXPECT_TRUE(files.empty()) << files.size() << " scripted file choice(s) left unused";
+    EXPECT_TRUE(texts.empty()) << texts.size() << " scripted text(s) left unused";
   }
 
   MsgAnswer Show(const Message& message) override {
@@ -47,10 +48,23 @@ class ScriptedPresenter : public MessagePresenter {
     return std::nullopt;
   }
 
+  std::optional<std::string> AskText(const TextRequest& request) override {
+    text_requests.push_back(request);
+    if (!texts.empty()) {
+      std::optional<std::string> t = texts.front();
+      texts.pop_front();
+      return t;
+    }
+    ADD_FAILURE() << "unexpected text question: \"" << request.title << "\"";
+    return std::nullopt;
+  }
+
   std::vector<Message> shown;
   std::deque<MsgAnswer> answers;
   std::vector<FileRequest> requests;
   std::deque<std::optional<std::string>> files;  // std::nullopt: the user cancels
+  std::vector<TextRequest> text_requests;
+  std::deque<std::optional<std::string>> texts;  // std::nullopt: the user cancels
 };
 
 }  // namespace zeljob::testing

@@ -88,6 +88,12 @@ TEST_F(ChildReaping, EndRunningLinesEndsAllTheLineStarted) {
                       "'\nsetsid -f \"$D/sleep\" 302\n( trap '' TERM; exec \"$D/sleep\" 302 ) &\n"
                       "\"$D/sleep\" 302\n",
                   true);
+  // The processes are real; the waits are short: the child that ignores SIGTERM gets SIGKILL
+  // half a second later, and the single Stop waits as long for a second one.
+  RunTimings timings;
+  timings.end_line_grace_ms = 500;
+  timings.second_stop_wait_ms = 500;
+  window_.SetRunTimings(timings);
   JobLineTable::Row row = MakeRow({"10", std::string(kUserBatchfile), ""});
   row[kColOwnProgram] = dir_ / "line.sh";
   row[kColIntErrFile] = dir_ / "status10.txt";

@@ -130,18 +130,18 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
   Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
   Field("JobLineNumber")->setFocus(Qt::OtherFocusReason);
   QStringList order;
-  for (int i = 0; i < 21; ++i) {
+  for (int i = 0; i < 22; ++i) {
     order << DialogDriver::FocusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DialogDriver::Settle();
   }
   EXPECT_EQ(order,
-            (QStringList{"JobLineNumber", "Description",   "TypeCombo",       "Options",
-                         "WaitFor",       "StopOnError",   "ChActive",        "SkipOnError",
-                         "SkipOnSuccess", "RepeatOnError", "RepeatOnSuccess", "OwnProgramBut",
-                         "IntLogFileBut", "IntErrFileBut", "TimeLimit",       "Retries",
-                         "RetryDelay",    "RetryOn",       "OKButton",        "CancelButton",
-                         "OwnProgram"}));
+            (QStringList{"JobLineNumber",   "Description",   "TypeCombo",     "Options",
+                         "KeepAsSecretBut", "WaitFor",       "StopOnError",   "ChActive",
+                         "SkipOnError",     "SkipOnSuccess", "RepeatOnError", "RepeatOnSuccess",
+                         "OwnProgramBut",   "IntLogFileBut", "IntErrFileBut", "TimeLimit",
+                         "Retries",         "RetryDelay",    "RetryOn",       "OKButton",
+                         "CancelButton",    "OwnProgram"}));
   struct Key {
     Qt::Key key;
     const char* focus;

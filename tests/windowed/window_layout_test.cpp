@@ -85,9 +85,10 @@ TEST(WindowLayout, FieldsLabelsAndTooltipsAsDesigned) {
 
 TEST(WindowLayout, TabOrderFollowsTheDesign) {
   MainWindow window;
-  const char* order[] = {"JobDescription", "LogFile",          "LogFileBut",
-                         "UserFile",       "UserFileBut",      "LogFileDir",
-                         "LogDirBut",      "MaxParallelLines", "GridView"};
+  const char* order[] = {"JobDescription", "LogFile",        "LogFileBut", "UserFile",
+                         "UserFileBut",    "LogFileDir",     "LogDirBut",  "MaxParallelLines",
+                         "NotifyMailTo",   "IfStillRunning", "KeepRuns",   "KeepDays",
+                         "GridView"};
   QWidget* w = Field(window, "JobDescription");
   for (std::size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();

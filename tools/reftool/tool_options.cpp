@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <sstream>
 
 namespace zeljob::reftool {
 namespace {
@@ -53,6 +55,10 @@ std::size_t PasswordKeywordEnd(const std::string& lower) {
 
 ToolOptions ParseToolOptions(const std::vector<std::string>& args) {
   ToolOptions o;
+  o.secret = SecretPositions(args.size());
+  const auto shown = [&](std::size_t i, const std::string& text) {
+    return o.secret[i] ? std::string("******") : text;
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string name = Lower(args[i]);
     const bool has_value = i + 1 < args.size();
@@ -96,15 +102,28 @@ ToolOptions ParseToolOptions(const std::vector<std::string>& args) {
       }
     } else {
       // A real tool's option: kept with its value when one follows.
-      std::string entry = LoggedArgument(args[i]);
+      std::string entry = shown(i, LoggedArgument(args[i]));
       if (IsOption(args[i]) && has_value && !IsOption(args[i + 1])) {
-        entry += " " + LoggedValue(args[i], args[i + 1]);
+        entry += " " + shown(i + 1, LoggedValue(args[i], args[i + 1]));
         ++i;
       }
       o.foreign.push_back(entry);
     }
   }
   return o;
+}
+
+std::vector<bool> SecretPositions(std::size_t count) {
+  std::vector<bool> secret(count, false);
+  const char* list = std::getenv("ZELJOB_SECRET_ARGUMENTS");
+  if (list == nullptr) return secret;
+  std::istringstream positions(list);
+  std::string item;
+  while (std::getline(positions, item, ',')) {
+    const std::optional<int> n = Number(item);
+    if (n && *n >= 1 && static_cast<std::size_t>(*n) <= count) secret[*n - 1] = true;
+  }
+  return secret;
 }
 
 std::string LoggedValue(const std::string& option, const std::string& value) {
@@ -175,7 +194,8 @@ std::string HelpText(const std::string& tool_name) {
          "  --help           this text\n"
          "\n"
          "Every other option (a real job's -full, -pswd x, ...) is accepted and logged;\n"
-         "password values are logged as ******.\n"
+         "password values are logged as ******, and so is every argument whose position\n"
+         "(from 1, comma separated) ZELJOB_SECRET_ARGUMENTS names: it holds a secret.\n"
          "\n"
          "-config edits the options: a small dialog when a display is there. Without one,\n"
          "or for tests, the environment variable ZELJOB_REFTOOL_CONFIG_ANSWER gives the\n"

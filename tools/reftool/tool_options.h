@@ -24,10 +24,16 @@ struct ToolOptions {
   std::string counter_file;
   bool help = false;
   std::vector<std::string> foreign;  // a real job's options, accepted and logged
-  std::vector<std::string> errors;   // own options with unusable values
+  // Per argument: it holds a secret's value (the starting program says so in
+  // ZELJOB_SECRET_ARGUMENTS, by 1-based positions), so the log shows it as "******".
+  std::vector<bool> secret;
+  std::vector<std::string> errors;  // own options with unusable values
 };
 
 ToolOptions ParseToolOptions(const std::vector<std::string>& args);
+
+// Which of `count` arguments hold a secret's value, from ZELJOB_SECRET_ARGUMENTS.
+std::vector<bool> SecretPositions(std::size_t count);
 
 // The value shown in the log for a foreign option: passwords are never written out. `option`
 // names a password when it ends in -pswd, -pwd, -password or -passwd (any case).

@@ -93,7 +93,7 @@ int RunTool(const std::string& tool_name, const std::vector<std::string>& args,
   std::string log = tool_name + " started " + Now() + "\r\n";
   log += "arguments:";
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const bool secret = i > 0 && LoggedValue(args[i - 1], args[i]) != args[i];
+    const bool secret = o.secret[i] || (i > 0 && LoggedValue(args[i - 1], args[i]) != args[i]);
     log += " [" + (secret ? std::string("******") : LoggedArgument(args[i])) + "]";
   }
   log += "\r\n";

@@ -1,0 +1,209 @@
+#include "platform/fed_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "platform/activity_waiter.h"
+#include "platform/child_process.h"
+#include "platform/process_table.h"
+
+extern char** environ;
+
+namespace zeljob {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kKeptOutput = 4096;
+constexpr std::chrono::seconds kKillAfterTerm{1};
+
+struct Child {
+  ProcessHandle handle = 0;  // 0 once it has ended
+  int out_fd = -1;
+  std::optional<Clock::time_point> termed_at;
+};
+
+// A pipe that already holds all of `input` and its end, for the child's standard input: the
+// child never waits on us, and we never wait on it.
+int InputPipe(const std::string& input, std::string& error) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  if (input.size() > 65536) fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
+  const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
+  if (capacity < 0 || static_cast<std::size_t>(capacity) < input.size()) {
+    error = "its input of " + std::to_string(input.size()) + " bytes does not fit into a pipe";
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  std::size_t done = 0;
+  while (done < input.size()) {
+    const ssize_t n = write(fds[1], input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = std::strerror(errno);
+      close(fds[0]);
+      close(fds[1]);
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  close(fds[1]);
+  return fds[0];
+}
+
+void Start(const FedProgramCall& call, Child& child, FedProgramResult& result,
+           ActivityWaiter& waiter) {
+  const int in = InputPipe(call.input, result.start_error);
+  if (in < 0) return;
+  int err[2];
+  if (pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
+    result.start_error = std::strerror(errno);
+    close(in);
+    return;
+  }
+  StartFailure failure;
+  ErrorOutput error;
+  error.fd = err[1];
+  ChildStart start;
+  start.input_fd = in;
+  start.environment = call.environment;
+  child.handle = StartProcessArgv(call.argv, failure, error, ProcessGroup::kOwn, start);
+  close(in);
+  close(err[1]);
+  if (child.handle == 0) {
+    close(err[0]);
+    result.start_error = failure.text;
+    return;
+  }
+  result.started = true;
+  child.out_fd = err[0];
+  waiter.AlsoWakeOn(child.out_fd);
+}
+
+// False at the output's end (or an error).
+bool TakeOutput(int fd, std::string& kept) {
+  char buffer[4096];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
+  kept.append(buffer, static_cast<std::size_t>(n));
+  if (kept.size() > kKeptOutput) kept.erase(0, kept.size() - kKeptOutput);
+  return true;
+}
+
+void CloseOutput(Child& child, ActivityWaiter& waiter) {
+  if (child.out_fd < 0) return;
+  waiter.StopWakingOn(child.out_fd);
+  close(child.out_fd);
+  child.out_fd = -1;
+}
+
+bool Reap(Child& child, FedProgramResult& result) {
+  int status = 0;
+  if (process_table::StillRunning(child.handle, &status)) return false;
+  if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (status != -1 && WIFSIGNALED(status)) result.end_signal = WTERMSIG(status);
+  return true;
+}
+
+}  // namespace
+
+std::string FedProgramResult::FailureText() const {
+  if (!started) return "it cannot be started: " + start_error;
+  std::string said = error_output;
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
+    said.pop_back();
+  if (const std::size_t nl = said.rfind('\n'); nl != std::string::npos) said.erase(0, nl + 1);
+  std::string how;
+  if (given_up)
+    how = "it was ended on a stop request";
+  else if (timed_out)
+    how = "it did not end in time and was ended";
+  else if (end_signal != 0)
+    how = "it was ended by signal " + std::to_string(end_signal);
+  else
+    how = "it ended with exit status " + std::to_string(exit_code);
+  return said.empty() ? how : how + ": " + said;
+}
+
+std::vector<FedProgramResult> RunFedPrograms(const std::vector<FedProgramCall>& calls,
+                                             const FedProgramLimits& limits) {
+  ActivityWaiter waiter;
+  std::vector<FedProgramResult> results(calls.size());
+  std::vector<Child> children(calls.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) Start(calls[i], children[i], results[i], waiter);
+  waiter.AlsoWakeOn(limits.wake_fd);
+  bool giving_up = false;
+  for (;;) {
+    bool any_running = false;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (children[i].handle != 0 && !Reap(children[i], results[i])) any_running = true;
+    }
+    if (!any_running) break;
+    const Clock::time_point now = Clock::now();
+    if (!giving_up && limits.give_up && limits.give_up()) {
+      giving_up = true;
+      waiter.StopWakingOn(limits.wake_fd);  // stays readable from now on
+    }
+    const bool late = now >= limits.deadline;
+    Clock::time_point next = limits.deadline;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      Child& child = children[i];
+      if (child.handle == 0) continue;
+      if (!child.termed_at && (giving_up || late)) {
+        process_table::SignalGroup(child.handle, SIGTERM);
+        child.termed_at = now;
+        (giving_up ? results[i].given_up : results[i].timed_out) = true;
+      } else if (child.termed_at && now >= *child.termed_at + kKillAfterTerm) {
+        process_table::SignalGroup(child.handle, SIGKILL);
+      }
+      if (child.termed_at) next = *child.termed_at + kKillAfterTerm;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    // A request without a descriptor to tell it is looked for now and then.
+    int timeout = left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 10;
+    if (limits.wake_fd < 0 && limits.give_up) timeout = std::min(timeout, 100);
+    waiter.Wait(timeout);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (children[i].out_fd >= 0 && !TakeOutput(children[i].out_fd, results[i].error_output))
+        CloseOutput(children[i], waiter);
+    }
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    Child& child = children[i];
+    // What an ended program left in its pipe; a child of its own may still hold the pipe open.
+    while (child.out_fd >= 0 && TakeOutput(child.out_fd, results[i].error_output)) {
+      pollfd p{child.out_fd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+    }
+    CloseOutput(child, waiter);
+  }
+  return results;
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> out;
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = name_of(entry);
+    if (std::none_of(extra.begin(), extra.end(),
+                     [&](const std::string& x) { return name_of(x) == name; }))
+      out.push_back(entry);
+  }
+  out.insert(out.end(), extra.begin(), extra.end());
+  return out;
+}
+
+}  // namespace zeljob
