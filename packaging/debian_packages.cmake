@@ -25,9 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_ZELJOB_PACKAGE_NAME zeljob)
-# The webhook loads libcurl when it posts, which the library scan cannot see; a mail needs a mail
-# transfer agent's sendmail only when the installation asks for mail.
-set(CPACK_DEBIAN_ZELJOB_PACKAGE_DEPENDS "libcurl4")
+# The webhook loads libcurl when it posts, and the journal's entries libsystemd, which the library
+# scan cannot see; a mail needs a mail transfer agent's sendmail only when the installation asks
+# for mail.
+set(CPACK_DEBIAN_ZELJOB_PACKAGE_DEPENDS "libcurl4, libsystemd0")
 set(CPACK_DEBIAN_ZELJOB_PACKAGE_SUGGESTS "default-mta | mail-transport-agent")
 set(CPACK_DEBIAN_ZELJOB_DESCRIPTION
   "build data-warehouse extraction jobs and run them

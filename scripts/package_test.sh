@@ -128,6 +128,14 @@ installed_checks() {
     fail "appstreamcli validate"
   ok "desktop entry and metainfo"
 
+  # The journal's catalog explains the four kinds of run entry (/var is the private view's).
+  catalog=/usr/lib/systemd/catalog/zeljob.catalog
+  [ -f "$catalog" ] || fail "no journal catalog at $catalog"
+  journalctl --update-catalog || fail "journalctl --update-catalog"
+  [ "$(journalctl --list-catalog | grep -c ' zeljob: ')" -eq 4 ] ||
+    fail "the journal's catalog lists $(journalctl --list-catalog | grep -c ' zeljob: ') zeljob kinds"
+  ok "journal catalog"
+
   for unit in zeljob-nightly.service zeljob-nightly.timer; do
     cp "/usr/share/zeljob/examples/$unit" "$work/$unit"
   done
@@ -232,11 +240,11 @@ debs=("$root/build-deb/packages/zeljob_${version}_"*.deb
 for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
 # The dependencies come from every shared object in the package, the dlopened modules too.
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
-for library in libgvc6 libcgraph6 libqt6widgets6 libqt6charts6; do
+for library in libgvc6 libcgraph6 libqt6widgets6 libqt6charts6 libsystemd0; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" ||
     fail "the zeljob package does not depend on $library: $depends"
 done
-ok "the zeljob package depends on Graphviz's and Qt's libraries"
+ok "the zeljob package depends on Graphviz's, Qt's and systemd's libraries"
 
 # Lintian: every tag is shown, errors fail the test.
 lintian_status=0

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   slurm-wlm slurmctld slurmd slurm-client munge
   build-essential cmake ninja-build make git pkg-config
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libpugixml-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libpugixml-dev libsystemd-dev
   libcurl4-openssl-dev exim4-daemon-light
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libgraphviz-dev
   clang libclang-rt-14-dev clang-format

@@ -94,6 +94,22 @@ constexpr const char* kRecordHelp =
     "exporter (labels zeljob_job and job_file).\n"
     "\n";
 
+// The run's entries in the system journal.
+constexpr const char* kJournalHelp =
+    "Journal: where the system journal is there, each run also sends entries with\n"
+    "SYSLOG_IDENTIFIER=zeljob and a MESSAGE_ID per kind (run start, line start, line end, run\n"
+    "end; the catalog zeljob.catalog explains each): ZELJOB_RUN_ID, ZELJOB_JOB_FILE, and\n"
+    "  run start: ZELJOB_STATE=running, ZELJOB_JOB_DESCRIPTION, ZELJOB_RUN_FOLDER\n"
+    "  line start and end: ZELJOB_LINE, ZELJOB_ATTEMPT, ZELJOB_RETRY_COPY (a retry copy's own\n"
+    "  number), ZELJOB_LINE_DESCRIPTION, ZELJOB_LINE_TYPE, ZELJOB_STATE (running, or the run\n"
+    "  record's word), ZELJOB_EXIT_STATUS or ZELJOB_SIGNAL and ZELJOB_SIGNAL_NAME,\n"
+    "  ZELJOB_REASON\n"
+    "  run end: ZELJOB_STATE (finished, stopped), ZELJOB_RESULT, ZELJOB_EXIT_STATUS,\n"
+    "  ZELJOB_REASON\n"
+    "journalctl ZELJOB_RUN_ID=TarkJob~123 shows one run. Registry value JournalEvents\n"
+    "(HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Notification): \"no\" turns the entries off.\n"
+    "\n";
+
 // The files as this copy finds them, so that an administrator sees which registry file and tools
 // folder a run would use.
 void PrintHelp() {
@@ -101,6 +117,7 @@ void PrintHelp() {
   const char* chosen = std::getenv("ZELJOB_REGISTRY");
   std::fputs(kUsage, stdout);
   std::fputs(kRecordHelp, stdout);
+  std::fputs(kJournalHelp, stdout);
   std::printf("Files:\n  %s\n      the registry file%s, naming the tools folder\n",
               RegistryFilePath().c_str(),
               chosen != nullptr && *chosen != '\0' ? " (from ZELJOB_REGISTRY)" : "");

@@ -43,15 +43,16 @@ class Executor {
     (void)line, (void)process_reaped, (void)why;
     return failed;
   }
-  // Cleans up after processes that outlived their lines (the run's end).
-  virtual void RemoveEmptyFilesOfEndedSteps() {}
-  // False once the process has ended (and has been reaped).
-  virtual bool StillRunning(ProcessHandle handle) = 0;
-  // The wait status of a process StillRunning saw end, once (nothing when it is not known).
+  // How the line's program ended (its wait status), once it has ended; nothing while it runs or
+  // where that is not known.
   virtual std::optional<int> WaitStatus(ProcessHandle handle) {
     (void)handle;
     return std::nullopt;
   }
+  // Cleans up after processes that outlived their lines (the run's end).
+  virtual void RemoveEmptyFilesOfEndedSteps() {}
+  // False once the process has ended (and has been reaped).
+  virtual bool StillRunning(ProcessHandle handle) = 0;
 
   // Wait wakes for readable `fd` too (a stop request's descriptor).
   virtual void WakeOn(int fd) = 0;

@@ -97,6 +97,7 @@ void BeginNextAttempt(LineRun& line) {
   line.failure_note.clear();
   line.finished_status.reset();
   line.process_ended = false;
+  line.wait_status.reset();
   const JobLineType* type = FindJobLineType(line.spec.type);
   // The user's own program writes the files it names itself; a tool is told new ones.
   if (type == nullptr || type->name == kUserBatchfile) return;

@@ -104,6 +104,8 @@ struct LineRun {
   std::optional<std::string> finished_status;
   // Its process was seen to end while its status file could not be read yet.
   bool process_ended = false;
+  // How its program ended (a wait status), when that was known as the line ended.
+  std::optional<int> wait_status;
   // Why it failed without an outcome of its own (could not start, was stopped, its limit).
   std::string failure_note;
   std::optional<EarlierRun> earlier;

@@ -26,18 +26,18 @@ ActivityWaiter& ProcessExecutor::Waiter() {
 
 bool ProcessExecutor::StillRunning(ProcessHandle handle) {
   ProcessHandle copy = handle;  // the caller's value stays as it was
-  int status = -1;
-  if (process_table::StillRunning(copy, &status)) return true;
-  if (status != -1) wait_statuses_[handle] = status;
+  int wait_status = -1;
+  if (process_table::StillRunning(copy, &wait_status)) return true;
+  if (wait_status != -1) ended_[handle] = wait_status;
   return false;
 }
 
 std::optional<int> ProcessExecutor::WaitStatus(ProcessHandle handle) {
-  auto it = wait_statuses_.find(handle);
-  if (it == wait_statuses_.end()) return std::nullopt;
-  const int status = it->second;
-  wait_statuses_.erase(it);
-  return status;
+  auto it = ended_.find(handle);
+  if (it == ended_.end()) return process_table::EndStatus(handle);
+  const int wait_status = it->second;
+  ended_.erase(it);
+  return wait_status;
 }
 
 void ProcessExecutor::UnwatchAll() {

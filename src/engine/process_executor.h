@@ -38,8 +38,8 @@ class ProcessExecutor : public Executor {
   // Made at the first use: an executor that never runs a line holds no descriptors.
   ActivityWaiter& Waiter();
   std::unique_ptr<ActivityWaiter> waiter_;
-  // Wait statuses of ended lines' programs not taken yet.
-  std::unordered_map<ProcessHandle, int> wait_statuses_;
+  // The wait statuses of the programs StillRunning found ended (and released), until asked for.
+  std::unordered_map<ProcessHandle, int> ended_;
 };
 
 // Every job line leads a process group of its own: a terminal's Ctrl+C reaches only the run, and

@@ -11,6 +11,7 @@
 #include "engine/resume_plan.h"
 #include "engine/run_folder.h"
 #include "engine/run_folder_cleanup.h"
+#include "engine/run_journal.h"
 #include "engine/run_overlap.h"
 #include "engine/run_record_start.h"
 #include "engine/run_reports.h"
@@ -117,6 +118,9 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
   StartRunRecord(recorder, record_place, folder, run_folder, run_id,
                  {description, admin_report, user_report, control.job_file, executor.Name(),
                   *start_time.instant});
+  RunJournal journal(run, control.journal, run_id, control.job_file);
+  journal.RunStarted(description, run_folder);
+  recorder.TellJournal(&journal);
   run.events = &recorder;
   if (!rejected) RunScheduler(run);
   if (control.left_running != nullptr && run.StopRequested()) {
@@ -138,6 +142,12 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
   // However far the run got, a stopped run ends as a fatal one.
   if (run.StopRequested()) status = kRunFatal;
   FinishRunRecord(recorder, record_place, run, status, job.notify_mail_to);
+  std::string end_reason;
+  if (!run.fatal_notes.empty())
+    end_reason = run.fatal_notes.front();
+  else if (state == RunFolder::State::kUnsafe)
+    end_reason = "The job cannot be run: " + folder.reason();
+  journal.RunEnded(run.StopRequested(), status, end_reason);
   // The lines left running may still be ended after the run: their record is kept up to date.
   if (control.left_running != nullptr && !record_place.private_folder)
     control.left_running->SetRecord(recorder.path());

@@ -13,6 +13,7 @@
 #include "engine/run_timings.h"
 #include "engine/stop_request.h"
 #include "model/job_spec.h"
+#include "platform/journal.h"
 
 namespace zeljob {
 
@@ -31,6 +32,8 @@ struct RunControl {
   Executor* executor = nullptr;
   const RunClock* clock = nullptr;
   RunTimings timings;
+  // Where the run's journal entries go; not owned. Null: the system journal.
+  JournalSink* journal = nullptr;
 };
 
 // Runs `job` and returns the run status (0, 1 or 2, see run_status.h). The run folder is made

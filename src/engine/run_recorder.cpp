@@ -11,6 +11,7 @@
 #include "engine/private_temp_folder.h"
 #include "engine/resume_plan.h"
 #include "engine/run_folder.h"
+#include "engine/run_journal.h"
 #include "platform/process_probe.h"
 #include "platform/process_table.h"
 #include "util/iso_time.h"
@@ -312,6 +313,7 @@ void RunRecorder::LineStarted(const LineRun& line) {
     }
   }
   RewriteIfDue();
+  if (journal_) journal_->LineStarted(line);
   if (inner_) inner_->LineStarted(line);
 }
 
@@ -343,6 +345,7 @@ void RunRecorder::LineFailedToStart(const LineRun& line, const std::string& why)
     }
   }
   RewriteIfDue();
+  if (journal_) journal_->LineEnded(line, LineState::FailedToStart);
   if (inner_) inner_->LineFailedToStart(line, why);
 }
 
@@ -360,6 +363,7 @@ void RunRecorder::LineFinished(const LineRun& line, bool failed) {
     }
   }
   RewriteIfDue();
+  if (journal_) journal_->LineEnded(line, state);
   if (inner_) {
     inner_->LineFinished(line, failed);
     inner_->LineRecordedAs(line, std::string(RecordWord(state)));
@@ -398,6 +402,7 @@ void RunRecorder::LineReused(const LineRun& line, const std::string& from) {
 }
 
 void RunRecorder::RunStopped(const std::string& reason) {
+  if (journal_) journal_->RunStopped(reason);
   if (inner_) inner_->RunStopped(reason);
 }
 

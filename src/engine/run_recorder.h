@@ -20,6 +20,7 @@ namespace zeljob {
 
 struct JobRun;
 struct ResumePlan;
+class RunJournal;
 
 inline constexpr auto kRecordRewriteGap = std::chrono::seconds(1);
 
@@ -48,6 +49,9 @@ class RunRecorder : public RunEvents {
   void RemoveRecord() {
     if (file_) file_->Remove();
   }
+  // The journal (not owned; may be null) is told of every line's start and end as the record
+  // has them.
+  void TellJournal(RunJournal* journal) { journal_ = journal; }
   // The record as it stands (for tests and the metrics).
   RunRecord Snapshot() const;
   std::string path() const { return file_ ? file_->path() : std::string(); }
@@ -124,6 +128,7 @@ class RunRecorder : public RunEvents {
 
   JobRun& run_;
   RunEvents* inner_;
+  RunJournal* journal_ = nullptr;
   const ResumePlan* resume_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -38,7 +38,6 @@ bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit) {
   bool failed = false;
   AttemptEnd end;
   end.by_limit = by_limit;
-  end.wait_status = run.Exec().WaitStatus(line.process);
   LineOutcome outcome;
   if (by_limit) {
     line.finished_status.reset();
@@ -46,11 +45,13 @@ bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit) {
     std::string not_run;  // the limit is the reason, whatever srun says
     end.failed = run.Exec().LineEnded(line, true, true, not_run);
     end.state = LineState::Ended;
+    line.wait_status = run.Exec().WaitStatus(line.process);
   } else {
     outcome = JobLineOutcome(line, run);
     end.failed = outcome.failed;
     end.state = outcome.failed ? LineState::Failed : LineState::Ok;
   }
+  end.wait_status = line.wait_status;
   ApplyExitFailure(line, end);
   if (WaitForNextAttempt(line, run, end)) return true;
   if (by_limit) {

@@ -335,6 +335,16 @@ bool StillRunning(ProcessHandle& handle, int* wait_status) {
   return false;
 }
 
+std::optional<int> EndStatus(ProcessHandle handle) {
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  auto it = t.children.find(handle);
+  if (it == t.children.end()) return std::nullopt;
+  ReapOneLocked(t, handle, it->second);
+  if (!it->second.ended || it->second.wait_status == -1) return std::nullopt;
+  return it->second.wait_status;
+}
+
 std::uint64_t ReapEnded() {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ bool AdoptedLeft();
 // entry is released and the handle set to 0, its wait status stored in `wait_status` if given
 // (-1 when it was reaped elsewhere).
 bool StillRunning(ProcessHandle& handle, int* wait_status = nullptr);
+// The wait status of a child that has ended, reaping it if it has just ended; its entry stays
+// (StillRunning releases it). Nothing while it runs, for a handle the table does not know, and
+// when it was reaped elsewhere.
+std::optional<int> EndStatus(ProcessHandle handle);
 // Sends `signo` to the child while it has not been reaped (so its pid is still its own); false
 // when it has ended or the table does not know the handle.
 bool Signal(ProcessHandle handle, int signo);

@@ -98,7 +98,10 @@ class AttemptTest : public ::testing::Test {
 };
 
 TEST_F(AttemptTest, AFailedLineIsTriedAgainAfterGrowingDelaysAsTheSameLine) {
-  auto a = Line("10", {Ends(100, "failure"), Ends(100, "failure"), Ends(100, "ok")}, "3", "60");
+  FakeRun failure = Exits(100, 0), ok = Exits(100, 0);
+  failure.status = "failure";
+  ok.status = "ok";
+  auto a = Line("10", {failure, failure, ok}, "3", "60");
   a.retry_backoff = "2.5";
   auto b = Line("20", {Ends(0, "ok")});
   b.wait = "10";
@@ -155,7 +158,7 @@ TEST_F(AttemptTest, WhichFailuresAreTriedAgain) {
     const char* time_limit;
     int attempts;
   };
-  FakeRun stuck = Ends(test::kNever);
+  FakeRun stuck = Exits(test::kNever, 0);
   const Case cases[] = {
       {"failure: a failed status", "", Ends(0, "failure"), true, "", 2},
       {"failure: its time limit", "failure", stuck, true, "5", 2},

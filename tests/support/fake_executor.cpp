@@ -136,9 +136,9 @@ void FakeExecutor::EndProcess(ProcessHandle handle, const std::string& how,
   log_.push_back({how, p.program, p.number, now_ms_, {}, {}});
   // As the step script does: the status last, which ends the line.
   p.ended = true;
-  if (how == "end") {
-    p.wait_status = (p.run.exit_status & 0xff) << 8;  // WIFEXITED
-  } else {
+  if (p.run.exit_status && how == "end") {
+    p.wait_status = (*p.run.exit_status & 0xff) << 8;  // WIFEXITED
+  } else if (p.run.exit_status) {
     p.wait_status = how == "kill" ? SIGKILL : SIGTERM;  // WIFSIGNALED
   }
   --running_;

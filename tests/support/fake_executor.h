@@ -25,7 +25,9 @@ struct FakeRun {
   // Written when SIGTERM ends it (a tool that writes its status on the way out).
   std::optional<std::string> term_status;
   bool fails_to_start = false;
-  int exit_status = 0;  // as its wait status tells it, when it ended by itself
+  // Its wait status is known: this exit status when it ends by itself, else the signal that
+  // ended it. Nothing: its wait status is not known (as for a process reaped elsewhere).
+  std::optional<int> exit_status;
 };
 inline FakeRun Ends(int ms, std::optional<std::string> status = std::nullopt) {
   FakeRun run;
@@ -97,7 +99,7 @@ class FakeExecutor : public Executor, public RunClock {
     int end_ms = 0;
     bool ended = false;
     bool watched = false;
-    int wait_status = 0;
+    std::optional<int> wait_status;
   };
   void EndProcess(ProcessHandle handle, const std::string& how,
                   const std::optional<std::string>& status);
