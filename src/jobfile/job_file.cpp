@@ -146,8 +146,26 @@ FormChecks CheckBeforeParse(const std::string& buffer) {
   return checks;
 }
 
+// XML wants a byte order mark on UTF-16 text. Without one, a reader can only tell UTF-16 from a
+// single-byte text by a declaration at its very start ("<?" in two-byte units); a text that the
+// parser took as UTF-16 without either is no XML other readers would take.
+bool Utf16WithoutMarkOrDeclaration(std::string_view raw, pugi::xml_encoding encoding) {
+  using namespace std::string_view_literals;
+  if (encoding == pugi::encoding_utf16_le)
+    return !raw.starts_with("\xff\xfe"sv) && !raw.starts_with("<\0?\0"sv);
+  if (encoding == pugi::encoding_utf16_be)
+    return !raw.starts_with("\xfe\xff"sv) && !raw.starts_with("\0<\0?"sv);
+  return false;
+}
+
 // The checks' verdict on a parsed file, in the encoding the parser read it in.
 bool FormAccepted(FormChecks& checks, pugi::xml_encoding encoding, std::string& why) {
+  if (Utf16WithoutMarkOrDeclaration(checks.raw, encoding)) {
+    why =
+        "it is no well-formed XML: UTF-16 text without a byte order mark must begin with its "
+        "XML declaration";
+    return false;
+  }
   if (encoding != pugi::encoding_utf8) {
     checks.non_utf8_at.reset();  // read in its own encoding, and checked in UTF-8 below
     std::string text;

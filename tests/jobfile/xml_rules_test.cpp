@@ -223,5 +223,50 @@ TEST(XmlRules, Utf8ThatEncodesNoCharacterIsRefused) {
   Check(cases);
 }
 
+// UTF-16 as XML readers tell it: by its byte order mark, or without one by a declaration at its
+// very start. A text that only the parser's guess takes as UTF-16 is refused.
+TEST(XmlRules, Utf16WithoutAMarkMustBeginWithItsDeclaration) {
+  const auto utf16 = [](const std::string& ascii, bool big_endian, bool mark) {
+    std::string out = mark ? (big_endian ? "\xfe\xff" : "\xff\xfe") : "";
+    for (const char c : ascii) {
+      if (big_endian) out += '\0';
+      out += c;
+      if (!big_endian) out += '\0';
+    }
+    return out;
+  };
+  const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+  const char* no_mark = "UTF-16 text without a byte order mark must begin with its XML declaration";
+  const std::vector<Case> cases = {
+      {"LE, no mark, no declaration", utf16(Job(""), false, false), no_mark, nullptr, false},
+      {"BE, no mark, no declaration", utf16(Job(""), true, false), no_mark, nullptr, false},
+      {"LE, no mark, a blank before the root", utf16(" " + Job(""), false, false),
+       "it is no well-formed XML", nullptr, false},
+      {"LE, no mark, declared", utf16(Job(declared), false, false), nullptr, "x", true},
+      {"BE, no mark, declared", utf16(Job(declared), true, false), nullptr, "x", true},
+      {"LE with its mark", utf16(Job(""), false, true), nullptr, "x", true},
+      {"BE with its mark", utf16(Job(""), true, true), nullptr, "x", true},
+  };
+  // Not through Check: its foreign root is put in as ASCII, which these texts are not.
+  ScratchDir dir;
+  const std::string path = dir.File("job.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Libxml2Takes(c.text), c.libxml2_takes);
+    WriteBytes(path, c.text);
+    ScriptedPresenter presenter;
+    JobDocument doc;
+    std::string why;
+    const bool loaded = Import(doc, path, true, &why);
+    if (c.refused == nullptr) {
+      ASSERT_TRUE(loaded) << why;
+      EXPECT_EQ(doc.Table.At(kColOptions, 0).Text(), c.options);
+    } else {
+      EXPECT_FALSE(loaded);
+      EXPECT_NE(why.find(c.refused), std::string::npos) << why;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zeljob
