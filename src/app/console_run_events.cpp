@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/line_attempts.h"
 #include "engine/run_notification.h"
 #include "platform/event_log.h"
 #include "platform/line_processes.h"
@@ -17,6 +18,24 @@ namespace {
 
 std::string Nr(const LineRun& line) {
   return "line " + std::to_string(line.spec.number);
+}
+
+// A line with retries names its attempt: "line 10 (attempt 2 of 4)".
+std::string NrAttempt(const LineRun& line) {
+  if (!line.HasRetries()) return Nr(line);
+  return Nr(line) + " (" + AttemptText(line) + ")";
+}
+
+// "45 s", "3 min 20 s", "2 h 05 min": a delay as people read it, to the second.
+std::string DelayText(std::chrono::milliseconds delay) {
+  const long long s = (delay.count() + 999) / 1000;
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) {
+    const long long rest = s % 60;
+    return std::to_string(s / 60) + " min" + (rest ? " " + std::to_string(rest) + " s" : "");
+  }
+  const long long m = s / 60 % 60;
+  return std::to_string(s / 3600) + " h " + (m < 10 ? "0" : "") + std::to_string(m) + " min";
 }
 
 std::string Title(const LineRun& line) {
@@ -85,7 +104,17 @@ void ConsoleRunEvents::ExecutorChosen(const std::string& executor,
 }
 
 void ConsoleRunEvents::LineStarted(const LineRun& line) {
-  PrintEventLine(Nr(line) + " started: " + Title(line));
+  PrintEventLine(NrAttempt(line) + " started: " + Title(line));
+}
+
+void ConsoleRunEvents::LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) {
+  const LineAttempt& last = line.attempts.back();
+  std::string text = NrAttempt(line) + (last.state == LineState::Ended ? " ended" : " FAILED");
+  if (!last.reason.empty()) text += " (" + last.reason + ")";
+  limit_reached_.erase(line.spec.number);
+  PrintEventLine(text + "; attempt " + std::to_string(line.attempt + 1) + " of " +
+                 std::to_string(line.spec.attempts.Attempts()) + " in " + DelayText(delay) + ": " +
+                 Title(line));
 }
 
 void ConsoleRunEvents::LineWaitsForPlace(const LineRun& line) {
@@ -102,19 +131,19 @@ void ConsoleRunEvents::LineTimeLimitReached(const LineRun& line, const std::stri
 }
 
 void ConsoleRunEvents::LineFailedToStart(const LineRun& line, const std::string& why) {
-  PrintEventLine(Nr(line) + " FAILED to start (" + why + "): " + Title(line));
+  PrintEventLine(NrAttempt(line) + " FAILED to start (" + why + "): " + Title(line));
 }
 
 void ConsoleRunEvents::LineFinished(const LineRun& line, bool failed) {
   // A failed line is told with the record's word for it, which follows at once.
-  if (!failed) PrintEventLine(Nr(line) + " finished OK");
+  if (!failed) PrintEventLine(NrAttempt(line) + " finished OK");
 }
 
 void ConsoleRunEvents::LineRecordedAs(const LineRun& line, const std::string& state) {
   if (state == "ok") return;
   // One word for a line's state, as the record and the run monitor say it: a line ended by a
   // stop or its time limit is "ended", one that failed by itself "FAILED".
-  std::string text = Nr(line) + (state == "ended" ? " ended" : " finished FAILED");
+  std::string text = NrAttempt(line) + (state == "ended" ? " ended" : " finished FAILED");
   if (auto limit = limit_reached_.find(line.spec.number); limit != limit_reached_.end()) {
     text += " (" + limit->second + ")";
     limit_reached_.erase(limit);

@@ -20,6 +20,7 @@ class ConsoleRunEvents : public RunEvents {
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;
+  void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override;
   void LineWaitsForPool(const LineRun& line, const std::string& text) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;

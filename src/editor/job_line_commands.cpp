@@ -147,11 +147,13 @@ bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDial
     return false;
   }
   JobLineTable::Row values = ReadDialogValues(dialog);
-  // A time limit and a pool are written only when set: an empty one stays as the row held it,
-  // so that OK on a line without one changes nothing.
-  for (const int column : {kColTimeLimit, kColPool}) {
-    const Cell& old = doc.Table.At(column, row);
-    if (values[column].Text().empty() && old.Text().empty()) values[column] = old;
+  // A time limit, a pool and the attempts are written only when set: an empty one stays as the
+  // row held it, so that OK on a line without them changes nothing. The dialog has no field for
+  // some (the retry backoff): the row keeps its own.
+  for (int c = kColTimeLimit; c <= kColRetryOn; ++c) {
+    const Cell& old = doc.Table.At(c, row);
+    if ((values[c].Text().empty() && old.Text().empty()) || FieldOfColumn(c) == nullptr)
+      values[c] = old;
   }
   window.ReplaceRow(row, values);
   return values[kColNumber].Text() != old_number;

@@ -3,6 +3,7 @@
 #include "editor/job_line_checks.h"
 #include "editor/job_line_dialog_memory.h"
 #include "editor/job_line_form_rules.h"
+#include "model/attempt_rule.h"
 #include "model/run_limits.h"
 #include "util/number_text.h"
 
@@ -73,6 +74,18 @@ constexpr JobLineField kFields[] = {
      "Specify the most seconds this job line may run (1 to 604800); empty for no limit", 13,
      S::Short, AcceptedInTimeLimit, "Time Limit (s)", LeaveTimeLimit, OkTimeLimit, nullptr,
      false},
+    {kColRetries, K::Text, "Retries", "RetriesLb", "Retr&ies",
+     "Specify how many more times this job line is tried when it fails (0 to 100); empty for "
+     "none", 14, S::Short, AcceptedInTimeLimit, "Retries", LeaveAttemptField, OkRetries, nullptr,
+     false},
+    {kColRetryDelay, K::Text, "RetryDelay", "RetryDelayLb", "Retry Dela&y (s)",
+     "Specify the seconds before the second attempt (0 to 86400); further delays grow by the "
+     "job file's retry_backoff", 15, S::Short, AcceptedInTimeLimit, "Retry Delay (s)",
+     LeaveAttemptField, OkRetryDelay, nullptr, false},
+    {kColRetryOn, K::Text, "RetryOn", "RetryOnLb", "Retry O&n",
+     "Specify which failures are tried again: failure (the default), time limit, or exit and "
+     "exit statuses, e.g.  exit 3 75", 16, S::Full, nullptr, "Retry On", LeaveAttemptField,
+     OkRetryOn, nullptr, false},
 };
 // clang-format on
 
@@ -142,6 +155,36 @@ OkOutcome OkTimeLimit(const JobLineField& field, const std::string& text,
   if (ReadTimeLimit(text)) return {};
   ShowMessage("The time limit must be empty or a whole number of seconds from 1 to 604800",
               field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
+  return {false};
+}
+
+LeaveOutcome LeaveAttemptField(const JobLineField& field, const std::string& text,
+                               const FieldCheckContext& context) {
+  if (field.on_ok(field, text, context).ok) return {};
+  return {context.entry_text, true};
+}
+
+OkOutcome OkRetries(const JobLineField& field, const std::string& text, const FieldCheckContext&) {
+  if (ReadRetries(text)) return {};
+  ShowMessage("The retries must be empty or a whole number from 0 to 100", field.check_name,
+              MsgButtons::Ok, MsgIcon::Exclamation);
+  return {false};
+}
+
+OkOutcome OkRetryDelay(const JobLineField& field, const std::string& text,
+                       const FieldCheckContext&) {
+  if (ReadRetryDelay(text)) return {};
+  ShowMessage("The retry delay must be empty or a whole number of seconds from 0 to 86400",
+              field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
+  return {false};
+}
+
+OkOutcome OkRetryOn(const JobLineField& field, const std::string& text, const FieldCheckContext&) {
+  if (ReadRetryOn(text)) return {};
+  ShowMessage(
+      "Retry On must be empty, failure, time limit, or exit followed by exit statuses from 0 to "
+      "255 (exit 3 75)",
+      field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
   return {false};
 }
 

@@ -110,6 +110,16 @@ OkOutcome OkOwnProgram(const JobLineField&, const std::string& text,
 bool AcceptedInTimeLimit(char32_t typed);
 LeaveOutcome LeaveTimeLimit(const JobLineField& field, const std::string& text,
                             const FieldCheckContext& context);
+// A line's attempts: retries 0 to 100, the delay 0 to 86400 s, which failures (attempt_rule.h).
+// Leaving such a field with a value it refuses says so and puts the entry text back.
+LeaveOutcome LeaveAttemptField(const JobLineField& field, const std::string& text,
+                               const FieldCheckContext& context);
+OkOutcome OkRetries(const JobLineField& field, const std::string& text,
+                    const FieldCheckContext& context);
+OkOutcome OkRetryDelay(const JobLineField& field, const std::string& text,
+                       const FieldCheckContext& context);
+OkOutcome OkRetryOn(const JobLineField& field, const std::string& text,
+                    const FieldCheckContext& context);
 OkOutcome OkTimeLimit(const JobLineField& field, const std::string& text,
                       const FieldCheckContext& context);
 

@@ -7,6 +7,8 @@ const char* LineStateText(LineState state) {
       return "waiting";
     case LineState::WaitingForPlace:
       return "waiting for a place";
+    case LineState::WaitingForAttempt:
+      return "waiting for its next attempt";
     case LineState::Running:
       return "running";
     case LineState::Ok:

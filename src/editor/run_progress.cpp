@@ -2,6 +2,8 @@
 
 #include "editor/monitor_times.h"
 
+#include <algorithm>
+
 namespace zeljob {
 
 void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
@@ -60,6 +62,9 @@ MonitorLine& RunProgress::Entry(const LineRun& line) {
 
 void RunProgress::LineStarted(const LineRun& line) {
   MonitorLine& entry = Entry(line);
+  entry.attempt = line.attempt;
+  entry.attempts = line.spec.attempts.Attempts();
+  entry.next_attempt.reset();
   entry.log_file = line.spec.log_file;
   entry.state = LineState::Running;
   entry.waits_for.clear();
@@ -70,6 +75,19 @@ void RunProgress::LineStarted(const LineRun& line) {
 void RunProgress::LineWaitsForPlace(const LineRun& line) {
   MonitorLine& entry = Entry(line);
   if (entry.state == LineState::Waiting) entry.state = LineState::WaitingForPlace;
+}
+
+void RunProgress::LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay,
+                                      std::chrono::system_clock::time_point now) {
+  MonitorLine& entry = Entry(line);
+  entry.state = LineState::WaitingForAttempt;
+  entry.attempt = line.attempt + 1;
+  entry.attempts = line.spec.attempts.Attempts();
+  entry.next_attempt = now + delay;
+  entry.end_time = line.stop.text;
+  entry.end_instant = line.stop.instant;
+  entry.note = "attempt " + std::to_string(line.attempt) + " failed" +
+               (line.failure_note.empty() ? std::string() : ": " + line.failure_note);
 }
 
 void RunProgress::LineWaitsForPool(const LineRun& line, const std::string& text) {
@@ -131,6 +149,7 @@ void RunProgress::LineFailedToStart(const LineRun& line, const std::string& why)
 
 void RunProgress::LineFinished(const LineRun& line, bool failed) {
   MonitorLine& entry = Entry(line);
+  entry.next_attempt.reset();
   entry.log_file = line.spec.log_file;
   entry.state = failed ? LineState::Failed : LineState::Ok;
   entry.start_time = line.start.text;
@@ -159,6 +178,7 @@ std::string RunProgress::ProgressText() const {
     switch (l.state) {
       case LineState::Waiting:
       case LineState::WaitingForPlace:
+      case LineState::WaitingForAttempt:
         break;
       case LineState::Running:
         ++running;
@@ -176,7 +196,8 @@ std::string RunProgress::ProgressText() const {
 void RunProgress::Ended() {
   ended_ = true;
   for (MonitorLine& l : lines_)
-    if (l.state == LineState::Waiting || l.state == LineState::WaitingForPlace)
+    if (l.state == LineState::Waiting || l.state == LineState::WaitingForPlace ||
+        l.state == LineState::WaitingForAttempt)
       l.state = LineState::NotRun;
 }
 
@@ -216,6 +237,33 @@ void RunProgress::RunFinished(std::int16_t status, const std::string& status_tex
 void RunProgress::ReportsMade(const std::string& admin_report, const std::string& user_report) {
   admin_report_ = admin_report;
   user_report_ = user_report;
+}
+
+}  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+// "3 min", "45 s", "2 h 05 min": how long until the next attempt, to the unit that matters.
+std::string WaitText(std::chrono::seconds left) {
+  const long long s = std::max<long long>(0, left.count());
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) return std::to_string((s + 30) / 60) + " min";
+  const long long minutes = (s + 30) / 60;
+  const long long m = minutes % 60;
+  return std::to_string(minutes / 60) + " h " + (m < 10 ? "0" : "") + std::to_string(m) + " min";
+}
+
+}  // namespace
+
+std::string MonitorStateText(const MonitorLine& line, std::chrono::system_clock::time_point now) {
+  const std::string of =
+      "attempt " + std::to_string(line.attempt) + " of " + std::to_string(line.attempts);
+  if (line.state == LineState::WaitingForAttempt && line.next_attempt)
+    return of + ", next in " +
+           WaitText(std::chrono::ceil<std::chrono::seconds>(*line.next_attempt - now));
+  if (line.state == LineState::Running && line.attempt > 1) return "running (" + of + ")";
+  return LineStateText(line.state);
 }
 
 }  // namespace zeljob

@@ -32,7 +32,15 @@ struct MonitorLine {
   std::string log_file;   // the log file the line's program writes, once it was started
   // It failed, but a retry copy of it ended OK: the run took its failure back.
   bool retried_ok = false;
+  // A line with retries: the attempt that runs or is due next, of how many, and when it is due
+  // while the line waits for it.
+  std::int32_t attempt = 1, attempts = 1;
+  std::optional<std::chrono::system_clock::time_point> next_attempt;
 };
+
+// The monitor's state text: "attempt 2 of 4, next in 3 min" for a line between attempts,
+// "running (attempt 2 of 4)" for a later attempt, else the state's own (LineStateText).
+std::string MonitorStateText(const MonitorLine& line, std::chrono::system_clock::time_point now);
 
 class RunProgress {
  public:
@@ -41,6 +49,9 @@ class RunProgress {
 
   void LineStarted(const LineRun& line);
   void LineWaitsForPlace(const LineRun& line);
+  // An attempt failed; the next one is due `delay` after `now`.
+  void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay,
+                           std::chrono::system_clock::time_point now);
   void LineWaitsForPool(const LineRun& line, const std::string& text);
   void LineTimeLimitReached(const LineRun& line, const std::string& reason);
   // The lines a stopped run left running when it ended; each one ended later is "ended".

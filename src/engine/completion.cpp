@@ -33,8 +33,7 @@ bool JobLineFinished(LineRun& line, JobRun& run) {
   return true;
 }
 
-bool JobLineFailed(LineRun& line, JobRun& run, bool& status_named_lines) {
-  status_named_lines = false;
+LineOutcome JobLineOutcome(LineRun& line, JobRun& run) {
   std::string text;
   if (line.finished_status) {
     text = std::move(*line.finished_status);
@@ -56,16 +55,28 @@ bool JobLineFailed(LineRun& line, JobRun& run, bool& status_named_lines) {
   // Where the line ran has the last word (srun may not have run its program at all), and the
   // line's end is told once, with that word.
   std::string not_run;
-  failed = run.Exec().LineEnded(line, failed, reaped, not_run);
+  LineOutcome outcome;
+  outcome.failed = run.Exec().LineEnded(line, failed, reaped, not_run);
   if (!not_run.empty()) line.failure_note = not_run;
+  if (names_lines) outcome.repeat_text = std::move(text);
   line.wait_status = run.Exec().WaitStatus(line.process);
-  run.MarkDone(line, failed ? LineState::Failed : LineState::Ok);
-  run.Events().LineFinished(line, failed);
-  if (names_lines) {
-    RepeatJobLines(run, ReadJobLineList(text));  // the status text names them as it ends
+  return outcome;
+}
+
+bool FinishLine(LineRun& line, JobRun& run, const LineOutcome& outcome, bool& status_named_lines) {
+  status_named_lines = false;
+  run.MarkDone(line, outcome.failed ? LineState::Failed : LineState::Ok);
+  run.Events().LineFinished(line, outcome.failed);
+  if (outcome.repeat_text) {
+    // The status text names them as it ends.
+    RepeatJobLines(run, ReadJobLineList(*outcome.repeat_text));
     status_named_lines = true;
   }
-  return failed;
+  return outcome.failed;
+}
+
+bool JobLineFailed(LineRun& line, JobRun& run, bool& status_named_lines) {
+  return FinishLine(line, run, JobLineOutcome(line, run), status_named_lines);
 }
 
 }  // namespace zeljob

@@ -2,6 +2,9 @@
 // it failed (a status text that is neither ok nor failure names lines to repeat).
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/job_run.h"
 
 namespace zeljob {
@@ -11,11 +14,21 @@ namespace zeljob {
 // descriptors leaves the line running, to be looked at again soon (run.look_again_soon).
 bool JobLineFinished(LineRun& line, JobRun& run);
 
-// True for failure, from the status text that JobLineFinished found and the executor's word on
-// where the line ran (see Executor::LineEnded); the line is done with its state, and its end
-// goes out as one event, after both. `status_named_lines` is set when the status text was
-// taken as a list of lines to repeat (their copies are made here, after that event and before
-// the line's own lists are applied).
+// What a finished line's status text and the executor's word on where it ran (see
+// Executor::LineEnded) make of it; nothing of the run changes yet.
+struct LineOutcome {
+  bool failed = false;
+  // The status text, when it names lines to repeat.
+  std::optional<std::string> repeat_text;
+};
+LineOutcome JobLineOutcome(LineRun& line, JobRun& run);
+
+// The line is done with that outcome, and its end goes out as one event. True for failure;
+// `status_named_lines` is set when the status text was taken as a list of lines to repeat
+// (their copies are made here, after that event and before the line's own lists are applied).
+bool FinishLine(LineRun& line, JobRun& run, const LineOutcome& outcome, bool& status_named_lines);
+
+// Both steps at once.
 bool JobLineFailed(LineRun& line, JobRun& run, bool& status_named_lines);
 
 }  // namespace zeljob

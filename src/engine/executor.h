@@ -4,9 +4,11 @@
 // give the scheduler one of their own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/line_run.h"
@@ -16,12 +18,25 @@
 
 namespace zeljob {
 
+// What a line's program finds in its environment besides the program's own: ZELJOB_RUN_ID,
+// ZELJOB_RUN_FOLDER, ZELJOB_LINE and ZELJOB_ATTEMPT (1 for the first), in place of any value
+// of those names the program has.
+struct LineEnvironment {
+  std::string_view run_id, run_folder;
+  std::int16_t line = 0;
+  std::int32_t attempt = 1;
+
+  // "NAME=value" each, in that order.
+  std::vector<std::string> Entries() const;
+};
+
 class Executor {
  public:
   virtual ~Executor() = default;
 
   // The line's process handle; 0 when it cannot be started (why in `failure`).
-  virtual ProcessHandle Start(const LineRun& line, StartFailure& failure) = 0;
+  virtual ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
+                              StartFailure& failure) = 0;
   // Called when a started line has ended; returns whether it failed. `why` is set when the
   // program never ran at all; `process_reaped`: its process is known to have ended.
   virtual bool LineEnded(const LineRun& line, bool failed, bool process_reaped, std::string& why) {

@@ -20,6 +20,8 @@ namespace zeljob {
 
 struct JobRun {
   RunLines lines;
+  // What the lines' programs are told of their run (see LineEnvironment).
+  std::string run_id, run_folder;
 
   // Lines done so far (MarkDone counts them).
   std::size_t done_lines = 0;

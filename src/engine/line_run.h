@@ -13,6 +13,7 @@
 
 #include "engine/line_state.h"
 #include "engine/status_file.h"
+#include "model/attempt_rule.h"
 #include "platform/process_table.h"
 #include "util/report_time.h"
 
@@ -41,6 +42,18 @@ struct LineRunSpec {
   std::string log_file, status_file, summary_file;
   std::int32_t time_limit = 0;  // whole seconds; 0 for none
   std::string pool;             // whose slot it takes while it runs; empty for none
+  AttemptRule attempts;         // tried once unless it has retries
+};
+
+// One ended attempt of a line that has retries (the run record lists them all).
+struct LineAttempt {
+  std::int32_t number = 1;  // 1 for the first
+  ReportStamp start, stop;
+  LineState state = LineState::Failed;  // Ok, Failed, FailedToStart or Ended
+  // How its program ended, when that is known: exit status, or the signal that ended it.
+  std::optional<int> exit_status, signal;
+  std::string reason;
+  std::string log_file;
 };
 
 // Ends a line's program with everything it started: SIGTERM, SIGKILL (see LineProcesses).
@@ -99,11 +112,21 @@ struct LineRun {
   LineLimit limit;
   int pool_slot = -1;  // the slot of its pool it holds, while it runs
 
+  // Which attempt runs or ran last (1 for the first), the attempts that ended (kept only for a
+  // line with retries), and when the next one is due while it waits for it.
+  std::int32_t attempt = 1;
+  std::vector<LineAttempt> attempts;
+  std::chrono::steady_clock::time_point next_attempt;
+  // The files of its first attempt, which the later attempts' names are made from.
+  std::string first_log_file, first_status_file, first_summary_file;
+
   bool Running() const { return state == LineState::Running; }
   bool Pending() const {
-    return state == LineState::Waiting || state == LineState::WaitingForPlace;
+    return state == LineState::Waiting || state == LineState::WaitingForPlace ||
+           state == LineState::WaitingForAttempt;
   }
   bool Done() const { return !Running() && !Pending(); }
+  bool HasRetries() const { return spec.attempts.retries > 0; }
   bool Skipped() const { return state == LineState::Skipped; }
   // Failed by itself, could not start, or was ended from outside.
   bool Failed() const {

@@ -20,7 +20,8 @@ constexpr std::pair<std::string_view, LineState> kRecordWords[] = {
 }  // namespace
 
 std::string_view RecordWord(LineState state) {
-  if (state == LineState::WaitingForPlace) return "waiting";
+  if (state == LineState::WaitingForPlace || state == LineState::WaitingForAttempt)
+    return "waiting";
   for (const auto& [word, s] : kRecordWords)
     if (s == state) return word;
   return "waiting";

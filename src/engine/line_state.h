@@ -10,14 +10,17 @@ namespace zeljob {
 enum class LineState {
   Waiting,          // record "waiting"
   WaitingForPlace,  // ready, but the cap is reached; "waiting" in the record
-  Running,          // "running"
-  Ok,               // "ok"
-  Failed,           // "failed": ended without success by itself
-  Skipped,          // "skipped"
-  NotRun,           // "not run": the run ended before it could start
-  FailedToStart,    // "failed to start"
-  Ended,            // "ended": ended from outside (a stop, its time limit)
-  Reused,           // "reused": ended OK in the run a resume took it from
+  // An attempt failed and the next one is due later; "waiting" in the record, whose attempts
+  // list tells the rest.
+  WaitingForAttempt,
+  Running,        // "running"
+  Ok,             // "ok"
+  Failed,         // "failed": ended without success by itself
+  Skipped,        // "skipped"
+  NotRun,         // "not run": the run ended before it could start
+  FailedToStart,  // "failed to start"
+  Ended,          // "ended": ended from outside (a stop, its time limit)
+  Reused,         // "reused": ended OK in the run a resume took it from
 };
 
 // The run record's word for the state.

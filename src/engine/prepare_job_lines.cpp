@@ -44,6 +44,7 @@ LineRunSpec RunSpecOf(const JobLineSpec& line, const std::string& prefix,
   spec.repeat_on_success = ListOf(line, JobLineList::kRepeatOnSuccess);
   spec.stop_on_error = *line.stop_on_error;
   spec.time_limit = *line.time_limit;
+  spec.attempts = *line.attempts;
   spec.pool = line.pool;
   FillFiles(spec, line, prefix, tools);
   return spec;
@@ -60,6 +61,8 @@ bool Reject(JobRun& run, const std::string& reason) {
 bool PrepareJobLines(const JobSpec& job, const std::string& run_folder, const std::string& run_id,
                      const std::string& tools_folder, JobRun& run) {
   run.lines.Clear();
+  run.run_id = run_id;
+  run.run_folder = run_folder;
   for (const JobLineSpec& line : job.lines) {
     if (!line.active) continue;
     if (!line.run_rejection.empty()) return Reject(run, line.run_rejection);

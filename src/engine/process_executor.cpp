@@ -1,6 +1,7 @@
 #include "engine/process_executor.h"
 
 #include "engine/line_secrets.h"
+#include "platform/process_table.h"
 
 namespace zeljob {
 namespace {
@@ -49,13 +50,22 @@ std::unique_ptr<LineEnding> ProcessExecutor::EndingOf(ProcessHandle handle) {
   return std::make_unique<ProcessEnding>(handle);
 }
 
-ProcessHandle LocalExecutor::Start(const LineRun& line, StartFailure& failure) {
+ProcessHandle LocalExecutor::Start(const LineRun& line, const LineEnvironment& environment,
+                                   StartFailure& failure) {
   LineSecrets secrets;
   if (!ReadLineSecrets(line.spec.arguments, secrets, failure.text)) return 0;
+  std::vector<std::string> entries = environment.Entries();
   if (!secrets.Any())
-    return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn);
+    return StartProcess(line.spec.program, line.spec.arguments, failure, {}, ProcessGroup::kOwn,
+                        entries);
+  entries.push_back(SecretArgumentsEntry(secrets));
   return StartProcess(line.spec.program, WithSecrets(line.spec.arguments, secrets), failure, {},
-                      ProcessGroup::kOwn, {SecretArgumentsEntry(secrets)});
+                      ProcessGroup::kOwn, entries);
+}
+
+std::vector<std::string> LineEnvironment::Entries() const {
+  return {"ZELJOB_RUN_ID=" + std::string(run_id), "ZELJOB_RUN_FOLDER=" + std::string(run_folder),
+          "ZELJOB_LINE=" + std::to_string(line), "ZELJOB_ATTEMPT=" + std::to_string(attempt)};
 }
 
 }  // namespace zeljob

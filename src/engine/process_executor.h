@@ -46,7 +46,8 @@ class ProcessExecutor : public Executor {
 // ending a line ends its program's children too.
 class LocalExecutor : public ProcessExecutor {
  public:
-  ProcessHandle Start(const LineRun& line, StartFailure& failure) override;
+  ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
+                      StartFailure& failure) override;
 };
 
 }  // namespace zeljob

@@ -44,6 +44,14 @@ LineRun* CreateRetryLine(JobRun& run, LineRun& line) {
   const std::int32_t count = static_cast<std::int32_t>(line.copies.size()) + 1;
   const std::int16_t original = line.spec.number;
   LineRunSpec spec = CopySpec(line.spec, static_cast<std::int16_t>(number), count);
+  if (line.attempt > 1) {
+    // A copy's names come from the line's first attempt, not from the "_Att<k>" of its last.
+    LineRunSpec first = line.spec;
+    first.log_file = line.first_log_file;
+    first.status_file = line.first_status_file;
+    first.summary_file = line.first_summary_file;
+    spec = CopySpec(first, static_cast<std::int16_t>(number), count);
+  }
   const std::size_t original_pos = line.position;
   LineRun* copy = run.lines.Add(static_cast<std::int16_t>(number));
   if (copy == nullptr) return nullptr;

@@ -3,6 +3,7 @@
 // (run_recorder.h) passes every hook on: a new hook is added there too.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,9 @@ class RunEvents {
   // The line's time limit has passed: its program and all it started get SIGTERM now (SIGKILL
   // after its grace time); the line ends FAILED with `reason`.
   virtual void LineTimeLimitReached(const LineRun& /*line*/, const std::string& /*reason*/) {}
+  // An attempt of the line failed (its last entry in line.attempts) and the next one starts in
+  // `delay`; the line holds no place meanwhile.
+  virtual void LineWaitsForAttempt(const LineRun& /*line*/, std::chrono::milliseconds /*delay*/) {}
   virtual void LineFailedToStart(const LineRun& /*line*/, const std::string& /*why*/) {}
   virtual void LineFinished(const LineRun& /*line*/, bool /*failed*/) {}
   // After LineFinished: the run record's word for the line's state ("ok", "failed", "ended"

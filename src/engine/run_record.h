@@ -23,6 +23,19 @@ inline constexpr const char* kRunRecordSuffix = "_Run.json";
 // this is no record of ours.
 inline constexpr std::size_t kRunRecordMaxBytes = 64u << 20;
 
+// One ended attempt of a line that has retries.
+struct RecordAttempt {
+  std::int32_t attempt = 1;                 // 1 for the first
+  std::string start, end;                   // ISO 8601
+  LineState state = LineState::Failed;      // ok, failed, failed to start or ended
+  std::optional<std::int32_t> exit_status;  // how its program ended, when known
+  std::optional<std::int32_t> signal;
+  std::string reason;  // empty: left out
+  std::string log_file;
+
+  bool operator==(const RecordAttempt&) const = default;
+};
+
 // One job line or retry copy.
 struct RecordLine {
   std::int32_t number = 0;
@@ -40,6 +53,8 @@ struct RecordLine {
   // that a resume after a crash finds what the line left running.
   std::int64_t pgid = 0;
   std::uint64_t pgid_start = 0;
+  // A line with retries: every attempt that ended, in order (left out when none did).
+  std::vector<RecordAttempt> attempts;
 
   bool operator==(const RecordLine&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "model/attempt_rule.h"
 #include "util/iso_time.h"
 #include "util/json_reader.h"
 
@@ -229,6 +230,52 @@ class Checker {
     return true;
   }
 
+  // One ended attempt of a line with retries.
+  bool Attempt(JsonValue& v, const std::string& where, RecordAttempt& a) {
+    std::vector<JsonValue*> f;
+    if (!Members(
+            v, where,
+            {"attempt", "start", "end", "state", "exit_status", "signal", "reason", "log_file"},
+            false, f))
+      return false;
+    const std::string at = where + ".";
+    std::int64_t number = 0, value = 0;
+    if (!Whole(f[0], Name{at, "attempt"}, 1, kMaxRetries + 1, number) ||
+        !Time(f[1], Name{at, "start"}, false, a.start) ||
+        !Time(f[2], Name{at, "end"}, false, a.end) || !State(f[3], Name{at, "state"}, a.state))
+      return false;
+    a.attempt = static_cast<std::int32_t>(number);
+    if (a.state != LineState::Ok && a.state != LineState::Failed &&
+        a.state != LineState::FailedToStart && a.state != LineState::Ended)
+      return Fail(Name{at, "state"}, "is not one of: ok, failed, failed to start, ended");
+    a.exit_status.reset();
+    if (f[4] != nullptr && f[4]->type != Type::kNull) {
+      if (!Whole(f[4], Name{at, "exit_status"}, 0, 255, value)) return false;
+      a.exit_status = static_cast<std::int32_t>(value);
+    }
+    a.signal.reset();
+    if (f[5] != nullptr && f[5]->type != Type::kNull) {
+      if (!Whole(f[5], Name{at, "signal"}, 1, 128, value)) return false;
+      a.signal = static_cast<std::int32_t>(value);
+    }
+    if (f[6] != nullptr && !Text(f[6], Name{at, "reason"}, a.reason)) return false;
+    return Path(f[7], Name{at, "log_file"}, a.log_file);
+  }
+
+  bool Attempts(JsonValue& v, const std::string& where, std::vector<RecordAttempt>& out) {
+    if (v.type != Type::kArray) return Fail(where, "is not a list");
+    if (v.items.size() > static_cast<std::size_t>(kMaxRetries) + 1)
+      return Fail(where, "has more than " + std::to_string(kMaxRetries + 1) + " attempts");
+    out.resize(v.items.size());
+    for (std::size_t i = 0; i < v.items.size(); ++i) {
+      const std::string at = where + "[" + std::to_string(i) + "]";
+      if (!Attempt(v.items[i], at, out[i])) return false;
+      if (out[i].attempt != static_cast<std::int32_t>(i) + 1)
+        return Fail(at + ".attempt", "is not " + std::to_string(i + 1) + " (attempts in order)");
+    }
+    return true;
+  }
+
   // One entry of "notifications": what was sent to whom, and why it failed when it did.
   bool Notification(JsonValue& v, const std::string& where, RecordNotification& n) {
     std::vector<JsonValue*> f;
@@ -267,7 +314,7 @@ class Checker {
     if (!Members(v, where,
                  {"number", "original_number", "description", "type", "state", "start", "end",
                   "exit_status", "signal", "reason", "log_file", "status_file", "summary_file",
-                  "taken_from", "pgid", "pgid_start"},
+                  "taken_from", "pgid", "pgid_start", "attempts"},
                  false, f))
       return false;
     const std::string at = where + ".";
@@ -301,6 +348,7 @@ class Checker {
         return false;
       l.pgid_start = static_cast<std::uint64_t>(start);
     }
+    if (f[16] != nullptr && !Attempts(*f[16], at + "attempts", l.attempts)) return false;
     if (l.state == LineState::Reused && f[13] == nullptr)
       return Required(f[13], Name{at, "taken_from"});
     if (HasEnded(l.state) && l.end.empty())

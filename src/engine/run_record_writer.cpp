@@ -5,6 +5,35 @@
 namespace zeljob {
 namespace {
 
+void PutAttempt(JsonWriter& w, const RecordAttempt& a) {
+  w.BeginObject();
+  w.Key("attempt");
+  w.Int(a.attempt);
+  w.Key("start");
+  w.String(a.start);
+  w.Key("end");
+  w.String(a.end);
+  w.Key("state");
+  w.String(RecordWord(a.state));
+  w.Key("exit_status");
+  if (a.exit_status)
+    w.Int(*a.exit_status);
+  else
+    w.Null();
+  w.Key("signal");
+  if (a.signal)
+    w.Int(*a.signal);
+  else
+    w.Null();
+  if (!a.reason.empty()) {
+    w.Key("reason");
+    w.String(a.reason);
+  }
+  w.Key("log_file");
+  w.String(a.log_file);
+  w.EndObject();
+}
+
 void PutLine(JsonWriter& w, const RecordLine& l) {
   w.BeginObject();
   w.Key("number");
@@ -47,6 +76,12 @@ void PutLine(JsonWriter& w, const RecordLine& l) {
     w.Key("record");
     w.String(l.taken_from_record);
     w.EndObject();
+  }
+  if (!l.attempts.empty()) {
+    w.Key("attempts");
+    w.BeginArray();
+    for (const RecordAttempt& a : l.attempts) PutAttempt(w, a);
+    w.EndArray();
   }
   w.EndObject();
 }

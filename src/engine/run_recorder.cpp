@@ -31,6 +31,22 @@ std::string StampOf(const std::optional<WallTime>& when) {
   return when ? IsoTime(*when) : IsoTimeNow();
 }
 
+// The attempts of the line that have ended, as the record lists them (each kept once).
+void KeepAttempts(RecordLine& e, const LineRun& line) {
+  for (std::size_t i = e.attempts.size(); i < line.attempts.size(); ++i) {
+    const LineAttempt& a = line.attempts[i];
+    RecordAttempt& r = e.attempts.emplace_back();
+    r.attempt = a.number;
+    r.start = StampOf(a.start.instant);
+    r.end = StampOf(a.stop.instant);
+    r.state = a.state;
+    r.exit_status = a.exit_status;
+    r.signal = a.signal;
+    r.reason = a.reason;
+    r.log_file = a.log_file;
+  }
+}
+
 }  // namespace
 
 RunRecorder::RunRecorder(JobRun& run, RunEvents* inner, const ResumePlan* resume)
@@ -284,6 +300,13 @@ void RunRecorder::LineStarted(const LineRun& line) {
     if (RecordLine* e = Entry(line)) {
       e->state = LineState::Running;
       e->start = StampOf(line.start.instant);
+      if (line.attempt > 1) {  // the files and the outcome of the attempt that runs now
+        e->end.clear();
+        e->reason.clear();
+        e->log_file = line.spec.log_file;
+        e->status_file = line.spec.status_file;
+        e->summary_file = line.spec.summary_file;
+      }
       e->pgid = leader_start ? leader : 0;
       e->pgid_start = leader_start.value_or(0);
       Changed();
@@ -294,6 +317,21 @@ void RunRecorder::LineStarted(const LineRun& line) {
   if (inner_) inner_->LineStarted(line);
 }
 
+void RunRecorder::LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RecordLine* e = Entry(line)) {
+      e->state = LineState::Waiting;
+      e->end = StampOf(line.stop.instant);
+      if (!line.failure_note.empty()) e->reason = line.failure_note;
+      KeepAttempts(*e, line);
+      Changed();
+    }
+  }
+  RewriteIfDue();
+  if (inner_) inner_->LineWaitsForAttempt(line, delay);
+}
+
 void RunRecorder::LineFailedToStart(const LineRun& line, const std::string& why) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -302,6 +340,7 @@ void RunRecorder::LineFailedToStart(const LineRun& line, const std::string& why)
       e->start = StampOf(line.start.instant);
       e->end = StampOf(line.stop.instant);
       e->reason = why;
+      if (line.HasRetries()) KeepAttempts(*e, line);
       Changed();
     }
   }
@@ -319,6 +358,7 @@ void RunRecorder::LineFinished(const LineRun& line, bool failed) {
       e->state = state;
       e->end = StampOf(line.stop.instant);
       if (!note.empty()) e->reason = note;
+      if (line.HasRetries()) KeepAttempts(*e, line);
       Changed();
     }
   }

@@ -78,6 +78,7 @@ class RunRecorder : public RunEvents {
   void LineProcessesLeft(std::int16_t number, const std::string& description, int count) override {
     if (inner_) inner_->LineProcessesLeft(number, description, count);
   }
+  void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;
   void LineSkipped(const LineRun& line) override;

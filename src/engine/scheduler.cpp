@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/completion.h"
+#include "engine/line_attempts.h"
 #include "engine/skip_repeat.h"
 #include "engine/time_limit.h"
 #include "engine/wait_counts.h"
@@ -20,12 +21,14 @@ void FailStart(LineRun& line, JobRun& run, const std::string& why) {
   line.failure_note = "failed to start: " + why;
   line.start = ReportStamp::Now();
   line.stop = ReportStamp::Now();
+  KeepFailedStart(line);
   run.MarkDone(line, LineState::FailedToStart);
   run.Events().LineFailedToStart(line, why);
 }
 
-// A finished line: its outcome, then its skip and repeat lists. False when it stops the run.
-// `by_limit`: its time limit ended it, so it failed whatever its status file says.
+// A finished line: its outcome, then, unless it waits for another attempt, its skip and repeat
+// lists. False when it stops the run. `by_limit`: its time limit ended it, so it failed
+// whatever its status file says.
 bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit) {
   --run.running;
   line.start_stamp.reset();
@@ -33,15 +36,31 @@ bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit) {
   line.stop = ReportStamp::Now();
   bool named = false;
   bool failed = false;
+  AttemptEnd end;
+  end.by_limit = by_limit;
+  LineOutcome outcome;
   if (by_limit) {
     line.finished_status.reset();
     line.process_ended = false;
-    run.MarkDone(line, LineState::Ended);
     std::string not_run;  // the limit is the reason, whatever srun says
-    failed = run.Exec().LineEnded(line, true, true, not_run);
+    end.failed = run.Exec().LineEnded(line, true, true, not_run);
+    end.state = LineState::Ended;
+    line.wait_status = run.Exec().WaitStatus(line.process);
+  } else {
+    outcome = JobLineOutcome(line, run);
+    end.failed = outcome.failed;
+    end.state = outcome.failed ? LineState::Failed : LineState::Ok;
+  }
+  end.wait_status = line.wait_status;
+  ApplyExitFailure(line, end);
+  if (WaitForNextAttempt(line, run, end)) return true;
+  if (by_limit) {
+    run.MarkDone(line, LineState::Ended);
+    failed = end.failed;
     run.Events().LineFinished(line, failed);
   } else {
-    failed = JobLineFailed(line, run, named);
+    outcome.failed = end.failed;
+    failed = FinishLine(line, run, outcome, named);
   }
   const LineList* repeat = &line.spec.repeat_on_success;
   if (!failed) {
@@ -133,7 +152,8 @@ void StartJobLine(LineRun& line, JobRun& run) {
   if (!executor.WatchFile(line.spec.status_file)) run.file_unwatched = true;
   std::optional<FileStamp> stamp = executor.StampStatus(line.spec.status_file);
   StartFailure failure;
-  line.process = executor.Start(line, failure);
+  const LineEnvironment environment{run.run_id, run.run_folder, line.spec.number, line.attempt};
+  line.process = executor.Start(line, environment, failure);
   if (line.process > 0) {
     line.start = ReportStamp::Now();
     line.state = LineState::Running;
@@ -196,6 +216,7 @@ void EndRunningLines(JobRun& run) {
     line.failure_note = "stopped: ended by a second stop request (" + ends[i].Text() + ")";
     line.finished_status.reset();
     line.process_ended = false;
+    KeepAttempt(line, {true, LineState::Ended, false, std::nullopt});
     run.Events().LineFinished(line, true);
   }
 }
@@ -214,15 +235,27 @@ class Passes {
   bool AllDone() const { return run_.done_lines >= run_.lines.Size(); }
   // Some running line must be looked at soon although nothing may announce it.
   bool LookSoon() const { return !again_.empty() || !polled_.empty(); }
-  // Milliseconds until the next limit or SIGKILL is due, at most `longest`.
+  // Lines wait for their next attempt: the run goes on without any line running.
+  bool AttemptsWaiting() const { return !attempt_waits_.empty(); }
+  // The run ends while lines wait for their next attempt: none starts after this.
+  void EndAttemptWaits() {
+    if (attempt_waits_.empty()) return;
+    const std::string why = run_.StopRequested()
+                                ? "no further attempt: the run was stopped"
+                                : "no further attempt: the run ended before it was due";
+    for (std::size_t pos : attempt_waits_) EndAttemptWait(run_.lines.At(pos), run_, why);
+    attempt_waits_.clear();
+  }
+  // Milliseconds until the next limit, SIGKILL or attempt is due, at most `longest`.
   int MsUntilNextLimit(int longest) const {
     const RunClock::TimePoint now = run_.Now();
     auto ms = static_cast<long long>(longest);
-    for (std::size_t pos : limited_) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(run_.lines.At(pos).limit.next - now).count();
+    auto until = [&](RunClock::TimePoint due) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
       ms = std::min(ms, std::max(0LL, static_cast<long long>(left)));
-    }
+    };
+    for (std::size_t pos : limited_) until(run_.lines.At(pos).limit.next);
+    for (std::size_t pos : attempt_waits_) until(run_.lines.At(pos).next_attempt);
     return static_cast<int>(ms);
   }
 
@@ -249,6 +282,7 @@ class Passes {
     for (std::size_t pos : limited_) {
       if (run_.lines.At(pos).limit.next <= now) active_.insert(pos);
     }
+    if (!attempt_waits_.empty()) TakeDueAttempts(now);
   }
 
   // One pass in job order. False when it ended the run: a failed line with stop on error, or a
@@ -323,9 +357,24 @@ class Passes {
   }
 
  private:
+  // Lines whose next attempt is due wait to start like any line, in job order.
+  void TakeDueAttempts(RunClock::TimePoint now) {
+    for (auto it = attempt_waits_.begin(); it != attempt_waits_.end();) {
+      LineRun& line = run_.lines.At(*it);
+      if (line.next_attempt > now) {
+        ++it;
+        continue;
+      }
+      BeginNextAttempt(line);
+      if (!waits_.Held(*it)) MayStart(*it);
+      it = attempt_waits_.erase(it);
+    }
+  }
+
   void MayStart(std::size_t pos) {
     const LineRun& line = run_.lines.At(pos);
-    if (!line.Pending()) return;
+    // A line between attempts starts when its attempt is due, not when a wait lets it.
+    if (!line.Pending() || line.state == LineState::WaitingForAttempt) return;
     ready_.insert(pos);
     if (line.state != LineState::WaitingForPlace) untold_.insert(pos);
   }
@@ -392,7 +441,9 @@ class Passes {
       }
     }
     bool more_to_do = false;  // AllDone says so
-    return CompleteLine(line, run_, more_to_do, limit == LimitState::kEnded);
+    const bool go_on = CompleteLine(line, run_, more_to_do, limit == LimitState::kEnded);
+    if (line.state == LineState::WaitingForAttempt) attempt_waits_.insert(pos);
+    return go_on;
   }
 
   JobRun& run_;
@@ -404,6 +455,7 @@ class Passes {
   std::set<std::size_t> polled_;   // running lines whose status file could not be watched
   std::set<std::size_t> again_;    // running lines whose status file could not be read just now
   std::set<std::size_t> limited_;  // running lines with a time limit
+  std::set<std::size_t> attempt_waits_;  // lines waiting for their next attempt
   std::unordered_map<ProcessHandle, std::size_t> by_handle_;             // the running lines
   std::unordered_map<std::string, std::vector<std::size_t>> by_status_;  // by status file
   std::vector<ProcessHandle> ended_;
@@ -426,7 +478,7 @@ void RunScheduler(JobRun& run) {
     look_at_all = false;
     if (!passes.Pass() || passes.AllDone()) break;
     if (run.progress) continue;
-    if (run.running == 0 && !passes.WaitsForPool()) {
+    if (run.running == 0 && !passes.AttemptsWaiting() && !passes.WaitsForPool()) {
       FailDeadlockedLines(run);
       passes.TakeAppended();
       passes.TakeChanges();
@@ -440,6 +492,7 @@ void RunScheduler(JobRun& run) {
     // A long quiet spell: every running line is looked at, whatever announced it or not.
     look_at_all = !executor.Wait(ms) && ms == run.timings.pass_pause_ms;
   }
+  passes.EndAttemptWaits();
   if (run.StopRequested()) {
     const std::string why =
         "stopped by " + run.stop_request->Reason() + " before all lines were done";

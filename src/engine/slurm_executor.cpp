@@ -94,12 +94,14 @@ std::string SlurmExecutor::StepErrorFile(const LineRun& line) const {
   return StepErrorFileOf(run_folder_, run_id_, line.spec.number);
 }
 
-ProcessHandle SlurmExecutor::Start(const LineRun& line, StartFailure& failure) {
+ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& run_environment,
+                                   StartFailure& failure) {
   LineSecrets secrets;
   if (!ReadLineSecrets(line.spec.arguments, secrets, failure.text)) return 0;
   std::vector<std::string> program = ProgramHead(line.spec.program);
   program.insert(program.end(), line.spec.arguments.begin(), line.spec.arguments.end());
-  std::vector<std::string> environment;
+  // srun hands its environment on to the step.
+  std::vector<std::string> environment = run_environment.Entries();
   if (secrets.Any()) {
     program.insert(program.begin(), tools_folder_ + kSecretExecProgram);
     environment.push_back(SecretArgumentsEntry(secrets));

@@ -49,7 +49,8 @@ class SlurmExecutor : public ProcessExecutor {
 
   // A line that names secrets starts through kSecretExecProgram with the values in the step's
   // environment, so that no value is on srun's command line (Slurm's accounting keeps that).
-  ProcessHandle Start(const LineRun& line, StartFailure& failure) override;
+  ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
+                      StartFailure& failure) override;
   // An srun step whose program never ran (no controller, bad partition, no such program) has
   // failed, and a failed step whose program left no log file gets srun's reason as its log
   // (created new, never through a link), for its report block. srun's files are removed when

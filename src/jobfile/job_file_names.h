@@ -43,6 +43,10 @@ inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumn
     "repeat_on_success",
     "time_limit",
     "pool",
+    "retries",
+    "retry_delay",
+    "retry_backoff",
+    "retry_on",
 };
 
 }  // namespace zeljob

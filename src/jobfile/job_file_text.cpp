@@ -72,11 +72,12 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
       for (int c = kColOwnProgram; c <= kColIntErrFile; ++c) SetCell(line, c, row[c]);
     }
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) SetCell(line, c, row[c]);
-    // Only a limit that is set: the dialog gives every line it touches an empty text here.
-    const Cell& limit = row[kColTimeLimit];
-    if (limit.IsText() && !limit.Text().empty()) SetCell(line, kColTimeLimit, limit);
-    const Cell& pool = row[kColPool];
-    if (pool.IsText() && !pool.Text().empty()) SetCell(line, kColPool, pool);
+    // Only what is set (a limit, a pool, the attempts): the dialog gives every line it touches
+    // an empty text in these.
+    for (int c = kColTimeLimit; c <= kColRetryOn; ++c) {
+      const Cell& cell = row[c];
+      if (cell.IsText() && !cell.Text().empty()) SetCell(line, c, cell);
+    }
   }
   xml.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }

@@ -1,4 +1,4 @@
-// The editor's table of job lines: sixteen cells per row in the job file's attribute order,
+// The editor's table of job lines: twenty cells per row in the job file's attribute order,
 // with the rows in use, the rows allocated and the bookmarks that name the grid's current row.
 #pragma once
 
@@ -31,6 +31,11 @@ enum JobLineColumn : int {
   kColRepeatOnSuccess = 13,
   kColTimeLimit = 14,  // whole seconds; empty or absent: no limit
   kColPool = 15,       // the pool whose slot the line takes; empty or absent: none
+  // The line's attempts (attempt_rule.h); empty or absent: tried once.
+  kColRetries = 16,
+  kColRetryDelay = 17,
+  kColRetryBackoff = 18,
+  kColRetryOn = 19,
 };
 
 // A bookmark names a row by its index as display text (" 3"); std::nullopt is the null value.
@@ -38,7 +43,7 @@ using Bookmark = std::optional<std::string>;
 
 class JobLineTable {
  public:
-  static constexpr std::int16_t TableColumnCount = 16;
+  static constexpr std::int16_t TableColumnCount = 20;
   static constexpr std::int32_t kNoRow = -2000;  // a bookmark that names no row
   using Row = std::array<Cell, TableColumnCount>;
 
@@ -57,7 +62,7 @@ class JobLineTable {
   // Reallocates to `capacity` rows (at least 2), keeping the cells of the rows that remain.
   void Resize(std::int32_t capacity);
 
-  // Cell access; column 0..15, row 0..TableRowCapacity()-1.
+  // Cell access; column 0..19, row 0..TableRowCapacity()-1.
   Cell& At(int column, std::int32_t row);
   const Cell& At(int column, std::int32_t row) const;
   Row& RowAt(std::int32_t row);
@@ -90,7 +95,7 @@ class JobLineTable {
   std::int32_t IndexFromBookmark(const Bookmark& bookmark) const;
 
  private:
-  // One allocation per row, so that sorting and deleting move pointers, not 16 cells each.
+  // One allocation per row, so that sorting and deleting move pointers, not 20 cells each.
   // rows_.size() == TableRowCapacity(); no entry is null.
   std::vector<std::unique_ptr<Row>> rows_;
   std::int16_t count_ = 0;

@@ -46,6 +46,30 @@ std::optional<std::int16_t> ListItemNumber(std::string_view item) {
   return RoundToInt16(ReadLeadingNumberIgnoringBlanks(item));
 }
 
+// The line's attempt cells; the first one that holds no valid value is named in the fault.
+void ReadAttempts(const JobLineTable::Row& cells, JobLineSpec& line) {
+  for (int c = kColRetries; c <= kColRetryOn; ++c)
+    line.attempt_texts[static_cast<std::size_t>(c - kColRetries)] = cells[c].Text();
+  const auto& [retries_text, delay_text, backoff_text, on_text] = line.attempt_texts;
+  const std::optional<std::int32_t> retries = ReadRetries(retries_text);
+  const std::optional<std::int32_t> delay = ReadRetryDelay(delay_text);
+  const std::optional<double> backoff = ReadRetryBackoff(backoff_text);
+  const std::optional<RetryOn> on = ReadRetryOn(on_text);
+  if (!retries) {
+    line.attempts_fault = "retries \"" + retries_text + "\" is not a whole number from 0 to 100";
+  } else if (!delay) {
+    line.attempts_fault =
+        "retry_delay \"" + delay_text + "\" is not a whole number of seconds from 0 to 86400";
+  } else if (!backoff) {
+    line.attempts_fault = "retry_backoff \"" + backoff_text + "\" is not a number from 1 to 10";
+  } else if (!on) {
+    line.attempts_fault =
+        "retry_on \"" + on_text + "\" is none of failure, time limit, exit <status> ... (0 to 255)";
+  } else {
+    line.attempts = AttemptRule{*retries, *delay, *backoff, *on};
+  }
+}
+
 JobLineSpec ReadLine(const JobLineTable::Row& cells, std::int32_t row) {
   JobLineSpec line;
   line.row = row;
@@ -73,6 +97,7 @@ JobLineSpec ReadLine(const JobLineTable::Row& cells, std::int32_t row) {
   line.stop_on_error = ReadFlag(cells[kColStopOnError]);
   line.time_limit_text = cells[kColTimeLimit].Text();
   line.time_limit = ReadTimeLimit(line.time_limit_text);
+  ReadAttempts(cells, line);
   line.pool = std::string(TrimBlanks(cells[kColPool].Text()));
   return line;
 }
@@ -168,6 +193,8 @@ void Builder::RejectForRun(JobLineSpec& line, std::vector<char>& taken) {
   } else if (!line.time_limit) {
     line.run_rejection = row + " (job line " + nr + "): time_limit \"" + line.time_limit_text +
                          "\" is not a whole number of seconds from 1 to 604800";
+  } else if (!line.attempts) {
+    line.run_rejection = row + " (job line " + nr + "): " + line.attempts_fault;
   }
 }
 
@@ -240,6 +267,7 @@ void Builder::CheckLine(const JobLineSpec& line) {
     Line(Severity::kError, Topic::kTimeLimit, line,
          "the time limit \"" + line.time_limit_text +
              "\" is not a whole number of seconds from 1 to 604800");
+  if (!line.attempts) Line(Severity::kError, Topic::kAttempts, line, line.attempts_fault);
   for (std::size_t l = 0; l < kJobLineListCount; ++l) CheckList(line, l);
   if (!line.strict_number) return;
   for (JobLineList list : {JobLineList::kRepeatOnError, JobLineList::kRepeatOnSuccess}) {

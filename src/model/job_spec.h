@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/attempt_rule.h"
 #include "model/job_document.h"
 #include "model/job_line_table.h"
 #include "model/job_line_types.h"
@@ -46,6 +47,7 @@ struct JobSpecFinding {
     kSecret,
     kStopOnError,
     kTimeLimit,
+    kAttempts,
     kPool,
     kList,
     kSelfRepeat,
@@ -92,8 +94,13 @@ struct JobLineSpec {
   std::optional<bool> stop_on_error;  // nothing: neither true nor false
   std::string time_limit_text;
   std::optional<std::int32_t> time_limit;  // seconds, 0 for none; nothing: no valid limit
-  bool active = false;                     // the active cell is exactly "true"
-  std::string pool;                        // trimmed; empty: the line takes no pool's slot
+  // The four attempt cells as they stand (retries, delay, backoff, retry on) and their
+  // reading; nothing: one of them holds no valid value (`attempts_fault` says which).
+  std::array<std::string, 4> attempt_texts;
+  std::optional<AttemptRule> attempts;
+  std::string attempts_fault;
+  bool active = false;  // the active cell is exactly "true"
+  std::string pool;     // trimmed; empty: the line takes no pool's slot
 
   // Why a run refuses the job at this row ("row 3: ..."); empty when a run takes it. Only the
   // first active row a run cannot take has one: the run reads no row after it.

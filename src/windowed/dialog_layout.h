@@ -13,7 +13,7 @@ struct Twips {
 };
 
 inline constexpr int kDialogWidth = 9000;
-inline constexpr int kDialogHeight = 7380;
+inline constexpr int kDialogHeight = 8640;
 
 // Three columns: labels, fields (one left edge), the OK / Cancel / Options buttons.
 inline constexpr int kLabelLeft = 120;
@@ -28,8 +28,8 @@ inline constexpr int kPickerWidth = 390;       // a "..." button at the right en
 inline constexpr int kShortFieldWidth = 1200;  // the job line number
 
 // The top of each row, from top to bottom; the options field is about six rows high.
-inline constexpr int kRowTop[] = {120,  540,  960,  1380, 3000, 3420, 3840,
-                                  4260, 4680, 5100, 5520, 5940, 6360, 6780};
+inline constexpr int kRowTop[] = {120,  540,  960,  1380, 3000, 3420, 3840, 4260, 4680,
+                                  5100, 5520, 5940, 6360, 6780, 7200, 7620, 8040};
 inline constexpr int kOptionsHeight = 1500;
 
 // The rectangle in pixels on a screen of `dpi` logical dots per inch.

@@ -25,6 +25,7 @@ constexpr std::array<GridColumn, JobTableModel::kGridColumns> kColumns{{
     {"Active", 1020},
     {"User defined batch file", 1545},
     {"Time limit", 1020},
+    {"Retries", 900},
 }};
 
 }  // namespace

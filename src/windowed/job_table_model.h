@@ -14,11 +14,13 @@ class JobTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  static constexpr int kGridColumns = 9;
-  // The grid shows columns 0 to 7 of the table, then the time limit.
+  static constexpr int kGridColumns = 10;
+  // The grid shows columns 0 to 7 of the table, then the time limit and the retries.
   static constexpr int kTimeLimitGridColumn = 8;
+  static constexpr int kRetriesGridColumn = 9;
   static int TableColumnOf(int grid_column) {
-    return grid_column == kTimeLimitGridColumn ? kColTimeLimit : grid_column;
+    if (grid_column == kTimeLimitGridColumn) return kColTimeLimit;
+    return grid_column == kRetriesGridColumn ? kColRetries : grid_column;
   }
 
   explicit JobTableModel(JobLineTable& table, QObject* parent = nullptr);

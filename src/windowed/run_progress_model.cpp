@@ -60,7 +60,7 @@ QVariant RunProgressModel::data(const QModelIndex& index, int role) const {
       case 3:
         if (!line.waits_for.empty() && line.state == LineState::Waiting)
           return QString::fromStdString(line.waits_for);
-        return QString::fromLatin1(LineStateText(line.state));
+        return QString::fromStdString(MonitorStateText(line, std::chrono::system_clock::now()));
       case 4:
         return QString::fromStdString(ShownTime(line.start_time, progress_.RunDay()));
       case 5:
@@ -123,8 +123,10 @@ void RunProgressModel::LineInserted(int index) {
 
 void RunProgressModel::TimePassed() {
   for (std::size_t i = 0; i < shown_.size(); ++i) {
-    if (shown_[i].state != LineState::Running) continue;
-    const QModelIndex at = index(static_cast<int>(i), kDurationColumn);
+    // A line between attempts counts down to the next one in its state.
+    const bool waits = shown_[i].state == LineState::WaitingForAttempt;
+    if (shown_[i].state != LineState::Running && !waits) continue;
+    const QModelIndex at = index(static_cast<int>(i), waits ? 3 : kDurationColumn);
     emit dataChanged(at, at, {Qt::DisplayRole});
   }
 }

@@ -63,6 +63,13 @@ class RunSession::Poster : public RunEvents {
       emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
+  void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override {
+    const auto now = std::chrono::system_clock::now();
+    Post([line, delay, now](RunSession& s) {
+      s.progress_.LineWaitsForAttempt(line, delay, now);
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
+    });
+  }
   void LineWaitsForPool(const LineRun& line, const std::string& text) override {
     Post([line, text](RunSession& s) {
       s.progress_.LineWaitsForPool(line, text);

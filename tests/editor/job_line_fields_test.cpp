@@ -28,7 +28,8 @@ TEST(JobLineFields, EveryColumnHasOneFieldWithAName) {
     EXPECT_EQ(f.kind == FieldKind::File, f.picker != nullptr) << f.object_name;
   }
   for (int column = 0; column < JobLineTable::TableColumnCount; ++column) {
-    if (column == kColTimeLimit || column == kColPool) continue;  // their fields are to come
+    // The pool and the retry backoff have no field of their own.
+    if (column == kColPool || column == kColRetryBackoff) continue;
     EXPECT_NE(FieldOfColumn(column), nullptr) << column;
   }
   EXPECT_EQ(FieldOfColumn(JobLineTable::TableColumnCount), nullptr);

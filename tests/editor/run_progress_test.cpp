@@ -120,3 +120,42 @@ TEST(RunProgress, RecordedStatesRetriesMadeGoodAndLinesNeverStarted) {
 
 }  // namespace
 }  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+// A line with retries: between attempts its state counts down to the next one, and a later
+// attempt says which it is.
+TEST(RunProgress, ALineBetweenAttemptsCountsDownToTheNextOne) {
+  JobLineTable table;
+  const std::int32_t at = table.AppendRow();
+  table.At(kColNumber, at) = "10";
+  table.At(kColActive, at) = "true";
+  RunProgress p;
+  p.Seed(table, table.JobLineCount());
+  LineRun line = Record(10);
+  line.spec.attempts.retries = 3;
+  line.failure_note = "time limit of 60 s reached";
+  p.LineStarted(line);
+  const auto now = std::chrono::system_clock::now();
+  EXPECT_EQ(MonitorStateText(p.Lines()[0], now), "running");
+  p.LineWaitsForAttempt(line, std::chrono::minutes(3), now);
+  const MonitorLine& shown = p.Lines()[0];
+  EXPECT_EQ(shown.note, "attempt 1 failed: time limit of 60 s reached");
+  const struct {
+    std::chrono::seconds later;
+    const char* text;
+  } cases[] = {{std::chrono::seconds(0), "attempt 2 of 4, next in 3 min"},
+               {std::chrono::seconds(150), "attempt 2 of 4, next in 30 s"},
+               {std::chrono::seconds(179), "attempt 2 of 4, next in 1 s"}};
+  for (const auto& c : cases) EXPECT_EQ(MonitorStateText(shown, now + c.later), c.text);
+  EXPECT_EQ(p.ProgressText(), "0 of 1 line done");
+  line.attempt = 2;
+  p.LineStarted(line);
+  EXPECT_EQ(MonitorStateText(p.Lines()[0], now), "running (attempt 2 of 4)");
+  p.LineWaitsForAttempt(line, std::chrono::hours(2) + std::chrono::minutes(5), now);
+  EXPECT_EQ(MonitorStateText(p.Lines()[0], now), "attempt 3 of 4, next in 2 h 05 min");
+}
+
+}  // namespace
+}  // namespace zeljob

@@ -373,3 +373,62 @@ TEST(RunRecordReader, TinyValuesBeyondTheMemoryBudgetAreRefused) {
 
 }  // namespace
 }  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+// A line with retries lists its attempts; each of their fields is checked like the line's own.
+TEST(RunRecordReader, AttemptsReadBackAndAnyFieldOfThemOutsideTheSchemaIsRefused) {
+  RunRecord written = Finished();
+  RecordAttempt first;
+  first.attempt = 1;
+  first.start = "2026-12-21T02:00:00.000+01:00";
+  first.end = "2026-12-21T02:00:05.000+01:00";
+  first.state = LineState::Ended;
+  first.signal = 15;
+  first.reason = "time limit of 5 s reached";
+  first.log_file = "/srv/log/a.txt";
+  RecordAttempt second = first;
+  second.attempt = 2;
+  second.state = LineState::Ok;
+  second.signal.reset();
+  second.exit_status = 0;
+  second.reason.clear();
+  second.log_file = "/srv/log/a_Att2.txt";
+  written.lines[0].attempts = {first, second};
+  const std::string text = RunRecordText(written);
+  RunRecord read;
+  std::string why;
+  ASSERT_TRUE(ParseRunRecord(text, read, why)) << why;
+  EXPECT_TRUE(read.lines[0] == written.lines[0]);
+  EXPECT_TRUE(read.lines[1].attempts.empty());
+  EXPECT_EQ(RunRecordText(read), text);
+
+  struct Case {
+    std::string from, to, field;
+  };
+  const std::vector<Case> cases = {
+      {"\"attempt\":2", "\"attempt\":3", "lines[0].attempts[1].attempt is not 2"},
+      {"\"attempt\":1", "\"attempt\":0", "lines[0].attempts[0].attempt is not a whole number"},
+      {"\"state\":\"ended\",\"exit_status\":null", "\"state\":\"running\",\"exit_status\":null",
+       "lines[0].attempts[0].state is not one of: ok, failed"},
+      {"\"signal\":15", "\"signal\":0", "lines[0].attempts[0].signal"},
+      {"\"exit_status\":0,", "\"exit_status\":256,", "lines[0].attempts[1].exit_status"},
+      {"\"log_file\":\"/srv/log/a.txt\"", "\"log_fil\":\"/srv/log/a.txt\"",
+       "lines[0].attempts[0].log_fil is no field"},
+      {"\"end\":\"2026-12-21T02:00:05.000+01:00\"", "\"end\":null",
+       "lines[0].attempts[0].end is not a time stamp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    std::string changed = text;
+    changed.replace(at, c.from.size(), c.to);
+    EXPECT_FALSE(ParseRunRecord(changed, read, why));
+    EXPECT_NE(why.find(c.field), std::string::npos) << why;
+  }
+}
+
+}  // namespace
+}  // namespace zeljob

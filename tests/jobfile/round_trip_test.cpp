@@ -70,10 +70,9 @@ JobLineTable::Row ExpectedAfterRoundTrip(const JobLineTable::Row& in) {
   if (out[kColSkipOnError].IsNull()) {
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) out[c] = Cell("");
   }
-  // A time limit is written only when it holds a text.
-  if (!in[kColTimeLimit].IsText() || in[kColTimeLimit].Text().empty())
-    out[kColTimeLimit] = Cell::Null();
-  if (!in[kColPool].IsText() || in[kColPool].Text().empty()) out[kColPool] = Cell::Null();
+  // A time limit, a pool and the attempts are written only when they hold a text.
+  for (int c = kColTimeLimit; c <= kColRetryOn; ++c)
+    if (!in[c].IsText() || in[c].Text().empty()) out[c] = Cell::Null();
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "repbuilder/recorded_instants.h"
+#include "repbuilder/report_values.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,64 @@ TEST(RecordPathFor, TheRunIdOfTheInputsNameInItsFolder) {
   EXPECT_EQ(RecordPathFor("TarkJob~5_UserDef.txt"), "TarkJob~5_Run.json");
   for (const char* other : {"/r/in.txt", "/r/_RepDef.txt", "/r/TarkJob~5_RepDef.txt/", ""})
     EXPECT_EQ(RecordPathFor(other), "") << other;
+}
+
+}  // namespace
+}  // namespace zeljob::repbuilder
+
+namespace zeljob::repbuilder {
+namespace {
+
+TEST_F(RecordedInstantsTest, ABlockTakesTheAttemptsOfItsLineAndItsSectionListsThem) {
+  const std::time_t t = kWinter + 7200;
+  std::string record = Record("TarkJob~7", t, t + 600,
+                              {{10, 0, "Load", LineState::Ok, t + 300, t + 310},
+                               {20, 0, "Copy", LineState::Ok, t, t + 10}});
+  RunRecord parsed;
+  std::string reason;
+  ASSERT_TRUE(ParseRunRecord(record, parsed, reason)) << reason;
+  RecordAttempt failed;
+  failed.attempt = 1;
+  failed.start = Iso(t);
+  failed.end = Iso(t + 60);
+  failed.state = LineState::Ended;
+  failed.signal = 15;
+  failed.reason = "time limit of 60 s reached";
+  failed.log_file = "/r/10_Log.txt";
+  RecordAttempt ok = failed;
+  ok.attempt = 2;
+  ok.start = Iso(t + 300);
+  ok.end = Iso(t + 310);
+  ok.state = LineState::Ok;
+  ok.signal.reset();
+  ok.exit_status = 0;
+  ok.reason.clear();
+  ok.log_file = "/r/10_Log_Att2.txt";
+  parsed.lines[0].attempts = {failed, ok};
+  ReportInput input =
+      Input(t, t + 600, {{"Load", "OK", t + 300, t + 310}, {"Copy", "OK", t, t + 10}});
+  ASSERT_TRUE(TakeRecordedInstants(RunRecordText(parsed), "TarkJob~7", input, reason)) << reason;
+  ASSERT_EQ(input.blocks[0].attempts.size(), 2u);
+  EXPECT_EQ(input.blocks[0].attempts[0].state, "ended");
+  EXPECT_EQ(input.blocks[0].attempts[1].start, t + 300);
+  EXPECT_TRUE(input.blocks[1].attempts.empty());
+
+  ReportSettings settings;
+  settings.report_path = "/r/admin.htm";
+  std::string html;
+  JobLineSections(input, settings, AppendTo(html));
+  const std::size_t table = html.find("<table class=\"job attempts\">");
+  ASSERT_NE(table, std::string::npos) << html;
+  EXPECT_EQ(html.find("<table class=\"job attempts\">", table + 1),
+            std::string::npos);  // Copy: none
+  EXPECT_NE(html.find("<td>1</td><td>ended</td><td>" + Text(t) + "</td><td>" + Text(t + 60) +
+                      "</td><td>signal 15</td><td>time limit of 60 s reached</td>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<td>2</td><td>OK</td>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<a href=\"10_Log_Att2.txt\"><code>/r/10_Log_Att2.txt</code></a>"),
+            std::string::npos)
+      << html;
 }
 
 }  // namespace

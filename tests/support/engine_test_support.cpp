@@ -51,6 +51,10 @@ JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
     row[kColRepeatOnSuccess] = l.repeat_on_success;
     row[kColTimeLimit] = l.time_limit;
     row[kColPool] = l.pool;
+    row[kColRetries] = l.retries;
+    row[kColRetryDelay] = l.retry_delay;
+    row[kColRetryBackoff] = l.retry_backoff;
+    row[kColRetryOn] = l.retry_on;
   }
   table.SetJobLineCount(static_cast<std::int16_t>(lines.size()));
   return table;

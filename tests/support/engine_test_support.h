@@ -34,6 +34,8 @@ struct LineSpec {
   std::string repeat_on_success;
   std::string time_limit;  // left out of the file when empty
   std::string pool;        // left out of the file when empty
+  // The attempts; each left out of the file when empty.
+  std::string retries, retry_delay, retry_backoff, retry_on;
 };
 JobLineTable MakeTable(const std::vector<LineSpec>& lines);
 // The job of every row of `table` under `header` (description, reports, log folder, cap).

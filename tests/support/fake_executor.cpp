@@ -57,7 +57,8 @@ RunClock::TimePoint FakeExecutor::Now() const {
   return TimePoint{} + std::chrono::hours(1) + std::chrono::milliseconds(now_ms_);
 }
 
-ProcessHandle FakeExecutor::Start(const LineRun& line, StartFailure& failure) {
+ProcessHandle FakeExecutor::Start(const LineRun& line, const LineEnvironment& environment,
+                                  StartFailure& failure) {
   auto it = programs_.find(line.spec.program);
   const int k = starts_of_[line.spec.program]++;
   if (it == programs_.end() || it->second.empty() ||
@@ -74,7 +75,8 @@ ProcessHandle FakeExecutor::Start(const LineRun& line, StartFailure& failure) {
   p.status_file = line.spec.status_file;
   p.run = run;
   p.end_ms = run.ms >= kNever ? kNever : now_ms_ + run.ms;
-  log_.push_back({"start", p.program, p.number, now_ms_, line.spec.arguments});
+  log_.push_back(
+      {"start", p.program, p.number, now_ms_, line.spec.arguments, environment.Entries()});
   most_at_once_ = std::max(most_at_once_, ++running_);
   return handle;
 }
@@ -82,6 +84,12 @@ ProcessHandle FakeExecutor::Start(const LineRun& line, StartFailure& failure) {
 bool FakeExecutor::StillRunning(ProcessHandle handle) {
   auto it = processes_.find(handle);
   return it != processes_.end() && !it->second.ended;
+}
+
+std::optional<int> FakeExecutor::WaitStatus(ProcessHandle handle) {
+  auto it = processes_.find(handle);
+  if (it == processes_.end() || !it->second.ended) return std::nullopt;
+  return it->second.wait_status;
 }
 
 bool FakeExecutor::WatchFile(const std::string& path) {
@@ -125,9 +133,14 @@ void FakeExecutor::EndProcess(ProcessHandle handle, const std::string& how,
                               const std::optional<std::string>& status) {
   Process& p = processes_.at(handle);
   if (p.ended) return;
-  log_.push_back({how, p.program, p.number, now_ms_, {}});
+  log_.push_back({how, p.program, p.number, now_ms_, {}, {}});
   // As the step script does: the status last, which ends the line.
   p.ended = true;
+  if (p.run.exit_status && how == "end") {
+    p.wait_status = (*p.run.exit_status & 0xff) << 8;  // WIFEXITED
+  } else if (p.run.exit_status) {
+    p.wait_status = how == "kill" ? SIGKILL : SIGTERM;  // WIFSIGNALED
+  }
   --running_;
   if (status) WriteStatus(p.status_file, *status);
   if (p.watched) {

@@ -25,6 +25,9 @@ struct FakeRun {
   // Written when SIGTERM ends it (a tool that writes its status on the way out).
   std::optional<std::string> term_status;
   bool fails_to_start = false;
+  // Its wait status is known: this exit status when it ends by itself, else the signal that
+  // ended it. Nothing: its wait status is not known (as for a process reaped elsewhere).
+  std::optional<int> exit_status;
 };
 inline FakeRun Ends(int ms, std::optional<std::string> status = std::nullopt) {
   FakeRun run;
@@ -49,7 +52,8 @@ class FakeExecutor : public Executor, public RunClock {
     std::string program;
     std::int16_t number = 0;
     int ms = 0;
-    std::vector<std::string> arguments;  // of a start
+    std::vector<std::string> arguments;    // of a start
+    std::vector<std::string> environment;  // of a start: the LineEnvironment's entries
   };
   const std::vector<Happening>& Log() const { return log_; }
   int Count(const std::string& what, const std::string& program) const;
@@ -65,8 +69,10 @@ class FakeExecutor : public Executor, public RunClock {
   TimePoint Now() const override;
 
   // Executor
-  ProcessHandle Start(const LineRun& line, StartFailure& failure) override;
+  ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
+                      StartFailure& failure) override;
   bool StillRunning(ProcessHandle handle) override;
+  std::optional<int> WaitStatus(ProcessHandle handle) override;
   void WakeOn(int) override {}
   bool WatchFile(const std::string& path) override;
   void UnwatchFile(const std::string& path) override { watched_files_.erase(path); }
@@ -93,6 +99,7 @@ class FakeExecutor : public Executor, public RunClock {
     int end_ms = 0;
     bool ended = false;
     bool watched = false;
+    std::optional<int> wait_status;
   };
   void EndProcess(ProcessHandle handle, const std::string& how,
                   const std::optional<std::string>& status);

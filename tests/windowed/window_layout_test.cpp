@@ -331,12 +331,12 @@ TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {
       {"20", "Run Quillon script", "-pwd=secret2 -x", "10", "false", "true", "quillon"}));
   model.AppendRow(test::MakeRow({"30", "Stage Loader", "-pswd visible", "", "True", "", "load"}));
   ASSERT_EQ(model.rowCount(), 3);
-  ASSERT_EQ(model.columnCount(), 9);
+  ASSERT_EQ(model.columnCount(), 10);
   QStringList headers;
-  for (int c = 0; c < 9; ++c) headers << model.headerData(c, Qt::Horizontal).toString();
-  EXPECT_EQ(headers,
-            QStringList({"Job Line", "Description", "Type", "Options", "Wait for job line(s)",
-                         "Stop on error", "Active", "User defined batch file", "Time limit"}));
+  for (int c = 0; c < 10; ++c) headers << model.headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(headers, QStringList({"Job Line", "Description", "Type", "Options",
+                                  "Wait for job line(s)", "Stop on error", "Active",
+                                  "User defined batch file", "Time limit", "Retries"}));
   auto text = [&](int r, int c, int role = Qt::DisplayRole) {
     return model.data(model.index(r, c), role).toString();
   };

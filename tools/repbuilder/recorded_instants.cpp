@@ -28,6 +28,7 @@ struct RecordedLine {
   LineState state = LineState::Waiting;
   std::optional<std::time_t> start, end;  // to the second, as the texts give them
   bool taken = false;
+  std::vector<BlockAttempt> attempts;
 };
 
 std::optional<std::time_t> SecondOf(const std::string& iso) {
@@ -72,6 +73,7 @@ bool Takes(RecordedLine& line, ReportBlock& block) {
   const auto end = Naming(line.end, block.SummaryValue("End Time"));
   if (!start || !end) return false;
   block.recorded = {start, end};
+  block.attempts = std::move(line.attempts);
   line.taken = true;
   return true;
 }
@@ -87,6 +89,11 @@ std::vector<RecordedLine> ReadLines(const std::vector<RecordLine>& record) {
     l.state = v.state;
     l.start = SecondOf(v.start);
     l.end = SecondOf(v.end);
+    for (const RecordAttempt& a : v.attempts) {
+      l.attempts.push_back({a.attempt, std::string(RecordWord(a.state)), SecondOf(a.start),
+                            SecondOf(a.end), a.exit_status, a.signal, SanitizedUtf8(a.reason),
+                            a.log_file});
+    }
     lines.push_back(std::move(l));
   }
   return lines;

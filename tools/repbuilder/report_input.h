@@ -5,6 +5,7 @@
 // that file carries the run's status text); any other input is an administrators' input.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -30,6 +31,15 @@ struct RecordedInstants {
   std::optional<std::time_t> start, end;
 };
 
+// One attempt of a line that has retries, as the run record lists it.
+struct BlockAttempt {
+  std::int32_t number = 1;
+  std::string state;  // the record's word: "ok", "failed", "failed to start", "ended"
+  std::optional<std::time_t> start, end;
+  std::optional<int> exit_status, signal;
+  std::string reason, log_file;
+};
+
 struct ReportBlock {
   std::string heading;  // the heading line without its outcome part
   Outcome outcome = Outcome::kUnknown;
@@ -39,6 +49,7 @@ struct ReportBlock {
   std::optional<std::string> link_name;  // Name of <FileLink ...>
   std::optional<std::string> link_path;  // the quoted path after it, without its quotes
   RecordedInstants recorded;             // of "Start Time" and "End Time"
+  std::vector<BlockAttempt> attempts;    // from the run record, when the line has retries
 
   const std::string* SummaryValue(std::string_view label) const;
 };

@@ -1,6 +1,7 @@
 #include "repbuilder/report_values.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "repbuilder/html_text.h"
@@ -8,6 +9,7 @@
 #include "repbuilder/overall_result.h"
 #include "repbuilder/report_span.h"
 #include "repbuilder/timeline_svg.h"
+#include "util/report_time.h"
 
 namespace zeljob::repbuilder {
 
@@ -72,12 +74,43 @@ void AppendInclude(std::string& out, const std::string& path, std::size_t limit)
   }
 }
 
+// "2026 Dec 21 02:10:00" of a recorded instant, as the block's own times read.
+std::string AttemptTime(const std::optional<std::time_t>& when) {
+  return when ? Html(ReportTimeText(std::chrono::system_clock::from_time_t(*when))) : std::string();
+}
+
+// Every attempt of a line with retries, from the run record: the block itself shows the last.
+void AppendAttempts(std::string& out, const ReportBlock& b, const ReportSettings& settings) {
+  if (b.attempts.empty()) return;
+  out +=
+      "<table class=\"job attempts\">\n<tr><th>Attempt</th><th>Outcome</th><th>Start</th>"
+      "<th>End</th><th>Program ended</th><th>Reason</th><th>Log file</th></tr>\n";
+  for (const BlockAttempt& a : b.attempts) {
+    const bool ok = a.state == "ok";
+    std::string ended;
+    if (a.exit_status) ended = "exit status " + std::to_string(*a.exit_status);
+    if (a.signal) ended = "signal " + std::to_string(*a.signal);
+    out += "<tr class=\"";
+    out += ok ? "ok" : "failed";
+    out += "\"><td>" + std::to_string(a.number) + "</td><td>" +
+           (ok ? std::string("OK") : Html(a.state == "failed" ? "FAILED" : a.state)) + "</td><td>" +
+           AttemptTime(a.start) + "</td><td>" + AttemptTime(a.end) + "</td><td>" + ended +
+           "</td><td>" + Html(a.reason) + "</td><td>";
+    if (!a.log_file.empty())
+      out += "<a href=\"" + Escaped(FileHref(a.log_file, settings.report_path)) + "\"><code>" +
+             Html(a.log_file) + "</code></a>";
+    out += "</td></tr>\n";
+  }
+  out += "</table>\n";
+}
+
 void AppendBlockBody(std::string& out, const ReportBlock& b, const ReportSettings& settings,
                      std::size_t include_limit) {
   if (b.outcome == Outcome::kSkipped) {
     out += "<p class=\"note\">Skipped: this job line did not run.</p>\n";
   }
   AppendTimes(out, b, settings.months);
+  AppendAttempts(out, b, settings);
   if (b.include_path) AppendInclude(out, *b.include_path, include_limit);
   if (b.link_path && !b.link_path->empty()) {
     const std::string name = b.link_name && !b.link_name->empty()

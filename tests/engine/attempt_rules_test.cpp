@@ -1,0 +1,278 @@
+// A line's attempts through RunJob on the fake executor: the delays and their growth on the
+// virtual clock (an hour costs nothing), which failures are tried again, the rules applied once
+// to the last attempt, no place held under the cap while waiting, a stop that ends the wait, a
+// time limit per attempt, the environment each attempt gets, and every attempt in the record.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/run_job.h"
+#include "engine/run_record.h"
+#include "support/engine_test_support.h"
+#include "support/fake_executor.h"
+
+namespace zeljob {
+namespace {
+
+using test::Concat;
+using test::Ends;
+using test::FakeRun;
+using test::LineBlock;
+using test::LineSpec;
+using test::SkippedBlock;
+
+constexpr int kHour = 3600 * 1000;
+
+FakeRun Exits(int ms, int status) {
+  FakeRun run = Ends(ms);
+  run.exit_status = status;
+  return run;
+}
+
+class AttemptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
+    std::filesystem::create_directory(dir_ / "log");
+  }
+  void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
+
+  // Line `nr`, whose program "p<nr>" plays `runs`, tried `retries` more times `delay` s apart.
+  LineSpec Line(const std::string& nr, std::vector<FakeRun> runs, const std::string& retries = "",
+                const std::string& delay = "", bool status = true) {
+    LineSpec l;
+    l.nr = nr;
+    l.description = "Step " + nr;
+    l.own_batch_file = "p" + nr;
+    l.int_log_file = dir_ / ("log" + nr + ".txt");
+    if (status) l.int_err_file = dir_ / ("status" + nr + ".txt");
+    l.retries = retries;
+    l.retry_delay = delay;
+    fake_.Program(l.own_batch_file, std::move(runs));
+    return l;
+  }
+
+  std::int16_t Run(const std::vector<LineSpec>& lines, const std::string& cap = "") {
+    JobLineTable table = test::MakeTable(lines);
+    run_folder_ = dir_ / "log";
+    RunControl control;
+    control.events = &events_;
+    control.stop_request = &stop_;
+    control.executor = &fake_;
+    control.clock = &fake_;
+    const std::int16_t status = RunJob(
+        test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, cap}),
+        run_folder_, control);
+    admin_ = test::ReadReportInput(test::FindInFolder(run_folder_, "_RepDef.txt"));
+    std::string reason;
+    EXPECT_TRUE(ReadRunRecord(test::FindInFolder(run_folder_, "_Run.json"), record_, reason))
+        << reason;
+    return status;
+  }
+
+  int Starts(const std::string& nr) const { return fake_.Count("start", "p" + nr); }
+  int StartAt(const std::string& nr, int k) const { return fake_.TimeOf("start", "p" + nr, k); }
+  const RecordLine& Recorded(std::int32_t number) const {
+    for (const RecordLine& l : record_.lines)
+      if (l.number == number) return l;
+    ADD_FAILURE() << "no line " << number << " in the record";
+    return record_.lines.front();
+  }
+  std::vector<std::string> Block(const std::string& nr, const std::string& outcome,
+                                 const std::string& reason = {}) {
+    return LineBlock("Step " + nr + " (User Batchfile)", outcome, dir_ / ("log" + nr + ".txt"),
+                     reason);
+  }
+
+  test::TempDir dir_;
+  test::LogSocket log_{dir_ / "log.sock"};
+  test::FakeExecutor fake_;
+  test::RecordingEvents events_;
+  StopRequest stop_;
+  std::string run_folder_;
+  std::vector<std::string> admin_;
+  RunRecord record_;
+};
+
+TEST_F(AttemptTest, AFailedLineIsTriedAgainAfterGrowingDelaysAsTheSameLine) {
+  FakeRun failure = Exits(100, 0), ok = Exits(100, 0);
+  failure.status = "failure";
+  ok.status = "ok";
+  auto a = Line("10", {failure, failure, ok}, "3", "60");
+  a.retry_backoff = "2.5";
+  auto b = Line("20", {Ends(0, "ok")});
+  b.wait = "10";
+  EXPECT_EQ(Run({a, b}), 0);
+  ASSERT_EQ(Starts("10"), 3);
+  EXPECT_EQ(StartAt("10", 0), 0);
+  EXPECT_EQ(StartAt("10", 1), 100 + 60000);                       // the delay
+  EXPECT_EQ(StartAt("10", 2), 100 + 60000 + 100 + 150000);        // times the backoff
+  EXPECT_EQ(StartAt("20", 0), 100 + 60000 + 100 + 150000 + 100);  // after the last attempt only
+  // One line, its report block of the last attempt: no retry copies.
+  EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Block("10", "OK"), Block("20", "OK")}));
+  const RecordLine& line = Recorded(10);
+  EXPECT_EQ(line.state, LineState::Ok);
+  ASSERT_EQ(line.attempts.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(line.attempts[i].attempt, static_cast<int>(i) + 1);
+    EXPECT_EQ(line.attempts[i].state, i < 2 ? LineState::Failed : LineState::Ok);
+    EXPECT_EQ(line.attempts[i].exit_status, 0);
+    EXPECT_FALSE(line.attempts[i].signal);
+  }
+  EXPECT_EQ(line.start, line.attempts[2].start);  // the line itself tells its last attempt
+  EXPECT_TRUE(Recorded(20).attempts.empty());     // a line without retries lists none
+}
+
+TEST_F(AttemptTest, TheRulesApplyOnceToTheLastAttempt) {
+  auto a = Line("10", {Ends(0, "failure")}, "2", "5");
+  a.skip_on_error = "20";
+  a.repeat_on_error = "30";
+  auto b = Line("20", {Ends(0, "ok")});
+  b.wait = "10";
+  auto c = Line("30", {Ends(0, "ok")});
+  c.wait = "10";
+  auto stop = Line("40", {Ends(0, "failure")}, "1", "3600");
+  stop.stop_on_error = "true";
+  stop.wait = "10";
+  EXPECT_EQ(Run({a, b, c, stop}), 2);
+  EXPECT_EQ(Starts("10"), 3);
+  EXPECT_EQ(Starts("20"), 0);  // skipped once all three attempts failed
+  EXPECT_EQ(Starts("30"), 2);  // itself and one retry copy, made by the last attempt alone
+  // Stop on error stops the run only after the second attempt, an hour later.
+  EXPECT_EQ(Starts("40"), 2);
+  EXPECT_GE(fake_.TimeOf("start", "p40", 1), kHour);
+  EXPECT_EQ(Recorded(10).attempts.size(), 3u);
+  EXPECT_EQ(Recorded(10).state, LineState::Failed);
+  EXPECT_EQ(Recorded(20).state, LineState::Skipped);
+}
+
+TEST_F(AttemptTest, WhichFailuresAreTriedAgain) {
+  struct Case {
+    const char* name;
+    const char* retry_on;
+    FakeRun first;
+    bool status;  // the line has a status file
+    const char* time_limit;
+    int attempts;
+  };
+  FakeRun stuck = Exits(test::kNever, 0);
+  const Case cases[] = {
+      {"failure: a failed status", "", Ends(0, "failure"), true, "", 2},
+      {"failure: its time limit", "failure", stuck, true, "5", 2},
+      {"failure: never a failed start", "",
+       [] {
+         FakeRun r;
+         r.fails_to_start = true;
+         return r;
+       }(),
+       true, "", 1},  // listed, though its program never ran
+      {"time limit: a failed status is not", "time limit", Ends(0, "failure"), true, "", 1},
+      {"time limit: its time limit", "time limit", stuck, true, "5", 2},
+      {"exit: a listed status fails the line", "exit 3 75", Exits(0, 75), false, "", 2},
+      {"exit: another status is no failure", "exit 3 75", Exits(0, 1), false, "", 1},
+      {"exit: a failure with another status", "exit 75",
+       [] {
+         FakeRun r = Exits(0, 1);
+         r.status = "failure";
+         return r;
+       }(),
+       true, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_ = {};
+    auto l = Line("10", {c.first, Ends(0, "ok")}, "1", "", c.status);
+    l.retry_on = c.retry_on;
+    l.time_limit = c.time_limit;
+    Run({l});
+    const std::vector<RecordAttempt>& attempts = Recorded(10).attempts;
+    ASSERT_EQ(attempts.size(), static_cast<std::size_t>(c.attempts));
+    EXPECT_EQ(Starts("10"), attempts[0].state == LineState::FailedToStart ? 0 : c.attempts);
+    if (std::string(c.time_limit) == "5") {
+      EXPECT_EQ(attempts[0].state, LineState::Ended);
+      EXPECT_EQ(attempts[0].signal, SIGTERM);
+      EXPECT_EQ(attempts[0].reason, "time limit of 5 s reached");
+      EXPECT_EQ(StartAt("10", 1), 5000);  // the limit ran from the first attempt's start
+    }
+    if (std::string(c.name) == "exit: a listed status fails the line") {
+      EXPECT_EQ(attempts[0].exit_status, 75);
+      EXPECT_EQ(attempts[0].reason, "its program ended with exit status 75");
+    }
+    std::filesystem::remove_all(dir_ / "log");
+    std::filesystem::create_directory(dir_ / "log");
+  }
+}
+
+TEST_F(AttemptTest, ALineWaitingForItsNextAttemptHoldsNoPlaceUnderTheCap) {
+  auto a = Line("10", {Ends(100, "failure"), Ends(100, "ok")}, "1", "3600");
+  auto b = Line("20", {Ends(1000, "ok")});
+  auto c = Line("30", {Ends(1000, "ok")});
+  EXPECT_EQ(Run({a, b, c}, "1"), 0);
+  EXPECT_EQ(fake_.MostAtOnce(), 1);
+  EXPECT_EQ(StartAt("20", 0), 100);  // the place 10 left while it waits
+  EXPECT_EQ(StartAt("30", 0), 1100);
+  EXPECT_EQ(StartAt("10", 1), 100 + kHour);  // no earlier, though places were free
+}
+
+TEST_F(AttemptTest, AStopRequestEndsTheWaitAndNoAttemptStartsAfterIt) {
+  auto a = Line("10", {Ends(100, "failure")}, "5", "3600");
+  auto b = Line("20", {Ends(0, "ok")});
+  b.wait = "10";
+  fake_.At(600000, [this] { stop_.RequestBySignal(SIGTERM); });
+  EXPECT_EQ(Run({a, b}), 2);
+  EXPECT_EQ(Starts("10"), 1);
+  EXPECT_EQ(Starts("20"), 0);
+  EXPECT_LT(fake_.NowMs(), kHour);  // the wait ended at the request
+  const RecordLine& line = Recorded(10);
+  EXPECT_EQ(line.state, LineState::Failed);
+  EXPECT_EQ(line.attempts.size(), 1u);
+  EXPECT_NE(line.reason.find("no further attempt: the run was stopped"), std::string::npos)
+      << line.reason;
+  EXPECT_EQ(Recorded(20).state, LineState::NotRun);
+}
+
+TEST_F(AttemptTest, EachAttemptIsToldItsRunLineAndAttempt) {
+  auto a = Line("10", {Ends(0, "failure"), Ends(0, "ok")}, "1");
+  auto b = Line("20", {Ends(0, "ok")});
+  EXPECT_EQ(Run({a, b}), 0);
+  std::vector<std::vector<std::string>> seen;
+  for (const auto& h : fake_.Log())
+    if (h.what == "start") seen.push_back(h.environment);
+  ASSERT_EQ(seen.size(), 3u);
+  const std::string folder = run_folder_;
+  const std::string id = record_.run_id;
+  auto entries = [&](const char* line, const char* attempt) {
+    return std::vector<std::string>{"ZELJOB_RUN_ID=" + id, "ZELJOB_RUN_FOLDER=" + folder,
+                                    std::string("ZELJOB_LINE=") + line,
+                                    std::string("ZELJOB_ATTEMPT=") + attempt};
+  };
+  EXPECT_EQ(seen[0], entries("10", "1"));
+  EXPECT_EQ(seen[1], entries("20", "1"));
+  EXPECT_EQ(seen[2], entries("10", "2"));
+}
+
+}  // namespace
+}  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+TEST_F(AttemptTest, AnAttemptASecondStopEndsIsTheLastOneListed) {
+  auto a = Line("10", {Ends(100, "failure"), Ends(test::kNever)}, "3", "1");
+  fake_.At(5000, [this] { stop_.RequestByUser(); });
+  fake_.At(5500, [this] { stop_.RequestByUser(); });
+  EXPECT_EQ(Run({a}), 2);
+  EXPECT_EQ(Starts("10"), 2);
+  const RecordLine& line = Recorded(10);
+  EXPECT_EQ(line.state, LineState::Ended);
+  ASSERT_EQ(line.attempts.size(), 2u);
+  EXPECT_EQ(line.attempts[1].state, LineState::Ended);
+  EXPECT_EQ(line.attempts[1].reason.rfind("stopped: ended by a second stop request", 0), 0u)
+      << line.attempts[1].reason;
+}
+
+}  // namespace
+}  // namespace zeljob
