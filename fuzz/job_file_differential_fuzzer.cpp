@@ -46,12 +46,14 @@ void NoStructuredXmlMessages(void*, xmlErrorPtr) {}
 }
 
 // Why libxml2 refuses `text` as XML; empty when it takes it. No network, no external DTD, and no
-// limits of its own (depth, text sizes) that are not rules of XML.
+// limits of its own (depth, text sizes) that are not rules of XML. A job file is no namespace
+// document: names are read as XML has them (SAX1), not split at their colons as the namespace
+// reader does, which refuses a name such as "a:b:.c" that XML allows.
 std::string LibxmlRefusal(const char* text, std::size_t size) {
   xmlResetLastError();
-  xmlDocPtr doc =
-      xmlReadMemory(text, static_cast<int>(size), "job.xml", nullptr,
-                    XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDocPtr doc = xmlReadMemory(
+      text, static_cast<int>(size), "job.xml", nullptr,
+      XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_SAX1);
   if (doc != nullptr) {
     xmlFreeDoc(doc);
     return {};
