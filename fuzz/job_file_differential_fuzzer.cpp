@@ -48,7 +48,8 @@ void NoStructuredXmlMessages(void*, xmlErrorPtr) {}
 // Why libxml2 refuses `text` as XML; empty when it takes it. No network, no external DTD, and no
 // limits of its own (depth, text sizes) that are not rules of XML. A job file is no namespace
 // document: names are read as XML has them (SAX1), not split at their colons as the namespace
-// reader does, which refuses a name such as "a:b:.c" that XML allows.
+// reader does, which refuses a name such as "a:b:.c" that XML allows, and an undeclared prefix
+// is no refusal.
 std::string LibxmlRefusal(const char* text, std::size_t size) {
   xmlResetLastError();
   xmlDocPtr doc = xmlReadMemory(
@@ -59,6 +60,8 @@ std::string LibxmlRefusal(const char* text, std::size_t size) {
     return {};
   }
   const xmlError* error = xmlGetLastError();
+  // The namespace rules (a prefix that no xmlns declares) are no rules of XML itself.
+  if (error != nullptr && error->domain == XML_FROM_NAMESPACE) return {};
   return error != nullptr && error->message != nullptr ? error->message : "no document";
 }
 
