@@ -61,7 +61,10 @@ std::string LibxmlRefusal(const char* text, std::size_t size) {
   }
   const xmlError* error = xmlGetLastError();
   // The namespace rules (a prefix that no xmlns declares) are no rules of XML itself.
-  if (error != nullptr && error->domain == XML_FROM_NAMESPACE) return {};
+  if (error != nullptr &&
+      (error->domain == XML_FROM_NAMESPACE ||
+       (error->code >= XML_NS_ERR_XML_NAMESPACE && error->code <= XML_NS_ERR_COLON)))
+    return {};
   return error != nullptr && error->message != nullptr ? error->message : "no document";
 }
 
