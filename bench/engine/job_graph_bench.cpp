@@ -10,7 +10,7 @@
 #include "graph/job_graph_layout.h"
 #include "graph/job_graph_svg.h"
 #include "model/job_line_table.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 namespace {

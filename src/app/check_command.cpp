@@ -8,7 +8,7 @@
 #include "engine/job_check.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 

@@ -11,7 +11,7 @@
 #include "graph/job_graph_svg.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 #include "platform/message_box.h"
 
 namespace zeljob {

@@ -10,7 +10,7 @@
 #include "app/console_run_events.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 #include "platform/message_box.h"
 #include "util/duration_text.h"
 

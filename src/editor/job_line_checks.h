@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 

@@ -11,7 +11,7 @@
 
 #include "editor/job_line_source.h"
 #include "model/job_line_table.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "model/job_line_table.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 

@@ -27,7 +27,7 @@ namespace {
 using Topic = JobSpecFinding::Topic;
 
 // The check's own findings, on the machine a run started now would run on, merged with the
-// spec's findings on the cells.
+// typed job's findings on the cells.
 class Checker {
  public:
   Checker(const JobSpec& spec, const std::string& job_file, const CheckSetting& setting)
@@ -128,7 +128,7 @@ void Checker::CheckHeader() {
       {&spec_.admin_report, "administrators'", Topic::kAdminReport},
       {&spec_.user_report, "end users'", Topic::kUserReport}};
   for (const auto& [name, which, topic] : reports) {
-    if (TrimBlanks(*name).empty()) continue;  // the spec's finding
+    if (TrimBlanks(*name).empty()) continue;  // the typed job's finding
     if (std::string why = ReportProblem(*name); !why.empty())
       Job(topic, std::string("the ") + which + " report " + Named(*name) + " " + why);
   }
@@ -161,7 +161,7 @@ void Checker::CheckRelativePaths() {
 }
 
 void Checker::CheckProgram(const JobLineSpec& line) {
-  // A type without a program and a batch file line without its file are the spec's findings.
+  // A type without a program and a batch file line without its file are the typed job's findings.
   if (line.type == nullptr || !setting_.local_executor) return;  // nor are the nodes' files ours
   std::string program;
   if (line.type->name == kUserBatchfile) {
@@ -221,8 +221,8 @@ JobCheck Checker::Run() {
     f.text = s.text;
     found_.push_back({s.topic, std::move(f)});
   }
-  // The job's findings first, then by row, each in topic order; the spec's findings are in that
-  // order already and keep theirs where they share a topic.
+  // The job's findings first, then by row, each in topic order; the typed job's findings are in
+  // that order already and keep theirs where they share a topic.
   std::stable_sort(found_.begin(), found_.end(), [](const Ordered& a, const Ordered& b) {
     return std::tie(a.finding.row, a.topic) < std::tie(b.finding.row, b.topic);
   });

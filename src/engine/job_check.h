@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/job_document.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 #include "platform/registry.h"
 
 namespace zeljob {
@@ -55,7 +55,7 @@ struct CheckSetting {
 // the current folder.
 CheckSetting CurrentCheckSetting();
 
-// The job as `spec` holds it: the spec's findings on the cells and the check's own on this
+// The job as `spec` holds it: the typed job's findings on the cells and the check's own on this
 // machine. `job_file`, when set, is the file whose folder relative paths are compared with.
 JobCheck CheckJob(const JobSpec& spec, const std::string& job_file, const CheckSetting& setting);
 // The job as `doc` holds it, its CurrentJobFile as the job file.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/job_run.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 

@@ -12,7 +12,7 @@
 #include "engine/run_folder.h"
 #include "engine/run_timings.h"
 #include "engine/stop_request.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 #include "platform/journal.h"
 
 namespace zeljob {

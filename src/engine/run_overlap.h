@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/job_run_lock.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 

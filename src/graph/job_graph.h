@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 
@@ -52,7 +52,7 @@ struct JobGraph {
   bool has_cycle = false;
 };
 
-// The graph of every line of the spec, by the numbers a run reads. A list item that names no
+// The graph of every line of the typed job, by the numbers a run reads. A list item that names no
 // line is left out, as a run passes it over; an item naming a number that two lines carry names
 // the first of them.
 JobGraph BuildJobGraph(const JobSpec& spec);

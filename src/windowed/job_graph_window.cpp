@@ -25,7 +25,7 @@
 #include "graph/job_graph_legend.h"
 #include "graph/job_graph_style.h"
 #include "graph/job_graph_svg.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "editor/dialog_test_support.h"
 #include "editor/job_line_dialog_memory.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
 

@@ -12,7 +12,7 @@
 #include "graph/job_graph_layout.h"
 #include "graph/job_graph_style.h"
 #include "graph/job_graph_svg.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 #include "support/engine_test_support.h"
 
 namespace zeljob {

@@ -7,7 +7,7 @@
 
 #include "graph/job_graph.h"
 #include "graph/job_graph_layout.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 #include "support/engine_test_support.h"
 
 namespace zeljob {

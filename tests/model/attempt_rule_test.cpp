@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 namespace zeljob {
 namespace {
@@ -49,7 +49,7 @@ TEST(AttemptRule, DelaysGrowByTheFactorAndNeverPassADay) {
   EXPECT_EQ(rule.DelayBefore(50).count(), 0);
 }
 
-// The job spec: a run refuses a line whose attempt cells hold no valid value, naming the
+// The typed job: a run refuses a line whose attempt cells hold no valid value, naming the
 // attribute; the check finds the same.
 TEST(AttemptRule, TheJobSpecRefusesBadCellsNamingTheAttribute) {
   struct Case {

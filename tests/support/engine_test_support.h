@@ -10,7 +10,7 @@
 
 #include "engine/run_events.h"
 #include "model/job_line_table.h"
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 #include "support/test_files.h"
 #include "support/zeljob_process.h"
 

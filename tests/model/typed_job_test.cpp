@@ -1,4 +1,4 @@
-#include "model/job_spec.h"
+#include "model/typed_job.h"
 
 #include <gtest/gtest.h>
 

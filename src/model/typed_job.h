@@ -114,7 +114,7 @@ struct JobLineSpec {
   }
 };
 
-// The header texts a spec is made with.
+// The header texts a typed job is made with.
 struct JobSpecHeader {
   std::string description;
   std::string admin_report;  // administrators' report file
@@ -160,11 +160,11 @@ std::vector<std::string> RunUpkeepProblems(const JobSpec& spec);
 // a job needs neither, and leaves them out so that a large job draws as fast as before.
 enum class JobSpecFindings { kFind, kLeaveOut };
 
-// The spec of rows 0..row_count-1 of `table` (at most its capacity) under `header`.
+// The typed job of rows 0..row_count-1 of `table` (at most its capacity) under `header`.
 JobSpec BuildJobSpec(const JobLineTable& table, std::int16_t row_count,
                      const JobSpecHeader& header = {},
                      JobSpecFindings findings = JobSpecFindings::kFind);
-// The spec of the job `doc` holds: its header and every row in use.
+// The typed job of the job `doc` holds: its header and every row in use.
 JobSpec BuildJobSpec(const JobDocument& doc, JobSpecFindings findings = JobSpecFindings::kFind);
 
 }  // namespace zeljob
