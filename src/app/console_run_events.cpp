@@ -99,8 +99,17 @@ void ConsoleRunEvents::ExecutorChosen(const std::string& executor,
     PrintEventLine("executor local: job lines run on this machine");
     return;
   }
-  PrintEventLine("executor " + executor + ": every job line runs as one srun step" +
+  const std::string how = executor == "slurm-steps"
+                              ? ": every job line runs as one srun step of this Slurm allocation"
+                              : ": every job line runs as one srun step";
+  PrintEventLine("executor " + executor + how +
                  (srun_arguments.empty() ? std::string() : " (srun " + srun_arguments + ")"));
+}
+
+void ConsoleRunEvents::ParallelCapChosen(std::int32_t cap, const std::string& why) {
+  PrintEventLine("MaxParallelLines is not set: at most " + std::to_string(cap) +
+                 (cap == 1 ? " line" : " lines") + " at once, as the allocation holds (" + why +
+                 ")");
 }
 
 void ConsoleRunEvents::LineStarted(const LineRun& line) {

@@ -18,6 +18,7 @@ class ConsoleRunEvents : public RunEvents {
   void RunNotStarted(const std::string& why) override;
   void RunFolderRemoved(const RecordRemovedRun& folder) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
+  void ParallelCapChosen(std::int32_t cap, const std::string& why) override;
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;
   void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override;

@@ -20,12 +20,13 @@ void RunProgress::Seed(const JobLineTable& table, std::int16_t row_count) {
 }
 
 void RunProgress::ExecutorChosen(const std::string& executor, const std::string& srun_arguments) {
-  on_slurm_ = executor == "slurm";
+  on_slurm_ = executor == "slurm" || executor == "slurm-steps";
   if (executor == "local") {
     executor_text_ = "Executor: local (the job lines run on this machine)";
     return;
   }
   executor_text_ = "Executor: " + executor + " (every job line runs as one srun step";
+  if (executor == "slurm-steps") executor_text_ += " of this Slurm allocation";
   if (srun_arguments.find_first_not_of(" \t") != std::string::npos)
     executor_text_ += ", srun " + srun_arguments;
   executor_text_ += ")";

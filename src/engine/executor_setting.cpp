@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/slurm_executor.h"
+#include "platform/child_process.h"
 
 namespace zeljob {
 namespace {
@@ -16,16 +17,38 @@ bool ParseKind(const std::string& text, ExecutorKind& kind) {
     kind = ExecutorKind::kSlurm;
     return true;
   }
+  if (text == "slurm-steps") {
+    kind = ExecutorKind::kSlurmSteps;
+    return true;
+  }
   return false;
 }
 
 }  // namespace
+
+std::string ExecutorSetting::Name() const {
+  switch (kind) {
+    case ExecutorKind::kSlurm:
+      return "slurm";
+    case ExecutorKind::kSlurmSteps:
+      return "slurm-steps";
+    case ExecutorKind::kLocal:
+      break;
+  }
+  return "local";
+}
+
+int ExecutorSetting::CpusPerLine() const {
+  if (srun_arguments.find_first_not_of(" \t") == std::string::npos) return 1;
+  return CpusPerTaskOf(SplitCommandLineArguments(srun_arguments)).value_or(1);
+}
 
 bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
                          std::string& reason) {
   setting = ExecutorSetting{};
   setting.srun_arguments = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "SrunArguments");
   setting.tools_folder = registry.UtilsPath();
+  setting.allocation = CurrentSlurmAllocation();
   const char* env = std::getenv(kExecutorEnv);
   std::string value;
   std::string source;
@@ -37,15 +60,24 @@ bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& sett
     source = std::string("the registry value HKEY_LOCAL_MACHINE\\") + kClusterKey + "\\Executor";
     if (value.empty()) return true;  // key or value missing: local
   }
-  if (ParseKind(value, setting.kind)) return true;
-  reason = "the executor \"" + value + "\" of " + source + " is neither \"local\" nor \"slurm\"";
-  return false;
+  if (!ParseKind(value, setting.kind)) {
+    reason = "the executor \"" + value + "\" of " + source +
+             " is none of \"local\", \"slurm\" and \"slurm-steps\"";
+    return false;
+  }
+  // Its steps would have no allocation to go into; srun would make each a job of its own.
+  if (setting.kind == ExecutorKind::kSlurmSteps && setting.allocation.job_id.empty()) {
+    reason = "the executor \"slurm-steps\" of " + source +
+             " starts the job lines as steps of the Slurm allocation this program runs in, and "
+             "it runs in none (SLURM_JOB_ID is not set: start it with sbatch or salloc)";
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<Executor> MakeExecutor(const ExecutorSetting& setting, const std::string& run_id,
                                        const std::string& run_folder) {
-  if (setting.kind == ExecutorKind::kSlurm)
-    return std::make_unique<SlurmExecutor>(setting, run_id, run_folder);
+  if (setting.OnSlurm()) return std::make_unique<SlurmExecutor>(setting, run_id, run_folder);
   return std::make_unique<LocalExecutor>();
 }
 

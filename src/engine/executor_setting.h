@@ -1,12 +1,14 @@
-// Where the job lines of a run are started: on this machine, or each as one srun step on a
-// Slurm cluster. The setting belongs to the installation (registry) and may be overridden for
-// one run (ZELJOB_EXECUTOR); the report generator and the options editor always run here.
+// Where the job lines of a run are started: on this machine, each as a Slurm job of its own, or
+// each as a step of the Slurm allocation this program runs in. The setting belongs to the
+// installation (registry) and may be overridden for one run (ZELJOB_EXECUTOR); the report generator
+// and the options editor always run here.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "engine/executor.h"
+#include "engine/slurm_allocation.h"
 #include "platform/registry.h"
 
 namespace zeljob {
@@ -14,18 +16,23 @@ namespace zeljob {
 inline constexpr const char* kClusterKey = "SOFTWARE\\ZelJob\\Cluster";
 inline constexpr const char* kExecutorEnv = "ZELJOB_EXECUTOR";
 
-enum class ExecutorKind { kLocal, kSlurm };
+enum class ExecutorKind { kLocal, kSlurm, kSlurmSteps };
 
 struct ExecutorSetting {
   ExecutorKind kind = ExecutorKind::kLocal;
   std::string srun_arguments;  // the SrunArguments text as stored
   std::string tools_folder;    // ends in '/'; the nodes find our helper programs there too
-  std::string Name() const { return kind == ExecutorKind::kSlurm ? "slurm" : "local"; }
+  SlurmAllocation allocation;  // the one this program runs in, if any
+  std::string Name() const;
+  bool OnSlurm() const { return kind != ExecutorKind::kLocal; }
+  // The CPUs a line's step asks for when its own arguments do not say: SrunArguments' count,
+  // else 1.
+  int CpusPerLine() const;
 };
 
 // The setting of this run: ZELJOB_EXECUTOR when set and not empty, else the value in the run's
-// registry snapshot, else local. False, with the reason, for any value other than "local" or
-// "slurm".
+// registry snapshot, else local. False, with the reason, for any value other than "local",
+// "slurm" or "slurm-steps", and for "slurm-steps" outside an allocation (no SLURM_JOB_ID).
 bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
                          std::string& reason);
 

@@ -28,9 +28,13 @@ class RunEvents {
   virtual void RunFolderRemoved(const RecordRemovedRun& /*folder*/) {}
   // The job cannot run at all (a row that cannot be prepared); no line is started.
   virtual void JobRejected(const std::string& /*reason*/) {}
-  // Where the job lines run: "local" or "slurm", with the extra srun arguments of the setting.
+  // Where the job lines run: "local", "slurm" or "slurm-steps", with the extra srun arguments of
+  // the setting.
   virtual void ExecutorChosen(const std::string& /*executor*/,
                               const std::string& /*srun_arguments*/) {}
+  // The job sets no MaxParallelLines and its lines run as steps of an allocation: at most
+  // `cap` run at once, what the allocation holds (`why` says how that was found).
+  virtual void ParallelCapChosen(std::int32_t /*cap*/, const std::string& /*why*/) {}
   virtual void LineStarted(const LineRun& /*line*/) {}
   // The line could start but the job's cap on parallel lines is reached: it waits for a place
   // (once per line).

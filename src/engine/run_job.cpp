@@ -104,6 +104,16 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
       run.executor = run.own_executor.get();
     }
     run.Events().ExecutorChosen(executor.Name(), executor.srun_arguments);
+    // Steps beyond what the allocation holds would only wait inside srun, each taking a place.
+    if (run.max_parallel == 0 && executor.kind == ExecutorKind::kSlurmSteps) {
+      const int per_line = executor.CpusPerLine();
+      if (const std::optional<std::int32_t> fit = executor.allocation.LinesAtOnce(per_line)) {
+        run.max_parallel = *fit;
+        run.Events().ParallelCapChosen(*fit, executor.allocation.cpus_source + ", " +
+                                                 std::to_string(per_line) +
+                                                 (per_line == 1 ? " CPU" : " CPUs") + " per line");
+      }
+    }
     if (!PrepareJobLines(job, run_folder, run_id, run.registry.UtilsPath(), run)) {
       rejected = true;
       run.Events().JobRejected(run.fatal_notes.back());

@@ -21,7 +21,7 @@ constexpr std::int64_t kHighestLine = 32767;
 constexpr std::int64_t kHighestTicks = 9000000000000000;  // what a JSON number holds exactly
 
 const std::vector<std::string> kRunStates = {"running", "finished", "stopped"};
-const std::vector<std::string> kExecutors = {"local", "slurm"};
+const std::vector<std::string> kExecutors = {"local", "slurm", "slurm-steps"};
 const std::vector<std::string> kNotificationKinds = {"mail", "webhook", "command", "setting"};
 const std::vector<std::string> kResults = {"Finished without errors", "Finished with error(s)",
                                            "Finished with fatal error"};

@@ -60,6 +60,9 @@ class RunRecorder : public RunEvents {
                      bool usable) override;
   void JobRejected(const std::string& reason) override;
   void ExecutorChosen(const std::string& executor, const std::string& srun_arguments) override;
+  void ParallelCapChosen(std::int32_t cap, const std::string& why) override {
+    if (inner_) inner_->ParallelCapChosen(cap, why);
+  }
   void LineStarted(const LineRun& line) override;
   // Handed on as they are; the record keeps a line's outcome when it finishes.
   void LineWaitsForPlace(const LineRun& line) override {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +14,11 @@
 #include "engine/line_secrets.h"
 #include "engine/new_file.h"
 #include "engine/run_folder.h"
+#include "engine/slurm_allocation.h"
 #include "model/secret_reference.h"
 #include "platform/program_resolution.h"
+
+extern char** environ;
 
 namespace zeljob {
 namespace {
@@ -40,6 +44,22 @@ bool IsTaskReport(const std::string& rest) {
   return rest.compare(colon + 2, 5, "task ") == 0 || rest.compare(colon + 2, 6, "tasks ") == 0;
 }
 
+// This program's environment without the allocation's variables, with `entries` in place of
+// any of their names.
+std::vector<std::string> WholeEnvironmentWith(const std::vector<std::string>& entries) {
+  std::vector<std::string> own;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view text(*e);
+    const std::string_view name = text.substr(0, text.find('=') + 1);
+    const bool replaced = std::any_of(entries.begin(), entries.end(),
+                                      [&](const std::string& x) { return x.starts_with(name); });
+    if (!replaced) own.emplace_back(text);
+  }
+  std::vector<std::string> whole = WithoutAllocationVariables(own);
+  whole.insert(whole.end(), entries.begin(), entries.end());
+  return whole;
+}
+
 std::string CurrentFolder() {
   std::error_code error;
   std::filesystem::path here = std::filesystem::current_path(error);
@@ -61,6 +81,16 @@ std::vector<std::string> SrunArgv(const std::string& job_name, const std::string
   return argv;
 }
 
+std::vector<std::string> StepSrunArgv(int cpus, const std::string& job_name,
+                                      const std::string& folder, const std::string& error_file,
+                                      const std::vector<std::string>& srun_extra,
+                                      const std::vector<std::string>& program_argv) {
+  std::vector<std::string> argv = SrunArgv(job_name, folder, error_file, srun_extra, program_argv);
+  argv.insert(argv.begin() + 1,
+              {"--exact", "--ntasks=1", "--cpus-per-task=" + std::to_string(cpus)});
+  return argv;
+}
+
 std::string SrunFilePattern(const std::string& path) {
   if (path.find('\\') != std::string::npos) return path;
   std::string pattern;
@@ -73,7 +103,9 @@ std::string SrunFilePattern(const std::string& path) {
 
 SlurmExecutor::SlurmExecutor(const ExecutorSetting& setting, std::string run_id,
                              std::string run_folder)
-    : tools_folder_(setting.tools_folder),
+    : steps_(setting.kind == ExecutorKind::kSlurmSteps),
+      leave_allocation_(!steps_ && !setting.allocation.job_id.empty()),
+      tools_folder_(setting.tools_folder),
       run_id_(std::move(run_id)),
       run_folder_(std::move(run_folder)),
       current_folder_(CurrentFolder()) {
@@ -118,9 +150,25 @@ ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& r
     step_error = StepErrorFile(line);
     if (step_error.front() != '/') step_error = current_folder_ + "/" + step_error;
   }
-  const ProcessHandle handle =
-      StartProcessArgv(SrunArgv(job_name, current_folder_, step_error, srun_extra_, program),
-                       keep ? SrunOutputFile(line) : "", ProcessGroup::kOwn, environment);
+  const std::vector<std::string> argv =
+      steps_ ? StepSrunArgv(CpusPerTaskOf(srun_extra_).value_or(1), job_name, current_folder_,
+                            step_error, srun_extra_, program)
+             : SrunArgv(job_name, current_folder_, step_error, srun_extra_, program);
+  const std::string srun_output = keep ? SrunOutputFile(line) : "";
+  if (leave_allocation_) {
+    ChildStart start;
+    start.environment = WholeEnvironmentWith(environment);
+    ErrorOutput error;
+    error.file = srun_output;
+    StartFailure started;
+    const ProcessHandle handle = StartProcessArgv(argv, started, error, ProcessGroup::kOwn, start);
+    if (handle == 0) {
+      failure.error = started.error;
+      failure.text = "srun cannot be started (" + started.text + ")";
+    }
+    return handle;
+  }
+  const ProcessHandle handle = StartProcessArgv(argv, srun_output, ProcessGroup::kOwn, environment);
   if (handle == 0) {
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";

@@ -1,5 +1,6 @@
-// Starting the job lines of a run each as one srun step on a Slurm cluster, and telling from
-// srun's messages whether the program ran at all.
+// Starting the job lines of a run each as one srun process on a Slurm cluster (a job of its own,
+// or a step of the allocation this program runs in), and telling from srun's messages whether
+// the program ran at all.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,12 @@ std::vector<std::string> SrunArgv(const std::string& job_name, const std::string
                                   const std::string& error_file,
                                   const std::vector<std::string>& srun_extra,
                                   const std::vector<std::string>& program_argv);
+// The same as a step of the current allocation that takes only its own share of it: --exact,
+// one task of `cpus` CPUs, before the rest.
+std::vector<std::string> StepSrunArgv(int cpus, const std::string& job_name,
+                                      const std::string& folder, const std::string& error_file,
+                                      const std::vector<std::string>& srun_extra,
+                                      const std::vector<std::string>& program_argv);
 
 // True when srun's own messages show that the program did not run: srun could not submit or
 // launch the step. The step's standard error is not looked at here: a program may write
@@ -41,8 +48,9 @@ inline constexpr const char* kSecretExecProgram = "zeljob-secret-exec";
 std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
                             std::int32_t number);
 
-// Each job line as one srun step; srun leads the line's process group and hands signals on to
-// its step.
+// Each job line as one srun process; srun leads the line's process group and hands signals on to
+// its step. With `slurm` each line is a Slurm job of its own, also when this program runs inside
+// an allocation (srun does not see it); with `slurm-steps` a step of that allocation.
 class SlurmExecutor : public ProcessExecutor {
  public:
   SlurmExecutor(const ExecutorSetting& setting, std::string run_id, std::string run_folder);
@@ -63,6 +71,10 @@ class SlurmExecutor : public ProcessExecutor {
   std::string StepErrorFile(const LineRun& line) const;
 
  private:
+  bool steps_ = false;
+  // Inside an allocation a line's srun is no step of it: the allocation's variables are left
+  // out of srun's environment (job-per-line only).
+  bool leave_allocation_ = false;
   std::vector<std::string> srun_extra_;
   std::string tools_folder_;
   std::string run_id_;

@@ -51,6 +51,10 @@ class RunSession::Poster : public RunEvents {
       emit s.Changed();
     });
   }
+  void ParallelCapChosen(std::int32_t cap, const std::string& why) override {
+    PostNote("MaxParallelLines is not set: at most " + std::to_string(cap) +
+             " line(s) at once, as the allocation holds (" + why + ")");
+  }
   void LineStarted(const LineRun& line) override {
     Post([line](RunSession& s) {
       s.progress_.LineStarted(line);

@@ -39,9 +39,11 @@ struct Program {
   std::string stderr_path;
 };
 
-// zeljob on `job` with `folder` as its current folder, standard error into a file there.
+// zeljob on `job` with `folder` as its current folder, standard error into a file there; started
+// by `launcher` (such as salloc with its arguments) when one is given.
 Program StartZeljob(const std::string& job, const std::string& folder,
-                    const std::vector<std::string>& extra_env) {
+                    const std::vector<std::string>& extra_env,
+                    const std::vector<std::string>& launcher = {}) {
   Program p;
   p.stderr_path = folder + "/stderr.txt";
   std::vector<std::string> env_text;
@@ -62,15 +64,18 @@ Program StartZeljob(const std::string& job, const std::string& folder,
   std::vector<char*> env;
   for (auto& v : env_text) env.push_back(v.data());
   env.push_back(nullptr);
-  std::string program = ZELJOB_TEST_PROGRAM;
-  std::string job_arg = job;
-  char* argv[] = {program.data(), job_arg.data(), nullptr};
+  std::vector<std::string> args = launcher;
+  args.push_back(ZELJOB_TEST_PROGRAM);
+  args.push_back(job);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, 2, p.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  EXPECT_EQ(posix_spawn(&p.pid, argv[0], &actions, nullptr, argv, env.data()), 0);
+  EXPECT_EQ(posix_spawnp(&p.pid, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   return p;
 }
@@ -216,9 +221,10 @@ class ClusterTest : public ::testing::Test {
   }
 
   static RunResult Run(const std::string& job, const std::string& folder,
-                       const std::vector<std::string>& env) {
+                       const std::vector<std::string>& env,
+                       const std::vector<std::string>& launcher = {}) {
     RunResult r;
-    Program p = StartZeljob(job, folder, env);
+    Program p = StartZeljob(job, folder, env, launcher);
     r.exit = WaitExit(p);
     r.err = test::ReadFile(p.stderr_path);
     r.run_id = RunIdOf(r.err);
@@ -230,8 +236,12 @@ class ClusterTest : public ::testing::Test {
     return r;
   }
 
-  static std::vector<std::string> SlurmEnv() {
-    return {"ZELJOB_EXECUTOR=slurm", "SLURM_CONF=" + kSlurmConf};
+  static std::vector<std::string> SlurmEnv(const char* executor = "slurm") {
+    return {std::string("ZELJOB_EXECUTOR=") + executor, "SLURM_CONF=" + kSlurmConf};
+  }
+  // salloc of `tasks` CPUs that runs the program inside the allocation.
+  static std::vector<std::string> Allocation(int tasks) {
+    return {"salloc", "--quiet", "--ntasks=" + std::to_string(tasks), "--job-name=zeljob-alloc"};
   }
 
   test::TempDir dir_;
@@ -504,6 +514,84 @@ TEST_F(ClusterTest, SecretsReachTheStepsArgvButNotTheCluster) {
   EXPECT_TRUE(WaitFor([&] { return CompletedJobs().count(r.run_id + "_20") == 1; }));
   EXPECT_EQ(FilesHolding(dir_.path().string(), value, creds + "/"), std::vector<std::string>{});
   EXPECT_EQ(FilesHolding(kSlurmDir, value), std::vector<std::string>{});
+}
+
+// A "User Batchfile" line that waits, up to a minute, until `count` lines of the same barrier
+// folder run at once, and logs its Slurm job and step: ok only when they all met.
+LineSpec BarrierLine(const std::string& scratch, int nr, int count) {
+  const std::string script = scratch + "/barrier.sh";
+  test::WriteFile(script,
+                  "#!/bin/sh\n"
+                  "touch \"$1/here.$2\"\n"
+                  "n=0\n"
+                  "while [ $(ls \"$1\" | grep -c '^here\\.') -lt $3 ] && [ $n -lt 600 ]; do\n"
+                  "  sleep 0.1; n=$((n+1)); done\n"
+                  "echo \"$SLURM_JOB_ID $SLURM_STEP_ID\" > \"$1/ids.$2\"\n"
+                  "if [ $n -lt 600 ]; then echo ok > \"$4\"; else echo failure > \"$4\"; fi\n",
+                  true);
+  fs::create_directories(scratch + "/barrier");
+  LineSpec l;
+  l.nr = std::to_string(nr);
+  l.description = "Barrier " + l.nr;
+  l.own_batch_file = script;
+  l.int_err_file = scratch + "/status" + l.nr + ".txt";
+  l.int_log_file = scratch + "/log" + l.nr + ".txt";
+  l.options = scratch + "/barrier " + l.nr + " " + std::to_string(count) + " " + l.int_err_file;
+  return l;
+}
+
+// Lines as steps of the allocation the program runs in: each step takes its own CPU, so they run
+// side by side (they wait for each other), all in the one Slurm job, and the job sets no cap:
+// the allocation's CPUs are the cap. A line beyond it waits for a place.
+TEST_F(ClusterTest, StepsShareTheAllocationWithoutBlockingEachOther) {
+  const std::string scratch = dir_ / "steps";
+  fs::create_directories(scratch);
+  const std::vector<LineSpec> lines = {BarrierLine(scratch, 10, 3), BarrierLine(scratch, 20, 3),
+                                       BarrierLine(scratch, 30, 3), BarrierLine(scratch, 40, 3)};
+  const RunResult r =
+      Run(WriteJob(scratch, lines), scratch, SlurmEnv("slurm-steps"), Allocation(3));
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.err.find("executor slurm-steps: every job line runs as one srun step of this Slurm "
+                       "allocation"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("MaxParallelLines is not set: at most 3 lines at once, as the allocation "
+                       "holds (SLURM_JOB_CPUS_PER_NODE 3, 1 CPU per line)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("line 40 waits for a place (MaxParallelLines)"), std::string::npos) << r.err;
+  std::set<std::string> jobs, steps;
+  for (const LineSpec& l : lines) {
+    const std::vector<std::string> ids = LinesOf(test::ReadFile(scratch + "/barrier/ids." + l.nr));
+    ASSERT_EQ(ids.size(), 1u) << l.nr;
+    jobs.insert(ids[0].substr(0, ids[0].find(' ')));
+    steps.insert(ids[0].substr(ids[0].find(' ') + 1));
+  }
+  EXPECT_EQ(jobs.size(), 1u);  // the allocation's
+  EXPECT_EQ(steps.size(), lines.size());
+  // No line became a job of its own.
+  for (const LineSpec& l : lines) EXPECT_EQ(CompletedJobs().count(r.run_id + "_" + l.nr), 0u);
+}
+
+// The job-per-line executor run inside an allocation: srun would make each line a step of it
+// (sized by the allocation, ended with it). Each line is still a Slurm job of its own.
+TEST_F(ClusterTest, JobPerLineInsideAnAllocationStillMakesAJobOfEachLine) {
+  const std::string scratch = dir_ / "inside";
+  fs::create_directories(scratch);
+  const RunResult r =
+      Run(WriteJob(scratch, {Tool("10", "Stage Loader"), Tool("20", "Refresh Aggregates")}),
+          scratch, SlurmEnv(), Allocation(1));
+  EXPECT_EQ(r.exit, 0) << r.err;
+  std::map<std::string, std::string> jobs;
+  EXPECT_TRUE(WaitFor([&] {
+    jobs = CompletedJobs();
+    return jobs.count(r.run_id + "_10") == 1 && jobs.count(r.run_id + "_20") == 1;
+  })) << r.err;
+  const auto logged = LoggedJobIds(r.run_folder);
+  ASSERT_EQ(logged.size(), 2u) << r.err;
+  std::set<std::string> ids;
+  for (const auto& [log, id] : logged) ids.insert(id);
+  EXPECT_EQ(ids, (std::set<std::string>{jobs[r.run_id + "_10"], jobs[r.run_id + "_20"]}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/run_job.h"
 #include "engine/slurm_executor.h"
 #include "support/engine_test_support.h"
+#include "support/fake_executor.h"
 
 namespace zeljob {
 namespace {
@@ -30,7 +31,10 @@ class ExecutorSettingTest : public ::testing::Test {
   void TearDown() override {
     ::unsetenv("ZELJOB_REGISTRY");
     ::unsetenv("ZELJOB_EXECUTOR");
+    for (const char* name : kAllocationNames) ::unsetenv(name);
   }
+  static constexpr const char* kAllocationNames[] = {
+      "SLURM_JOB_ID", "SLURM_JOBID", "SLURM_JOB_CPUS_PER_NODE", "SLURM_CPUS_ON_NODE"};
   void Use(const std::string& cluster_values, const std::optional<std::string>& env) {
     ::setenv("ZELJOB_REGISTRY", WriteRegistry(dir_, cluster_values).c_str(), 1);
     if (env)
@@ -50,6 +54,7 @@ TEST_F(ExecutorSettingTest, RegistryValueAndEnvironmentOverride) {
     ExecutorKind kind;
     std::string srun_arguments;
     std::string reason_part;
+    const char* job_id = nullptr;  // SLURM_JOB_ID: the run is inside that allocation
   } cases[] = {
       {"missing key", "", std::nullopt, true, ExecutorKind::kLocal, "", ""},
       {"key without Executor", "\"SrunArguments\"=\"--time=1\"\n", std::nullopt, true,
@@ -72,10 +77,24 @@ TEST_F(ExecutorSettingTest, RegistryValueAndEnvironmentOverride) {
        "\"pbs\" of the environment variable ZELJOB_EXECUTOR"},
       {"a DWORD is no executor name", "\"Executor\"=dword:00000001\n", std::nullopt, false,
        ExecutorKind::kLocal, "", "\"&h1\""},
+      {"steps inside an allocation", "\"Executor\"=\"slurm-steps\"\n", std::nullopt, true,
+       ExecutorKind::kSlurmSteps, "", "", "4711"},
+      {"steps from the environment inside an allocation", "", "slurm-steps", true,
+       ExecutorKind::kSlurmSteps, "", "", "4711"},
+      {"steps outside any allocation", "\"Executor\"=\"slurm-steps\"\n", std::nullopt, false,
+       ExecutorKind::kLocal, "", "runs in none (SLURM_JOB_ID is not set"},
+      {"an empty job id is no allocation", "", "slurm-steps", false, ExecutorKind::kLocal, "",
+       "runs in none", ""},
+      {"job per line inside an allocation", "\"Executor\"=\"slurm\"\n", std::nullopt, true,
+       ExecutorKind::kSlurm, "", "", "4711"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Use(c.cluster_values, c.env);
+    if (c.job_id != nullptr)
+      ::setenv("SLURM_JOB_ID", c.job_id, 1);
+    else
+      ::unsetenv("SLURM_JOB_ID");
     ExecutorSetting setting;
     std::string reason;
     EXPECT_EQ(ReadExecutorSetting(RegistrySnapshot::Take(), setting, reason), c.ok);
@@ -83,11 +102,67 @@ TEST_F(ExecutorSettingTest, RegistryValueAndEnvironmentOverride) {
       EXPECT_EQ(setting.kind, c.kind);
       EXPECT_EQ(setting.srun_arguments, c.srun_arguments);
       EXPECT_EQ(reason, "");
+      EXPECT_EQ(setting.Name(), c.kind == ExecutorKind::kSlurmSteps ? "slurm-steps"
+                                : c.kind == ExecutorKind::kSlurm    ? "slurm"
+                                                                    : "local");
     } else {
       EXPECT_NE(reason.find(c.reason_part), std::string::npos) << reason;
-      EXPECT_NE(reason.find("is neither \"local\" nor \"slurm\""), std::string::npos) << reason;
     }
   }
+}
+
+TEST(SlurmAllocationTest, CpusPerNodeAndLinesAtOnce) {
+  struct Case {
+    const char* text;
+    std::optional<std::vector<int>> cpus;
+  } cases[] = {
+      {"4", std::vector<int>{4}},
+      {"4(x2),2", std::vector<int>{4, 4, 2}},
+      {"2,8(x1),1(x3)", std::vector<int>{2, 8, 1, 1, 1}},
+      {"", std::nullopt},
+      {"4(2)", std::nullopt},
+      {"4(x0)", std::nullopt},
+      {"4(x2", std::nullopt},
+      {"0", std::nullopt},
+      {"4,", std::nullopt},
+      {"x", std::nullopt},
+      {"-3", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseCpusPerNode(c.text), c.cpus) << c.text;
+
+  // A step keeps to one node: a node's CPUs left over for a line are no place.
+  SlurmAllocation allocation;
+  allocation.node_cpus = {4, 4, 3};
+  EXPECT_EQ(allocation.LinesAtOnce(1), 11);
+  EXPECT_EQ(allocation.LinesAtOnce(2), 5);
+  EXPECT_EQ(allocation.LinesAtOnce(8), 1);  // more than any node has: still one at a time
+  EXPECT_EQ(SlurmAllocation{}.LinesAtOnce(1), std::nullopt);
+
+  struct CpuCase {
+    std::vector<std::string> arguments;
+    std::optional<int> cpus;
+  } cpu_cases[] = {
+      {{}, std::nullopt},
+      {{"--partition=etl", "--time=1"}, std::nullopt},
+      {{"--cpus-per-task=4"}, 4},
+      {{"-c", "3"}, 3},
+      {{"-c2"}, 2},
+      {{"--cpus-per-task", "6", "--mem=1G"}, 6},
+      {{"-c", "2", "--cpus-per-task=5"}, 5},  // the last one holds, as for srun
+      {{"--cpus-per-task=many"}, std::nullopt},
+      {{"--", "-c", "9"}, std::nullopt},
+  };
+  for (const CpuCase& c : cpu_cases)
+    EXPECT_EQ(CpusPerTaskOf(c.arguments), c.cpus) << ::testing::PrintToString(c.arguments);
+}
+
+TEST(SlurmAllocationTest, JobPerLineLeavesTheAllocationsVariablesOut) {
+  EXPECT_EQ(WithoutAllocationVariables({"SLURM_JOB_ID=12", "SLURM_JOBID=12", "SLURM_NTASKS=4",
+                                        "SLURM_MEM_PER_NODE=1000", "SLURM_STEP_ID=0",
+                                        "SLURM_CONF=/c/slurm.conf", "SLURM_PARTITION=etl",
+                                        "SLURM_JOB_IDX=1", "PATH=/bin", "ZELJOB_LINE=10"}),
+            (std::vector<std::string>{"SLURM_CONF=/c/slurm.conf", "SLURM_PARTITION=etl",
+                                      "SLURM_JOB_IDX=1", "PATH=/bin", "ZELJOB_LINE=10"}));
 }
 
 TEST(SrunOutputTest, TellsWhetherTheProgramRan) {
@@ -129,40 +204,121 @@ TEST(SrunArgvTest, StepErrorFileIsAPatternWithoutReplacements) {
             (std::vector<std::string>{"srun", "--job-name=TarkJob~1_10", "--chdir=/here",
                                       "--input=none", "--quiet", "--error=/runs/%%x.txt",
                                       "--partition=etl", "--", "prog", "a b"}));
+  EXPECT_EQ(StepSrunArgv(2, "TarkJob~1_10", "/here", "/runs/e.txt", {"--mem=1G"}, {"prog"}),
+            (std::vector<std::string>{"srun", "--exact", "--ntasks=1", "--cpus-per-task=2",
+                                      "--job-name=TarkJob~1_10", "--chdir=/here", "--input=none",
+                                      "--quiet", "--error=/runs/e.txt", "--mem=1G", "--", "prog"}));
 }
 
 // A bad setting rejects the whole run like a job that cannot be prepared: nothing starts, the
 // report names the reason, the result is fatal and the log entry has event 8101.
 TEST_F(ExecutorSettingTest, BadSettingRejectsTheRun) {
-  Use("\"Executor\"=\"local\"\n", "clusterX");
-  test::LogSocket log(dir_ / "log.sock");
-  const std::string step = test::WriteStepScript(dir_);
-  std::filesystem::create_directory(dir_ / "log");
-  test::LineSpec line;
-  line.nr = "10";
-  line.own_batch_file = step;
-  line.options = (dir_ / "trace.txt") + " 10 0 - ok";
-  JobLineTable table = test::MakeTable({line});
-  test::RecordingEvents events;
-  RunControl control;
-  control.events = &events;
-  std::string run_folder = dir_ / "log";
-  EXPECT_EQ(
-      RunJob(test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, ""}),
-             run_folder, control),
-      2);
-  EXPECT_FALSE(test::FileExists(dir_ / "trace.txt"));  // the step never ran
-  const std::string reason =
-      "The job cannot be run: the executor \"clusterX\" of the environment variable "
-      "ZELJOB_EXECUTOR is neither \"local\" nor \"slurm\"";
-  ASSERT_FALSE(events.log.empty());
-  EXPECT_EQ(events.log.front(), "rejected " + reason);
-  const auto admin = test::ReadReportInput(test::FindInFolder(run_folder, "_RepDef.txt"));
-  EXPECT_NE(std::find(admin.begin(), admin.end(), reason + "  :  FAILED"), admin.end());
-  auto entries = log.Drain();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_NE(entries[0].find("8101"), std::string::npos) << entries[0];
-  EXPECT_NE(entries[0].find("Finished with fatal error"), std::string::npos) << entries[0];
+  struct Case {
+    const char* executor;
+    std::string reason;
+  } cases[] = {
+      {"clusterX",
+       "The job cannot be run: the executor \"clusterX\" of the environment variable "
+       "ZELJOB_EXECUTOR is none of \"local\", \"slurm\" and \"slurm-steps\""},
+      {"slurm-steps",
+       "The job cannot be run: the executor \"slurm-steps\" of the environment variable "
+       "ZELJOB_EXECUTOR starts the job lines as steps of the Slurm allocation this program runs "
+       "in, and it runs in none (SLURM_JOB_ID is not set: start it with sbatch or salloc)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executor);
+    const test::TempDir dir;
+    Use("\"Executor\"=\"local\"\n", c.executor);
+    test::LogSocket log(dir / "log.sock");
+    const std::string step = test::WriteStepScript(dir);
+    std::filesystem::create_directory(dir / "log");
+    test::LineSpec line;
+    line.nr = "10";
+    line.own_batch_file = step;
+    line.options = (dir / "trace.txt") + " 10 0 - ok";
+    JobLineTable table = test::MakeTable({line});
+    test::RecordingEvents events;
+    RunControl control;
+    control.events = &events;
+    std::string run_folder = dir / "log";
+    EXPECT_EQ(
+        RunJob(test::JobOf(table, {"Nightly", dir / "admin.htm", dir / "user.htm", run_folder, ""}),
+               run_folder, control),
+        2);
+    EXPECT_FALSE(test::FileExists(dir / "trace.txt"));  // the step never ran
+    ASSERT_FALSE(events.log.empty());
+    EXPECT_EQ(events.log.front(), "rejected " + c.reason);
+    const auto admin = test::ReadReportInput(test::FindInFolder(run_folder, "_RepDef.txt"));
+    EXPECT_NE(std::find(admin.begin(), admin.end(), c.reason + "  :  FAILED"), admin.end());
+    auto entries = log.Drain();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].find("8101"), std::string::npos) << entries[0];
+    EXPECT_NE(entries[0].find("Finished with fatal error"), std::string::npos) << entries[0];
+  }
+}
+
+// Without a MaxParallelLines of the job's own, lines as steps run at most as many at once as the
+// allocation holds: its CPUs per node over the CPUs a line takes. The job's own cap holds over
+// it; a job-per-line run has none.
+TEST_F(ExecutorSettingTest, StepsRunAsManyAtOnceAsTheAllocationHolds) {
+  struct Case {
+    const char* name;
+    const char* executor;
+    const char* cpus_per_node;  // SLURM_JOB_CPUS_PER_NODE; null: not set
+    const char* cpus_on_node;   // SLURM_CPUS_ON_NODE; null: not set
+    std::string srun_arguments;
+    std::string job_cap;
+    int most_at_once;
+    std::string cap_event;  // empty: none
+  } cases[] = {
+      {"one node", "slurm-steps", nullptr, "3", "", "", 3,
+       "cap 3 (SLURM_CPUS_ON_NODE 3, 1 CPU per line)"},
+      {"nodes over the CPUs a line takes", "slurm-steps", "4(x2),3", "4", "-c 2 --mem=1G", "", 5,
+       "cap 5 (SLURM_JOB_CPUS_PER_NODE 4(x2),3, 2 CPUs per line)"},
+      {"a malformed count falls back", "slurm-steps", "lots", "2", "", "", 2,
+       "cap 2 (SLURM_CPUS_ON_NODE 2, 1 CPU per line)"},
+      {"the job's own cap", "slurm-steps", nullptr, "3", "", "5", 5, ""},
+      {"no CPUs told", "slurm-steps", nullptr, nullptr, "", "", 8, ""},
+      {"job per line", "slurm", nullptr, "3", "", "", 8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir dir;
+    Use("\"SrunArguments\"=\"" + c.srun_arguments + "\"\n", c.executor);
+    ::setenv("SLURM_JOB_ID", "4711", 1);
+    for (const auto& [name, value] : {std::pair{"SLURM_JOB_CPUS_PER_NODE", c.cpus_per_node},
+                                      std::pair{"SLURM_CPUS_ON_NODE", c.cpus_on_node}}) {
+      if (value != nullptr)
+        ::setenv(name, value, 1);
+      else
+        ::unsetenv(name);
+    }
+    test::FakeExecutor fake;
+    std::vector<test::LineSpec> lines;
+    for (int nr = 1; nr <= 8; ++nr) {
+      test::LineSpec l = test::LineOf(std::to_string(nr));
+      l.own_batch_file = "p" + l.nr;
+      l.int_err_file = dir / ("status" + l.nr + ".txt");
+      fake.Program(l.own_batch_file, {test::Ends(100, "ok")});
+      lines.push_back(l);
+    }
+    std::filesystem::create_directory(dir / "log");
+    JobLineTable table = test::MakeTable(lines);
+    test::RecordingEvents events;
+    RunControl control;
+    control.events = &events;
+    control.executor = &fake;
+    control.clock = &fake;
+    std::string run_folder = dir / "log";
+    EXPECT_EQ(RunJob(test::JobOf(table, {"Steps", dir / "admin.htm", dir / "user.htm", run_folder,
+                                         c.job_cap}),
+                     run_folder, control),
+              0);
+    EXPECT_EQ(fake.MostAtOnce(), c.most_at_once);
+    const auto cap = std::find_if(events.log.begin(), events.log.end(),
+                                  [](const std::string& e) { return e.starts_with("cap "); });
+    EXPECT_EQ(cap == events.log.end() ? "" : *cap, c.cap_event);
+  }
 }
 
 }  // namespace

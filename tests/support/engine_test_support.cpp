@@ -222,6 +222,9 @@ std::vector<std::string> LogSocket::Drain() {
 void RecordingEvents::JobRejected(const std::string& reason) {
   log.push_back("rejected " + reason);
 }
+void RecordingEvents::ParallelCapChosen(std::int32_t cap, const std::string& why) {
+  log.push_back("cap " + std::to_string(cap) + " (" + why + ")");
+}
 void RecordingEvents::LineStarted(const LineRun& line) {
   log.push_back("start " + std::to_string(line.spec.number));
 }

@@ -97,6 +97,7 @@ class RecordingEvents : public RunEvents {
  public:
   std::vector<std::string> log;
   void JobRejected(const std::string& reason) override;
+  void ParallelCapChosen(std::int32_t cap, const std::string& why) override;
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;
   void LineWaitsForPool(const LineRun& line, const std::string& text) override;
