@@ -147,10 +147,10 @@ bool EditJobLineRow(const Bookmark& bookmark, JobLineWindow& window, JobLineDial
     return false;
   }
   JobLineTable::Row values = ReadDialogValues(dialog);
-  // A time limit, a pool and the attempts are written only when set: an empty one stays as the
-  // row held it, so that OK on a line without them changes nothing. The dialog has no field for
-  // some (the retry backoff): the row keeps its own.
-  for (int c = kColTimeLimit; c <= kColRetryOn; ++c) {
+  // A time limit, a pool, the attempts and srun options are written only when set: an empty one
+  // stays as the row held it, so that OK on a line without them changes nothing. The dialog has
+  // no field for some (the retry backoff): the row keeps its own.
+  for (int c = kColTimeLimit; c <= kColSlurmArguments; ++c) {
     const Cell& old = doc.Table.At(c, row);
     if ((values[c].Text().empty() && old.Text().empty()) || FieldOfColumn(c) == nullptr)
       values[c] = old;

@@ -5,6 +5,7 @@
 #include "editor/job_line_form_rules.h"
 #include "model/attempt_rule.h"
 #include "model/run_limits.h"
+#include "model/slurm_arguments.h"
 #include "util/number_text.h"
 
 namespace zeljob {
@@ -86,6 +87,10 @@ constexpr JobLineField kFields[] = {
      "Specify which failures are tried again: failure (the default), time limit, or exit and "
      "exit statuses, e.g.  exit 3 75", 16, S::Full, nullptr, "Retry On", LeaveAttemptField,
      OkRetryOn, nullptr, false},
+    {kColSlurmArguments, K::Text, "SlurmArguments", "SlurmArgumentsLb", "Slurm Ar&guments",
+     "Specify more srun options for this job line on a Slurm cluster, split like options, "
+     "e.g.  --cpus-per-task=4 --mem=16G", 17, S::Full, nullptr, "Slurm Arguments", nullptr,
+     OkSlurmArguments, nullptr, false},
 };
 // clang-format on
 
@@ -185,6 +190,15 @@ OkOutcome OkRetryOn(const JobLineField& field, const std::string& text, const Fi
       "Retry On must be empty, failure, time limit, or exit followed by exit statuses from 0 to "
       "255 (exit 3 75)",
       field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
+  return {false};
+}
+
+OkOutcome OkSlurmArguments(const JobLineField& field, const std::string& text,
+                           const FieldCheckContext&) {
+  std::string fault;
+  if (ReadSlurmArguments(text, fault)) return {};
+  ShowMessage("The Slurm arguments cannot be split into srun options: " + fault, field.check_name,
+              MsgButtons::Ok, MsgIcon::Exclamation);
   return {false};
 }
 

@@ -122,6 +122,9 @@ OkOutcome OkRetryOn(const JobLineField& field, const std::string& text,
                     const FieldCheckContext& context);
 OkOutcome OkTimeLimit(const JobLineField& field, const std::string& text,
                       const FieldCheckContext& context);
+// A line's srun options: OK refuses what cannot be split into options (slurm_arguments.h).
+OkOutcome OkSlurmArguments(const JobLineField& field, const std::string& text,
+                           const FieldCheckContext& context);
 
 // OK's checks: the job line number first (on a bad number its text goes back to the old one and
 // nothing more runs), then every field's own check in table order, each showing its message

@@ -66,6 +66,8 @@ class Checker {
     found_.push_back({Topic::kSecret, std::move(f)});
   }
   void CheckPool(const JobLineSpec& line);
+  // srun options on a line whose run starts no srun.
+  void CheckSlurmArguments(const JobLineSpec& line);
   // Why the program at `path` could not be started here; empty when it could.
   std::string ProgramProblem(const std::string& path);
 
@@ -205,6 +207,15 @@ void Checker::CheckPool(const JobLineSpec& line) {
   found_.push_back({Topic::kPool, std::move(f)});
 }
 
+void Checker::CheckSlurmArguments(const JobLineSpec& line) {
+  if (!setting_.local_executor || !line.slurm_arguments || line.slurm_arguments->empty()) return;
+  CheckFinding f;
+  f.row = line.row;
+  f.line = std::string(TrimBlanks(line.number_text));
+  f.text = "its slurm_arguments have no effect: the job lines run on this machine (executor local)";
+  found_.push_back({Topic::kSlurmArguments, std::move(f)});
+}
+
 JobCheck Checker::Run() {
   CheckHeader();
   for (const JobLineSpec& line : spec_.lines) {
@@ -212,6 +223,7 @@ JobCheck Checker::Run() {
     CheckProgram(line);
     CheckSecrets(line);
     CheckPool(line);
+    CheckSlurmArguments(line);
   }
   for (const JobSpecFinding& s : spec_.findings) {
     CheckFinding f;

@@ -43,6 +43,8 @@ struct LineRunSpec {
   std::int32_t time_limit = 0;  // whole seconds; 0 for none
   std::string pool;             // whose slot it takes while it runs; empty for none
   AttemptRule attempts;         // tried once unless it has retries
+  // srun options of its own, after the installation's SrunArguments (Slurm executors only).
+  std::vector<std::string> slurm_arguments;
 };
 
 // One ended attempt of a line that has retries (the run record lists them all).

@@ -46,6 +46,7 @@ LineRunSpec RunSpecOf(const JobLineSpec& line, const std::string& prefix,
   spec.time_limit = *line.time_limit;
   spec.attempts = *line.attempts;
   spec.pool = line.pool;
+  spec.slurm_arguments = *line.slurm_arguments;
   FillFiles(spec, line, prefix, tools);
   return spec;
 }

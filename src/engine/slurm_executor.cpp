@@ -150,10 +150,12 @@ ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& r
     step_error = StepErrorFile(line);
     if (step_error.front() != '/') step_error = current_folder_ + "/" + step_error;
   }
+  std::vector<std::string> extra = srun_extra_;
+  extra.insert(extra.end(), line.spec.slurm_arguments.begin(), line.spec.slurm_arguments.end());
   const std::vector<std::string> argv =
-      steps_ ? StepSrunArgv(CpusPerTaskOf(srun_extra_).value_or(1), job_name, current_folder_,
-                            step_error, srun_extra_, program)
-             : SrunArgv(job_name, current_folder_, step_error, srun_extra_, program);
+      steps_ ? StepSrunArgv(CpusPerTaskOf(extra).value_or(1), job_name, current_folder_, step_error,
+                            extra, program)
+             : SrunArgv(job_name, current_folder_, step_error, extra, program);
   const std::string srun_output = keep ? SrunOutputFile(line) : "";
   if (leave_allocation_) {
     ChildStart start;

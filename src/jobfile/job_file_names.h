@@ -47,6 +47,7 @@ inline constexpr std::array<const char*, JobLineTable::TableColumnCount> kColumn
     "retry_delay",
     "retry_backoff",
     "retry_on",
+    "slurm_arguments",
 };
 
 }  // namespace zeljob

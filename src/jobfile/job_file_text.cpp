@@ -72,9 +72,9 @@ void WriteJobFile(const JobDocument& doc, pugi::xml_writer& out) {
       for (int c = kColOwnProgram; c <= kColIntErrFile; ++c) SetCell(line, c, row[c]);
     }
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) SetCell(line, c, row[c]);
-    // Only what is set (a limit, a pool, the attempts): the dialog gives every line it touches
-    // an empty text in these.
-    for (int c = kColTimeLimit; c <= kColRetryOn; ++c) {
+    // Only what is set (a limit, a pool, the attempts, srun options): the dialog gives every
+    // line it touches an empty text in these.
+    for (int c = kColTimeLimit; c <= kColSlurmArguments; ++c) {
       const Cell& cell = row[c];
       if (cell.IsText() && !cell.Text().empty()) SetCell(line, c, cell);
     }

@@ -1,4 +1,4 @@
-// The editor's table of job lines: twenty cells per row in the job file's attribute order,
+// The editor's table of job lines: twenty-one cells per row in the job file's attribute order,
 // with the rows in use, the rows allocated and the bookmarks that name the grid's current row.
 #pragma once
 
@@ -36,6 +36,7 @@ enum JobLineColumn : int {
   kColRetryDelay = 17,
   kColRetryBackoff = 18,
   kColRetryOn = 19,
+  kColSlurmArguments = 20,  // more srun options for the line; empty or absent: none
 };
 
 // A bookmark names a row by its index as display text (" 3"); std::nullopt is the null value.
@@ -43,7 +44,7 @@ using Bookmark = std::optional<std::string>;
 
 class JobLineTable {
  public:
-  static constexpr std::int16_t TableColumnCount = 20;
+  static constexpr std::int16_t TableColumnCount = 21;
   static constexpr std::int32_t kNoRow = -2000;  // a bookmark that names no row
   using Row = std::array<Cell, TableColumnCount>;
 

@@ -8,6 +8,7 @@
 #include "model/job_plan.h"
 #include "model/line_list.h"
 #include "model/run_limits.h"
+#include "model/slurm_arguments.h"
 #include "util/text_rules.h"
 
 namespace zeljob {
@@ -99,6 +100,12 @@ JobLineSpec ReadLine(const JobLineTable::Row& cells, std::int32_t row) {
   line.time_limit = ReadTimeLimit(line.time_limit_text);
   ReadAttempts(cells, line);
   line.pool = std::string(TrimBlanks(cells[kColPool].Text()));
+  line.slurm_arguments_text = cells[kColSlurmArguments].Text();
+  line.slurm_arguments = ReadSlurmArguments(line.slurm_arguments_text, line.slurm_arguments_fault);
+  if (!line.slurm_arguments)
+    line.slurm_arguments_fault =
+        "slurm_arguments \"" + line.slurm_arguments_text +
+        "\" cannot be split into srun options: " + line.slurm_arguments_fault;
   return line;
 }
 
@@ -195,6 +202,8 @@ void Builder::RejectForRun(JobLineSpec& line, std::vector<char>& taken) {
                          "\" is not a whole number of seconds from 1 to 604800";
   } else if (!line.attempts) {
     line.run_rejection = row + " (job line " + nr + "): " + line.attempts_fault;
+  } else if (!line.slurm_arguments) {
+    line.run_rejection = row + " (job line " + nr + "): " + line.slurm_arguments_fault;
   }
 }
 
@@ -268,6 +277,8 @@ void Builder::CheckLine(const JobLineSpec& line) {
          "the time limit \"" + line.time_limit_text +
              "\" is not a whole number of seconds from 1 to 604800");
   if (!line.attempts) Line(Severity::kError, Topic::kAttempts, line, line.attempts_fault);
+  if (!line.slurm_arguments)
+    Line(Severity::kError, Topic::kSlurmArguments, line, line.slurm_arguments_fault);
   for (std::size_t l = 0; l < kJobLineListCount; ++l) CheckList(line, l);
   if (!line.strict_number) return;
   for (JobLineList list : {JobLineList::kRepeatOnError, JobLineList::kRepeatOnSuccess}) {

@@ -49,6 +49,7 @@ struct JobSpecFinding {
     kTimeLimit,
     kAttempts,
     kPool,
+    kSlurmArguments,
     kList,
     kSelfRepeat,
     kCycle,
@@ -101,6 +102,11 @@ struct JobLineSpec {
   std::string attempts_fault;
   bool active = false;  // the active cell is exactly "true"
   std::string pool;     // trimmed; empty: the line takes no pool's slot
+  // More srun options for the line (both Slurm executors) as the cell holds them, and split;
+  // nothing: they cannot be split into options (`slurm_arguments_fault` says why).
+  std::string slurm_arguments_text;
+  std::optional<std::vector<std::string>> slurm_arguments = std::vector<std::string>{};
+  std::string slurm_arguments_fault;
 
   // Why a run refuses the job at this row ("row 3: ..."); empty when a run takes it. Only the
   // first active row a run cannot take has one: the run reads no row after it.

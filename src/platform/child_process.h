@@ -82,5 +82,7 @@ void RunProcessAndWait(const std::string& program, const std::string& arguments)
 
 // The argv that the Microsoft C runtime would make of an argument text.
 std::vector<std::string> SplitCommandLineArguments(const std::string& arguments);
+// The same; `open_quote` tells that the text ends inside a quoted group.
+std::vector<std::string> SplitCommandLineArguments(const std::string& arguments, bool& open_quote);
 
 }  // namespace zeljob

@@ -4,6 +4,12 @@
 namespace zeljob {
 
 std::vector<std::string> SplitCommandLineArguments(const std::string& arguments) {
+  bool open_quote = false;
+  return SplitCommandLineArguments(arguments, open_quote);
+}
+
+std::vector<std::string> SplitCommandLineArguments(const std::string& arguments, bool& open_quote) {
+  open_quote = false;
   std::vector<std::string> argv;
   const std::size_t n = arguments.size();
   std::size_t i = 0;
@@ -38,6 +44,7 @@ std::vector<std::string> SplitCommandLineArguments(const std::string& arguments)
       if (copy) arg.push_back(arguments[i]);
       ++i;
     }
+    open_quote = in_quotes;
     argv.push_back(std::move(arg));
   }
   return argv;

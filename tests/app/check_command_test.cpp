@@ -228,6 +228,36 @@ TEST_F(CheckCommandTest, SecretsAndPasswordsInTheClear) {
   for (const std::string& line : r.out) EXPECT_EQ(line.find("Kp2-check-value"), std::string::npos);
 }
 
+// A line's srun options that cannot be split are an error wherever the job runs; valid ones are
+// a warning where no srun starts the lines.
+TEST_F(CheckCommandTest, SlurmArgumentsByExecutor) {
+  LineSpec more = Line("10");
+  more.slurm_arguments = "--mem=8G --cpus-per-task=4";
+  LineSpec broken = Line("20");
+  broken.slurm_arguments = "bigmem";
+  const std::string job = Write({more, broken, Line("30")});
+  const std::string error =
+      "line 20: error: slurm_arguments \"bigmem\" cannot be split into srun options: \"bigmem\" "
+      "is no option (srun would run it as the program)";
+  struct Case {
+    const char* executor;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"local",
+       {"line 10: warning: its slurm_arguments have no effect: the job lines run on this machine "
+        "(executor local)",
+        error, "wave 1: 10, 20, 30", "widest: 3 lines at once", "1 error(s), 1 warning(s)"}},
+      {"slurm",
+       {error, "wave 1: 10, 20, 30", "widest: 3 lines at once", "1 error(s), 0 warning(s)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executor);
+    const Result r = Check(job, {}, {std::string("ZELJOB_EXECUTOR=") + c.executor});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
 TEST_F(CheckCommandTest, FileThatCannotBeLoaded) {
   test::WriteFile(dir_ / "bad.xml", "<not a job", false);
   const Result r = Check(dir_ / "bad.xml");

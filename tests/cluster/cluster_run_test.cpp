@@ -594,5 +594,43 @@ TEST_F(ClusterTest, JobPerLineInsideAnAllocationStillMakesAJobOfEachLine) {
   EXPECT_EQ(ids, (std::set<std::string>{jobs[r.run_id + "_10"], jobs[r.run_id + "_20"]}));
 }
 
+// A line's own srun options come after the installation's, in both Slurm modes: the line that asks
+// for two CPUs per task gets them (a later option wins), the one beside it keeps the default.
+TEST_F(ClusterTest, LinesOwnSlurmArgumentsReachSrunInBothModes) {
+  const std::string registry = dir_ / "registry.reg";
+  test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
+                                "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster]\n"
+                                "\"SrunArguments\"=\"--cpus-per-task=1\"\n");
+  struct Case {
+    const char* executor;
+    std::vector<std::string> launcher;
+  } cases[] = {{"slurm", {}}, {"slurm-steps", Allocation(4)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executor);
+    const std::string scratch = dir_ / c.executor;
+    fs::create_directories(scratch);
+    const std::string script = scratch + "/cpus.sh";
+    test::WriteFile(script, "#!/bin/sh\necho \"$SLURM_CPUS_PER_TASK\" > \"$1\"\necho ok > \"$2\"\n",
+                    true);
+    std::vector<LineSpec> lines;
+    for (const char* nr : {"10", "20"}) {
+      LineSpec l;
+      l.nr = nr;
+      l.description = std::string("Cpus ") + nr;
+      l.own_batch_file = script;
+      l.int_err_file = scratch + "/status" + nr + ".txt";
+      l.options = scratch + "/cpus" + nr + ".txt " + l.int_err_file;
+      lines.push_back(l);
+    }
+    lines[0].slurm_arguments = "--cpus-per-task=2 \"--comment=night run\"";
+    std::vector<std::string> env = SlurmEnv(c.executor);
+    env.push_back("ZELJOB_REGISTRY=" + registry);
+    const RunResult r = Run(WriteJob(scratch, lines), scratch, env, c.launcher);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(scratch + "/cpus10.txt"), "2\n") << r.err;
+    EXPECT_NE(test::ReadFile(scratch + "/cpus20.txt"), "2\n") << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace zeljob

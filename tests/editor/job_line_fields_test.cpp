@@ -102,12 +102,15 @@ TEST(JobLineFields, OkChecksTheNumberFirstThenEveryField) {
   values[kColNumber] = "30";
   values[kColWait] = "25";
   values[kColSkipOnSuccess] = "10";
+  values[kColSlurmArguments] = "--mem=1G \"--comment=open";
   EXPECT_FALSE(CheckJobLineOnOk(values, context));
   EXPECT_EQ(Texts(presenter.shown),
             (Messages{"Wait for JobLine(s): Job Line 25 does not exist !",
                       "Skip JobLine(s) on success: Only job lines with a higher number can be "
                       "skipped !",
-                      "User Defined Batch File: Please specify user defined batch file"}));
+                      "User Defined Batch File: Please specify user defined batch file",
+                      "Slurm Arguments: The Slurm arguments cannot be split into srun options: a "
+                      "double quote is not closed"}));
 }
 
 TEST(JobLineFilePickers, StartFolderFileNameAndWhatTheyRemember) {

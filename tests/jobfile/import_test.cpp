@@ -58,7 +58,7 @@ TEST(Import, HandWrittenFiles) {
          EXPECT_EQ(d.LogFileDir, "T");
          EXPECT_EQ(Cells(d, 0),
                    "10|Load|Stage Loader|-full||true|false|<null>|<null>|<null>|1|2|3|4|<null>|"
-                   "<null>|<null>|<null>|<null>|<null>|");
+                   "<null>|<null>|<null>|<null>|<null>|<null>|");
        }},
       {"indented with declaration, comments and PIs",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved by hand -->\n<?pi x?>\n" + root +
@@ -88,7 +88,7 @@ TEST(Import, HandWrittenFiles) {
          // no time limit stays null.
          EXPECT_EQ(Cells(d, 0),
                    "<null>|<null>|???|<null>|<null>|<null>|true|<null>|<null>|"
-                   "<null>|||||<null>|<null>|<null>|<null>|<null>|<null>|");
+                   "<null>|||||<null>|<null>|<null>|<null>|<null>|<null>|<null>|");
        }},
       {"time limit and cap",
        "<DUZUVAZO_Job_specification MaxParallelLines=\"4\"><BatchLines>"

@@ -70,8 +70,8 @@ JobLineTable::Row ExpectedAfterRoundTrip(const JobLineTable::Row& in) {
   if (out[kColSkipOnError].IsNull()) {
     for (int c = kColSkipOnError; c <= kColRepeatOnSuccess; ++c) out[c] = Cell("");
   }
-  // A time limit, a pool and the attempts are written only when they hold a text.
-  for (int c = kColTimeLimit; c <= kColRetryOn; ++c)
+  // A time limit, a pool, the attempts and srun options are written only when they hold a text.
+  for (int c = kColTimeLimit; c <= kColSlurmArguments; ++c)
     if (!in[c].IsText() || in[c].Text().empty()) out[c] = Cell::Null();
   return out;
 }

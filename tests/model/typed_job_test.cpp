@@ -222,6 +222,45 @@ TEST(JobSpec, FlagsAndTimeLimits) {
   }
 }
 
+// srun options of a line: split like options; what could hand srun a program or end its options
+// is an error of the line and refuses the run.
+TEST(JobSpec, SlurmArguments) {
+  struct Case {
+    std::string cell;
+    std::optional<std::vector<std::string>> arguments;
+    std::string fault;  // after "slurm_arguments "<cell>" cannot be split into srun options: "
+  };
+  const std::vector<Case> cases = {
+      {"", std::vector<std::string>{}, ""},
+      {"   ", std::vector<std::string>{}, ""},
+      {"--mem=4G -c 2", std::vector<std::string>{"--mem=4G", "-c", "2"}, ""},
+      {"--partition \"etl night\" --comment=\"a \\\"b\\\"\"",
+       std::vector<std::string>{"--partition", "etl night", "--comment=a \"b\""}, ""},
+      {"--comment=\"open", std::nullopt, "a double quote is not closed"},
+      {"bigmem --mem=1G", std::nullopt,
+       "\"bigmem\" is no option (srun would run it as the program)"},
+      {"--mem=1G -- /bin/rm", std::nullopt,
+       "\"--\" would end srun's options before the line's program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    JobLineTable table = TableOf({{"7"}});
+    table.At(kColSlurmArguments, 0) = c.cell;
+    const JobSpec spec = BuildJobSpec(table, table.JobLineCount(), kHeader);
+    const JobLineSpec& line = spec.lines[0];
+    EXPECT_EQ(line.slurm_arguments, c.arguments);
+    if (c.fault.empty()) {
+      EXPECT_EQ(Findings(spec), std::vector<std::string>{});
+      EXPECT_EQ(line.run_rejection, "");
+      continue;
+    }
+    const std::string fault =
+        "slurm_arguments \"" + c.cell + "\" cannot be split into srun options: " + c.fault;
+    EXPECT_EQ(Findings(spec), std::vector<std::string>{"line 7: error: " + fault});
+    EXPECT_EQ(line.run_rejection, "row 1 (job line 7): " + fault);
+  }
+}
+
 TEST(JobSpec, TheHeaderAndTheCap) {
   struct Case {
     std::string cap;

@@ -55,6 +55,7 @@ JobLineTable MakeTable(const std::vector<LineSpec>& lines) {
     row[kColRetryDelay] = l.retry_delay;
     row[kColRetryBackoff] = l.retry_backoff;
     row[kColRetryOn] = l.retry_on;
+    row[kColSlurmArguments] = l.slurm_arguments;
   }
   table.SetJobLineCount(static_cast<std::int16_t>(lines.size()));
   return table;

@@ -36,6 +36,7 @@ struct LineSpec {
   std::string pool;        // left out of the file when empty
   // The attempts; each left out of the file when empty.
   std::string retries, retry_delay, retry_backoff, retry_on;
+  std::string slurm_arguments;  // left out of the file when empty
 };
 JobLineTable MakeTable(const std::vector<LineSpec>& lines);
 // The job of every row of `table` under `header` (description, reports, log folder, cap).

@@ -130,7 +130,7 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
   Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
   Field("JobLineNumber")->setFocus(Qt::OtherFocusReason);
   QStringList order;
-  for (int i = 0; i < 22; ++i) {
+  for (int i = 0; i < 23; ++i) {
     order << DialogDriver::FocusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DialogDriver::Settle();
@@ -140,15 +140,15 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
                          "KeepAsSecretBut", "WaitFor",       "StopOnError",   "ChActive",
                          "SkipOnError",     "SkipOnSuccess", "RepeatOnError", "RepeatOnSuccess",
                          "OwnProgramBut",   "IntLogFileBut", "IntErrFileBut", "TimeLimit",
-                         "Retries",         "RetryDelay",    "RetryOn",       "OKButton",
-                         "CancelButton",    "OwnProgram"}));
+                         "Retries",         "RetryDelay",    "RetryOn",       "SlurmArguments",
+                         "OKButton",        "CancelButton",  "OwnProgram"}));
   struct Key {
     Qt::Key key;
     const char* focus;
-  } keys[] = {{Qt::Key_W, "WaitFor"},      {Qt::Key_D, "Description"}, {Qt::Key_T, "TypeCombo"},
-              {Qt::Key_S, "IntErrFile"},   {Qt::Key_L, "IntLogFile"},  {Qt::Key_M, "TimeLimit"},
-              {Qt::Key_I, "Retries"},      {Qt::Key_Y, "RetryDelay"},  {Qt::Key_N, "RetryOn"},
-              {Qt::Key_J, "JobLineNumber"}};
+  } keys[] = {{Qt::Key_W, "WaitFor"},        {Qt::Key_D, "Description"},  {Qt::Key_T, "TypeCombo"},
+              {Qt::Key_S, "IntErrFile"},     {Qt::Key_L, "IntLogFile"},   {Qt::Key_M, "TimeLimit"},
+              {Qt::Key_I, "Retries"},        {Qt::Key_Y, "RetryDelay"},   {Qt::Key_N, "RetryOn"},
+              {Qt::Key_G, "SlurmArguments"}, {Qt::Key_J, "JobLineNumber"}};
   for (const Key& k : keys) {
     QTest::keyClick(&DialogDriver::dialog(), k.key, Qt::AltModifier);
     DialogDriver::Settle();
