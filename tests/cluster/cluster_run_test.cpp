@@ -1,7 +1,7 @@
-// Whole runs of the zeljob program with every job line as an srun step on the one-node cluster
-// of the test fixture, compared with the same jobs run locally: report inputs, exit status, the
-// Slurm job of every line (the controller's job completion file), argv, failures of srun itself
-// and a stop by SIGTERM.
+// Whole runs of the zeljob program with every job line as an srun job or as a step of an
+// allocation on the one-node cluster of the test fixture, compared with the same jobs run
+// locally: report inputs, exit status, the Slurm job of every line (the controller's job
+// completion file), argv, failures of srun itself, a stop by SIGTERM, steps side by side.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -263,8 +263,8 @@ std::string DemoJob(const std::string& scratch) {
   return source + "/examples/nightly_extraction.xml";
 }
 
-// Waits, a retry, a skip, a failed start, argv with blanks and shell characters, and a stop on
-// error that leaves line 80 unrun.
+// Waits, a retry, a skip, a failed start, argv with blanks and shell characters, a time limit,
+// and a stop on error that leaves line 80 unrun.
 std::string RulesJob(const std::string& scratch) {
   const std::string argv_script = scratch + "/argv.sh";
   test::WriteFile(argv_script,
@@ -290,58 +290,90 @@ std::string RulesJob(const std::string& scratch) {
   args.own_batch_file = argv_script;
   args.options =
       "\"" + scratch + "/argv.txt\" \"a b\" $(touch " + scratch + "/pwned) ; 'q' \\\"x -- *";
-  LineSpec halvex = Tool("70", "Halvex 2.1 User Extraction", "-outcome failure", "30,40,50,60");
+  LineSpec slow;
+  slow.nr = "90";
+  slow.description = "Past its time limit";
+  slow.own_batch_file = "/bin/sleep";
+  slow.options = "60";
+  slow.time_limit = "2";
+  LineSpec halvex = Tool("70", "Halvex 2.1 User Extraction", "-outcome failure", "30,40,50,60,90");
   halvex.stop_on_error = "true";
   LineSpec after = Tool("80", "Stage Loader", "", "70");
-  return WriteJob(scratch, {load, refresh, verify, purge, missing, args, halvex, after});
+  return WriteJob(scratch, {load, refresh, verify, purge, missing, args, slow, halvex, after});
 }
 
-TEST_F(ClusterTest, JobsGiveTheSameReportInputsAsLocallyWithEveryLineItsOwnSlurmJob) {
-  struct Case {
+// The three modes give one run: the same exit status and report inputs, locally, with every line
+// a Slurm job of its own, and with every line a step of the allocation the program runs in.
+TEST_F(ClusterTest, JobsGiveTheSameReportInputsInEveryMode) {
+  struct Job {
     const char* name;
     std::string (*make)(const std::string& scratch);
     int exit;
-  } cases[] = {{"demo job", DemoJob, 0}, {"rules job", RulesJob, 2}};
-  for (const Case& c : cases) {
+    const char* said;  // on the progress lines of every mode
+  } jobs_to_run[] = {{"demo job", DemoJob, 0, "line 30 finished OK"},
+                     {"rules job", RulesJob, 2, "line 90: time limit of 2 s reached"}};
+  struct Mode {
+    const char* executor;
+    std::vector<std::string> launcher;
+  } modes[] = {{"slurm", {}}, {"slurm-steps", Allocation(3)}};
+  for (const Job& c : jobs_to_run) {
     SCOPED_TRACE(c.name);
     const std::string local_dir = dir_ / (std::string(c.name) + " local");
-    const std::string slurm_dir = dir_ / (std::string(c.name) + " slurm");
     fs::create_directories(local_dir);
-    fs::create_directories(slurm_dir);
     const RunResult local = Run(c.make(local_dir), local_dir, {"ZELJOB_EXECUTOR=local"});
-    const RunResult slurm = Run(c.make(slurm_dir), slurm_dir, SlurmEnv());
     EXPECT_EQ(local.exit, c.exit) << local.err;
-    EXPECT_EQ(slurm.exit, c.exit) << slurm.err;
     EXPECT_NE(local.err.find("executor local"), std::string::npos) << local.err;
-    EXPECT_NE(slurm.err.find("executor slurm"), std::string::npos) << slurm.err;
-    ASSERT_FALSE(slurm.admin.empty()) << slurm.err;
-    EXPECT_EQ(Normalised(slurm.admin, slurm, slurm_dir), Normalised(local.admin, local, local_dir));
-    EXPECT_EQ(slurm.user, local.user);
-
-    // Every line that started ran as a Slurm job of its own, named <run id>_<number>, and each
-    // reference tool saw its job's id.
-    const std::set<int> started = StartedLines(slurm.err);
-    EXPECT_FALSE(started.empty());
-    std::map<std::string, std::string> jobs;
-    EXPECT_TRUE(WaitFor([&] {
-      jobs = CompletedJobs();
-      for (int nr : started)
-        if (!jobs.count(slurm.run_id + "_" + std::to_string(nr))) return false;
-      return true;
-    })) << slurm.err;
-    std::set<std::string> ids_of_run;
-    for (int nr : started) ids_of_run.insert(jobs[slurm.run_id + "_" + std::to_string(nr)]);
-    EXPECT_EQ(ids_of_run.size(), started.size());  // one job per line, none shared
-    const auto logged = LoggedJobIds(slurm.run_folder);
-    EXPECT_FALSE(logged.empty());
-    for (const auto& [log, id] : logged) EXPECT_TRUE(ids_of_run.count(id)) << log << " " << id;
-    for (const auto& entry : fs::directory_iterator(slurm.run_folder)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find("_Log") != std::string::npos) {
-        EXPECT_EQ(logged.count(name), 1u) << name;
-      }
-    }
+    EXPECT_NE(local.err.find(c.said), std::string::npos) << local.err;
     EXPECT_TRUE(LoggedJobIds(local.run_folder).empty());
+    for (const Mode& mode : modes) {
+      SCOPED_TRACE(mode.executor);
+      const std::string slurm_dir = dir_ / (std::string(c.name) + " " + mode.executor);
+      fs::create_directories(slurm_dir);
+      const RunResult slurm =
+          Run(c.make(slurm_dir), slurm_dir, SlurmEnv(mode.executor), mode.launcher);
+      EXPECT_EQ(slurm.exit, c.exit) << slurm.err;
+      EXPECT_NE(slurm.err.find(std::string("executor ") + mode.executor + ":"), std::string::npos)
+          << slurm.err;
+      EXPECT_NE(slurm.err.find(c.said), std::string::npos) << slurm.err;
+      ASSERT_FALSE(slurm.admin.empty()) << slurm.err;
+      EXPECT_EQ(Normalised(slurm.admin, slurm, slurm_dir),
+                Normalised(local.admin, local, local_dir));
+      EXPECT_EQ(slurm.user, local.user);
+
+      // Every reference tool that ran saw its Slurm job's id.
+      const auto logged = LoggedJobIds(slurm.run_folder);
+      EXPECT_FALSE(logged.empty());
+      for (const auto& entry : fs::directory_iterator(slurm.run_folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("_Log") != std::string::npos) {
+          EXPECT_EQ(logged.count(name), 1u) << name;
+        }
+      }
+      std::set<std::string> logged_ids;
+      for (const auto& [log, id] : logged) logged_ids.insert(id);
+      const std::set<int> started = StartedLines(slurm.err);
+      EXPECT_FALSE(started.empty());
+      if (!mode.launcher.empty()) {
+        // Steps: all of one job, and no line a job of its own.
+        EXPECT_EQ(logged_ids.size(), 1u);
+        const auto completed = CompletedJobs();
+        for (int nr : started)
+          EXPECT_EQ(completed.count(slurm.run_id + "_" + std::to_string(nr)), 0u) << nr;
+        continue;
+      }
+      // Every line that started ran as a Slurm job of its own, named <run id>_<number>.
+      std::map<std::string, std::string> jobs;
+      EXPECT_TRUE(WaitFor([&] {
+        jobs = CompletedJobs();
+        for (int nr : started)
+          if (!jobs.count(slurm.run_id + "_" + std::to_string(nr))) return false;
+        return true;
+      })) << slurm.err;
+      std::set<std::string> ids_of_run;
+      for (int nr : started) ids_of_run.insert(jobs[slurm.run_id + "_" + std::to_string(nr)]);
+      EXPECT_EQ(ids_of_run.size(), started.size());  // one job per line, none shared
+      for (const std::string& id : logged_ids) EXPECT_TRUE(ids_of_run.count(id)) << id;
+    }
   }
 }
 
