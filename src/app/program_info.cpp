@@ -48,6 +48,8 @@ constexpr const char* kUsage =
     "Environment:\n"
     "  ZELJOB_REGISTRY         the registry file to read instead of the installation's\n"
     "  ZELJOB_EVENTLOG_SOCKET  the syslog socket for the run's log entry (default /dev/log)\n"
+    "  ZELJOB_EXECUTOR         local, slurm or slurm-steps: where the job lines run, over the\n"
+    "                          registry value Executor (see Cluster below)\n"
     "  DISPLAY, WAYLAND_DISPLAY  a display shows messages as boxes; without one they go to\n"
     "                          standard error\n"
     "  XDG_STATE_HOME          the editor's default log folder is zeljob/log below it\n"
@@ -72,15 +74,15 @@ constexpr const char* kRecordHelp =
     "replaced in one step: at the start, at most once a second while lines change state, and\n"
     "at the end; a byte of a path that is not UTF-8 is written as \\udcXX). Its fields:\n"
     "  format \"zeljob-run\", version 1, run_id, job_file, job_description, host, boot_id,\n"
-    "  pid, pid_start, executor (local, slurm, slurm-steps), start, end (ISO 8601 local time, end "
-    "null while\n"
-    "  running), state (running, finished, stopped), result and exit_status (null while\n"
-    "  running), run_folder, reports (admin, user: path, made), resumes (run_id, record or\n"
-    "  null), and lines: for every job line and retry copy number, original_number (0 for a\n"
-    "  line of the job), description, type, state (waiting, running, ok, failed, skipped,\n"
-    "  not run, failed to start, ended, reused), start, end, reason, log_file, status_file,\n"
-    "  summary_file, taken_from (a reused line: run_id, record), pgid and pgid_start (the\n"
-    "  process group of its program and its leader's start time). Options are never in it.\n"
+    "  pid, pid_start, executor (local, slurm, slurm-steps), start, end (ISO 8601 local\n"
+    "  time, end null while running), state (running, finished, stopped), result and\n"
+    "  exit_status (null while running), run_folder, reports (admin, user: path, made),\n"
+    "  resumes (run_id, record or null), and lines: for every job line and retry copy\n"
+    "  number, original_number (0 for a line of the job), description, type, state\n"
+    "  (waiting, running, ok, failed, skipped, not run, failed to start, ended, reused),\n"
+    "  start, end, reason, log_file, status_file, summary_file, taken_from (a reused line:\n"
+    "  run_id, record), pgid and pgid_start (the process group of its program and its\n"
+    "  leader's start time). Options are never in it.\n"
     "  Its JSON Schema: run-record.schema.json in the installation's share/zeljob folder.\n"
     "--resume RUN-RECORD | RUN-FOLDER (the text after \"--resume \"; a folder must hold exactly\n"
     "one record): loads the job file the record names as it is now and runs it as a new run;\n"
@@ -111,6 +113,21 @@ constexpr const char* kJournalHelp =
     "(HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Notification): \"no\" turns the entries off.\n"
     "\n";
 
+// Where the job lines run on a Slurm cluster.
+constexpr const char* kClusterHelp =
+    "Cluster: registry value Executor (HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster) is local\n"
+    "(the default), slurm (every job line an srun job of its own, also when this program runs\n"
+    "inside an allocation) or slurm-steps (every job line a step of the allocation this\n"
+    "program runs in: srun --exact --ntasks=1 --cpus-per-task=<n>, <n> 1 unless the\n"
+    "arguments give --cpus-per-task). slurm-steps outside an allocation (no SLURM_JOB_ID,\n"
+    "as under sbatch or salloc) refuses the run: exit status 2, event 8101. Without a\n"
+    "MaxParallelLines of the job's own, a slurm-steps run takes as many lines at once as the\n"
+    "allocation's CPUs (SLURM_JOB_CPUS_PER_NODE, else SLURM_CPUS_ON_NODE) hold at the CPUs of\n"
+    "a line. srun gets the registry value SrunArguments, then the line's slurm_arguments\n"
+    "(\"Slurm Arguments\"), both split like tool options; slurm_arguments that cannot be split\n"
+    "into options are an error, and do nothing on a local run.\n"
+    "\n";
+
 // The files as this copy finds them, so that an administrator sees which registry file and tools
 // folder a run would use.
 void PrintHelp() {
@@ -119,6 +136,7 @@ void PrintHelp() {
   std::fputs(kUsage, stdout);
   std::fputs(kRecordHelp, stdout);
   std::fputs(kJournalHelp, stdout);
+  std::fputs(kClusterHelp, stdout);
   std::printf("Files:\n  %s\n      the registry file%s, naming the tools folder\n",
               RegistryFilePath().c_str(),
               chosen != nullptr && *chosen != '\0' ? " (from ZELJOB_REGISTRY)" : "");
