@@ -74,6 +74,7 @@ TEST(JobLineDialog, CaptionsTooltipsAndAccessKeys) {
       {"OwnProgramLb", "&User Defined Batch File", "OwnProgram"},
       {"IntLogFileLb", "&Log File", "IntLogFile"},
       {"IntErrFileLb", "&Status File", "IntErrFile"},
+      {"PoolLb", "Pool", "Pool"},
   };
   for (const Label& l : labels) {
     QLabel* label = DialogDriver::Find<QLabel>(l.label);
@@ -130,7 +131,7 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
   Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
   Field("JobLineNumber")->setFocus(Qt::OtherFocusReason);
   QStringList order;
-  for (int i = 0; i < 22; ++i) {
+  for (int i = 0; i < 23; ++i) {
     order << DialogDriver::FocusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DialogDriver::Settle();
@@ -140,8 +141,8 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
                          "KeepAsSecretBut", "WaitFor",       "StopOnError",   "ChActive",
                          "SkipOnError",     "SkipOnSuccess", "RepeatOnError", "RepeatOnSuccess",
                          "OwnProgramBut",   "IntLogFileBut", "IntErrFileBut", "TimeLimit",
-                         "Retries",         "RetryDelay",    "RetryOn",       "OKButton",
-                         "CancelButton",    "OwnProgram"}));
+                         "Retries",         "RetryDelay",    "RetryOn",       "Pool",
+                         "OKButton",        "CancelButton",  "OwnProgram"}));
   struct Key {
     Qt::Key key;
     const char* focus;
@@ -172,6 +173,8 @@ TEST(JobLineDialog, TypingFilters) {
     QTest::keyClicks(Field(list), "5;6, 7x");
     EXPECT_EQ(Field(list)->text(), "5;6, 7x") << list;
   }
+  QTest::keyClicks(Field("Pool"), "ERP 2/x_y-z.");  // what a pool name may hold
+  EXPECT_EQ(Field("Pool")->text(), "ERP2x_y-z.");
   const int index = Combo()->currentIndex();
   QTest::keyClicks(Combo(), "User");  // no entry is chosen by typing
   EXPECT_EQ(Combo()->currentIndex(), index);
@@ -509,23 +512,29 @@ TEST(JobLineDialog, ALineThatRepeatsItselfIsAcceptedOnlyAfterAQuestion) {
   }
 }
 
+// At the design's font and at twice its size, every label's caption fits and every control,
+// down to the last row, lies inside the dialog.
 TEST(JobLineDialog, TheLayoutGrowsWithTheFont) {
   const QFont before = QApplication::font();
-  QFont big = before;
-  big.setPointSizeF(before.pointSizeF() * 2);
-  QApplication::setFont(big);
-  {
+  for (const double factor : {1.0, 2.0}) {
+    SCOPED_TRACE(factor);
+    QFont font = before;
+    font.setPointSizeF(before.pointSizeF() * factor);
+    QApplication::setFont(font);
     const JobLineTable table;
     JobLineDialogMemory memory;
     TableJobLineSource lines(table);
-    JobLineDialog large(nullptr, memory, lines);
-    EXPECT_GT(large.DesignScale(), 1.0);
-    for (QLabel* label : large.findChildren<QLabel*>()) {
-      EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
-      EXPECT_LE(label->geometry().right(), large.width()) << label->objectName().toStdString();
+    JobLineDialog d(nullptr, memory, lines);
+    if (factor > 1.0) {
+      EXPECT_GT(d.DesignScale(), 1.0);
     }
-    for (QPushButton* b : large.findChildren<QPushButton*>())
-      EXPECT_LE(b->geometry().bottom(), large.height()) << b->objectName().toStdString();
+    for (QLabel* label : d.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+      EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
+    for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->objectName().isEmpty()) continue;
+      EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
+    EXPECT_GT(d.width(), d.height());
   }
   QApplication::setFont(before);
 }
