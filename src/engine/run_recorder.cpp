@@ -329,6 +329,8 @@ void RunRecorder::LineWaitsForAttempt(const LineRun& line, std::chrono::millisec
     }
   }
   RewriteIfDue();
+  // Every attempt that started ends in the journal, also one that another attempt follows.
+  if (journal_ && !line.attempts.empty()) journal_->LineEnded(line, line.attempts.back().state);
   if (inner_) inner_->LineWaitsForAttempt(line, delay);
 }
 
