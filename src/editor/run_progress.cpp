@@ -91,7 +91,13 @@ void RunProgress::LineWaitsForAttempt(const LineRun& line, std::chrono::millisec
 }
 
 void RunProgress::LineWaitsForPool(const LineRun& line, const std::string& text) {
-  Entry(line).waits_for = text;
+  MonitorLine& entry = Entry(line);
+  entry.waits_for = text;
+  // A due attempt waits for a slot now, no longer for its time.
+  if (entry.state == LineState::WaitingForAttempt) {
+    entry.state = LineState::Waiting;
+    entry.next_attempt.reset();
+  }
 }
 
 void RunProgress::LineTimeLimitReached(const LineRun& line, const std::string& reason) {

@@ -366,6 +366,7 @@ class Passes {
         continue;
       }
       BeginNextAttempt(line);
+      told_pool_.erase(*it);  // an attempt that waits for its pool is told so, as any start
       if (!waits_.Held(*it)) MayStart(*it);
       it = attempt_waits_.erase(it);
     }
