@@ -111,6 +111,19 @@ constexpr const char* kJournalHelp =
     "(HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Notification): \"no\" turns the entries off.\n"
     "\n";
 
+// Pools, the one registry setting that every run on the machine shares.
+constexpr const char* kPoolsHelp =
+    "Pools: registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools holds a value per pool, its\n"
+    "slots (\"ERP\"=\"2\", 1 to 1000); a job line names its pool in its pool attribute (the\n"
+    "editor's field and column \"Pool\"). The line starts only while a slot is free, counted\n"
+    "across every run on this machine: slot files <pool>.<n>.slot in /run/zeljob for root,\n"
+    "else $XDG_RUNTIME_DIR/zeljob (ZELJOB_POOL_FOLDER overrides both), each held by a lock that\n"
+    "the kernel frees when a run dies. A waiting line says \"waits for pool ERP (2 of 2 in\n"
+    "use)\". MaxParallelLines and the pools both hold; a pool's waiting lines start in job\n"
+    "order. A pool the registry does not name is an error of --check, and in a run the line\n"
+    "fails to start with the reason.\n"
+    "\n";
+
 // The files as this copy finds them, so that an administrator sees which registry file and tools
 // folder a run would use.
 void PrintHelp() {
@@ -119,6 +132,7 @@ void PrintHelp() {
   std::fputs(kUsage, stdout);
   std::fputs(kRecordHelp, stdout);
   std::fputs(kJournalHelp, stdout);
+  std::fputs(kPoolsHelp, stdout);
   std::printf("Files:\n  %s\n      the registry file%s, naming the tools folder\n",
               RegistryFilePath().c_str(),
               chosen != nullptr && *chosen != '\0' ? " (from ZELJOB_REGISTRY)" : "");
