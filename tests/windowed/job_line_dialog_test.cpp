@@ -530,6 +530,12 @@ TEST(JobLineDialog, TheLayoutGrowsWithTheFont) {
     }
     for (QLabel* label : d.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
       EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
+    for (const char* name : {"OKButton", "CancelButton", "OptionsBut", "KeepAsSecretBut"}) {
+      const QPushButton* b = d.findChild<QPushButton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(QString(b->text()).remove('&')) + 8, b->width())
+          << name;
+    }
     for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (w->objectName().isEmpty()) continue;
       EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
