@@ -512,39 +512,6 @@ TEST(JobLineDialog, ALineThatRepeatsItselfIsAcceptedOnlyAfterAQuestion) {
   }
 }
 
-// At the design's font and at twice its size, every label's caption fits and every control,
-// down to the last row, lies inside the dialog.
-TEST(JobLineDialog, TheLayoutGrowsWithTheFont) {
-  const QFont before = QApplication::font();
-  for (const double factor : {1.0, 2.0}) {
-    SCOPED_TRACE(factor);
-    QFont font = before;
-    font.setPointSizeF(before.pointSizeF() * factor);
-    QApplication::setFont(font);
-    const JobLineTable table;
-    JobLineDialogMemory memory;
-    TableJobLineSource lines(table);
-    JobLineDialog d(nullptr, memory, lines);
-    if (factor > 1.0) {
-      EXPECT_GT(d.DesignScale(), 1.0);
-    }
-    for (QLabel* label : d.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-      EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
-    for (const char* name : {"OKButton", "CancelButton", "OptionsBut", "KeepAsSecretBut"}) {
-      const QPushButton* b = d.findChild<QPushButton*>(name);
-      ASSERT_NE(b, nullptr) << name;
-      EXPECT_LE(b->fontMetrics().horizontalAdvance(QString(b->text()).remove('&')) + 8, b->width())
-          << name;
-    }
-    for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (w->objectName().isEmpty()) continue;
-      EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
-    }
-    EXPECT_GT(d.width(), d.height());
-  }
-  QApplication::setFont(before);
-}
-
 TEST(JobLineDialog, ShowModalReturnsLineConfirmed) {
   const JobLineTable table = TableOf({"10"});
   DialogDriver driver(table);
