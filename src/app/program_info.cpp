@@ -27,6 +27,9 @@ constexpr const char* kUsage =
     "                           folder; write nothing\n"
     "       zeljob --resume RUN-RECORD | RUN-FOLDER\n"
     "                           run the job again, without the lines that ended OK in that run\n"
+    "       zeljob --submit JOB-FILE\n"
+    "                           submit the whole job as one Slurm batch job (sbatch): print its\n"
+    "                           job id and the script written into the job's log folder\n"
     "       zeljob --help | --version\n"
     "\n"
     "The whole argument text, the arguments joined by single blanks, is the job file path:\n"
@@ -42,6 +45,7 @@ constexpr const char* kUsage =
     "  3  the job file cannot be loaded or is no job file\n"
     "  4  --check found an error (1 with warnings only, 0 without findings)\n"
     "  5  not started: a run of the same job file still goes (IfStillRunning=\"skip\")\n"
+    "  --submit: 0 submitted, 2 not (sbatch's reason on standard error), 3 as above\n"
     "  --history: 0 listed (also a job without runs), 1 a run record could not be read\n"
     "     (named on standard error) or the table not written, 3 as above\n"
     "\n"
@@ -94,6 +98,19 @@ constexpr const char* kRecordHelp =
     "exporter (labels zeljob_job and job_file).\n"
     "\n";
 
+// The cluster values that --submit and the Slurm executor read.
+constexpr const char* kClusterHelp =
+    "Cluster (HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster): Executor (local, slurm),\n"
+    "SrunArguments, SbatchArguments (added to the sbatch call of --submit), MaxSubmitted (1 to\n"
+    "100000: the most srun jobs of a run pending or running at once; further lines wait for a\n"
+    "submission place in job order; any other value rejects the run). A job that Slurm does\n"
+    "not take for AssocMaxSubmitJobLimit or QOSMaxSubmitJobPerUserLimit waits and is submitted\n"
+    "again, 3 s later, then twice as long each time, at most 5 min apart; a stop ends the wait.\n"
+    "--submit writes <job file name>_<time>_sbatch.sh (mode 0700) into the job's log folder; it\n"
+    "runs this program on the job file in this folder with ZELJOB_EXECUTOR=slurm-steps and this\n"
+    "registry file.\n"
+    "\n";
+
 // The run's entries in the system journal.
 constexpr const char* kJournalHelp =
     "Journal: where the system journal is there, each run also sends entries with\n"
@@ -131,6 +148,7 @@ void PrintHelp() {
   const char* chosen = std::getenv("ZELJOB_REGISTRY");
   std::fputs(kUsage, stdout);
   std::fputs(kRecordHelp, stdout);
+  std::fputs(kClusterHelp, stdout);
   std::fputs(kJournalHelp, stdout);
   std::fputs(kPoolsHelp, stdout);
   std::printf("Files:\n  %s\n      the registry file%s, naming the tools folder\n",

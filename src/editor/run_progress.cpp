@@ -1,6 +1,7 @@
 #include "editor/run_progress.h"
 
 #include "editor/monitor_times.h"
+#include "engine/submission_places.h"
 
 #include <algorithm>
 
@@ -98,6 +99,13 @@ void RunProgress::LineWaitsForPool(const LineRun& line, const std::string& text)
     entry.state = LineState::Waiting;
     entry.next_attempt.reset();
   }
+}
+
+void RunProgress::LineWaitsForSubmission(const LineRun& line, const std::string& limit) {
+  MonitorLine& entry = Entry(line);
+  entry.state = LineState::Waiting;
+  entry.waits_for = kSubmissionWaitText;
+  if (!limit.empty()) entry.waits_for += " (Slurm: " + limit + ")";
 }
 
 void RunProgress::LineTimeLimitReached(const LineRun& line, const std::string& reason) {

@@ -334,6 +334,22 @@ void RunRecorder::LineWaitsForAttempt(const LineRun& line, std::chrono::millisec
   if (inner_) inner_->LineWaitsForAttempt(line, delay);
 }
 
+void RunRecorder::LineSubmissionRefused(const LineRun& line, const std::string& limit,
+                                        std::chrono::milliseconds delay, std::int32_t refusals) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RecordLine* e = Entry(line)) {
+      e->state = LineState::Waiting;
+      e->start.clear();
+      e->pgid = 0;
+      e->pgid_start = 0;
+      Changed();
+    }
+  }
+  RewriteIfDue();
+  if (inner_) inner_->LineSubmissionRefused(line, limit, delay, refusals);
+}
+
 void RunRecorder::LineFailedToStart(const LineRun& line, const std::string& why) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
