@@ -122,6 +122,11 @@ OkOutcome OkRetryOn(const JobLineField& field, const std::string& text,
                     const FieldCheckContext& context);
 OkOutcome OkTimeLimit(const JobLineField& field, const std::string& text,
                       const FieldCheckContext& context);
+// A line's pool: letters, digits, "_", "-" and "." are typed. OK refuses a pool the registry
+// gives no slots, with the finding `--check` makes of it.
+bool AcceptedInPoolName(char32_t typed);
+OkOutcome OkPool(const JobLineField& field, const std::string& text,
+                 const FieldCheckContext& context);
 // A line's srun options: OK refuses what cannot be split into options (slurm_arguments.h).
 OkOutcome OkSlurmArguments(const JobLineField& field, const std::string& text,
                            const FieldCheckContext& context);

@@ -4,6 +4,7 @@
 // and the options editor always run here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ enum class ExecutorKind { kLocal, kSlurm, kSlurmSteps };
 struct ExecutorSetting {
   ExecutorKind kind = ExecutorKind::kLocal;
   std::string srun_arguments;  // the SrunArguments text as stored
+  // MaxSubmitted: the most srun jobs of the run pending or running at once (slurm); 0 for none.
+  std::int32_t max_submitted = 0;
   std::string tools_folder;    // ends in '/'; the nodes find our helper programs there too
   SlurmAllocation allocation;  // the one this program runs in, if any
   std::string Name() const;
@@ -32,7 +35,9 @@ struct ExecutorSetting {
 
 // The setting of this run: ZELJOB_EXECUTOR when set and not empty, else the value in the run's
 // registry snapshot, else local. False, with the reason, for any value other than "local",
-// "slurm" or "slurm-steps", and for "slurm-steps" outside an allocation (no SLURM_JOB_ID).
+// "slurm" or "slurm-steps", for "slurm-steps" outside an allocation (no SLURM_JOB_ID), and for a
+// MaxSubmitted that is no whole number in its range (whatever the executor: a broken
+// installation value is told, not left for the day it is used).
 bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
                          std::string& reason);
 
