@@ -57,6 +57,8 @@ class SlurmExecutor : public ProcessExecutor {
   // empty only once its process has been reaped, as srun may still write to them.
   bool LineEnded(const LineRun& line, bool failed, bool process_reaped, std::string& why) override;
   void RemoveEmptyFilesOfEndedSteps() override;
+  // StatusFileGrace, but none for a step whose program srun did not run: no file is coming.
+  int StatusFileGraceMs(const LineRun& line) override;
   // Where srun's own messages go for `line`.
   std::string SrunOutputFile(const LineRun& line) const;
   // Where the standard error of `line`'s step goes.
@@ -64,6 +66,7 @@ class SlurmExecutor : public ProcessExecutor {
 
  private:
   std::vector<std::string> srun_extra_;
+  int status_file_grace_ms_ = 0;
   std::string tools_folder_;
   std::string run_id_;
   std::string run_folder_;
