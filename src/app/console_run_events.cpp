@@ -125,6 +125,11 @@ void ConsoleRunEvents::LineWaitsForPool(const LineRun& line, const std::string& 
   PrintEventLine(Nr(line) + " " + text + ": " + Title(line));
 }
 
+void ConsoleRunEvents::LineWaitsForStatusFile(const LineRun& line, int seconds) {
+  PrintEventLine(Nr(line) + " waits up to " + std::to_string(seconds) +
+                 " s for its status file (StatusFileGrace): " + Title(line));
+}
+
 void ConsoleRunEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
   limit_reached_[line.spec.number] = reason;
   PrintEventLine(Nr(line) + ": " + reason + "; its processes get SIGTERM, SIGKILL 10 s later");

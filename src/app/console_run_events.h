@@ -23,6 +23,7 @@ class ConsoleRunEvents : public RunEvents {
   void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override;
   void LineWaitsForPool(const LineRun& line, const std::string& text) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
+  void LineWaitsForStatusFile(const LineRun& line, int seconds) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;
   void LineRecordedAs(const LineRun& line, const std::string& state) override;

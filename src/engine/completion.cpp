@@ -25,6 +25,7 @@ bool AwaitsStatusText(LineRun& line, JobRun& run) {
     line.status_wait_from = run.Now();
     line.status_due = run.Now() + std::chrono::milliseconds(grace_ms);
     DisarmTimeLimit(line);
+    run.Events().LineWaitsForStatusFile(line, (grace_ms + 999) / 1000);
   }
   if (run.Now() >= line.status_due) return false;
   run.look_again_soon = true;  // storage of other machines tells nobody: looked at by polling

@@ -5,6 +5,7 @@
 // on error) ends the wait. The virtual clock makes a grace of a minute cost nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -106,12 +107,18 @@ TEST_F(StatusGraceTest, AStatusFileNotYetThereIsWaitedForUpToTheGrace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake_ = test::FakeExecutor();
+    events_.log.clear();
     fake_.SetStatusFileGraceMs(c.grace_ms);
     std::filesystem::remove_all(dir_ / "log");
     std::filesystem::create_directory(dir_ / "log");
     if (c.later) fake_.At(3000, [&] { fake_.PutStatus(Status("10"), *c.later); });
     Run({Line("10", {c.run}, c.has_status_file), Follower()});
     EXPECT_EQ(fake_.TimeOf("start", "p20"), c.judged_ms);
+    // Told once, as the wait begins.
+    const bool waited = c.judged_ms > 1000;
+    EXPECT_EQ(std::count(events_.log.begin(), events_.log.end(),
+                         "status wait 10 " + std::to_string(c.grace_ms / 1000)),
+              waited ? 1 : 0);
     EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Block("10", c.outcome, c.reason),
                               Block("20", "OK")}));
   }

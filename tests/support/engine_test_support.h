@@ -101,6 +101,7 @@ class RecordingEvents : public RunEvents {
   void LineWaitsForPlace(const LineRun& line) override;
   void LineWaitsForPool(const LineRun& line, const std::string& text) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
+  void LineWaitsForStatusFile(const LineRun& line, int seconds) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
