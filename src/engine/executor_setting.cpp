@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/slurm_executor.h"
+#include "engine/submission_places.h"
 #include "util/number_text.h"
 
 namespace zeljob {
@@ -53,6 +54,14 @@ bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& sett
     }
     setting.status_file_grace = *seconds;
   }
+  const std::optional<std::int32_t> max_submitted = ParseMaxSubmitted(
+      registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, kMaxSubmittedValue), reason);
+  if (!max_submitted) {
+    reason = "the registry value HKEY_LOCAL_MACHINE\\" + std::string(kClusterKey) + "\\" +
+             kMaxSubmittedValue + ": " + reason;
+    return false;
+  }
+  setting.max_submitted = *max_submitted;
   const char* env = std::getenv(kExecutorEnv);
   std::string value;
   std::string source;

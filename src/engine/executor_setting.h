@@ -3,6 +3,7 @@
 // one run (ZELJOB_EXECUTOR); the report generator and the options editor always run here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,9 @@ inline constexpr int kMaxStatusFileGrace = 3600;
 
 struct ExecutorSetting {
   ExecutorKind kind = ExecutorKind::kLocal;
-  std::string srun_arguments;                       // the SrunArguments text as stored
+  std::string srun_arguments;  // the SrunArguments text as stored
+  // MaxSubmitted: the most srun jobs of the run pending or running at once (slurm); 0 for none.
+  std::int32_t max_submitted = 0;
   int status_file_grace = kDefaultStatusFileGrace;  // seconds
   std::string tools_folder;  // ends in '/'; the nodes find our helper programs there too
   std::string Name() const { return kind == ExecutorKind::kSlurm ? "slurm" : "local"; }
@@ -31,8 +34,10 @@ struct ExecutorSetting {
 
 // The setting of this run: ZELJOB_EXECUTOR when set and not empty, else the value in the run's
 // registry snapshot, else local. False, with the reason, for any value other than "local" or
-// "slurm", and for a StatusFileGrace that is no whole number from 0 to kMaxStatusFileGrace
-// (decimal text or DWORD; missing or empty: the default).
+// "slurm", for a MaxSubmitted that is no whole number in its range (whatever the executor: a
+// broken installation value is told, not left for the day it is used), and for a
+// StatusFileGrace that is no whole number from 0 to kMaxStatusFileGrace (decimal text or DWORD;
+// missing or empty: the default).
 bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
                          std::string& reason);
 
