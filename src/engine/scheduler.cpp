@@ -172,6 +172,7 @@ void StartJobLine(LineRun& line, JobRun& run) {
   StartFailure failure;
   const LineEnvironment environment{run.run_id, run.run_folder, line.spec.number, line.attempt};
   line.process = executor.Start(line, environment, failure);
+  line.status_wait_from.reset();
   if (line.process > 0) {
     line.start = ReportStamp::Now();
     line.state = LineState::Running;
@@ -267,7 +268,18 @@ class Passes {
     for (std::size_t pos : attempt_waits_) EndAttemptWait(run_.lines.At(pos), run_, why);
     attempt_waits_.clear();
   }
-  // Milliseconds until the next limit, SIGKILL or attempt is due, at most `longest`.
+  // Lines whose program has ended wait for their status text: once the run ends, no longer.
+  // What their ends do to the run no longer matters: it ends.
+  void EndStatusWaits() {
+    for (std::size_t pos : std::set<std::size_t>(status_waits_)) {
+      LineRun& line = run_.lines.At(pos);
+      if (!line.Running()) continue;
+      line.status_due = run_.Now();
+      (void)LookAt(pos, line);
+    }
+  }
+  // Milliseconds until the next limit, SIGKILL, attempt or status wait is due, at most
+  // `longest`.
   int MsUntilNextLimit(int longest) const {
     const RunClock::TimePoint now = run_.Now();
     auto ms = static_cast<long long>(longest);
@@ -277,6 +289,7 @@ class Passes {
     };
     for (std::size_t pos : limited_) until(run_.lines.At(pos).limit.next);
     for (std::size_t pos : attempt_waits_) until(run_.lines.At(pos).next_attempt);
+    for (std::size_t pos : status_waits_) until(run_.lines.At(pos).status_due);
     for (const auto& [pos, due] : resubmits_) until(due);
     return static_cast<int>(ms);
   }
@@ -481,9 +494,14 @@ class Passes {
       run_.look_again_soon = false;
       if (!JobLineFinished(line, run_)) {
         if (run_.look_again_soon) again_.insert(pos);
+        if (line.status_wait_from) {
+          status_waits_.insert(pos);
+          limited_.erase(pos);  // disarmed: the program has ended
+        }
         return true;
       }
     }
+    status_waits_.erase(pos);
     by_handle_.erase(line.process);
     polled_.erase(pos);
     again_.erase(pos);
@@ -515,6 +533,7 @@ class Passes {
   std::set<std::size_t> again_;    // running lines whose status file could not be read just now
   std::set<std::size_t> limited_;  // running lines with a time limit
   std::set<std::size_t> attempt_waits_;  // lines waiting for their next attempt
+  std::set<std::size_t> status_waits_;   // running lines whose ended program's status is awaited
   std::unordered_map<ProcessHandle, std::size_t> by_handle_;             // the running lines
   std::unordered_map<std::string, std::vector<std::size_t>> by_status_;  // by status file
   std::vector<ProcessHandle> ended_;
@@ -558,6 +577,10 @@ void RunScheduler(JobRun& run) {
     // A long quiet spell: every running line is looked at, whatever announced it or not.
     look_at_all = !executor.Wait(ms) && ms == run.timings.pass_pause_ms;
   }
+  // A stop request or a line with stop on error ends the run: a line whose program has ended
+  // is judged by what its status file says now, not left as running (and its next attempt, if
+  // it has one, is no longer made).
+  passes.EndStatusWaits();
   passes.EndAttemptWaits();
   if (run.StopRequested()) {
     const std::string why =

@@ -71,6 +71,8 @@ class SlurmExecutor : public ProcessExecutor {
   // empty only once its process has been reaped, as srun may still write to them.
   bool LineEnded(const LineRun& line, bool failed, bool process_reaped, std::string& why) override;
   void RemoveEmptyFilesOfEndedSteps() override;
+  // StatusFileGrace, but none for a step whose program srun did not run: no file is coming.
+  int StatusFileGraceMs(const LineRun& line) override;
   // The srun processes of ended lines that still go.
   int StillGoingAfterTheirLines() override;
   // As LineEnded found it: a job refused for a per-user limit is no failure of the line, which
@@ -87,6 +89,7 @@ class SlurmExecutor : public ProcessExecutor {
   // out of srun's environment (job-per-line only).
   bool leave_allocation_ = false;
   std::vector<std::string> srun_extra_;
+  int status_file_grace_ms_ = 0;
   std::string tools_folder_;
   std::string run_id_;
   std::string run_folder_;
