@@ -182,8 +182,8 @@ OkOutcome OkRetryDelay(const JobLineField& field, const std::string& text,
 OkOutcome OkRetryOn(const JobLineField& field, const std::string& text, const FieldCheckContext&) {
   if (ReadRetryOn(text)) return {};
   ShowMessage(
-      "Retry On must be empty, failure, time limit, or exit followed by exit statuses from 0 to "
-      "255 (exit 3 75)",
+      "Retry On must be empty, failure, time limit, exit followed by exit statuses from 0 to "
+      "255 (exit 3 75), or slurm followed by Slurm end states (slurm OUT_OF_MEMORY TIMEOUT)",
       field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
   return {false};
 }

@@ -53,6 +53,9 @@ bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit) {
   }
   end.wait_status = line.wait_status;
   ApplyExitFailure(line, end);
+  line.slurm = run.Exec().StepEnd(line);
+  // A line its own time limit ended keeps that as its reason.
+  if (!by_limit) ApplySlurmEnd(line, end);
   if (WaitForNextAttempt(line, run, end)) return true;
   if (by_limit) {
     run.MarkDone(line, LineState::Ended);
@@ -216,7 +219,7 @@ void EndRunningLines(JobRun& run) {
     line.failure_note = "stopped: ended by a second stop request (" + ends[i].Text() + ")";
     line.finished_status.reset();
     line.process_ended = false;
-    KeepAttempt(line, {true, LineState::Ended, false, std::nullopt});
+    KeepAttempt(line, {true, LineState::Ended, false, std::nullopt, ""});
     run.Events().LineFinished(line, true);
   }
 }
@@ -234,7 +237,7 @@ class Passes {
 
   bool AllDone() const { return run_.done_lines >= run_.lines.Size(); }
   // Some running line must be looked at soon although nothing may announce it.
-  bool LookSoon() const { return !again_.empty() || !polled_.empty(); }
+  bool LookSoon() const { return !again_.empty() || !polled_.empty() || !settling_.empty(); }
   // Lines wait for their next attempt: the run goes on without any line running.
   bool AttemptsWaiting() const { return !attempt_waits_.empty(); }
   // The run ends while lines wait for their next attempt: none starts after this.
@@ -277,6 +280,7 @@ class Passes {
     }
     active_.insert(polled_.begin(), polled_.end());
     active_.insert(again_.begin(), again_.end());
+    active_.insert(settling_.begin(), settling_.end());
     again_.clear();
     const RunClock::TimePoint now = run_.Now();
     for (std::size_t pos : limited_) {
@@ -417,16 +421,32 @@ class Passes {
     if (run_.file_unwatched) polled_.insert(pos);  // looked at in every pass
   }
 
+  // A failed line whose srun has ended waits a moment for what Slurm's accounting tells of its
+  // step (its reason, and whether retry_on names it); it is looked at again soon.
+  bool AwaitsStepEnd(std::size_t pos, const LineRun& line) {
+    if (line.finished_status && StatusTextFails(line, *line.finished_status) &&
+        executor_.AwaitsStepEnd(line)) {
+      settling_.insert(pos);
+      limited_.erase(pos);  // it has ended: no limit is due for it
+      return true;
+    }
+    settling_.erase(pos);
+    return false;
+  }
+
   // A running line with news; false when its end stopped the run.
   bool LookAt(std::size_t pos, LineRun& line) {
-    const LimitState limit = CheckTimeLimit(line, run_);
+    // A line that waits for its accounting has finished already.
+    const bool settling = settling_.count(pos) > 0;
+    const LimitState limit = settling ? LimitState::kWithin : CheckTimeLimit(line, run_);
     if (limit == LimitState::kEnding) return true;
     if (limit == LimitState::kWithin) {
       run_.look_again_soon = false;
-      if (!JobLineFinished(line, run_)) {
+      if (!settling && !JobLineFinished(line, run_)) {
         if (run_.look_again_soon) again_.insert(pos);
         return true;
       }
+      if (AwaitsStepEnd(pos, line)) return true;
     }
     by_handle_.erase(line.process);
     polled_.erase(pos);
@@ -449,12 +469,13 @@ class Passes {
   JobRun& run_;
   Executor& executor_;
   WaitCounts waits_;
-  std::set<std::size_t> ready_;    // not done, not running, no wait holds it
-  std::set<std::size_t> untold_;   // of those, the ones not told yet that they wait for a place
-  std::set<std::size_t> active_;   // running lines to look at in this pass
-  std::set<std::size_t> polled_;   // running lines whose status file could not be watched
-  std::set<std::size_t> again_;    // running lines whose status file could not be read just now
-  std::set<std::size_t> limited_;  // running lines with a time limit
+  std::set<std::size_t> ready_;     // not done, not running, no wait holds it
+  std::set<std::size_t> untold_;    // of those, the ones not told yet that they wait for a place
+  std::set<std::size_t> active_;    // running lines to look at in this pass
+  std::set<std::size_t> polled_;    // running lines whose status file could not be watched
+  std::set<std::size_t> again_;     // running lines whose status file could not be read just now
+  std::set<std::size_t> settling_;  // finished lines that wait for their Slurm accounting
+  std::set<std::size_t> limited_;   // running lines with a time limit
   std::set<std::size_t> attempt_waits_;  // lines waiting for their next attempt
   std::unordered_map<ProcessHandle, std::size_t> by_handle_;             // the running lines
   std::unordered_map<std::string, std::vector<std::size_t>> by_status_;  // by status file
@@ -464,6 +485,22 @@ class Passes {
   std::set<std::size_t> told_pool_;   // lines told that they wait for their pool
   bool pool_wake_set_ = false;
 };
+
+// What Slurm's accounting told since the last call goes to the lines' attempts and is told on.
+void TakeStepEnds(JobRun& run, bool run_end) {
+  std::vector<AccountedLine> ends;
+  std::string missing;
+  run.Exec().TakeStepEnds(ends, missing, run_end);
+  for (const AccountedLine& known : ends) {
+    LineRun& line = run.lines.At(known.key.first);
+    if (known.key.second == line.attempt) line.slurm = known.end;
+    for (LineAttempt& attempt : line.attempts) {
+      if (attempt.number == known.key.second) attempt.slurm = known.end;
+    }
+    run.Events().LineAccounted(line, known.key.second, known.end);
+  }
+  if (!missing.empty()) run.Events().AccountingMissing(missing);
+}
 
 }  // namespace
 
@@ -476,7 +513,9 @@ void RunScheduler(JobRun& run) {
     run.progress = false;
     passes.Gather(look_at_all);
     look_at_all = false;
-    if (!passes.Pass() || passes.AllDone()) break;
+    const bool go_on = passes.Pass();
+    TakeStepEnds(run, false);
+    if (!go_on || passes.AllDone()) break;
     if (run.progress) continue;
     if (run.running == 0 && !passes.AttemptsWaiting() && !passes.WaitsForPool()) {
       FailDeadlockedLines(run);
@@ -505,6 +544,7 @@ void RunScheduler(JobRun& run) {
     run.fatal_notes.push_back("The run was " + why);
     if (AwaitSecondStop(run)) EndRunningLines(run);
   }
+  TakeStepEnds(run, true);
   executor.UnwatchAll();
 }
 

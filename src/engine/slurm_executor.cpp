@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/line_secrets.h"
 #include "engine/new_file.h"
@@ -72,11 +74,12 @@ std::string SrunFilePattern(const std::string& path) {
 }
 
 SlurmExecutor::SlurmExecutor(const ExecutorSetting& setting, std::string run_id,
-                             std::string run_folder)
+                             std::string run_folder, SacctCall sacct)
     : tools_folder_(setting.tools_folder),
       run_id_(std::move(run_id)),
       run_folder_(std::move(run_folder)),
-      current_folder_(CurrentFolder()) {
+      current_folder_(CurrentFolder()),
+      accounting_(setting.kind == ExecutorKind::kSlurm, std::move(sacct)) {
   if (!IsBlank(setting.srun_arguments))
     srun_extra_ = SplitCommandLineArguments(setting.srun_arguments);
 }
@@ -88,6 +91,11 @@ std::string SlurmExecutor::SrunOutputFile(const LineRun& line) const {
 std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
                             std::int32_t number) {
   return run_folder + run_id + "_" + std::to_string(number) + "_stderr.txt";
+}
+
+std::string SlurmIdsFileOf(const std::string& run_folder, const std::string& run_id,
+                           std::int32_t number) {
+  return run_folder + run_id + "_" + std::to_string(number) + "_slurm_ids.txt";
 }
 
 std::string SlurmExecutor::StepErrorFile(const LineRun& line) const {
@@ -114,16 +122,27 @@ ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& r
   std::error_code error;
   const bool keep = std::filesystem::is_directory(run_folder_, error);
   std::string step_error;
+  std::vector<std::string> extra;
+  std::string ids_file;
   if (keep) {
     step_error = StepErrorFile(line);
     if (step_error.front() != '/') step_error = current_folder_ + "/" + step_error;
+    // Before the setting's arguments, so that a --prolog of the site's own there wins.
+    ids_file = SlurmIdsFileOf(run_folder_, run_id_, line.spec.number);
+    if (ids_file.front() != '/') ids_file = current_folder_ + "/" + ids_file;
+    ::unlink(ids_file.c_str());  // an attempt before may have left its ids
+    extra.push_back("--prolog=" + tools_folder_ + kSlurmIdsProgram);
+    environment.push_back(std::string(kSlurmIdsEnv) + "=" + ids_file);
   }
+  extra.insert(extra.end(), srun_extra_.begin(), srun_extra_.end());
   const ProcessHandle handle =
-      StartProcessArgv(SrunArgv(job_name, current_folder_, step_error, srun_extra_, program),
+      StartProcessArgv(SrunArgv(job_name, current_folder_, step_error, extra, program),
                        keep ? SrunOutputFile(line) : "", ProcessGroup::kOwn, environment);
   if (handle == 0) {
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";
+  } else if (keep) {
+    started_.push_back({{line.position, line.attempt}, handle, ids_file});
   }
   return handle;
 }
@@ -185,6 +204,7 @@ void WriteNewLog(const std::string& path, const std::string& text) {
 bool SlurmExecutor::LineEnded(const LineRun& line, bool failed, bool process_reaped,
                               std::string& why) {
   RemoveEmptyFilesOfEndedSteps();
+  NoteEnded(line);
   const std::string srun_output = SrunOutputFile(line);
   const std::string step_error = StepErrorFile(line);
   const std::string said = ReadAll(srun_output);
@@ -221,6 +241,70 @@ void SlurmExecutor::RemoveEmptyFilesOfEndedSteps() {
     for (const std::string& file : left.files) RemoveIfEmpty(file);
     return true;
   });
+}
+
+namespace {
+
+// "4711 0" as the prolog writes it; false for anything else.
+bool ReadSlurmIds(const std::string& path, std::string& job_id, std::string& step_id) {
+  std::istringstream in(ReadAll(path));
+  if (!(in >> job_id >> step_id)) return false;
+  auto digits = [](const std::string& t) {
+    return !t.empty() && t.size() <= 20 && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return digits(job_id) && digits(step_id);
+}
+
+}  // namespace
+
+void SlurmExecutor::NoteEnded(const LineRun& line) {
+  const AccountingKey key{line.position, line.attempt};
+  auto it = std::find_if(started_.begin(), started_.end(),
+                         [&](const Started& s) { return s.key == key; });
+  if (it == started_.end() || StillRunning(it->handle)) return;
+  std::string job_id, step_id;
+  if (ReadSlurmIds(it->ids_file, job_id, step_id))
+    accounting_.Ended(key, job_id, step_id, SlurmAccounting::Clock::now());
+  ::unlink(it->ids_file.c_str());
+  started_.erase(it);
+}
+
+void SlurmExecutor::NoteEndedSteps() {
+  for (std::size_t i = 0; i < started_.size();) {
+    Started& s = started_[i];
+    ProcessHandle handle = s.handle;
+    if (ProcessStillRunning(handle)) {
+      ++i;
+      continue;
+    }
+    std::string job_id, step_id;
+    if (ReadSlurmIds(s.ids_file, job_id, step_id))
+      accounting_.Ended(s.key, job_id, step_id, SlurmAccounting::Clock::now());
+    ::unlink(s.ids_file.c_str());
+    started_.erase(started_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+bool SlurmExecutor::AwaitsStepEnd(const LineRun& line) {
+  NoteEnded(line);
+  return accounting_.Awaits({line.position, line.attempt}, SlurmAccounting::Clock::now());
+}
+
+std::optional<SlurmStepEnd> SlurmExecutor::StepEnd(const LineRun& line) {
+  const SlurmStepEnd* known = accounting_.Known({line.position, line.attempt});
+  if (known == nullptr) return std::nullopt;
+  return *known;
+}
+
+void SlurmExecutor::TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing,
+                                 bool run_end) {
+  NoteEndedSteps();
+  if (run_end)
+    accounting_.Finish([](SlurmAccounting::Clock::duration d) { std::this_thread::sleep_for(d); });
+  else
+    accounting_.Tick(SlurmAccounting::Clock::now());
+  accounting_.TakeKnown(into);
+  missing = accounting_.TakeMissing();
 }
 
 }  // namespace zeljob
