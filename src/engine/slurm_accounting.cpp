@@ -39,11 +39,24 @@ bool SlurmAccounting::AnyOpen() const {
                      [](const auto& kv) { return !kv.second.final; });
 }
 
+bool SlurmAccounting::Silent(Clock::time_point now) const {
+  if (any_answered_ || !asked_) return false;
+  for (const auto& [key, e] : entries_) {
+    if (last_ask_ - e.ended >= kAwaitAtMost || now - e.ended > 2 * kAwaitAtMost) return true;
+  }
+  return false;
+}
+
 bool SlurmAccounting::Awaits(AccountingKey key, Clock::time_point now) {
   auto it = entries_.find(key);
-  if (off_ || it == entries_.end() || it->second.final || now - it->second.ended > kAwaitAtMost)
+  if (off_ || it == entries_.end() || it->second.final || now - it->second.ended > kAwaitAtMost ||
+      Silent(now))
     return false;
-  if (!asked_ || now - last_ask_ >= kAskAgain) Ask(now);
+  if (!asked_ || now - last_ask_ >= ask_gap_) {
+    const bool first = !asked_ || now - last_ask_ > 2 * ask_gap_;
+    Ask(now);
+    ask_gap_ = first || it->second.final ? kAskAgain : 2 * ask_gap_;
+  }
   return !off_ && !it->second.final;
 }
 
@@ -60,10 +73,12 @@ void SlurmAccounting::Tick(Clock::time_point now) {
 void SlurmAccounting::Finish(const std::function<void(Clock::duration)>& sleep) {
   // Right after a line's end its entry may not be final yet: asked again a moment later, at
   // most twice.
+  Clock::time_point latest{};
+  for (const auto& [key, e] : entries_) latest = std::max(latest, e.ended);
   for (int round = 0; round < 3 && !off_ && AnyOpen(); ++round) {
     if (round > 0) {
-      Clock::time_point latest{};
-      for (const auto& [key, e] : entries_) latest = std::max(latest, e.ended);
+      // Nothing known of any line, and the last one ended a while ago: no lag to wait for.
+      if (!any_answered_ && Clock::now() - latest > 2 * kEndSettle) break;
       const Clock::duration wait =
           std::max<Clock::duration>(latest + kEndSettle - Clock::now(), kAskAgain);
       sleep(std::min<Clock::duration>(wait, kEndSettle));

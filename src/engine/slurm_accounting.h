@@ -1,9 +1,10 @@
 // What Slurm's accounting knows of a run's job lines, asked in batches: one sacct call for all
 // the ended lines whose entries are not final yet, made when a failed line waits for its entry
-// (again every kAskAgain while it is not final, for at most kAwaitAtMost after its srun
-// ended), when the oldest entry nothing waits for has waited kBatchGap, and at the run's end.
-// When sacct fails, or knows nothing of the run at its end, the run goes on without accounting
-// and is told why once.
+// (again after kAskAgain, then twice as long each time, while it is not final, for at most
+// kAwaitAtMost after its srun ended), when the oldest entry nothing waits for has waited
+// kBatchGap, and at the run's end. When sacct fails the run asks no more; when it has known
+// nothing of the run for kAwaitAtMost no failed line waits for it any more; either way the run
+// goes on without accounting and is told why once.
 #pragma once
 
 #include <chrono>
@@ -82,12 +83,15 @@ class SlurmAccounting {
   // One batch: every entry that is not final (split at kIdsPerCall ids).
   void Ask(Clock::time_point now);
   bool AnyOpen() const;
+  // Asked for long enough without a row for any entry: nothing is waited for any more.
+  bool Silent(Clock::time_point now) const;
 
   bool whole_jobs_;
   SacctCall call_;
   std::map<AccountingKey, Entry> entries_;
   std::vector<AccountingKey> known_;
   Clock::time_point last_ask_{};
+  Clock::duration ask_gap_ = kAskAgain;  // grows while held entries stay open
   bool asked_ = false;
   bool off_ = false;  // sacct failed: no more calls
   bool any_answered_ = false;

@@ -16,6 +16,7 @@
 #include "engine/new_file.h"
 #include "engine/run_folder.h"
 #include "model/secret_reference.h"
+#include "platform/process_table.h"
 #include "platform/program_resolution.h"
 
 namespace zeljob {
@@ -142,7 +143,7 @@ ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& r
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";
   } else if (keep) {
-    started_.push_back({{line.position, line.attempt}, handle, ids_file});
+    started_.push_back({{line.position, line.attempt}, handle, ids_file, std::nullopt});
   }
   return handle;
 }
@@ -257,11 +258,19 @@ bool ReadSlurmIds(const std::string& path, std::string& job_id, std::string& ste
 
 }  // namespace
 
+bool SlurmExecutor::SrunEnded(ProcessHandle handle) {
+  // Whoever looked first has reaped it: a handle the table no longer knows has ended (handles
+  // are never used twice in one program run).
+  pid_t pid = 0;
+  std::string cgroup;
+  return !process_table::Describe(handle, pid, cgroup) || !StillRunning(handle);
+}
+
 void SlurmExecutor::NoteEnded(const LineRun& line) {
   const AccountingKey key{line.position, line.attempt};
   auto it = std::find_if(started_.begin(), started_.end(),
                          [&](const Started& s) { return s.key == key; });
-  if (it == started_.end() || StillRunning(it->handle)) return;
+  if (it == started_.end() || !SrunEnded(it->handle)) return;
   std::string job_id, step_id;
   if (ReadSlurmIds(it->ids_file, job_id, step_id))
     accounting_.Ended(key, job_id, step_id, SlurmAccounting::Clock::now());
@@ -272,8 +281,7 @@ void SlurmExecutor::NoteEnded(const LineRun& line) {
 void SlurmExecutor::NoteEndedSteps() {
   for (std::size_t i = 0; i < started_.size();) {
     Started& s = started_[i];
-    ProcessHandle handle = s.handle;
-    if (ProcessStillRunning(handle)) {
+    if (!SrunEnded(s.handle)) {
       ++i;
       continue;
     }
@@ -286,8 +294,18 @@ void SlurmExecutor::NoteEndedSteps() {
 }
 
 bool SlurmExecutor::AwaitsStepEnd(const LineRun& line) {
+  const AccountingKey key{line.position, line.attempt};
+  const auto now = SlurmAccounting::Clock::now();
   NoteEnded(line);
-  return accounting_.Awaits({line.position, line.attempt}, SlurmAccounting::Clock::now());
+  // A program that wrote its failure ends a moment before its srun: the step's end is waited
+  // for as its accounting is.
+  auto it = std::find_if(started_.begin(), started_.end(),
+                         [&](const Started& s) { return s.key == key; });
+  if (it != started_.end()) {
+    if (!it->awaited_since) it->awaited_since = now;
+    return now - *it->awaited_since <= kAwaitAtMost;
+  }
+  return accounting_.Awaits(key, now);
 }
 
 std::optional<SlurmStepEnd> SlurmExecutor::StepEnd(const LineRun& line) {
@@ -299,6 +317,12 @@ std::optional<SlurmStepEnd> SlurmExecutor::StepEnd(const LineRun& line) {
 void SlurmExecutor::TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing,
                                  bool run_end) {
   NoteEndedSteps();
+  // The srun of a line that ended through its status file may still be ending.
+  const auto deadline = SlurmAccounting::Clock::now() + kEndSettle;
+  while (run_end && !started_.empty() && SlurmAccounting::Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    NoteEndedSteps();
+  }
   if (run_end)
     accounting_.Finish([](SlurmAccounting::Clock::duration d) { std::this_thread::sleep_for(d); });
   else

@@ -96,10 +96,13 @@ class SlurmExecutor : public ProcessExecutor {
     AccountingKey key;
     ProcessHandle handle;
     std::string ids_file;
+    // Since when a failed line waits for it to end.
+    std::optional<SlurmAccounting::Clock::time_point> awaited_since;
   };
   // The attempt's ids go to the accounting once its srun has ended.
   void NoteEnded(const LineRun& line);
   void NoteEndedSteps();
+  bool SrunEnded(ProcessHandle handle);
   std::vector<Started> started_;
   SlurmAccounting accounting_;
 };

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -49,6 +50,11 @@ ZeljobProcess Start(const std::string& stderr_path, const std::vector<std::strin
     std::erase_if(settings, [&](const std::string& s) { return NameOf(s) == NameOf(extra); });
     settings.push_back(extra);
   }
+  // A name of the program's own environment given again takes the new value (PATH, LANG, ...).
+  std::erase_if(env_text, [&](const std::string& v) {
+    return std::any_of(settings.begin(), settings.end(),
+                       [&](const std::string& s) { return NameOf(s) == NameOf(v); });
+  });
   env_text.insert(env_text.end(), settings.begin(), settings.end());
   std::vector<char*> env;
   for (auto& v : env_text) env.push_back(v.data());
