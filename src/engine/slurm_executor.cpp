@@ -259,11 +259,13 @@ bool ReadSlurmIds(const std::string& path, std::string& job_id, std::string& ste
 }  // namespace
 
 bool SlurmExecutor::SrunEnded(ProcessHandle handle) {
-  // Whoever looked first has reaped it: a handle the table no longer knows has ended (handles
-  // are never used twice in one program run).
+  // Reaped when it has ended, but left in the table: the scheduler still asks about the line's
+  // process and must find it ended, not unknown. A handle the table no longer knows has ended
+  // too (handles are never used twice in one program run).
+  process_table::EndStatus(handle);
   pid_t pid = 0;
   std::string cgroup;
-  return !process_table::Describe(handle, pid, cgroup) || !StillRunning(handle);
+  return !process_table::Describe(handle, pid, cgroup);
 }
 
 void SlurmExecutor::NoteEnded(const LineRun& line) {

@@ -60,7 +60,8 @@ class SlurmAccountingTest : public CommandLineTest {
     test::WriteFile(dir_ / "bin/sacct", kSacct, true);
   }
 
-  // A line whose script writes `status` (attempt 1) or ok (later attempts) into its status file.
+  // A line whose script writes `status` (attempt 1) or ok (later attempts) into its status file;
+  // an empty `status`: it writes none, and its end decides.
   LineSpec Line(const std::string& nr, const std::string& status) {
     LineSpec l;
     l.nr = nr;
@@ -69,8 +70,10 @@ class SlurmAccountingTest : public CommandLineTest {
     l.int_err_file = dir_ / ("status" + nr + ".txt");
     l.options = l.int_err_file;
     test::WriteFile(l.own_batch_file,
-                    "#!/bin/sh\nsleep 0.2\nif [ \"$ZELJOB_ATTEMPT\" = 1 ]; then echo " + status +
-                        " > \"$1\"; else echo ok > \"$1\"; fi\n",
+                    status.empty()
+                        ? "#!/bin/sh\nsleep 0.2\n"
+                        : "#!/bin/sh\nsleep 0.2\nif [ \"$ZELJOB_ATTEMPT\" = 1 ]; then echo " +
+                              status + " > \"$1\"; else echo ok > \"$1\"; fi\n",
                     true);
     return l;
   }
@@ -150,14 +153,17 @@ TEST_F(SlurmAccountingTest, EndedLinesAreAskedInBatchesAndAnOutOfMemoryAttemptIs
   timed_out.retry_on = "slurm OUT_OF_MEMORY";  // not for a time limit
   lines.push_back(timed_out);
   Rows("8001", "8001|TIMEOUT|0:0|0:0|00:10:00||vm\n8001.0|CANCELLED|0:15||00:10:01|1M|vm\n");
+  // No status file: the end of its srun decides, and it fails (the accounting sees it first).
+  lines.push_back(Line("90", ""));
+  Rows("9001", "9001|FAILED|1:0|0:0|00:00:01||vm\n9001.0|FAILED|1:0||00:00:01|2M|vm\n");
 
   const Run run = RunJob(lines);
   EXPECT_EQ(run.exit, 1) << run.err;
   for (const std::string& call : run.calls) EXPECT_NE(call.find(kColumns), std::string::npos);
-  // A handful of calls for nine line attempts, none for one line alone each time: every job
+  // A handful of calls for ten line attempts, none for one line alone each time: every job
   // whose first answer was final is asked once.
   EXPECT_LE(run.calls.size(), 5u) << run.err;
-  for (const char* id : {"1001", "2001", "3001", "4001", "5001", "6001", "7002", "8001"})
+  for (const char* id : {"1001", "2001", "3001", "4001", "5001", "6001", "7002", "8001", "9001"})
     EXPECT_EQ(CallsWith(run.calls, id), 1) << id;
   EXPECT_EQ(CallsWith(run.calls, "7001"), 2);
 
@@ -197,6 +203,11 @@ TEST_F(SlurmAccountingTest, EndedLinesAreAskedInBatchesAndAnOutOfMemoryAttemptIs
                          "(after 00:10:00))"),
             std::string::npos)
       << run.err;
+  const RecordLine& no_status = Line(run.record, 90);
+  EXPECT_EQ(no_status.state, LineState::Failed);
+  ASSERT_TRUE(no_status.slurm);
+  EXPECT_EQ(no_status.slurm->state, "FAILED");
+  EXPECT_EQ(no_status.slurm->exit_code, "1:0");
   // Its report block says why.
   const std::vector<std::string> admin = AdminInput();
   EXPECT_NE(
