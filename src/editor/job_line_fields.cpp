@@ -83,8 +83,8 @@ constexpr JobLineField kFields[] = {
      "job file's retry_backoff", 15, S::Short, AcceptedInTimeLimit, "Retry Delay (s)",
      LeaveAttemptField, OkRetryDelay, nullptr, false},
     {kColRetryOn, K::Text, "RetryOn", "RetryOnLb", "Retry O&n",
-     "Specify which failures are tried again: failure (the default), time limit, or exit and "
-     "exit statuses, e.g.  exit 3 75", 16, S::Full, nullptr, "Retry On", LeaveAttemptField,
+     "Specify which failures are tried again: failure (the default), time limit, exit and "
+     "exit statuses, e.g.  exit 3 75, or slurm and Slurm end states, e.g.  slurm OUT_OF_MEMORY", 16, S::Full, nullptr, "Retry On", LeaveAttemptField,
      OkRetryOn, nullptr, false},
 };
 // clang-format on
