@@ -8,6 +8,7 @@
 
 #include "engine/line_attempts.h"
 #include "engine/run_notification.h"
+#include "engine/submission_places.h"
 #include "platform/event_log.h"
 #include "platform/line_processes.h"
 #include "platform/one_line_text.h"
@@ -123,6 +124,19 @@ void ConsoleRunEvents::LineWaitsForPlace(const LineRun& line) {
 
 void ConsoleRunEvents::LineWaitsForPool(const LineRun& line, const std::string& text) {
   PrintEventLine(Nr(line) + " " + text + ": " + Title(line));
+}
+
+void ConsoleRunEvents::LineWaitsForSubmission(const LineRun& line) {
+  PrintEventLine(Nr(line) + " " + kSubmissionWaitText + " (MaxSubmitted): " + Title(line));
+}
+
+void ConsoleRunEvents::LineSubmissionRefused(const LineRun& line, const std::string& limit,
+                                             std::chrono::milliseconds delay,
+                                             std::int32_t refusals) {
+  if (refusals > 1) return;
+  PrintEventLine(Nr(line) + " " + kSubmissionWaitText + ": Slurm did not take its job (" + limit +
+                 "), it is submitted again in " + DelayText(delay) +
+                 ", then at growing intervals until Slurm takes it: " + Title(line));
 }
 
 void ConsoleRunEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {

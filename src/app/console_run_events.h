@@ -22,6 +22,10 @@ class ConsoleRunEvents : public RunEvents {
   void LineWaitsForPlace(const LineRun& line) override;
   void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay) override;
   void LineWaitsForPool(const LineRun& line, const std::string& text) override;
+  void LineWaitsForSubmission(const LineRun& line) override;
+  // Told at the first refusal of a line only; its later ones wait as quietly.
+  void LineSubmissionRefused(const LineRun& line, const std::string& limit,
+                             std::chrono::milliseconds delay, std::int32_t refusals) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;

@@ -13,6 +13,7 @@
 #include "app/graph_command.h"
 #include "app/history_command.h"
 #include "app/program_info.h"
+#include "app/submit_command.h"
 #include "app/windowed_loader.h"
 #include "platform/process_table.h"
 #include "util/text_rules.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   int status = 0;
   if (auto checked = zeljob::HandleCheckArgument(command_text))
     status = *checked;
+  else if (auto submitted = zeljob::HandleSubmitCommand(command_text))
+    status = *submitted;
   else
     status = zeljob::ProcessCommandLine(command_text).value_or(zeljob::kExitWithoutErrors);
   zeljob::SetMessagePresenter(nullptr);

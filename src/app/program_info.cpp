@@ -27,6 +27,9 @@ constexpr const char* kUsage =
     "                           folder; write nothing\n"
     "       zeljob --resume RUN-RECORD | RUN-FOLDER\n"
     "                           run the job again, without the lines that ended OK in that run\n"
+    "       zeljob --submit JOB-FILE\n"
+    "                           submit the whole job as one Slurm batch job (sbatch): print its\n"
+    "                           job id and the script written into the job's log folder\n"
     "       zeljob --help | --version\n"
     "\n"
     "The whole argument text, the arguments joined by single blanks, is the job file path:\n"
@@ -42,6 +45,7 @@ constexpr const char* kUsage =
     "  3  the job file cannot be loaded or is no job file\n"
     "  4  --check found an error (1 with warnings only, 0 without findings)\n"
     "  5  not started: a run of the same job file still goes (IfStillRunning=\"skip\")\n"
+    "  --submit: 0 submitted, 2 not (sbatch's reason on standard error), 3 as above\n"
     "  --history: 0 listed (also a job without runs), 1 a run record could not be read\n"
     "     (named on standard error) or the table not written, 3 as above\n"
     "\n"
@@ -94,20 +98,47 @@ constexpr const char* kRecordHelp =
     "exporter (labels zeljob_job and job_file).\n"
     "\n";
 
+// The cluster values that --submit and the Slurm executor read.
+constexpr const char* kClusterHelp =
+    "Cluster (HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster): Executor (local, slurm),\n"
+    "SrunArguments, SbatchArguments (added to the sbatch call of --submit), MaxSubmitted (1 to\n"
+    "100000: the most srun jobs of a run pending or running at once; further lines wait for a\n"
+    "submission place in job order; any other value rejects the run). A job that Slurm does\n"
+    "not take for AssocMaxSubmitJobLimit or QOSMaxSubmitJobPerUserLimit waits and is submitted\n"
+    "again, 3 s later, then twice as long each time, at most 5 min apart; a stop ends the wait.\n"
+    "--submit writes <job file name>_<time>_sbatch.sh (mode 0700) into the job's log folder; it\n"
+    "runs this program on the job file in this folder with ZELJOB_EXECUTOR=slurm-steps and this\n"
+    "registry file.\n"
+    "\n";
+
 // The run's entries in the system journal.
 constexpr const char* kJournalHelp =
     "Journal: where the system journal is there, each run also sends entries with\n"
     "SYSLOG_IDENTIFIER=zeljob and a MESSAGE_ID per kind (run start, line start, line end, run\n"
     "end; the catalog zeljob.catalog explains each): ZELJOB_RUN_ID, ZELJOB_JOB_FILE, and\n"
     "  run start: ZELJOB_STATE=running, ZELJOB_JOB_DESCRIPTION, ZELJOB_RUN_FOLDER\n"
-    "  line start and end: ZELJOB_LINE, ZELJOB_ATTEMPT, ZELJOB_RETRY_COPY (a retry copy's own\n"
-    "  number), ZELJOB_LINE_DESCRIPTION, ZELJOB_LINE_TYPE, ZELJOB_STATE (running, or the run\n"
-    "  record's word), ZELJOB_EXIT_STATUS or ZELJOB_SIGNAL and ZELJOB_SIGNAL_NAME,\n"
-    "  ZELJOB_REASON\n"
+    "  line start and end: ZELJOB_LINE, ZELJOB_ATTEMPT (the attempt of the line's retries, 1\n"
+    "  for the first), for a retry copy ZELJOB_RETRY_COPY (its own number) and ZELJOB_REPEAT\n"
+    "  (the k of its _Rpt<k> files), ZELJOB_LINE_DESCRIPTION, ZELJOB_LINE_TYPE, ZELJOB_STATE\n"
+    "  (running, or the run record's word), ZELJOB_EXIT_STATUS or ZELJOB_SIGNAL and\n"
+    "  ZELJOB_SIGNAL_NAME, ZELJOB_REASON\n"
     "  run end: ZELJOB_STATE (finished, stopped), ZELJOB_RESULT, ZELJOB_EXIT_STATUS,\n"
     "  ZELJOB_REASON\n"
     "journalctl ZELJOB_RUN_ID=TarkJob~123 shows one run. Registry value JournalEvents\n"
     "(HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Notification): \"no\" turns the entries off.\n"
+    "\n";
+
+// Pools, the one registry setting that every run on the machine shares.
+constexpr const char* kPoolsHelp =
+    "Pools: registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools holds a value per pool, its\n"
+    "slots (\"ERP\"=\"2\", 1 to 1000); a job line names its pool in its pool attribute (the\n"
+    "editor's field and column \"Pool\"). The line starts only while a slot is free, counted\n"
+    "across every run on this machine: slot files <pool>.<n>.slot in /run/zeljob for root,\n"
+    "else $XDG_RUNTIME_DIR/zeljob (ZELJOB_POOL_FOLDER overrides both), each held by a lock that\n"
+    "the kernel frees when a run dies. A waiting line says \"waits for pool ERP (2 of 2 in\n"
+    "use)\". MaxParallelLines and the pools both hold; a pool's waiting lines start in job\n"
+    "order. A pool the registry does not name is an error of --check, and in a run the line\n"
+    "fails to start with the reason.\n"
     "\n";
 
 // The files as this copy finds them, so that an administrator sees which registry file and tools
@@ -117,7 +148,9 @@ void PrintHelp() {
   const char* chosen = std::getenv("ZELJOB_REGISTRY");
   std::fputs(kUsage, stdout);
   std::fputs(kRecordHelp, stdout);
+  std::fputs(kClusterHelp, stdout);
   std::fputs(kJournalHelp, stdout);
+  std::fputs(kPoolsHelp, stdout);
   std::printf("Files:\n  %s\n      the registry file%s, naming the tools folder\n",
               RegistryFilePath().c_str(),
               chosen != nullptr && *chosen != '\0' ? " (from ZELJOB_REGISTRY)" : "");

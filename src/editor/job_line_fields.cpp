@@ -1,8 +1,11 @@
 #include "editor/job_line_fields.h"
 
+#include <cctype>
+
 #include "editor/job_line_checks.h"
 #include "editor/job_line_dialog_memory.h"
 #include "editor/job_line_form_rules.h"
+#include "engine/run_pools.h"
 #include "model/attempt_rule.h"
 #include "model/run_limits.h"
 #include "util/number_text.h"
@@ -86,6 +89,10 @@ constexpr JobLineField kFields[] = {
      "Specify which failures are tried again: failure (the default), time limit, exit and "
      "exit statuses, e.g.  exit 3 75, or slurm and Slurm end states, e.g.  slurm OUT_OF_MEMORY", 16, S::Full, nullptr, "Retry On", LeaveAttemptField,
      OkRetryOn, nullptr, false},
+    {kColPool, K::Text, "Pool", "PoolLb", "Pool",
+     "Specify the pool whose slot this job line takes while it runs (the registry key Pools "
+     "names each pool's slots), e.g.  ERP; empty for none", 17, S::LeftHalf, AcceptedInPoolName,
+     "Pool", nullptr, OkPool, nullptr, false},
 };
 // clang-format on
 
@@ -185,6 +192,20 @@ OkOutcome OkRetryOn(const JobLineField& field, const std::string& text, const Fi
       "Retry On must be empty, failure, time limit, exit followed by exit statuses from 0 to "
       "255 (exit 3 75), or slurm followed by Slurm end states (slurm OUT_OF_MEMORY TIMEOUT)",
       field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
+  return {false};
+}
+
+bool AcceptedInPoolName(char32_t typed) {
+  return (typed >= U'0' && typed <= U'9') || (typed >= U'A' && typed <= U'Z') ||
+         (typed >= U'a' && typed <= U'z') || typed == U'_' || typed == U'-' || typed == U'.';
+}
+
+OkOutcome OkPool(const JobLineField& field, const std::string& text, const FieldCheckContext&) {
+  // The registry as a run started now would read it.
+  std::string finding = PoolFinding(RegistrySnapshot::Take(), text);
+  if (finding.empty()) return {};
+  finding[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(finding[0])));
+  ShowMessage(finding, field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
   return {false};
 }
 

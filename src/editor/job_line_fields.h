@@ -122,6 +122,11 @@ OkOutcome OkRetryOn(const JobLineField& field, const std::string& text,
                     const FieldCheckContext& context);
 OkOutcome OkTimeLimit(const JobLineField& field, const std::string& text,
                       const FieldCheckContext& context);
+// A line's pool: letters, digits, "_", "-" and "." are typed. OK refuses a pool the registry
+// gives no slots, with the finding `--check` makes of it.
+bool AcceptedInPoolName(char32_t typed);
+OkOutcome OkPool(const JobLineField& field, const std::string& text,
+                 const FieldCheckContext& context);
 
 // OK's checks: the job line number first (on a bad number its text goes back to the old one and
 // nothing more runs), then every field's own check in table order, each showing its message

@@ -1,6 +1,7 @@
 #include "editor/run_progress.h"
 
 #include "editor/monitor_times.h"
+#include "engine/submission_places.h"
 
 #include <algorithm>
 
@@ -91,7 +92,20 @@ void RunProgress::LineWaitsForAttempt(const LineRun& line, std::chrono::millisec
 }
 
 void RunProgress::LineWaitsForPool(const LineRun& line, const std::string& text) {
-  Entry(line).waits_for = text;
+  MonitorLine& entry = Entry(line);
+  entry.waits_for = text;
+  // A due attempt waits for a slot now, no longer for its time.
+  if (entry.state == LineState::WaitingForAttempt) {
+    entry.state = LineState::Waiting;
+    entry.next_attempt.reset();
+  }
+}
+
+void RunProgress::LineWaitsForSubmission(const LineRun& line, const std::string& limit) {
+  MonitorLine& entry = Entry(line);
+  entry.state = LineState::Waiting;
+  entry.waits_for = kSubmissionWaitText;
+  if (!limit.empty()) entry.waits_for += " (Slurm: " + limit + ")";
 }
 
 void RunProgress::LineTimeLimitReached(const LineRun& line, const std::string& reason) {

@@ -53,6 +53,8 @@ class RunProgress {
   void LineWaitsForAttempt(const LineRun& line, std::chrono::milliseconds delay,
                            std::chrono::system_clock::time_point now);
   void LineWaitsForPool(const LineRun& line, const std::string& text);
+  // MaxSubmitted is reached, or the cluster did not take the line's job (`limit`): it waits.
+  void LineWaitsForSubmission(const LineRun& line, const std::string& limit = {});
   void LineTimeLimitReached(const LineRun& line, const std::string& reason);
   // The lines a stopped run left running when it ended; each one ended later is "ended".
   void LeftRunning(const std::vector<std::int16_t>& numbers);

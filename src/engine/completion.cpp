@@ -62,6 +62,7 @@ LineOutcome JobLineOutcome(LineRun& line, JobRun& run) {
   LineOutcome outcome;
   outcome.failed = run.Exec().LineEnded(line, failed, reaped, not_run);
   if (!not_run.empty()) line.failure_note = not_run;
+  outcome.refused_for = run.Exec().RefusedForLimit(line);
   if (names_lines) outcome.repeat_text = std::move(text);
   line.wait_status = run.Exec().WaitStatus(line.process);
   return outcome;

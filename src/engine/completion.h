@@ -24,6 +24,8 @@ struct LineOutcome {
   bool failed = false;
   // The status text, when it names lines to repeat.
   std::optional<std::string> repeat_text;
+  // The cluster did not take its job for this per-user limit: it never ran, and is no failure.
+  std::string refused_for;
 };
 LineOutcome JobLineOutcome(LineRun& line, JobRun& run);
 

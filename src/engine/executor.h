@@ -70,6 +70,16 @@ class Executor {
   }
   // Cleans up after processes that outlived their lines (the run's end).
   virtual void RemoveEmptyFilesOfEndedSteps() {}
+  // How many programs of lines already done still go (an srun that winds its job up after the
+  // line's status file ended the line): they count as submitted jobs (MaxSubmitted).
+  virtual int StillGoingAfterTheirLines() { return 0; }
+  // After LineEnded: the per-user limit on submitted jobs (Slurm's reason, such as
+  // AssocMaxSubmitJobLimit) for which the cluster did not take the line's job, so that its
+  // program never ran and it may be submitted again; empty when it was not refused so.
+  virtual std::string RefusedForLimit(const LineRun& line) {
+    (void)line;
+    return {};
+  }
   // False once the process has ended (and has been reaped).
   virtual bool StillRunning(ProcessHandle handle) = 0;
 

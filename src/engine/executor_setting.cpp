@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/slurm_executor.h"
+#include "engine/submission_places.h"
 
 namespace zeljob {
 namespace {
@@ -26,6 +27,14 @@ bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& sett
   setting = ExecutorSetting{};
   setting.srun_arguments = registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "SrunArguments");
   setting.tools_folder = registry.UtilsPath();
+  const std::optional<std::int32_t> max_submitted = ParseMaxSubmitted(
+      registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, kMaxSubmittedValue), reason);
+  if (!max_submitted) {
+    reason = "the registry value HKEY_LOCAL_MACHINE\\" + std::string(kClusterKey) + "\\" +
+             kMaxSubmittedValue + ": " + reason;
+    return false;
+  }
+  setting.max_submitted = *max_submitted;
   const char* env = std::getenv(kExecutorEnv);
   std::string value;
   std::string source;

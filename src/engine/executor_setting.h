@@ -3,6 +3,7 @@
 // one run (ZELJOB_EXECUTOR); the report generator and the options editor always run here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,13 +20,16 @@ enum class ExecutorKind { kLocal, kSlurm };
 struct ExecutorSetting {
   ExecutorKind kind = ExecutorKind::kLocal;
   std::string srun_arguments;  // the SrunArguments text as stored
-  std::string tools_folder;    // ends in '/'; the nodes find our helper programs there too
+  // MaxSubmitted: the most srun jobs of the run pending or running at once (slurm); 0 for none.
+  std::int32_t max_submitted = 0;
+  std::string tools_folder;  // ends in '/'; the nodes find our helper programs there too
   std::string Name() const { return kind == ExecutorKind::kSlurm ? "slurm" : "local"; }
 };
 
 // The setting of this run: ZELJOB_EXECUTOR when set and not empty, else the value in the run's
 // registry snapshot, else local. False, with the reason, for any value other than "local" or
-// "slurm".
+// "slurm", and for a MaxSubmitted that is no whole number in its range (whatever the executor:
+// a broken installation value is told, not left for the day it is used).
 bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& setting,
                          std::string& reason);
 

@@ -195,13 +195,13 @@ void Checker::CheckSecrets(const JobLineSpec& line) {
 }
 
 void Checker::CheckPool(const JobLineSpec& line) {
-  std::string why;
-  if (line.pool.empty() || PoolSlotCount(setting_.registry, line.pool, why)) return;
+  std::string why = PoolFinding(setting_.registry, line.pool);
+  if (why.empty()) return;
   CheckFinding f;
   f.error = true;
   f.row = line.row;
   f.line = std::string(TrimBlanks(line.number_text));
-  f.text = why + ": the line fails to start";
+  f.text = std::move(why);
   found_.push_back({Topic::kPool, std::move(f)});
 }
 

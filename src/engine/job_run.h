@@ -32,6 +32,8 @@ struct JobRun {
   std::int32_t running = 0;  // lines in state Running
   // The job's cap on lines that run at once (retry copies included); 0 for none.
   std::int32_t max_parallel = 0;
+  // The installation's MaxSubmitted for a run whose lines are srun jobs of their own; 0 for none.
+  std::int32_t max_submitted = 0;
   // A status file could not be read for want of descriptors: the next pause is short, so that
   // the run polls instead of waiting for a wake-up.
   bool look_again_soon = false;

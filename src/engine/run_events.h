@@ -38,6 +38,14 @@ class RunEvents {
   // The line could start but every slot of its pool is in use: `text` says so ("waits for
   // pool ERP (2 of 2 in use)"); once per line.
   virtual void LineWaitsForPool(const LineRun& /*line*/, const std::string& /*text*/) {}
+  // The line could start but MaxSubmitted srun jobs of the run are pending or running: it waits
+  // for a submission place (once per line).
+  virtual void LineWaitsForSubmission(const LineRun& /*line*/) {}
+  // The cluster did not take the line's job for the per-user limit `limit`: the line waits
+  // again, to be submitted in `delay` (its `refusals`-th refusal; 1 for the first).
+  virtual void LineSubmissionRefused(const LineRun& /*line*/, const std::string& /*limit*/,
+                                     std::chrono::milliseconds /*delay*/,
+                                     std::int32_t /*refusals*/) {}
   // The line's time limit has passed: its program and all it started get SIGTERM now (SIGKILL
   // after its grace time); the line ends FAILED with `reason`.
   virtual void LineTimeLimitReached(const LineRun& /*line*/, const std::string& /*reason*/) {}

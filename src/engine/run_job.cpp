@@ -97,6 +97,7 @@ std::int16_t RunJob(const JobSpec& job, std::string& log_dir, const RunControl& 
     run.Events().JobRejected(run.fatal_notes.back());
   } else {
     run.max_parallel = *cap;
+    if (executor.kind == ExecutorKind::kSlurm) run.max_submitted = executor.max_submitted;
     if (control.executor != nullptr) {
       run.executor = control.executor;
     } else {

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/job_run.h"
@@ -36,12 +37,14 @@ std::string SignalText(int signo) {
   return abbrev != nullptr ? std::string("SIG") + abbrev : std::to_string(signo);
 }
 
-// "Job line 20 (Load)", with the attempt and the copy's own number for a retry copy.
-std::string LineName(const LineRun& line, std::int16_t job_line, int attempt) {
+// "Job line 20 (Load)", with a retry copy's repeat and own number ("repeat 1 as line 50") and
+// the attempt from the second on.
+std::string LineName(const LineRun& line, std::int16_t job_line, int repeat) {
   std::string name =
       "Job line " + std::to_string(job_line) + " (" + OneLineText(line.spec.description) + ")";
-  if (attempt > 1) name += ", attempt " + std::to_string(attempt);
-  if (line.copy_of) name += " as line " + std::to_string(line.spec.number);
+  if (repeat > 0)
+    name += ", repeat " + std::to_string(repeat) + " as line " + std::to_string(line.spec.number);
+  if (line.attempt > 1) name += ", attempt " + std::to_string(line.attempt);
   return name;
 }
 
@@ -92,18 +95,23 @@ std::int16_t RunJournal::JobLineOf(const LineRun& line) const {
   return at->spec.number;
 }
 
-int RunJournal::AttemptOf(const LineRun& line, bool starts) {
-  if (auto it = attempt_of_.find(line.position); it != attempt_of_.end()) return it->second;
-  const int attempt = ++attempts_[JobLineOf(line)];
-  if (starts) attempt_of_[line.position] = attempt;
-  return attempt;
+int RunJournal::RepeatOf(const LineRun& line) const {
+  if (!line.copy_of) return 0;
+  // The copy's place among the copies of the line it repeats: the k of its "_Rpt<k>" files.
+  const LineRun* original = run_.lines.Find(*line.copy_of);
+  if (original == nullptr) return 0;
+  const std::vector<std::size_t>& copies = original->copies;
+  const auto at = std::find(copies.begin(), copies.end(), line.position);
+  return at == copies.end() ? 0 : static_cast<int>(at - copies.begin()) + 1;
 }
 
-void RunJournal::AddLine(std::vector<JournalField>& fields, const LineRun& line,
-                         int attempt) const {
+void RunJournal::AddLine(std::vector<JournalField>& fields, const LineRun& line, int repeat) const {
   fields.push_back({"ZELJOB_LINE", std::to_string(JobLineOf(line))});
-  fields.push_back({"ZELJOB_ATTEMPT", std::to_string(attempt)});
-  if (line.copy_of) fields.push_back({"ZELJOB_RETRY_COPY", std::to_string(line.spec.number)});
+  fields.push_back({"ZELJOB_ATTEMPT", std::to_string(line.attempt)});
+  if (line.copy_of) {
+    fields.push_back({"ZELJOB_RETRY_COPY", std::to_string(line.spec.number)});
+    fields.push_back({"ZELJOB_REPEAT", std::to_string(repeat)});
+  }
   fields.push_back({"ZELJOB_LINE_DESCRIPTION", line.spec.description});
   fields.push_back({"ZELJOB_LINE_TYPE", line.spec.type});
 }
@@ -126,19 +134,19 @@ void RunJournal::RunStarted(const std::string& description, const std::string& r
 
 void RunJournal::LineStarted(const LineRun& line) {
   if (sink_ == nullptr) return;
-  const int attempt = AttemptOf(line, true);
+  const int repeat = RepeatOf(line);
   std::vector<JournalField> fields = Head(JournalEvent::kLineStart, kPriorityInfo,
-                                          LineName(line, JobLineOf(line), attempt) + " started");
-  AddLine(fields, line, attempt);
+                                          LineName(line, JobLineOf(line), repeat) + " started");
+  AddLine(fields, line, repeat);
   fields.push_back({"ZELJOB_STATE", "running"});
   Send(fields);
 }
 
 void RunJournal::LineEnded(const LineRun& line, LineState state) {
   if (sink_ == nullptr) return;
-  const int attempt = AttemptOf(line, false);
+  const int repeat = RepeatOf(line);
   const std::string word(RecordWord(state));
-  std::string message = LineName(line, JobLineOf(line), attempt) + " ended: " + word;
+  std::string message = LineName(line, JobLineOf(line), repeat) + " ended: " + word;
   std::vector<JournalField> extra = {{"ZELJOB_STATE", word}};
   if (line.wait_status) {
     const int status = *line.wait_status;
@@ -159,7 +167,7 @@ void RunJournal::LineEnded(const LineRun& line, LineState state) {
   const bool ok = state == LineState::Ok;
   std::vector<JournalField> fields =
       Head(JournalEvent::kLineEnd, ok ? kPriorityInfo : kPriorityWarning, std::move(message));
-  AddLine(fields, line, attempt);
+  AddLine(fields, line, repeat);
   fields.insert(fields.end(), extra.begin(), extra.end());
   Send(fields);
 }

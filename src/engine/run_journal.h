@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/line_run.h"
@@ -45,9 +44,12 @@ class RunJournal {
 
  private:
   std::vector<JournalField> Head(JournalEvent event, int priority, std::string message) const;
-  void AddLine(std::vector<JournalField>& fields, const LineRun& line, int attempt) const;
+  // ZELJOB_ATTEMPT is the line's attempt (1, 2, ... of its retries); a retry copy adds its own
+  // number (ZELJOB_RETRY_COPY) and its repeat (ZELJOB_REPEAT, the k of its "_Rpt<k>" files).
+  void AddLine(std::vector<JournalField>& fields, const LineRun& line, int repeat) const;
   std::int16_t JobLineOf(const LineRun& line) const;
-  int AttemptOf(const LineRun& line, bool starts);
+  // 0 for a line of the job.
+  int RepeatOf(const LineRun& line) const;
   void Send(const std::vector<JournalField>& fields);
 
   const JobRun& run_;
@@ -55,9 +57,6 @@ class RunJournal {
   JournalSink* sink_ = nullptr;  // null: off
   std::string run_id_, job_file_;
   std::string stop_reason_;
-  // Attempts made so far of each job line, and the attempt each started line is.
-  std::unordered_map<std::int16_t, int> attempts_;
-  std::unordered_map<std::size_t, int> attempt_of_;
 };
 
 }  // namespace zeljob

@@ -71,6 +71,13 @@ std::optional<int> PoolSlotCount(const RegistrySnapshot& registry, std::string_v
   return static_cast<int>(*slots);
 }
 
+std::string PoolFinding(const RegistrySnapshot& registry, std::string_view pool) {
+  const std::string_view name = TrimBlanks(pool);
+  std::string why;
+  if (name.empty() || PoolSlotCount(registry, name, why)) return {};
+  return why + ": the line fails to start";
+}
+
 RunPools::RunPools(const RegistrySnapshot& registry, std::string folder)
     : registry_(registry), locks_(std::move(folder)) {}
 

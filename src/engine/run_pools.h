@@ -23,6 +23,10 @@ inline constexpr int kMaxPoolSlots = 1000;
 std::optional<int> PoolSlotCount(const RegistrySnapshot& registry, std::string_view pool,
                                  std::string& reason);
 
+// What `--check` says of a line naming `pool` (blanks around it ignored): empty for none or a pool
+// the registry gives slots, else why the line fails to start. The job line dialog says the same.
+std::string PoolFinding(const RegistrySnapshot& registry, std::string_view pool);
+
 class RunPools {
  public:
   RunPools(const RegistrySnapshot& registry, std::string folder);

@@ -331,7 +331,25 @@ void RunRecorder::LineWaitsForAttempt(const LineRun& line, std::chrono::millisec
     }
   }
   RewriteIfDue();
+  // Every attempt that started ends in the journal, also one that another attempt follows.
+  if (journal_ && !line.attempts.empty()) journal_->LineEnded(line, line.attempts.back().state);
   if (inner_) inner_->LineWaitsForAttempt(line, delay);
+}
+
+void RunRecorder::LineSubmissionRefused(const LineRun& line, const std::string& limit,
+                                        std::chrono::milliseconds delay, std::int32_t refusals) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RecordLine* e = Entry(line)) {
+      e->state = LineState::Waiting;
+      e->start.clear();
+      e->pgid = 0;
+      e->pgid_start = 0;
+      Changed();
+    }
+  }
+  RewriteIfDue();
+  if (inner_) inner_->LineSubmissionRefused(line, limit, delay, refusals);
 }
 
 void RunRecorder::LineFailedToStart(const LineRun& line, const std::string& why) {

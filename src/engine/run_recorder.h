@@ -68,6 +68,12 @@ class RunRecorder : public RunEvents {
   void LineWaitsForPool(const LineRun& line, const std::string& text) override {
     if (inner_) inner_->LineWaitsForPool(line, text);
   }
+  void LineWaitsForSubmission(const LineRun& line) override {
+    if (inner_) inner_->LineWaitsForSubmission(line);
+  }
+  // The line waits again, as before its start.
+  void LineSubmissionRefused(const LineRun& line, const std::string& limit,
+                             std::chrono::milliseconds delay, std::int32_t refusals) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     if (inner_) inner_->LineTimeLimitReached(line, reason);
   }

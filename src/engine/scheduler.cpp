@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "engine/completion.h"
 #include "engine/line_attempts.h"
 #include "engine/skip_repeat.h"
+#include "engine/submission_places.h"
 #include "engine/time_limit.h"
 #include "engine/wait_counts.h"
 #include "util/number_text.h"
@@ -26,10 +28,21 @@ void FailStart(LineRun& line, JobRun& run, const std::string& why) {
   run.Events().LineFailedToStart(line, why);
 }
 
+// A line whose job the cluster did not take for a per-user limit: it waits again as it did
+// before its start, holding nothing, and nothing of its end applies.
+void BackToWaiting(LineRun& line, JobRun& run) {
+  line.state = LineState::Waiting;
+  line.failure_note.clear();
+  line.wait_status.reset();
+  if (run.pools != nullptr) run.pools->Release(line);
+}
+
 // A finished line: its outcome, then, unless it waits for another attempt, its skip and repeat
 // lists. False when it stops the run. `by_limit`: its time limit ended it, so it failed
-// whatever its status file says.
-bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit) {
+// whatever its status file says. `refused_for` is set when the cluster did not take its job
+// for a per-user limit: the line waits to be submitted again.
+bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit,
+                  std::string& refused_for) {
   --run.running;
   line.start_stamp.reset();
   DisarmTimeLimit(line);
@@ -48,6 +61,11 @@ bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit) {
     line.wait_status = run.Exec().WaitStatus(line.process);
   } else {
     outcome = JobLineOutcome(line, run);
+    if (!outcome.refused_for.empty()) {
+      refused_for = outcome.refused_for;
+      BackToWaiting(line, run);
+      return true;
+    }
     end.failed = outcome.failed;
     end.state = outcome.failed ? LineState::Failed : LineState::Ok;
   }
@@ -238,8 +256,11 @@ class Passes {
   bool AllDone() const { return run_.done_lines >= run_.lines.Size(); }
   // Some running line must be looked at soon although nothing may announce it.
   bool LookSoon() const { return !again_.empty() || !polled_.empty() || !settling_.empty(); }
-  // Lines wait for their next attempt: the run goes on without any line running.
-  bool AttemptsWaiting() const { return !attempt_waits_.empty(); }
+  // Lines wait for their next attempt or submission: the run goes on without any line running.
+  bool AttemptsWaiting() const { return !attempt_waits_.empty() || !resubmits_.empty(); }
+  // A line of the last pass found no submission place: the run waits for srun jobs of lines
+  // already done to end, not a deadlock.
+  bool WaitsForSubmission() const { return submission_full_; }
   // The run ends while lines wait for their next attempt: none starts after this.
   void EndAttemptWaits() {
     if (attempt_waits_.empty()) return;
@@ -259,6 +280,7 @@ class Passes {
     };
     for (std::size_t pos : limited_) until(run_.lines.At(pos).limit.next);
     for (std::size_t pos : attempt_waits_) until(run_.lines.At(pos).next_attempt);
+    for (const auto& [pos, due] : resubmits_) until(due);
     return static_cast<int>(ms);
   }
 
@@ -287,6 +309,7 @@ class Passes {
       if (run_.lines.At(pos).limit.next <= now) active_.insert(pos);
     }
     if (!attempt_waits_.empty()) TakeDueAttempts(now);
+    if (!resubmits_.empty()) TakeDueResubmits(now);
   }
 
   // One pass in job order. False when it ended the run: a failed line with stop on error, or a
@@ -295,11 +318,13 @@ class Passes {
     // Once a ready line found no place, no later one may take a place in this pass: ready
     // lines start in job order as places free up.
     bool place_refused = false;
+    bool submission_refused = false;  // the same for submission places
+    submission_full_ = false;
     full_pools_.clear();
     if (run_.pools != nullptr) run_.pools->DrainWakes();  // this pass tries again
     std::size_t cursor = 0;  // lines released behind it wait for the next pass
     for (;;) {
-      std::set<std::size_t>& startable = place_refused ? untold_ : ready_;
+      std::set<std::size_t>& startable = place_refused || submission_refused ? untold_ : ready_;
       auto next_start = startable.lower_bound(cursor);
       auto next_look = active_.lower_bound(cursor);
       if (next_start == startable.end() && next_look == active_.end()) return true;
@@ -325,6 +350,12 @@ class Passes {
             line.state = LineState::WaitingForPlace;
             run_.Events().LineWaitsForPlace(line);
           }
+          continue;
+        }
+        if (run_.max_submitted > 0 && (submission_refused || Submitted() >= run_.max_submitted)) {
+          submission_refused = submission_full_ = true;
+          untold_.erase(pos);
+          if (told_submission_.insert(pos).second) run_.Events().LineWaitsForSubmission(line);
           continue;
         }
         if (!line.spec.pool.empty() && !TakeSlot(line)) {
@@ -370,15 +401,40 @@ class Passes {
         continue;
       }
       BeginNextAttempt(line);
+      told_pool_.erase(*it);  // an attempt that waits for its pool is told so, as any start
       if (!waits_.Held(*it)) MayStart(*it);
       it = attempt_waits_.erase(it);
     }
   }
 
+  // The line's job was not taken: it is submitted again once its wait is over.
+  void WaitToResubmit(std::size_t pos, const LineRun& line, const std::string& limit) {
+    const std::int32_t refusals = ++refusals_[pos];
+    const std::chrono::milliseconds delay = ResubmitWait(refusals);
+    resubmits_[pos] = run_.Now() + delay;
+    run_.Events().LineSubmissionRefused(line, limit, delay, refusals);
+  }
+  void TakeDueResubmits(RunClock::TimePoint now) {
+    for (auto it = resubmits_.begin(); it != resubmits_.end();) {
+      if (it->second > now) {
+        ++it;
+        continue;
+      }
+      const std::size_t pos = it->first;
+      it = resubmits_.erase(it);
+      if (!waits_.Held(pos)) MayStart(pos);
+    }
+  }
+  // The srun jobs of the run that are pending or running: one per running line, and those of
+  // lines done whose srun still winds up.
+  std::int32_t Submitted() { return run_.running + executor_.StillGoingAfterTheirLines(); }
+
   void MayStart(std::size_t pos) {
     const LineRun& line = run_.lines.At(pos);
-    // A line between attempts starts when its attempt is due, not when a wait lets it.
-    if (!line.Pending() || line.state == LineState::WaitingForAttempt) return;
+    // A line between attempts starts when its attempt is due, not when a wait lets it; one
+    // between submissions when its wait is over.
+    if (!line.Pending() || line.state == LineState::WaitingForAttempt || resubmits_.count(pos))
+      return;
     ready_.insert(pos);
     if (line.state != LineState::WaitingForPlace) untold_.insert(pos);
   }
@@ -461,8 +517,11 @@ class Passes {
       }
     }
     bool more_to_do = false;  // AllDone says so
-    const bool go_on = CompleteLine(line, run_, more_to_do, limit == LimitState::kEnded);
+    std::string refused_for;
+    const bool go_on =
+        CompleteLine(line, run_, more_to_do, limit == LimitState::kEnded, refused_for);
     if (line.state == LineState::WaitingForAttempt) attempt_waits_.insert(pos);
+    if (!refused_for.empty()) WaitToResubmit(pos, line, refused_for);
     return go_on;
   }
 
@@ -481,8 +540,14 @@ class Passes {
   std::unordered_map<std::string, std::vector<std::size_t>> by_status_;  // by status file
   std::vector<ProcessHandle> ended_;
   std::vector<std::string> files_;
-  std::set<std::string> full_pools_;  // found full in this pass
-  std::set<std::size_t> told_pool_;   // lines told that they wait for their pool
+  std::set<std::string> full_pools_;       // found full in this pass
+  std::set<std::size_t> told_pool_;        // lines told that they wait for their pool
+  std::set<std::size_t> told_submission_;  // lines told that they wait for a submission place
+  bool submission_full_ = false;           // a line of the last pass found no submission place
+  // Lines whose job the cluster did not take, with when each is submitted again, and how
+  // often each was refused.
+  std::map<std::size_t, RunClock::TimePoint> resubmits_;
+  std::unordered_map<std::size_t, std::int32_t> refusals_;
   bool pool_wake_set_ = false;
 };
 
@@ -517,7 +582,8 @@ void RunScheduler(JobRun& run) {
     TakeStepEnds(run, false);
     if (!go_on || passes.AllDone()) break;
     if (run.progress) continue;
-    if (run.running == 0 && !passes.AttemptsWaiting() && !passes.WaitsForPool()) {
+    if (run.running == 0 && !passes.AttemptsWaiting() && !passes.WaitsForPool() &&
+        !passes.WaitsForSubmission()) {
       FailDeadlockedLines(run);
       passes.TakeAppended();
       passes.TakeChanges();

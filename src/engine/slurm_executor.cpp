@@ -166,6 +166,18 @@ bool SrunDidNotRunProgram(const std::string& srun_output) {
   return false;
 }
 
+std::string SrunSubmitLimit(const std::string& srun_output) {
+  std::istringstream lines(srun_output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    for (const char* limit : {"AssocMaxSubmitJobLimit", "QOSMaxSubmitJobPerUserLimit"}) {
+      if (line == std::string("srun: error: ") + limit) return limit;
+    }
+  }
+  return {};
+}
+
 bool StepDidNotRunProgram(const std::string& step_error) {
   const std::string first = FirstLine(step_error);
   return (first.starts_with("slurmstepd") || first.starts_with(kSecretExecProgram)) &&
@@ -218,6 +230,11 @@ bool SlurmExecutor::LineEnded(const LineRun& line, bool failed, bool process_rea
   } else {
     leftovers_.push_back({line.process, {srun_output, step_error}});
   }
+  if (const std::string limit = SrunSubmitLimit(said); !limit.empty()) {
+    refused_[line.position] = limit;
+    why = "Slurm did not take its job (" + limit + ")";
+    return true;
+  }
   // A line without a status file is decided by its process, and srun's end is no success when
   // the program never ran.
   if (SrunDidNotRunProgram(said)) {
@@ -233,6 +250,19 @@ bool SlurmExecutor::LineEnded(const LineRun& line, bool failed, bool process_rea
   if (!step_said.empty()) log += "Its standard error:\r\n" + step_said;
   WriteNewLog(line.spec.log_file, log);
   return failed;
+}
+
+int SlurmExecutor::StillGoingAfterTheirLines() {
+  RemoveEmptyFilesOfEndedSteps();
+  return static_cast<int>(leftovers_.size());
+}
+
+std::string SlurmExecutor::RefusedForLimit(const LineRun& line) {
+  const auto it = refused_.find(line.position);
+  if (it == refused_.end()) return {};
+  std::string limit = std::move(it->second);
+  refused_.erase(it);
+  return limit;
 }
 
 void SlurmExecutor::RemoveEmptyFilesOfEndedSteps() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/executor_setting.h"
@@ -24,6 +25,11 @@ std::vector<std::string> SrunArgv(const std::string& job_name, const std::string
 // launch the step. The step's standard error is not looked at here: a program may write
 // anything there, "srun: error: ..." included.
 bool SrunDidNotRunProgram(const std::string& srun_output);
+// The per-user limit on submitted jobs for which the controller did not take the job, as srun
+// names it on a line of its own ("srun: error: AssocMaxSubmitJobLimit", or
+// QOSMaxSubmitJobPerUserLimit) before "Unable to allocate resources: Job violates
+// accounting/QOS policy ..."; empty when srun's messages name none.
+std::string SrunSubmitLimit(const std::string& srun_output);
 // True when the step's standard error begins with slurmstepd's (or our node helper's) report
 // that it could not execute the program on the node: nothing of the program can come before it.
 bool StepDidNotRunProgram(const std::string& step_error);
@@ -73,6 +79,11 @@ class SlurmExecutor : public ProcessExecutor {
   bool AwaitsStepEnd(const LineRun& line) override;
   std::optional<SlurmStepEnd> StepEnd(const LineRun& line) override;
   void TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing, bool run_end) override;
+  // The srun processes of ended lines that still go.
+  int StillGoingAfterTheirLines() override;
+  // As LineEnded found it: a job refused for a per-user limit is no failure of the line, which
+  // will be submitted again, so it gets no log of srun's reason.
+  std::string RefusedForLimit(const LineRun& line) override;
   // Where srun's own messages go for `line`.
   std::string SrunOutputFile(const LineRun& line) const;
   // Where the standard error of `line`'s step goes.
@@ -105,6 +116,8 @@ class SlurmExecutor : public ProcessExecutor {
   bool SrunEnded(ProcessHandle handle);
   std::vector<Started> started_;
   SlurmAccounting accounting_;
+  // The lines (by position) whose last job was refused for a per-user limit, with the limit.
+  std::unordered_map<std::size_t, std::string> refused_;
 };
 
 }  // namespace zeljob

@@ -43,6 +43,7 @@ int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_f
   SpawnSetup setup;
   if (!error.file.empty()) setup.ErrorInto(error.file);
   if (error.fd >= 0) setup.ErrorOnto(error.fd);
+  if (error.output_too) setup.OutputToo();
   if (!environment.empty()) setup.AddEnvironment(environment);
   if (start.input_fd >= 0) setup.InputFrom(start.input_fd);
   if (start.output_fd >= 0) setup.OutputOnto(start.output_fd);

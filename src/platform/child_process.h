@@ -20,10 +20,12 @@ struct StartFailure {
 };
 
 // Where a child's standard error goes: the caller's own (the default), a file (created or
-// truncated, never through a link), or an open descriptor of this program.
+// truncated, never through a link), or an open descriptor of this program; standard output
+// may follow it.
 struct ErrorOutput {
   std::string file;
   int fd = -1;
+  bool output_too = false;  // standard output goes there as well
 };
 
 // Whether a child shares the program's process group or leads one of its own. A job line's

@@ -84,6 +84,7 @@ void Start(const FedProgramCall& call, Child& child, FedProgramResult& result,
   StartFailure failure;
   ErrorOutput error;
   error.fd = err[1];
+  error.output_too = call.output_too;
   ChildStart start;
   start.input_fd = in;
   start.output_fd = out[1];

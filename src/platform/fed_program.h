@@ -16,7 +16,8 @@ struct FedProgramCall {
   std::vector<std::string> argv;         // argv[0] the program, found as StartProcess finds it
   std::string input;                     // its whole standard input
   std::vector<std::string> environment;  // "NAME=value" each; empty: the program's own
-  bool keep_output = false;  // its standard output is kept (else it is the program's own)
+  bool output_too = false;               // its standard output is kept with its standard error
+  bool keep_output = false;  // its standard output is kept apart (else it is the program's own)
 };
 
 struct FedProgramResult {
@@ -26,7 +27,7 @@ struct FedProgramResult {
   int end_signal = 0;
   bool timed_out = false;    // ended by us at the deadline
   bool given_up = false;     // ended by us on a request to give up
-  std::string error_output;  // its standard error, the last 4 KiB
+  std::string error_output;  // its standard error (and output, if asked), the last 4 KiB
   // With keep_output: its standard output, the first kKeptStandardOutput bytes.
   std::string output;
 

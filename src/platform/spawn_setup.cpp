@@ -68,6 +68,7 @@ struct ChildPlan {
   int error_fd;            // or -1
   int input_fd;            // or -1 for /dev/null
   int output_fd;           // or -1 for the program's own
+  bool output_too;         // standard output goes where standard error goes
   bool own_group;
   bool adopts;    // a child subreaper of its own
   int cgroup_fd;  // the cgroup.procs it moves into, or -1
@@ -184,6 +185,7 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
       Fail(plan);
     }
   }
+  if (plan.output_too && syscall(SYS_dup3, STDERR_FILENO, STDOUT_FILENO, 0) < 0) Fail(plan);
   // What was kept only to be copied onto standard error goes.
   if (keep > plan.inherited_below) CloseFrom(plan.inherited_below, plan.close_range);
   const unsigned long none = 0;
@@ -204,6 +206,10 @@ void SpawnSetup::ErrorInto(const std::string& path) {
 
 void SpawnSetup::ErrorOnto(int fd) {
   error_fd_ = fd;
+}
+
+void SpawnSetup::OutputToo() {
+  output_too_ = true;
 }
 
 void SpawnSetup::InputFrom(int fd) {
@@ -283,6 +289,7 @@ int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std
                  error_fd_,
                  input_fd_,
                  output_fd_,
+                 output_too_,
                  own_group_,
                  adopts_,
                  cgroup_fd_,

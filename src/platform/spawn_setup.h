@@ -21,6 +21,9 @@ class SpawnSetup {
   void ErrorInto(const std::string& path);
   // Standard error onto the open descriptor `fd` of this program.
   void ErrorOnto(int fd);
+  // Standard output goes where standard error goes (a program whose answer is on standard
+  // output, read together with its messages).
+  void OutputToo();
   // Standard input from the open descriptor `fd` of this program (a pipe that holds the input)
   // instead of /dev/null.
   void InputFrom(int fd);
@@ -53,6 +56,7 @@ class SpawnSetup {
   int error_fd_ = -1;
   int input_fd_ = -1;
   int output_fd_ = -1;
+  bool output_too_ = false;
   std::vector<std::string> environment_;
   bool has_environment_ = false;
   bool own_group_ = false;

@@ -26,6 +26,7 @@ constexpr std::array<GridColumn, JobTableModel::kGridColumns> kColumns{{
     {"User defined batch file", 1545},
     {"Time limit", 1020},
     {"Retries", 900},
+    {"Pool", 900},
 }};
 
 }  // namespace

@@ -14,12 +14,14 @@ class JobTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  static constexpr int kGridColumns = 10;
-  // The grid shows columns 0 to 7 of the table, then the time limit and the retries.
+  static constexpr int kGridColumns = 11;
+  // The grid shows columns 0 to 7 of the table, then the time limit, the retries and the pool.
   static constexpr int kTimeLimitGridColumn = 8;
   static constexpr int kRetriesGridColumn = 9;
+  static constexpr int kPoolGridColumn = 10;
   static int TableColumnOf(int grid_column) {
     if (grid_column == kTimeLimitGridColumn) return kColTimeLimit;
+    if (grid_column == kPoolGridColumn) return kColPool;
     return grid_column == kRetriesGridColumn ? kColRetries : grid_column;
   }
 
@@ -35,7 +37,7 @@ class JobTableModel : public QAbstractTableModel {
 
   // The text a grid cell shows: "Yes"/"No" for the flag columns, masked options.
   static std::string CellText(const JobLineTable& table, int grid_column, std::int32_t row);
-  // Design widths in twips of the eight grid columns.
+  // Design widths in twips of the grid columns.
   static int ColumnWidthTwips(int grid_column);
 
   // Mutations, each announced to the views.

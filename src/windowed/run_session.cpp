@@ -79,6 +79,19 @@ class RunSession::Poster : public RunEvents {
       emit s.LineChanged(s.progress_.Find(line.spec.number));
     });
   }
+  void LineWaitsForSubmission(const LineRun& line) override {
+    Post([line](RunSession& s) {
+      s.progress_.LineWaitsForSubmission(line);
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
+    });
+  }
+  void LineSubmissionRefused(const LineRun& line, const std::string& limit,
+                             std::chrono::milliseconds, std::int32_t) override {
+    Post([line, limit](RunSession& s) {
+      s.progress_.LineWaitsForSubmission(line, limit);
+      emit s.LineChanged(s.progress_.Find(line.spec.number));
+    });
+  }
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     Post([line, reason](RunSession& s) {
       s.progress_.LineTimeLimitReached(line, reason);

@@ -67,9 +67,9 @@ TEST(AddJobLine, SortsAndSelectsTheNewLine) {
   EXPECT_FALSE(w.doc.JobSaved);
   // The dialog was reset for a new line, top to bottom: no type (before the options it would
   // empty), active ticked, stop on error not.
-  EXPECT_EQ(d.puts, (std::vector<std::string>{
-                        "0=", "1=", "2#-1", "3=", "4=", "5=false", "6=true",
-                        "10=", "11=", "12=", "13=", "7=", "8=", "9=", "14=", "16=", "17=", "19="}));
+  EXPECT_EQ(d.puts, (std::vector<std::string>{"0=", "1=", "2#-1", "3=", "4=", "5=false", "6=true",
+                                              "10=", "11=", "12=", "13=", "7=", "8=", "9=", "14=",
+                                              "16=", "17=", "19=", "15="}));
 }
 
 TEST(AddJobLine, CancelledOrRefusedHeader) {
@@ -105,14 +105,15 @@ TEST(EditJobLineRow, PutsTheRowInOrderWithNullCellsAsEmptyTexts) {
   d.confirm = false;
   EXPECT_FALSE(EditJobLineRow(JobLineTable::MakeBookmark(0), w, d));
   // Column 7 is empty, so the user-file fields are not put in.
-  EXPECT_EQ(d.puts,
-            (std::vector<std::string>{"0=20", "1=", "2#4", "3=-full", "4=10", "5=false", "6=true",
-                                      "10=", "11=", "12=", "13=", "14=", "16=", "17=", "19="}));
+  EXPECT_EQ(d.puts, (std::vector<std::string>{
+                        "0=20", "1=", "2#4", "3=-full", "4=10", "5=false", "6=true",
+                        "10=", "11=", "12=", "13=", "14=", "16=", "17=", "19=", "15="}));
   row[kColOwnProgram] = Cell("/bin/x.sh");
   d.puts.clear();
   EditJobLineRow(JobLineTable::MakeBookmark(0), w, d);
-  EXPECT_EQ(std::vector<std::string>(d.puts.end() - 7, d.puts.end()),
-            (std::vector<std::string>{"7=/bin/x.sh", "8=", "9=", "14=", "16=", "17=", "19="}));
+  EXPECT_EQ(
+      std::vector<std::string>(d.puts.end() - 8, d.puts.end()),
+      (std::vector<std::string>{"7=/bin/x.sh", "8=", "9=", "14=", "16=", "17=", "19=", "15="}));
 }
 
 TEST(ChangeJobLine, NumberChangeSortsAndKeepsOtherListsAsTheyAre) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "editor/dialog_test_support.h"
 #include "editor/job_line_dialog_memory.h"
+#include "engine/job_check.h"
 #include "model/typed_job.h"
 #include "support/scripted_presenter.h"
 #include "support/test_files.h"
@@ -28,8 +30,8 @@ TEST(JobLineFields, EveryColumnHasOneFieldWithAName) {
     EXPECT_EQ(f.kind == FieldKind::File, f.picker != nullptr) << f.object_name;
   }
   for (int column = 0; column < JobLineTable::TableColumnCount; ++column) {
-    // The pool and the retry backoff have no field of their own.
-    if (column == kColPool || column == kColRetryBackoff) continue;
+    // The retry backoff is the job file's alone.
+    if (column == kColRetryBackoff) continue;
     EXPECT_NE(FieldOfColumn(column), nullptr) << column;
   }
   EXPECT_EQ(FieldOfColumn(JobLineTable::TableColumnCount), nullptr);
@@ -108,6 +110,58 @@ TEST(JobLineFields, OkChecksTheNumberFirstThenEveryField) {
                       "Skip JobLine(s) on success: Only job lines with a higher number can be "
                       "skipped !",
                       "User Defined Batch File: Please specify user defined batch file"}));
+}
+
+// OK takes a pool the registry gives slots, in any letter case, and refuses any other with the
+// finding `--check` makes of a line naming it.
+TEST(JobLineFields, OkRefusesAPoolTheRegistryGivesNoSlots) {
+  test::TempDir dir;
+  test::WriteFile(dir / "registry.reg", test::RegistryText("/tools/") +
+                                            "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools]\n"
+                                            "\"ERP\"=\"2\"\n\"Broken\"=\"two\"\n");
+  ::setenv("ZELJOB_REGISTRY", (dir / "registry.reg").c_str(), 1);
+  const JobLineTable table = TableOf({"10"});
+  const JobSpec lines = BuildJobSpec(table, table.JobLineCount());
+  const FieldCheckContext context{lines, "20", -1, "", "", "Stage Loader"};
+  const std::string key = "(HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools)";
+  struct Case {
+    std::string pool;
+    std::string message;  // none: taken
+  } cases[] = {
+      {"", ""},
+      {"ERP", ""},
+      {" erp ", ""},
+      {"DWH", "The pool DWH is not named in the registry " + key + ": the line fails to start"},
+      {"Broken", "The pool Broken has \"two\" slots in the registry " + key +
+                     ", not a whole number from 1 to 1000: the line fails to start"},
+      {"../x",
+       "The pool name \"../x\" may hold only letters, digits, \"_\", \"-\" and \".\" (at most "
+       "64, not starting with \".\"): the line fails to start"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pool);
+    testing::ScriptedPresenter presenter;
+    JobLineValues values;
+    values[kColNumber] = "20";
+    values[kColPool] = c.pool;
+    RefusedField refused;
+    EXPECT_EQ(CheckJobLineOnOk(values, context, &refused), c.message.empty());
+    EXPECT_EQ(Texts(presenter.shown),
+              c.message.empty() ? Messages{} : Messages{"Pool: " + c.message});
+    EXPECT_EQ(refused.column, c.message.empty() ? -1 : kColPool);
+  }
+  // The same words as the check's finding on a line of that pool.
+  JobLineTable pooled = TableOf({"10"});
+  pooled.At(kColActive, 0) = Cell("true");
+  pooled.At(kColPool, 0) = Cell("DWH");
+  const JobCheck check =
+      CheckJob(BuildJobSpec(pooled, pooled.JobLineCount()), "", CurrentCheckSetting());
+  bool found = false;
+  for (const CheckFinding& f : check.findings)
+    found = found || f.text == "the pool DWH is not named in the registry " + key +
+                                   ": the line fails to start";
+  EXPECT_TRUE(found);
+  ::unsetenv("ZELJOB_REGISTRY");
 }
 
 TEST(JobLineFilePickers, StartFolderFileNameAndWhatTheyRemember) {

@@ -121,6 +121,26 @@ TEST(SrunOutputTest, TellsWhetherTheProgramRan) {
   for (const Case& c : step_cases) EXPECT_EQ(StepDidNotRunProgram(c.output), c.not_run) << c.output;
 }
 
+// Only srun's own line naming a per-user limit on submitted jobs is a refusal to wait out; other
+// policy refusals (too long, too big) stay failures.
+TEST(SrunOutputTest, ARefusalForAPerUserSubmitLimitIsToldApart) {
+  const std::string generic =
+      "srun: error: Unable to allocate resources: Job violates accounting/QOS policy (job submit "
+      "limit, user's size and/or time limits)\n";
+  const struct {
+    std::string output;
+    const char* limit;
+  } cases[] = {
+      {"srun: error: AssocMaxSubmitJobLimit\n" + generic, "AssocMaxSubmitJobLimit"},
+      {"srun: error: QOSMaxSubmitJobPerUserLimit\r\n" + generic, "QOSMaxSubmitJobPerUserLimit"},
+      {"srun: error: QOSMaxWallDurationPerJobLimit\n" + generic, ""},
+      {generic, ""},
+      {"srun: error: AssocMaxSubmitJobLimit reached, says the program\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SrunSubmitLimit(c.output), c.limit) << c.output;
+}
+
 TEST(SrunArgvTest, StepErrorFileIsAPatternWithoutReplacements) {
   EXPECT_EQ(SrunFilePattern("/runs/100%_done/TarkJob~1_10_stderr.txt"),
             "/runs/100%%_done/TarkJob~1_10_stderr.txt");

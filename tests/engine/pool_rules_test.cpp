@@ -121,6 +121,30 @@ TEST_F(PoolTest, SlotsAndTheCapBothHoldAndAPoolStartsInJobOrder) {
   EXPECT_EQ(fake_.NowMs(), 900);
 }
 
+// A pool of one slot: line 10 fails and waits a second for its next attempt. It gives its slot
+// back meanwhile, so that line 20 starts at once; the due attempt then waits for the slot, is
+// told so again, and takes it before line 30, which has waited longer but comes later in the job.
+TEST_F(PoolTest, ALineWaitingForItsNextAttemptGivesItsSlotBackAndWaitsAgainInJobOrder) {
+  LineSpec l5 = Line("5", 50, "CRM");
+  LineSpec l10 = Line("10", 100, "CRM");
+  fake_.Program(l10.own_batch_file, {Ends(100, "failure"), Ends(100, "ok")});
+  l10.retries = "1";
+  l10.retry_delay = "1";
+  LineSpec l20 = Line("20", 3000, "CRM");
+  LineSpec l30 = Line("30", 100, "CRM");
+  EXPECT_EQ(Run({l5, l10, l20, l30}), 0);
+  EXPECT_EQ(MostAtOnce({"p5", "p10", "p20", "p30"}), 1);
+  EXPECT_EQ(fake_.TimeOf("start", "p10"), 50);
+  EXPECT_EQ(fake_.TimeOf("start", "p20"), 150);      // in the failed attempt's delay
+  EXPECT_EQ(fake_.TimeOf("start", "p10", 1), 3150);  // due at 1150, its slot free at 3150
+  EXPECT_EQ(fake_.TimeOf("start", "p30"), 3250);
+  EXPECT_EQ(Seen("pool "),
+            (std::vector<std::string>{"pool 10 waits for pool CRM (1 of 1 in use)",
+                                      "pool 20 waits for pool CRM (1 of 1 in use)",
+                                      "pool 30 waits for pool CRM (1 of 1 in use)",
+                                      "pool 10 waits for pool CRM (1 of 1 in use)"}));
+}
+
 // Another holder of the slot files (another run) has both slots: the line waits, with nothing
 // of its own run running, and starts when that holder gives a slot back.
 TEST_F(PoolTest, ASlotHeldElsewhereHoldsTheLineUntilItIsGivenBack) {

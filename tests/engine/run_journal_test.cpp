@@ -131,7 +131,7 @@ TEST_F(RunJournalTest, EveryEntryOfARunWithARetryCopyAndAFailedStart) {
   Entry line20 = line10, copy50 = line10, line40 = line10;
   line20["ZELJOB_LINE"] = "20";
   line20["ZELJOB_LINE_DESCRIPTION"] = "Step 20";
-  copy50 = With(line20, {{"ZELJOB_ATTEMPT", "2"}, {"ZELJOB_RETRY_COPY", "50"}});
+  copy50 = With(line20, {{"ZELJOB_RETRY_COPY", "50"}, {"ZELJOB_REPEAT", "1"}});
   line40["ZELJOB_LINE"] = "40";
   line40["ZELJOB_LINE_DESCRIPTION"] = "Step 40";
   const std::string why =
@@ -151,10 +151,10 @@ TEST_F(RunJournalTest, EveryEntryOfARunWithARetryCopyAndAFailedStart) {
       With(Common(Id(JournalEvent::kLineEnd), "4", "Job line 20 (Step 20) ended: failed"),
            With(line20, {{"ZELJOB_STATE", "failed"}})),
       With(Common(Id(JournalEvent::kLineStart), "6",
-                  "Job line 20 (Step 20), attempt 2 as line 50 started"),
+                  "Job line 20 (Step 20), repeat 1 as line 50 started"),
            With(copy50, {{"ZELJOB_STATE", "running"}})),
       With(Common(Id(JournalEvent::kLineEnd), "6",
-                  "Job line 20 (Step 20), attempt 2 as line 50 ended: ok"),
+                  "Job line 20 (Step 20), repeat 1 as line 50 ended: ok"),
            With(copy50, {{"ZELJOB_STATE", "ok"}})),
       With(Common(Id(JournalEvent::kLineEnd), "4",
                   "Job line 40 (Step 40) ended: failed to start (" + why + ")"),
@@ -167,6 +167,51 @@ TEST_F(RunJournalTest, EveryEntryOfARunWithARetryCopyAndAFailedStart) {
   };
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(journal_.entries[i], expected[i]) << i;
+}
+
+// ZELJOB_ATTEMPT is the attempt of the line's retries, as its program's environment has it, and
+// every attempt that starts also ends; a retry copy of the line has attempts of its own and names
+// its repeat (the k of its "_Rpt<k>" files) in ZELJOB_REPEAT.
+TEST_F(RunJournalTest, AttemptsAreTheLinesRetriesAndACopyNamesItsRepeat) {
+  LineSpec l20 =
+      Line("20", {Ends(5, "failure"), Ends(5, "failure"), Ends(5, "failure"), Ends(5, "ok")});
+  l20.retries = "1";
+  l20.repeat_on_error = "20";
+  EXPECT_EQ(Run({l20}), 0);
+  struct Seen {
+    std::string message, attempt, copy, repeat;
+  };
+  std::vector<Seen> seen;
+  for (const Entry& e : journal_.entries) {
+    if (e.count("ZELJOB_LINE") == 0) continue;
+    EXPECT_EQ(e.at("ZELJOB_LINE"), "20");
+    auto field = [&e](const char* name) { return e.count(name) ? e.at(name) : "-"; };
+    seen.push_back({e.at("MESSAGE"), field("ZELJOB_ATTEMPT"), field("ZELJOB_RETRY_COPY"),
+                    field("ZELJOB_REPEAT")});
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"Job line 20 (Step 20) started", "1", "-", "-"},
+      {"Job line 20 (Step 20) ended: failed", "1", "-", "-"},
+      {"Job line 20 (Step 20), attempt 2 started", "2", "-", "-"},
+      {"Job line 20 (Step 20), attempt 2 ended: failed", "2", "-", "-"},
+      {"Job line 20 (Step 20), repeat 1 as line 30 started", "1", "30", "1"},
+      {"Job line 20 (Step 20), repeat 1 as line 30 ended: failed", "1", "30", "1"},
+      {"Job line 20 (Step 20), repeat 1 as line 30, attempt 2 started", "2", "30", "1"},
+      {"Job line 20 (Step 20), repeat 1 as line 30, attempt 2 ended: ok", "2", "30", "1"},
+  };
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(
+        (std::vector<std::string>{seen[i].message, seen[i].attempt, seen[i].copy, seen[i].repeat}),
+        expected[i])
+        << i;
+  }
+  // The programs were told the same attempts.
+  std::vector<std::string> told;
+  for (const auto& h : fake_.Log())
+    if (h.what == "start") told.push_back(h.environment.back());
+  EXPECT_EQ(told, (std::vector<std::string>{"ZELJOB_ATTEMPT=1", "ZELJOB_ATTEMPT=2",
+                                            "ZELJOB_ATTEMPT=1", "ZELJOB_ATTEMPT=2"}));
 }
 
 TEST_F(RunJournalTest, TheRunsEndCarriesItsResultAndExitStatus) {

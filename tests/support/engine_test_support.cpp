@@ -231,6 +231,15 @@ void RecordingEvents::LineWaitsForPlace(const LineRun& line) {
 void RecordingEvents::LineWaitsForPool(const LineRun& line, const std::string& text) {
   log.push_back("pool " + std::to_string(line.spec.number) + " " + text);
 }
+void RecordingEvents::LineWaitsForSubmission(const LineRun& line) {
+  log.push_back("submission " + std::to_string(line.spec.number));
+}
+void RecordingEvents::LineSubmissionRefused(const LineRun& line, const std::string& limit,
+                                            std::chrono::milliseconds delay,
+                                            std::int32_t refusals) {
+  log.push_back("refused " + std::to_string(line.spec.number) + " " + limit + " " +
+                std::to_string(delay.count()) + " ms #" + std::to_string(refusals));
+}
 void RecordingEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
   log.push_back("limit " + std::to_string(line.spec.number) + " " + reason);
 }

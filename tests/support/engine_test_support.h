@@ -100,6 +100,9 @@ class RecordingEvents : public RunEvents {
   void LineStarted(const LineRun& line) override;
   void LineWaitsForPlace(const LineRun& line) override;
   void LineWaitsForPool(const LineRun& line, const std::string& text) override;
+  void LineWaitsForSubmission(const LineRun& line) override;
+  void LineSubmissionRefused(const LineRun& line, const std::string& limit,
+                             std::chrono::milliseconds delay, std::int32_t refusals) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override;

@@ -94,6 +94,11 @@ std::optional<int> FakeExecutor::WaitStatus(ProcessHandle handle) {
   return it->second.wait_status;
 }
 
+std::string FakeExecutor::RefusedForLimit(const LineRun& line) {
+  auto it = processes_.find(line.process);
+  return it == processes_.end() ? std::string() : it->second.run.refused_for;
+}
+
 bool FakeExecutor::WatchFile(const std::string& path) {
   ++watched_files_[path];
   return true;

@@ -28,11 +28,20 @@ struct FakeRun {
   // Its wait status is known: this exit status when it ends by itself, else the signal that
   // ended it. Nothing: its wait status is not known (as for a process reaped elsewhere).
   std::optional<int> exit_status;
+  // The cluster did not take its job for this per-user limit: it ends at `ms` without having
+  // run (RefusedForLimit names the limit).
+  std::string refused_for;
   // What Slurm's accounting tells of its step, known this long after it ended (kNever: never;
   // a failed line waits for it at most kAwaitAtMost, as on a cluster).
   std::optional<SlurmStepEnd> slurm;
   int accounting_lag_ms = 0;
 };
+inline FakeRun Refused(const std::string& limit, int ms = 10) {
+  FakeRun run;
+  run.ms = ms;
+  run.refused_for = limit;
+  return run;
+}
 inline FakeRun Ends(int ms, std::optional<std::string> status = std::nullopt) {
   FakeRun run;
   run.ms = ms;
@@ -79,6 +88,7 @@ class FakeExecutor : public Executor, public RunClock {
                       StartFailure& failure) override;
   bool StillRunning(ProcessHandle handle) override;
   std::optional<int> WaitStatus(ProcessHandle handle) override;
+  std::string RefusedForLimit(const LineRun& line) override;
   void WakeOn(int) override {}
   bool WatchFile(const std::string& path) override;
   void UnwatchFile(const std::string& path) override { watched_files_.erase(path); }

@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <algorithm>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -50,7 +50,7 @@ ZeljobProcess Start(const std::string& stderr_path, const std::vector<std::strin
     std::erase_if(settings, [&](const std::string& s) { return NameOf(s) == NameOf(extra); });
     settings.push_back(extra);
   }
-  // A name of the program's own environment given again takes the new value (PATH, LANG, ...).
+  // A name the test sets is not also inherited: the first of two would win.
   std::erase_if(env_text, [&](const std::string& v) {
     return std::any_of(settings.begin(), settings.end(),
                        [&](const std::string& s) { return NameOf(s) == NameOf(v); });

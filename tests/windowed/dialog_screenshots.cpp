@@ -1,5 +1,6 @@
 // Screenshots of "Job Line Details" as a user sees it on a real X display (run under Xvfb):
-// a tool line with masked options and a "User Batchfile" line, into the test output folder.
+// a tool line with masked options and a pool, and a "User Batchfile" line, into the test output
+// folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,6 +39,7 @@ TEST(DialogScreenshots, ToolLineWithMaskedOptions) {
   row[kColActive] = Cell("true");
   row[kColSkipOnError] = Cell("");
   row[kColRepeatOnError] = Cell("20");
+  row[kColPool] = Cell("ERP");
   driver.ShowRow(row);
   EXPECT_EQ(DialogDriver::Find<QPlainTextEdit>("Options")->toPlainText(),
             "-job SALES -user etl -pswd  ******");

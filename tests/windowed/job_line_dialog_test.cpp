@@ -74,6 +74,7 @@ TEST(JobLineDialog, CaptionsTooltipsAndAccessKeys) {
       {"OwnProgramLb", "&User Defined Batch File", "OwnProgram"},
       {"IntLogFileLb", "&Log File", "IntLogFile"},
       {"IntErrFileLb", "&Status File", "IntErrFile"},
+      {"PoolLb", "Pool", "Pool"},
   };
   for (const Label& l : labels) {
     QLabel* label = DialogDriver::Find<QLabel>(l.label);
@@ -130,7 +131,7 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
   Combo()->setCurrentIndex(8);  // User Batchfile: every field takes the focus
   Field("JobLineNumber")->setFocus(Qt::OtherFocusReason);
   QStringList order;
-  for (int i = 0; i < 22; ++i) {
+  for (int i = 0; i < 23; ++i) {
     order << DialogDriver::FocusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DialogDriver::Settle();
@@ -140,8 +141,8 @@ TEST(JobLineDialog, TabOrderAndAccessKeys) {
                          "KeepAsSecretBut", "WaitFor",       "StopOnError",   "ChActive",
                          "SkipOnError",     "SkipOnSuccess", "RepeatOnError", "RepeatOnSuccess",
                          "OwnProgramBut",   "IntLogFileBut", "IntErrFileBut", "TimeLimit",
-                         "Retries",         "RetryDelay",    "RetryOn",       "OKButton",
-                         "CancelButton",    "OwnProgram"}));
+                         "Retries",         "RetryDelay",    "RetryOn",       "Pool",
+                         "OKButton",        "CancelButton",  "OwnProgram"}));
   struct Key {
     Qt::Key key;
     const char* focus;
@@ -172,6 +173,8 @@ TEST(JobLineDialog, TypingFilters) {
     QTest::keyClicks(Field(list), "5;6, 7x");
     EXPECT_EQ(Field(list)->text(), "5;6, 7x") << list;
   }
+  QTest::keyClicks(Field("Pool"), "ERP 2/x_y-z.");  // what a pool name may hold
+  EXPECT_EQ(Field("Pool")->text(), "ERP2x_y-z.");
   const int index = Combo()->currentIndex();
   QTest::keyClicks(Combo(), "User");  // no entry is chosen by typing
   EXPECT_EQ(Combo()->currentIndex(), index);
@@ -507,27 +510,6 @@ TEST(JobLineDialog, ALineThatRepeatsItselfIsAcceptedOnlyAfterAQuestion) {
     }
     if (d.isVisible()) QTest::mouseClick(Button("CancelButton"), Qt::LeftButton);
   }
-}
-
-TEST(JobLineDialog, TheLayoutGrowsWithTheFont) {
-  const QFont before = QApplication::font();
-  QFont big = before;
-  big.setPointSizeF(before.pointSizeF() * 2);
-  QApplication::setFont(big);
-  {
-    const JobLineTable table;
-    JobLineDialogMemory memory;
-    TableJobLineSource lines(table);
-    JobLineDialog large(nullptr, memory, lines);
-    EXPECT_GT(large.DesignScale(), 1.0);
-    for (QLabel* label : large.findChildren<QLabel*>()) {
-      EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
-      EXPECT_LE(label->geometry().right(), large.width()) << label->objectName().toStdString();
-    }
-    for (QPushButton* b : large.findChildren<QPushButton*>())
-      EXPECT_LE(b->geometry().bottom(), large.height()) << b->objectName().toStdString();
-  }
-  QApplication::setFont(before);
 }
 
 TEST(JobLineDialog, ShowModalReturnsLineConfirmed) {

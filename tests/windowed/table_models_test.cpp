@@ -77,5 +77,29 @@ TEST(RunProgressModel, RowsFollowTheRunAndRetryCopiesComeUnderTheirLine) {
   EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), "State");
 }
 
+// A line whose next attempt is due while every slot of its pool is in use says that it waits for
+// the pool, not that its attempt is due in no time.
+TEST(RunProgressModel, ADueAttemptThatWaitsForItsPoolSaysSo) {
+  JobLineTable table;
+  table.RowAt(table.AppendRow()) = MakeRow(Line("10"));
+  RunProgress progress;
+  progress.Seed(table, table.JobLineCount());
+  RunProgressModel model(progress);
+  LineRun ten;
+  ten.spec.number = 10;
+  ten.spec.attempts.retries = 1;
+  progress.LineStarted(ten);
+  progress.LineWaitsForAttempt(ten, std::chrono::minutes(3), std::chrono::system_clock::now());
+  model.LineChanged(progress.Find(10));
+  EXPECT_EQ(Shown(model, 0, 3), "attempt 2 of 2, next in 3 min");
+  ten.attempt = 2;
+  progress.LineWaitsForPool(ten, "waits for pool CRM (1 of 1 in use)");
+  model.LineChanged(progress.Find(10));
+  EXPECT_EQ(Shown(model, 0, 3), "waits for pool CRM (1 of 1 in use)");
+  progress.LineStarted(ten);
+  model.LineChanged(progress.Find(10));
+  EXPECT_EQ(Shown(model, 0, 3), "running (attempt 2 of 2)");
+}
+
 }  // namespace
 }  // namespace zeljob

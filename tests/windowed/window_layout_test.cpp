@@ -325,18 +325,20 @@ TEST(WindowStretch, FieldsAndGridTakeTheRoomTheWindowGives) {
 TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {
   MainWindow window;
   JobTableModel& model = window.TableModel();
-  model.AppendRow(test::MakeRow(
-      {"10", "Run Varo Job (UNIX)", "-cube X -PSWD secret1", "", "true", "false", "export"}));
+  JobLineTable::Row pooled = test::MakeRow(
+      {"10", "Run Varo Job (UNIX)", "-cube X -PSWD secret1", "", "true", "false", "export"});
+  pooled[kColPool] = Cell("ERP");
+  model.AppendRow(pooled);
   model.AppendRow(test::MakeRow(
       {"20", "Run Quillon script", "-pwd=secret2 -x", "10", "false", "true", "quillon"}));
   model.AppendRow(test::MakeRow({"30", "Stage Loader", "-pswd visible", "", "True", "", "load"}));
   ASSERT_EQ(model.rowCount(), 3);
-  ASSERT_EQ(model.columnCount(), 10);
+  ASSERT_EQ(model.columnCount(), 11);
   QStringList headers;
-  for (int c = 0; c < 10; ++c) headers << model.headerData(c, Qt::Horizontal).toString();
+  for (int c = 0; c < 11; ++c) headers << model.headerData(c, Qt::Horizontal).toString();
   EXPECT_EQ(headers, QStringList({"Job Line", "Description", "Type", "Options",
                                   "Wait for job line(s)", "Stop on error", "Active",
-                                  "User defined batch file", "Time limit", "Retries"}));
+                                  "User defined batch file", "Time limit", "Retries", "Pool"}));
   auto text = [&](int r, int c, int role = Qt::DisplayRole) {
     return model.data(model.index(r, c), role).toString();
   };
@@ -346,6 +348,8 @@ TEST(Grid, ShowsTheRowsInUseWithYesNoAndMaskedPasswords) {
   EXPECT_EQ(text(0, 6), "Yes");
   EXPECT_EQ(text(0, 5), "No");
   EXPECT_EQ(text(2, 6), "True");  // only the exact flag texts are shown as Yes/No
+  EXPECT_EQ(text(0, JobTableModel::kPoolGridColumn), "ERP");
+  EXPECT_EQ(text(1, JobTableModel::kPoolGridColumn), "");  // a line without a pool
   for (int role :
        {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::AccessibleTextRole), int(Qt::ToolTipRole),
         int(Qt::StatusTipRole), int(Qt::WhatsThisRole), int(Qt::AccessibleDescriptionRole)}) {

@@ -1,0 +1,229 @@
+// zeljob --submit and the submission limits on the one-node cluster of the test fixture: a job
+// submitted as a whole runs in its allocation, and a line whose job srun could not submit for a
+// per-user limit the first time is submitted again and runs as a Slurm job of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/executor_setting.h"
+#include "jobfile/job_file.h"
+#include "model/job_document.h"
+#include "support/engine_test_support.h"
+
+extern char** environ;
+
+namespace zeljob {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LineSpec;
+
+const std::string kSlurmConf = std::string(ZELJOB_TEST_SLURM_DIR) + "/slurm.conf";
+
+struct Ran {
+  int exit = -1;
+  std::string out, err;
+};
+
+// `argv` in `folder` with the test's environment less display and ZELJOB_ values, plus `env`;
+// its standard output and error in files there.
+Ran RunIn(const std::vector<std::string>& argv, const std::string& folder,
+          const std::vector<std::string>& env) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string v = *e;
+    bool replaced = false;
+    for (const std::string& x : env) replaced |= v.starts_with(x.substr(0, x.find('=') + 1));
+    if (!replaced && !v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") &&
+        !(v.starts_with("ZELJOB_") && !v.starts_with("ZELJOB_EVENTLOG_SOCKET=")) &&
+        !v.starts_with("SLURM_"))
+      env_text.push_back(v);
+  }
+  env_text.insert(env_text.end(), env.begin(), env.end());
+  std::vector<char*> envp, args;
+  for (auto& v : env_text) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_copy = argv;
+  for (auto& a : argv_copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  const std::string out = folder + "/run.out", err = folder + "/run.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), test::ReadFile(out),
+          test::ReadFile(err)};
+}
+
+// The controller's one-line record of job `id`.
+std::string JobRecord(const std::string& id) {
+  const Ran r = RunIn({"scontrol", "-o", "show", "job", id}, "/tmp", {"SLURM_CONF=" + kSlurmConf});
+  return r.out;
+}
+
+// Waits (in time, the test's time-out guarding the hang) until job `id` has ended; its record.
+std::string AwaitJobEnd(const std::string& id) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::string record;
+  while (std::chrono::steady_clock::now() < deadline) {
+    record = JobRecord(id);
+    for (const char* end : {"JobState=COMPLETED", "JobState=FAILED", "JobState=CANCELLED",
+                            "JobState=TIMEOUT", "JobState=NODE_FAIL"})
+      if (record.find(end) != std::string::npos) return record;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return record;
+}
+
+class ClusterSubmitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0)
+      GTEST_SKIP() << "the one-node Slurm cluster runs slurmctld and slurmd as root; not root";
+    ASSERT_TRUE(test::FileExists(kSlurmConf)) << "the cluster fixture did not start";
+    fs::create_directories(dir_ / "log");
+  }
+
+  // A job of one line that writes its Slurm job and step into out.txt.
+  std::string WriteJob() {
+    const std::string script = dir_ / "step.sh";
+    test::WriteFile(script,
+                    "#!/bin/sh\necho \"job $SLURM_JOB_ID step $SLURM_STEP_ID\" > '" +
+                        (dir_ / "out.txt") + "'\necho ok > \"$1\"\n",
+                    true);
+    LineSpec l;
+    l.nr = "10";
+    l.description = "Step";
+    l.own_batch_file = script;
+    l.int_err_file = dir_ / "status10.txt";
+    l.options = l.int_err_file;
+    JobDocument doc;
+    doc.JobDescription = "Submitted job";
+    doc.LogFile = dir_ / "admin.htm";
+    doc.UserFile = dir_ / "user.htm";
+    doc.LogFileDir = "log";
+    doc.Table = test::MakeTable({l});
+    const std::string path = dir_ / "job.xml";
+    EXPECT_TRUE(Export(doc, path, false));
+    return path;
+  }
+
+  std::string Registry(const std::string& cluster_values) {
+    test::WriteFile(dir_ / "registry.reg",
+                    test::ReadFile(ZELJOB_TEST_REGISTRY) +
+                        "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster]\n" + cluster_values);
+    return "ZELJOB_REGISTRY=" + (dir_ / "registry.reg");
+  }
+
+  test::TempDir dir_;
+  test::LogSocket log_{dir_ / "log.sock"};
+};
+
+// Whether this build runs lines as steps of the allocation it is in.
+bool KnowsSteps() {
+  ::setenv(kExecutorEnv, "slurm-steps", 1);
+  ExecutorSetting setting;
+  std::string why;
+  const bool known = ReadExecutorSetting(RegistrySnapshot::Take(), setting, why);
+  ::unsetenv(kExecutorEnv);
+  return known;
+}
+
+TEST_F(ClusterSubmitTest, ASubmittedJobRunsInItsAllocation) {
+  const std::string job = WriteJob();
+  const std::string registry = Registry("\"SbatchArguments\"=\"--time=5 --comment=zeljob\"\n");
+  const Ran s = RunIn({ZELJOB_TEST_PROGRAM, "--submit", job}, dir_.path().string(),
+                      {registry, "SLURM_CONF=" + kSlurmConf});
+  ASSERT_EQ(s.exit, 0) << s.err;
+  const std::string prefix = "submitted as Slurm job ";
+  ASSERT_TRUE(s.out.starts_with(prefix)) << s.out;
+  const std::string id = s.out.substr(prefix.size(), s.out.find(':') - prefix.size());
+  const std::string script =
+      s.out.substr(s.out.find(": ") + 2, s.out.size() - 1 - (s.out.find(": ") + 2));
+  const std::string record = AwaitJobEnd(id);
+  EXPECT_NE(record.find("Comment=zeljob"), std::string::npos) << record;  // SbatchArguments
+  EXPECT_NE(record.find("TimeLimit=00:05:00"), std::string::npos) << record;
+  const std::string output =
+      test::ReadFile(script.substr(0, script.size() - 3) + "_" + id + ".out");
+  if (KnowsSteps()) {
+    // The job ran its line as a step of its own allocation.
+    EXPECT_NE(record.find("JobState=COMPLETED"), std::string::npos) << record << output;
+    EXPECT_NE(record.find("ExitCode=0:0"), std::string::npos) << record << output;
+    EXPECT_TRUE(test::ReadFile(dir_ / "out.txt").starts_with("job " + id + " step ")) << output;
+  } else {
+    // This build has no steps executor: the program ran in the allocation on this job, in the
+    // submitting folder, and refused the executor the script names.
+    EXPECT_NE(record.find("ExitCode=2:0"), std::string::npos) << record << output;
+    EXPECT_NE(output.find("\"slurm-steps\""), std::string::npos) << output;
+    EXPECT_NE(output.find("run TarkJob~"), std::string::npos) << output;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "log"), fs::directory_iterator()),
+              3);  // the script, its output and the run folder
+    // The same script with the job-per-line executor as this test sets it: the line's srun
+    // runs inside the allocation, as a step of it.
+    std::string text = test::ReadFile(script);
+    const std::string steps = "ZELJOB_EXECUTOR='slurm-steps'";
+    ASSERT_NE(text.find(steps), std::string::npos) << text;
+    text.replace(text.find(steps), steps.size(), "ZELJOB_EXECUTOR='slurm'");
+    test::WriteFile(dir_ / "as_set.sh", text);
+    const Ran again = RunIn(
+        {"sbatch", "--parsable", "--wait", "--output=" + (dir_ / "as_set.out"), dir_ / "as_set.sh"},
+        dir_.path().string(), {"SLURM_CONF=" + kSlurmConf});
+    EXPECT_EQ(again.exit, 0) << again.err << test::ReadFile(dir_ / "as_set.out");
+    const std::string second = again.out.substr(0, again.out.find_first_of(";\n"));
+    EXPECT_TRUE(test::ReadFile(dir_ / "out.txt").starts_with("job " + second + " step "))
+        << test::ReadFile(dir_ / "out.txt") << test::ReadFile(dir_ / "as_set.out");
+  }
+  log_.Drain();
+}
+
+TEST_F(ClusterSubmitTest, AJobRefusedForAPerUserLimitIsSubmittedAgain) {
+  // srun refuses the first submission as Slurm does for a full association, then the real one
+  // takes over.
+  fs::create_directories(dir_ / "bin");
+  test::WriteFile(
+      dir_ / "bin/srun",
+      "#!/bin/sh\n"
+      "if [ ! -e '" +
+          (dir_ / "refused") +
+          "' ]; then\n"
+          "  : > '" +
+          (dir_ / "refused") +
+          "'\n"
+          "  echo 'srun: error: QOSMaxSubmitJobPerUserLimit' >&2\n"
+          "  echo \"srun: error: Unable to allocate resources: Job violates "
+          "accounting/QOS policy (job submit limit, user's size and/or time limits)\" >&2\n"
+          "  exit 1\n"
+          "fi\n"
+          "exec /usr/bin/srun \"$@\"\n",
+      true);
+  const std::string job = WriteJob();
+  const Ran r = RunIn({ZELJOB_TEST_PROGRAM, job}, dir_.path().string(),
+                      {Registry("\"Executor\"=\"slurm\"\n\"MaxSubmitted\"=\"4\"\n"),
+                       "SLURM_CONF=" + kSlurmConf, "PATH=" + (dir_ / "bin") + ":/usr/bin:/bin"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.err.find("line 10 waits for a submission place: Slurm did not take its job "
+                       "(QOSMaxSubmitJobPerUserLimit)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("line 10 finished OK"), std::string::npos) << r.err;
+  EXPECT_TRUE(test::ReadFile(dir_ / "out.txt").starts_with("job ")) << r.err;
+  log_.Drain();
+}
+
+}  // namespace
+}  // namespace zeljob
