@@ -11,6 +11,7 @@
 #include "engine/completion.h"
 #include "engine/line_attempts.h"
 #include "engine/skip_repeat.h"
+#include "engine/step_accounting.h"
 #include "engine/submission_places.h"
 #include "engine/time_limit.h"
 #include "engine/wait_counts.h"
@@ -550,22 +551,6 @@ class Passes {
   std::unordered_map<std::size_t, std::int32_t> refusals_;
   bool pool_wake_set_ = false;
 };
-
-// What Slurm's accounting told since the last call goes to the lines' attempts and is told on.
-void TakeStepEnds(JobRun& run, bool run_end) {
-  std::vector<AccountedLine> ends;
-  std::string missing;
-  run.Exec().TakeStepEnds(ends, missing, run_end);
-  for (const AccountedLine& known : ends) {
-    LineRun& line = run.lines.At(known.key.first);
-    if (known.key.second == line.attempt) line.slurm = known.end;
-    for (LineAttempt& attempt : line.attempts) {
-      if (attempt.number == known.key.second) attempt.slurm = known.end;
-    }
-    run.Events().LineAccounted(line, known.key.second, known.end);
-  }
-  if (!missing.empty()) run.Events().AccountingMissing(missing);
-}
 
 }  // namespace
 

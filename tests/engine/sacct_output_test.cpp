@@ -65,24 +65,43 @@ TEST(SacctOutput, EachLinesStepEndFromItsJobAndStepRows) {
     SlurmStepEnd end;
     std::string reason;
   };
+  // The first rows are what sacct printed on the local cluster (with slurmdbd); node failures
+  // and preemption cannot be had there and are written in the same form.
+  const std::string node = "zeljob2790735965";
   const std::vector<Case> cases = {
       {"a job of its own killed for memory: the job's state, the step's MaxRSS",
-       "4711|OUT_OF_MEMORY|0:125|0:0|00:00:03||vm\n"
-       "4711.0|OUT_OF_MEMORY|0:125||00:00:03|3.90G|vm\n",
-       "4711", "0", true, true, true,
-       End("4711", "0", "vm", "OUT_OF_MEMORY", "0:125", 3, 4187593114LL),
-       "Slurm: out of memory (MaxRSS 3.9 GB)"},
-      {"its time limit: the job timed out, its step was cancelled",
-       "4712|TIMEOUT|0:0|0:0|00:01:07||vm\n4712.extern|COMPLETED|0:0||00:01:07|0|vm\n"
-       "4712.0|CANCELLED|0:15||00:01:08|1052K|vm\n",
+       "6|OUT_OF_MEMORY|0:125|0:125|00:00:01||zeljob2790735965\n"
+       "6.0|OUT_OF_MEMORY|0:125||00:00:01|54504K|zeljob2790735965\n",
+       "6", "0", true, true, true, End("6", "0", node, "OUT_OF_MEMORY", "0:125", 1, 54504 * 1024LL),
+       "Slurm: out of memory (MaxRSS 53.2 MB)"},
+      {"killed for memory before any was measured",
+       "3|OUT_OF_MEMORY|0:125|0:125|00:00:00||zeljob2790735965\n"
+       "3.0|OUT_OF_MEMORY|0:125||00:00:00||zeljob2790735965\n",
+       "3", "0", true, true, true, End("3", "0", node, "OUT_OF_MEMORY", "0:125", 0, std::nullopt),
+       "Slurm: out of memory"},
+      {"cancelled by root: the job's state names the uid, its step's does not",
+       "4|CANCELLED by 0|0:0|0:0|00:00:02||zeljob2790735965\n"
+       "4.0|CANCELLED|0:15||00:00:02|1700K|zeljob2790735965\n",
+       "4", "0", true, true, true, End("4", "0", node, "CANCELLED", "0:0", 2, 1700 * 1024LL, "0"),
+       "Slurm: cancelled by uid 0"},
+      {"an ordinary failure is no Slurm reason",
+       "2|FAILED|3:0|3:0|00:00:01||zeljob2790735965\n2.0|FAILED|3:0||00:00:01||zeljob2790735965\n",
+       "2", "0", true, true, true, End("2", "0", node, "FAILED", "3:0", 1, std::nullopt), ""},
+      {"a step of a batch job: its own row only, the batch step passed over",
+       "7|FAILED|4:0|4:0|00:00:01||zeljob2790735965\n"
+       "7.batch|FAILED|4:0||00:00:01|10740K|zeljob2790735965\n"
+       "7.0|COMPLETED|0:0||00:00:01|3264K|zeljob2790735965\n"
+       "7.1|FAILED|4:0||00:00:00||zeljob2790735965\n",
+       "7", "0", false, true, true, End("7", "0", node, "COMPLETED", "0:0", 1, 3264 * 1024LL), ""},
+      {"a job still running (accounting lags behind srun): nodes only, not final",
+       "1|RUNNING|0:0|0:0|00:00:01||zeljob2790735965\n"
+       "1.0|COMPLETED|0:0||00:00:01|3168K|zeljob2790735965\n",
+       "1", "0", true, true, false, End("1", "0", node, "", "", std::nullopt, std::nullopt), ""},
+      {"its time limit: the job timed out, its step was cancelled; --parsable ends rows in a bar",
+       "4712|TIMEOUT|0:0|0:0|00:01:07||vm|\n4712.extern|COMPLETED|0:0||00:01:07|0|vm|\n"
+       "4712.0|CANCELLED|0:15||00:01:08|1052K|vm|\n",
        "4712", "0", true, true, true, End("4712", "0", "vm", "TIMEOUT", "0:0", 67, 1052 * 1024LL),
        "Slurm: time limit reached (after 00:01:07)"},
-      {"cancelled by a user, as --parsable ends its rows in a bar",
-       "4713|CANCELLED by 1000|0:0|0:0|00:00:04||vm|\n"
-       "4713.0|CANCELLED by 1000|0:15||00:00:05|880K|vm|\n",
-       "4713", "0", true, true, true,
-       End("4713", "0", "vm", "CANCELLED", "0:0", 4, 880 * 1024LL, "1000"),
-       "Slurm: cancelled by uid 1000"},
       {"a node failure over days on two nodes",
        "4715|NODE_FAIL|0:0|0:0|1-02:03:04||node[01-02]\n"
        "4715.0|CANCELLED|0:15||1-02:03:05|3.90G|node[01-02]\n",
@@ -92,15 +111,6 @@ TEST(SacctOutput, EachLinesStepEndFromItsJobAndStepRows) {
       {"preempted", "4716|PREEMPTED|0:0|0:0|00:10:00||vm\n4716.0|CANCELLED|0:15||00:10:00|2M|vm\n",
        "4716", "0", true, true, true, End("4716", "0", "vm", "PREEMPTED", "0:0", 600, 2LL << 20),
        "Slurm: preempted"},
-      {"a step of a shared allocation: its own row only, the batch step passed over",
-       "4714|RUNNING|0:0|0:0|00:02:10||vm\n4714.batch|RUNNING|0:0||00:02:10||vm\n"
-       "4714.extern|RUNNING|0:0||00:02:10||vm\n4714.3|COMPLETED|0:0||00:00:01|2.50M|vm\n"
-       "4714.4|FAILED|3:0||00:00:01|1204K|vm\n",
-       "4714", "4", false, true, true, End("4714", "4", "vm", "FAILED", "3:0", 1, 1204 * 1024LL),
-       ""},
-      {"a job still running (accounting lags behind srun): nodes only, not final",
-       "4717|RUNNING|0:0|0:0|00:00:01||vm\n4717.0|COMPLETED|0:0||00:00:01|4K|vm\n", "4717", "0",
-       true, true, false, End("4717", "0", "vm", "", "", std::nullopt, std::nullopt), ""},
       {"pending: no node yet", "4718|PENDING|0:0|0:0|00:00:00||None assigned\n", "4718", "0", true,
        true, false, End("4718", "0", "", "", "", std::nullopt, std::nullopt), ""},
       {"another job's rows only, and lines that are no rows",
