@@ -126,6 +126,11 @@ void ConsoleRunEvents::LineWaitsForPool(const LineRun& line, const std::string& 
   PrintEventLine(Nr(line) + " " + text + ": " + Title(line));
 }
 
+void ConsoleRunEvents::LineWaitsForStatusFile(const LineRun& line, int seconds) {
+  PrintEventLine(Nr(line) + " waits up to " + std::to_string(seconds) +
+                 " s for its status file (StatusFileGrace): " + Title(line));
+}
+
 void ConsoleRunEvents::LineWaitsForSubmission(const LineRun& line) {
   PrintEventLine(Nr(line) + " " + kSubmissionWaitText + " (MaxSubmitted): " + Title(line));
 }

@@ -27,6 +27,7 @@ class ConsoleRunEvents : public RunEvents {
   void LineSubmissionRefused(const LineRun& line, const std::string& limit,
                              std::chrono::milliseconds delay, std::int32_t refusals) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
+  void LineWaitsForStatusFile(const LineRun& line, int seconds) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;
   void LineRecordedAs(const LineRun& line, const std::string& state) override;

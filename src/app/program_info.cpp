@@ -106,6 +106,8 @@ constexpr const char* kClusterHelp =
     "submission place in job order; any other value rejects the run). A job that Slurm does\n"
     "not take for AssocMaxSubmitJobLimit or QOSMaxSubmitJobPerUserLimit waits and is submitted\n"
     "again, 3 s later, then twice as long each time, at most 5 min apart; a stop ends the wait.\n"
+    "StatusFileGrace (0 to 3600 s, default 30): how long a line whose srun has ended waits for\n"
+    "a status file not seen written yet (shared storage shows files late) before it is judged.\n"
     "--submit writes <job file name>_<time>_sbatch.sh (mode 0700) into the job's log folder; it\n"
     "runs this program on the job file in this folder with ZELJOB_EXECUTOR=slurm-steps and this\n"
     "registry file.\n"

@@ -1,10 +1,38 @@
 #include "engine/completion.h"
 
 #include "engine/skip_repeat.h"
+#include "engine/time_limit.h"
 #include "model/line_list.h"
 #include "util/text_rules.h"
 
 namespace zeljob {
+
+namespace {
+
+// A status text that the line's program wrote: more than "running", since the line started.
+bool WrittenByTheLine(const std::string& text, LineRun& line, JobRun& run) {
+  return !text.empty() && !EqualsLoosely(text, "running") && !run.StatusUnchangedSinceStart(line);
+}
+
+// The line's program has ended without such a text: true while the line waits for it. The
+// wait begins here, once, for as long as the executor says; the program's time limit has
+// nothing left to end.
+bool AwaitsStatusText(LineRun& line, JobRun& run) {
+  if (TrimBlanks(line.spec.status_file).empty()) return false;
+  if (!line.status_wait_from) {
+    const int grace_ms = run.Exec().StatusFileGraceMs(line);
+    if (grace_ms <= 0) return false;
+    line.status_wait_from = run.Now();
+    line.status_due = run.Now() + std::chrono::milliseconds(grace_ms);
+    DisarmTimeLimit(line);
+    run.Events().LineWaitsForStatusFile(line, (grace_ms + 999) / 1000);
+  }
+  if (run.Now() >= line.status_due) return false;
+  run.look_again_soon = true;  // storage of other machines tells nobody: looked at by polling
+  return true;
+}
+
+}  // namespace
 
 bool JobLineFinished(LineRun& line, JobRun& run) {
   Executor& executor = run.Exec();
@@ -14,7 +42,7 @@ bool JobLineFinished(LineRun& line, JobRun& run) {
     return false;
   }
   const std::string& text = first.text;  // empty for no status
-  if (!text.empty() && !EqualsLoosely(text, "running") && !run.StatusUnchangedSinceStart(line)) {
+  if (WrittenByTheLine(text, line, run)) {
     line.finished_status = text;
     return true;
   }
@@ -28,6 +56,13 @@ bool JobLineFinished(LineRun& line, JobRun& run) {
   if (last.state == StatusRead::State::TryAgain) {
     run.look_again_soon = true;
     return false;
+  }
+  if (!WrittenByTheLine(last.text, line, run) && AwaitsStatusText(line, run)) return false;
+  if (line.status_wait_from && last.text.empty()) {
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::seconds>(run.Now() - *line.status_wait_from);
+    line.failure_note = "its status file was not there " + std::to_string(waited.count()) +
+                        " s after its program ended";
   }
   line.finished_status = last.text;
   return true;

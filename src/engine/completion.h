@@ -11,7 +11,9 @@ namespace zeljob {
 
 // Finished when the status text says more than "running" (and was written since the line
 // started), else when its process has ended. A status file that cannot be read for want of
-// descriptors leaves the line running, to be looked at again soon (run.look_again_soon).
+// descriptors leaves the line running, to be looked at again soon (run.look_again_soon); so
+// does one that the ended program has not been seen to write, for the executor's grace time
+// (line.status_due), with the line's time limit disarmed.
 bool JobLineFinished(LineRun& line, JobRun& run);
 
 // Whether a finished line's status text (empty for none) makes it a failure: any text but ok,

@@ -44,6 +44,13 @@ class Executor {
     (void)line, (void)process_reaped, (void)why;
     return failed;
   }
+  // How long, in ms, a line whose program has ended without a status text of its own (none yet,
+  // "running", or the file as it was at the start) waits for one before it is judged: a file
+  // written on another machine may be seen here late. 0: judged at once.
+  virtual int StatusFileGraceMs(const LineRun& line) {
+    (void)line;
+    return 0;
+  }
   // How the line's program ended (its wait status), once it has ended; nothing while it runs or
   // where that is not known.
   virtual std::optional<int> WaitStatus(ProcessHandle handle) {

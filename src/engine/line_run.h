@@ -106,6 +106,10 @@ struct LineRun {
   std::optional<std::string> finished_status;
   // Its process was seen to end while its status file could not be read yet.
   bool process_ended = false;
+  // Its program has ended without a status text of its own: since when, and until when, one
+  // is waited for.
+  std::optional<std::chrono::steady_clock::time_point> status_wait_from;
+  std::chrono::steady_clock::time_point status_due;
   // How its program ended (a wait status), when that was known as the line ended.
   std::optional<int> wait_status;
   // What Slurm's accounting told of the step of its last attempt that ended.

@@ -49,6 +49,9 @@ class RunEvents {
   // The line's time limit has passed: its program and all it started get SIGTERM now (SIGKILL
   // after its grace time); the line ends FAILED with `reason`.
   virtual void LineTimeLimitReached(const LineRun& /*line*/, const std::string& /*reason*/) {}
+  // The line's program has ended without a status text of its own: the line waits up to
+  // `seconds` for its status file before it is judged (StatusFileGrace).
+  virtual void LineWaitsForStatusFile(const LineRun& /*line*/, int /*seconds*/) {}
   // An attempt of the line failed (its last entry in line.attempts) and the next one starts in
   // `delay`; the line holds no place meanwhile.
   virtual void LineWaitsForAttempt(const LineRun& /*line*/, std::chrono::milliseconds /*delay*/) {}

@@ -77,6 +77,9 @@ class RunRecorder : public RunEvents {
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override {
     if (inner_) inner_->LineTimeLimitReached(line, reason);
   }
+  void LineWaitsForStatusFile(const LineRun& line, int seconds) override {
+    if (inner_) inner_->LineWaitsForStatusFile(line, seconds);
+  }
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override {
     if (inner_) inner_->LeftLineEnded(number, description, how);

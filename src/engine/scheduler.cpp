@@ -10,6 +10,7 @@
 
 #include "engine/completion.h"
 #include "engine/line_attempts.h"
+#include "engine/second_stop.h"
 #include "engine/skip_repeat.h"
 #include "engine/step_accounting.h"
 #include "engine/submission_places.h"
@@ -176,6 +177,7 @@ void StartJobLine(LineRun& line, JobRun& run) {
   StartFailure failure;
   const LineEnvironment environment{run.run_id, run.run_folder, line.spec.number, line.attempt};
   line.process = executor.Start(line, environment, failure);
+  line.status_wait_from.reset();
   if (line.process > 0) {
     line.start = ReportStamp::Now();
     line.state = LineState::Running;
@@ -189,59 +191,6 @@ void StartJobLine(LineRun& line, JobRun& run) {
 }
 
 namespace {
-
-int MsLeft(const JobRun& run, RunClock::TimePoint deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - run.Now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// After the first stop request, with lines still running: true when a second one comes (or has
-// come already) within kSecondStopWaitMs. The run's reports wait for that long, so that a second
-// request sent right after the first is not lost to a run that has already ended.
-bool AwaitSecondStop(JobRun& run) {
-  if (run.running == 0) return false;
-  const RunClock::TimePoint deadline =
-      run.Now() + std::chrono::milliseconds(run.timings.second_stop_wait_ms);
-  for (;;) {
-    // Emptied first, so that the first request no longer wakes every wait; a request made
-    // since is counted already.
-    run.stop_request->Drain();
-    if (run.stop_request->Count() >= 2) return true;
-    const int left = MsLeft(run, deadline);
-    if (left == 0) return false;
-    run.Exec().Wait(left);
-  }
-}
-
-// The second stop request: the lines still running are ended (SIGTERM, then SIGKILL for those
-// still there after kEndLineGraceMs) and are done and failed as stopped.
-void EndRunningLines(JobRun& run) {
-  std::vector<LineRun*> lines;
-  std::vector<ProcessHandle> handles;
-  for (LineRun& line : run.lines) {
-    if (!line.Running()) continue;
-    lines.push_back(&line);
-    handles.push_back(line.process);
-  }
-  run.Events().RunStopped("a second stop request: ending the " + std::to_string(lines.size()) +
-                          " lines still running");
-  const std::vector<LineEndResult> ends =
-      run.Exec().EndLinesNow(handles, run.timings.end_line_grace_ms);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    LineRun& line = *lines[i];
-    --run.running;
-    DisarmTimeLimit(line);
-    line.stop = ReportStamp::Now();
-    run.MarkDone(line, LineState::Ended);
-    if (ends[i].left > 0)
-      run.Events().LineProcessesLeft(line.spec.number, line.spec.description, ends[i].left);
-    line.failure_note = "stopped: ended by a second stop request (" + ends[i].Text() + ")";
-    line.finished_status.reset();
-    line.process_ended = false;
-    KeepAttempt(line, {true, LineState::Ended, false, std::nullopt, ""});
-    run.Events().LineFinished(line, true);
-  }
-}
 
 // The scheduler's view of a run, kept per event: the lines that may start (no wait holds
 // them), the running lines with news (their process ended, their status file was written,
@@ -271,7 +220,18 @@ class Passes {
     for (std::size_t pos : attempt_waits_) EndAttemptWait(run_.lines.At(pos), run_, why);
     attempt_waits_.clear();
   }
-  // Milliseconds until the next limit, SIGKILL or attempt is due, at most `longest`.
+  // Lines whose program has ended wait for their status text: once the run ends, no longer.
+  // What their ends do to the run no longer matters: it ends.
+  void EndStatusWaits() {
+    for (std::size_t pos : std::set<std::size_t>(status_waits_)) {
+      LineRun& line = run_.lines.At(pos);
+      if (!line.Running()) continue;
+      line.status_due = run_.Now();
+      (void)LookAt(pos, line);
+    }
+  }
+  // Milliseconds until the next limit, SIGKILL, attempt or status wait is due, at most
+  // `longest`.
   int MsUntilNextLimit(int longest) const {
     const RunClock::TimePoint now = run_.Now();
     auto ms = static_cast<long long>(longest);
@@ -281,6 +241,7 @@ class Passes {
     };
     for (std::size_t pos : limited_) until(run_.lines.At(pos).limit.next);
     for (std::size_t pos : attempt_waits_) until(run_.lines.At(pos).next_attempt);
+    for (std::size_t pos : status_waits_) until(run_.lines.At(pos).status_due);
     for (const auto& [pos, due] : resubmits_) until(due);
     return static_cast<int>(ms);
   }
@@ -501,10 +462,15 @@ class Passes {
       run_.look_again_soon = false;
       if (!settling && !JobLineFinished(line, run_)) {
         if (run_.look_again_soon) again_.insert(pos);
+        if (line.status_wait_from) {
+          status_waits_.insert(pos);
+          limited_.erase(pos);  // disarmed: the program has ended
+        }
         return true;
       }
       if (AwaitsStepEnd(pos, line)) return true;
     }
+    status_waits_.erase(pos);
     by_handle_.erase(line.process);
     polled_.erase(pos);
     again_.erase(pos);
@@ -537,6 +503,7 @@ class Passes {
   std::set<std::size_t> settling_;  // finished lines that wait for their Slurm accounting
   std::set<std::size_t> limited_;   // running lines with a time limit
   std::set<std::size_t> attempt_waits_;  // lines waiting for their next attempt
+  std::set<std::size_t> status_waits_;   // running lines whose ended program's status is awaited
   std::unordered_map<ProcessHandle, std::size_t> by_handle_;             // the running lines
   std::unordered_map<std::string, std::vector<std::size_t>> by_status_;  // by status file
   std::vector<ProcessHandle> ended_;
@@ -582,6 +549,10 @@ void RunScheduler(JobRun& run) {
     // A long quiet spell: every running line is looked at, whatever announced it or not.
     look_at_all = !executor.Wait(ms) && ms == run.timings.pass_pause_ms;
   }
+  // A stop request or a line with stop on error ends the run: a line whose program has ended
+  // is judged by what its status file says now, not left as running (and its next attempt, if
+  // it has one, is no longer made).
+  passes.EndStatusWaits();
   passes.EndAttemptWaits();
   if (run.StopRequested()) {
     const std::string why =

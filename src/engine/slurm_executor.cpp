@@ -76,7 +76,8 @@ std::string SrunFilePattern(const std::string& path) {
 
 SlurmExecutor::SlurmExecutor(const ExecutorSetting& setting, std::string run_id,
                              std::string run_folder, SacctCall sacct)
-    : tools_folder_(setting.tools_folder),
+    : status_file_grace_ms_(setting.status_file_grace * 1000),
+      tools_folder_(setting.tools_folder),
       run_id_(std::move(run_id)),
       run_folder_(std::move(run_folder)),
       current_folder_(CurrentFolder()),
@@ -250,6 +251,13 @@ bool SlurmExecutor::LineEnded(const LineRun& line, bool failed, bool process_rea
   if (!step_said.empty()) log += "Its standard error:\r\n" + step_said;
   WriteNewLog(line.spec.log_file, log);
   return failed;
+}
+
+int SlurmExecutor::StatusFileGraceMs(const LineRun& line) {
+  if (SrunDidNotRunProgram(ReadAll(SrunOutputFile(line))) ||
+      StepDidNotRunProgram(ReadAll(StepErrorFile(line))))
+    return 0;
+  return status_file_grace_ms_;
 }
 
 int SlurmExecutor::StillGoingAfterTheirLines() {

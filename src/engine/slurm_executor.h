@@ -79,6 +79,8 @@ class SlurmExecutor : public ProcessExecutor {
   bool AwaitsStepEnd(const LineRun& line) override;
   std::optional<SlurmStepEnd> StepEnd(const LineRun& line) override;
   void TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing, bool run_end) override;
+  // StatusFileGrace, but none for a step whose program srun did not run: no file is coming.
+  int StatusFileGraceMs(const LineRun& line) override;
   // The srun processes of ended lines that still go.
   int StillGoingAfterTheirLines() override;
   // As LineEnded found it: a job refused for a per-user limit is no failure of the line, which
@@ -91,6 +93,7 @@ class SlurmExecutor : public ProcessExecutor {
 
  private:
   std::vector<std::string> srun_extra_;
+  int status_file_grace_ms_ = 0;
   std::string tools_folder_;
   std::string run_id_;
   std::string run_folder_;

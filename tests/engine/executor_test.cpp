@@ -90,6 +90,44 @@ TEST_F(ExecutorSettingTest, RegistryValueAndEnvironmentOverride) {
   }
 }
 
+TEST_F(ExecutorSettingTest, StatusFileGraceIsWholeSecondsUpToAnHour) {
+  struct Case {
+    std::string value;           // the registry value's line; empty: none
+    std::optional<int> seconds;  // nothing: refused
+  } cases[] = {
+      {"", 30},
+      {"\"StatusFileGrace\"=\"\"\n", 30},
+      {"\"StatusFileGrace\"=\"0\"\n", 0},
+      {"\"StatusFileGrace\"=\" 120 \"\n", 120},
+      {"\"StatusFileGrace\"=\"3600\"\n", 3600},
+      {"\"StatusFileGrace\"=dword:0000003c\n", 60},
+      {"\"StatusFileGrace\"=\"3601\"\n", std::nullopt},
+      {"\"StatusFileGrace\"=dword:00000e11\n", std::nullopt},
+      {"\"StatusFileGrace\"=\"-1\"\n", std::nullopt},
+      {"\"StatusFileGrace\"=\"2.5\"\n", std::nullopt},
+      {"\"StatusFileGrace\"=\"30s\"\n", std::nullopt},
+      {"\"StatusFileGrace\"=\"99999999999999999999999\"\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    // The value counts for a local run too: a bad one is refused wherever the lines run.
+    Use("\"Executor\"=\"local\"\n" + c.value, std::nullopt);
+    ExecutorSetting setting;
+    std::string reason;
+    EXPECT_EQ(ReadExecutorSetting(RegistrySnapshot::Take(), setting, reason),
+              c.seconds.has_value());
+    if (c.seconds) {
+      EXPECT_EQ(setting.status_file_grace, *c.seconds);
+    } else {
+      EXPECT_NE(reason.find("of the registry value "
+                            "HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster\\StatusFileGrace is "
+                            "not a whole number of seconds from 0 to 3600"),
+                std::string::npos)
+          << reason;
+    }
+  }
+}
+
 TEST(SrunOutputTest, TellsWhetherTheProgramRan) {
   struct Case {
     const char* output;

@@ -243,6 +243,9 @@ void RecordingEvents::LineSubmissionRefused(const LineRun& line, const std::stri
 void RecordingEvents::LineTimeLimitReached(const LineRun& line, const std::string& reason) {
   log.push_back("limit " + std::to_string(line.spec.number) + " " + reason);
 }
+void RecordingEvents::LineWaitsForStatusFile(const LineRun& line, int seconds) {
+  log.push_back("status wait " + std::to_string(line.spec.number) + " " + std::to_string(seconds));
+}
 void RecordingEvents::LeftLineEnded(std::int16_t number, const std::string&,
                                     const std::string& how) {
   log.push_back("ended " + std::to_string(number) + " " + how);

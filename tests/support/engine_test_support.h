@@ -104,6 +104,7 @@ class RecordingEvents : public RunEvents {
   void LineSubmissionRefused(const LineRun& line, const std::string& limit,
                              std::chrono::milliseconds delay, std::int32_t refusals) override;
   void LineTimeLimitReached(const LineRun& line, const std::string& reason) override;
+  void LineWaitsForStatusFile(const LineRun& line, int seconds) override;
   void LeftLineEnded(std::int16_t number, const std::string& description,
                      const std::string& how) override;
   void LineFailedToStart(const LineRun& line, const std::string& why) override;

@@ -56,8 +56,11 @@ class FakeExecutor : public Executor, public RunClock {
   void Program(const std::string& program, std::vector<FakeRun> runs);
   // Calls `action` when the clock reaches `ms` (counted from the clock's start).
   void At(int ms, std::function<void()> action);
-  // A status file that is there before the run (left from an earlier one).
+  // A status file that is there before the run (left from an earlier one), or one that shows
+  // up at a time of the case's own (with At).
   void PutStatus(const std::string& path, const std::string& text);
+  // What StatusFileGraceMs says for every line.
+  void SetStatusFileGraceMs(int ms) { status_file_grace_ms_ = ms; }
 
   // What the programs did: each start and each end, with the clock's time.
   struct Happening {
@@ -87,6 +90,7 @@ class FakeExecutor : public Executor, public RunClock {
   ProcessHandle Start(const LineRun& line, const LineEnvironment& environment,
                       StartFailure& failure) override;
   bool StillRunning(ProcessHandle handle) override;
+  int StatusFileGraceMs(const LineRun&) override { return status_file_grace_ms_; }
   std::optional<int> WaitStatus(ProcessHandle handle) override;
   std::string RefusedForLimit(const LineRun& line) override;
   void WakeOn(int) override {}
@@ -147,6 +151,7 @@ class FakeExecutor : public Executor, public RunClock {
   std::vector<std::string> changed_;
   bool woken_ = false;
   int now_ms_ = 0;
+  int status_file_grace_ms_ = 0;
   int running_ = 0;
   int most_at_once_ = 0;
   std::vector<Happening> log_;

@@ -27,10 +27,11 @@ namespace zeljob {
 namespace {
 
 // A step that writes to `out` (its log, or its standard error) in three bursts, each after the
-// test has created the gate file of that burst: 300 numbered rows, then "second", then "third".
+// test has created the gate file of that burst: 300 numbered rows, then "second", then "third";
+// its status "ok" last (a Slurm line would wait for it otherwise).
 constexpr const char* kSlowStep =
     "#!/bin/sh\n"
-    "out=$1 gate=$2\n"
+    "out=$1 gate=$2 status=$3\n"
     "say() { if [ \"$out\" = - ]; then printf '%s\\r\\n' \"$1\" >&2;"
     " else printf '%s\\r\\n' \"$1\" >> \"$out\"; fi; }\n"
     "i=0; while [ $i -lt 300 ]; do say \"row $i\"; i=$((i+1)); done\n"
@@ -38,7 +39,8 @@ constexpr const char* kSlowStep =
     "  while [ ! -e \"$gate.$word\" ]; do sleep 0.02; done\n"
     "  say \"$word\"\n"
     "done\n"
-    "while [ ! -e \"$gate.end\" ]; do sleep 0.02; done\n";
+    "while [ ! -e \"$gate.end\" ]; do sleep 0.02; done\n"
+    "printf 'ok\\r\\n' > \"$status\"\n";
 
 class LiveLogWindow : public test::RunFromWindow {
  protected:
@@ -46,10 +48,12 @@ class LiveLogWindow : public test::RunFromWindow {
   LogViewer* StartAndOpen(const std::string& out, const std::string& log) {
     const std::string step = dir_ / "slow.sh";
     test::WriteFile(step, kSlowStep, true);
-    JobLineTable::Row row = test::MakeRow({"10", "User Batchfile", out + " " + (dir_ / "gate")});
+    const std::string status = dir_ / "line10.status";
+    JobLineTable::Row row =
+        test::MakeRow({"10", "User Batchfile", out + " " + (dir_ / "gate") + " " + status});
     row[kColOwnProgram] = step;
     row[kColIntLogFile] = log;
-    row[kColIntErrFile] = dir_ / "line10.status";
+    row[kColIntErrFile] = status;
     window_.TableModel().AppendRow(row);
     run_ = Execute();
     if (run_ == nullptr) return nullptr;
