@@ -37,7 +37,8 @@ void ApplySlurmEnd(LineRun& line, AttemptEnd& end) {
   end.slurm_state = line.slurm->state;
   const std::string reason = SlurmReason(*line.slurm);
   if (!end.failed || reason.empty()) return;
-  line.failure_note = line.failure_note.empty() ? reason : line.failure_note + "; " + reason;
+  // Slurm's word first: it says why, a note of its own (a missing status file) what followed.
+  line.failure_note = line.failure_note.empty() ? reason : reason + "; " + line.failure_note;
 }
 
 namespace {

@@ -28,7 +28,7 @@ struct AttemptEnd {
 void ApplyExitFailure(LineRun& line, AttemptEnd& end);
 
 // A failed attempt whose Slurm step ended as OUT_OF_MEMORY, TIMEOUT, NODE_FAIL, PREEMPTED or
-// CANCELLED has that as its reason (after a note it has already). Sets end.slurm_state.
+// CANCELLED has that as its reason (before a note it has already). Sets end.slurm_state.
 void ApplySlurmEnd(LineRun& line, AttemptEnd& end);
 
 // The attempt that has just ended: kept in line.attempts when the line has retries. Then, when
