@@ -52,10 +52,13 @@ bool SlurmAccounting::Awaits(AccountingKey key, Clock::time_point now) {
   if (off_ || it == entries_.end() || it->second.final || now - it->second.ended > kAwaitAtMost ||
       Silent(now))
     return false;
-  if (!asked_ || now - last_ask_ >= ask_gap_) {
-    const bool first = !asked_ || now - last_ask_ > 2 * ask_gap_;
+  // The accounting lags behind srun's end: right after it, an answer would not be final yet,
+  // and the lines that end meanwhile are asked in the same call.
+  if (now - it->second.ended < kAskAgain) return true;
+  const bool fresh = !asked_ || last_ask_ < it->second.ended;  // not asked since it ended
+  if (fresh || now - last_ask_ >= ask_gap_) {
     Ask(now);
-    ask_gap_ = first || it->second.final ? kAskAgain : 2 * ask_gap_;
+    ask_gap_ = fresh || it->second.final ? kAskAgain : 2 * ask_gap_;
   }
   return !off_ && !it->second.final;
 }

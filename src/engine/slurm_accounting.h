@@ -1,10 +1,10 @@
 // What Slurm's accounting knows of a run's job lines, asked in batches: one sacct call for all
 // the ended lines whose entries are not final yet, made when a failed line waits for its entry
-// (again after kAskAgain, then twice as long each time, while it is not final, for at most
-// kAwaitAtMost after its srun ended), when the oldest entry nothing waits for has waited
-// kBatchGap, and at the run's end. When sacct fails the run asks no more; when it has known
-// nothing of the run for kAwaitAtMost no failed line waits for it any more; either way the run
-// goes on without accounting and is told why once.
+// (kAskAgain after its srun ended, again after kAskAgain, then twice as long each time, while it
+// is not final, for at most kAwaitAtMost after its srun ended), when the oldest entry nothing
+// waits for has waited kBatchGap, and at the run's end. When sacct fails the run asks no more; when
+// it has known nothing of the run for kAwaitAtMost no failed line waits for it any more; either way
+// the run goes on without accounting and is told why once.
 #pragma once
 
 #include <chrono>

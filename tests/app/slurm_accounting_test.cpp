@@ -93,8 +93,14 @@ class SlurmAccountingTest : public CommandLineTest {
   };
   Run RunJob(const std::vector<LineSpec>& lines, const std::vector<std::string>& env = {}) {
     WriteJob("job.xml", lines);
+    // The status files are written here: no grace for one that is not there.
+    const std::string registry = dir_ / "registry.reg";
+    test::WriteFile(registry, test::ReadFile(ZELJOB_TEST_REGISTRY) +
+                                  "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster]\n"
+                                  "\"StatusFileGrace\"=\"0\"\n");
     std::vector<std::string> all = {"ZELJOB_EXECUTOR=slurm", "SACCT_ROWS=" + rows_,
-                                    "PATH=" + (dir_ / "bin") + ":/usr/bin:/bin"};
+                                    "PATH=" + (dir_ / "bin") + ":/usr/bin:/bin",
+                                    "ZELJOB_REGISTRY=" + registry};
     all.insert(all.end(), env.begin(), env.end());
     Program p = StartZeljob({dir_ / "job.xml"}, dir_, all);
     Run r;
