@@ -74,8 +74,13 @@ void Start(const FedProgramCall& call, Child& child, FedProgramResult& result,
     return;
   }
   int out[2] = {-1, -1};
-  if (call.keep_output && pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0) {
+  // Only our end does not block: the program's writes wait for us to read, as to any pipe.
+  if (call.keep_output && (pipe2(out, O_CLOEXEC) != 0 || fcntl(out[0], F_SETFL, O_NONBLOCK) != 0)) {
     result.start_error = std::strerror(errno);
+    if (out[0] >= 0) {
+      close(out[0]);
+      close(out[1]);
+    }
     close(in);
     close(err[0]);
     close(err[1]);
