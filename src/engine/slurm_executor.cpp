@@ -306,30 +306,27 @@ bool SlurmExecutor::SrunEnded(ProcessHandle handle) {
   return !process_table::Describe(handle, pid, cgroup);
 }
 
+bool SlurmExecutor::NoteIfEnded(std::size_t index) {
+  Started& s = started_[index];
+  if (!SrunEnded(s.handle)) return false;
+  std::string job_id, step_id;
+  if (ReadSlurmIds(s.ids_file, job_id, step_id))
+    accounting_.Ended(s.key, job_id, step_id, SlurmAccounting::Clock::now());
+  ::unlink(s.ids_file.c_str());
+  started_.erase(started_.begin() + static_cast<std::ptrdiff_t>(index));
+  return true;
+}
+
 void SlurmExecutor::NoteEnded(const LineRun& line) {
   const AccountingKey key{line.position, line.attempt};
   auto it = std::find_if(started_.begin(), started_.end(),
                          [&](const Started& s) { return s.key == key; });
-  if (it == started_.end() || !SrunEnded(it->handle)) return;
-  std::string job_id, step_id;
-  if (ReadSlurmIds(it->ids_file, job_id, step_id))
-    accounting_.Ended(key, job_id, step_id, SlurmAccounting::Clock::now());
-  ::unlink(it->ids_file.c_str());
-  started_.erase(it);
+  if (it != started_.end()) NoteIfEnded(static_cast<std::size_t>(it - started_.begin()));
 }
 
 void SlurmExecutor::NoteEndedSteps() {
   for (std::size_t i = 0; i < started_.size();) {
-    Started& s = started_[i];
-    if (!SrunEnded(s.handle)) {
-      ++i;
-      continue;
-    }
-    std::string job_id, step_id;
-    if (ReadSlurmIds(s.ids_file, job_id, step_id))
-      accounting_.Ended(s.key, job_id, step_id, SlurmAccounting::Clock::now());
-    ::unlink(s.ids_file.c_str());
-    started_.erase(started_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!NoteIfEnded(i)) ++i;
   }
 }
 

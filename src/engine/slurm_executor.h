@@ -113,7 +113,9 @@ class SlurmExecutor : public ProcessExecutor {
     // Since when a failed line waits for it to end.
     std::optional<SlurmAccounting::Clock::time_point> awaited_since;
   };
-  // The attempt's ids go to the accounting once its srun has ended.
+  // The attempt's ids go to the accounting once its srun has ended: of started_[index] (true
+  // when they did), of the line's attempt, of every started attempt.
+  bool NoteIfEnded(std::size_t index);
   void NoteEnded(const LineRun& line);
   void NoteEndedSteps();
   bool SrunEnded(ProcessHandle handle);
