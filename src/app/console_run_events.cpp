@@ -175,8 +175,14 @@ void ConsoleRunEvents::LineRecordedAs(const LineRun& line, const std::string& st
   if (auto limit = limit_reached_.find(line.spec.number); limit != limit_reached_.end()) {
     text += " (" + limit->second + ")";
     limit_reached_.erase(limit);
+  } else if (line.slurm && !SlurmReason(*line.slurm).empty()) {
+    text += " (" + SlurmReason(*line.slurm) + ")";
   }
   PrintEventLine(text);
+}
+
+void ConsoleRunEvents::AccountingMissing(const std::string& why) {
+  PrintEventLine("no Slurm accounting for this run: " + why);
 }
 
 void ConsoleRunEvents::LineSkipped(const LineRun& line) {

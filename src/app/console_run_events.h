@@ -32,6 +32,7 @@ class ConsoleRunEvents : public RunEvents {
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;
   void LineRecordedAs(const LineRun& line, const std::string& state) override;
+  void AccountingMissing(const std::string& why) override;
   void LineSkipped(const LineRun& line) override;
   void RetryCopyAdded(const LineRun& copy, const LineRun& original) override;
   void RetryNotPossible(const LineRun& original) override;

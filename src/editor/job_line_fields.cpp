@@ -87,8 +87,8 @@ constexpr JobLineField kFields[] = {
      "job file's retry_backoff", 15, S::Short, AcceptedInTimeLimit, "Retry Delay (s)",
      LeaveAttemptField, OkRetryDelay, nullptr, false},
     {kColRetryOn, K::Text, "RetryOn", "RetryOnLb", "Retry O&n",
-     "Specify which failures are tried again: failure (the default), time limit, or exit and "
-     "exit statuses, e.g.  exit 3 75", 16, S::Full, nullptr, "Retry On", LeaveAttemptField,
+     "Specify which failures are tried again: failure (the default), time limit, exit and "
+     "exit statuses, e.g.  exit 3 75, or slurm and Slurm end states, e.g.  slurm OUT_OF_MEMORY", 16, S::Full, nullptr, "Retry On", LeaveAttemptField,
      OkRetryOn, nullptr, false},
     {kColPool, K::Text, "Pool", "PoolLb", "Pool",
      "Specify the pool whose slot this job line takes while it runs (the registry key Pools "
@@ -194,8 +194,8 @@ OkOutcome OkRetryDelay(const JobLineField& field, const std::string& text,
 OkOutcome OkRetryOn(const JobLineField& field, const std::string& text, const FieldCheckContext&) {
   if (ReadRetryOn(text)) return {};
   ShowMessage(
-      "Retry On must be empty, failure, time limit, or exit followed by exit statuses from 0 to "
-      "255 (exit 3 75)",
+      "Retry On must be empty, failure, time limit, exit followed by exit statuses from 0 to "
+      "255 (exit 3 75), or slurm followed by Slurm end states (slurm OUT_OF_MEMORY TIMEOUT)",
       field.check_name, MsgButtons::Ok, MsgIcon::Exclamation);
   return {false};
 }

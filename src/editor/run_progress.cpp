@@ -171,6 +171,8 @@ void RunProgress::LineFinished(const LineRun& line, bool failed) {
   entry.end_time = line.stop.text;
   entry.start_instant = line.start.instant;
   entry.end_instant = line.stop.instant;
+  if (failed && line.slurm && !SlurmReason(*line.slurm).empty())
+    entry.note = SlurmReason(*line.slurm);
   // The record's word follows (LineRecordedAs); without a record the run's own outcome holds.
   if (!failed) LineRecordedAs(entry.number, "ok");
 }

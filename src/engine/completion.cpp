@@ -68,6 +68,10 @@ bool JobLineFinished(LineRun& line, JobRun& run) {
   return true;
 }
 
+bool StatusTextFails(const LineRun& line, const std::string& text) {
+  return !TrimBlanks(line.spec.status_file).empty() && (text.empty() || !EqualsLoosely(text, "ok"));
+}
+
 LineOutcome JobLineOutcome(LineRun& line, JobRun& run) {
   std::string text;
   if (line.finished_status) {
@@ -81,7 +85,7 @@ LineOutcome JobLineOutcome(LineRun& line, JobRun& run) {
   line.process_ended = false;
   bool failed;
   bool names_lines = false;
-  if (TrimBlanks(line.spec.status_file).empty() || (!text.empty() && EqualsLoosely(text, "ok"))) {
+  if (!StatusTextFails(line, text)) {
     failed = false;
   } else {
     failed = true;

@@ -16,6 +16,10 @@ namespace zeljob {
 // (line.status_due), with the line's time limit disarmed.
 bool JobLineFinished(LineRun& line, JobRun& run);
 
+// Whether a finished line's status text (empty for none) makes it a failure: any text but ok,
+// unless the line has no status file.
+bool StatusTextFails(const LineRun& line, const std::string& text);
+
 // What a finished line's status text and the executor's word on where it ran (see
 // Executor::LineEnded) make of it; nothing of the run changes yet.
 struct LineOutcome {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/line_run.h"
+#include "engine/slurm_accounting.h"
 #include "engine/status_file.h"
 #include "platform/child_process.h"
 #include "platform/line_processes.h"
@@ -55,6 +56,24 @@ class Executor {
   virtual std::optional<int> WaitStatus(ProcessHandle handle) {
     (void)handle;
     return std::nullopt;
+  }
+  // A failed line whose process has ended: true while its end waits for what Slurm's
+  // accounting tells of its step (within bounds, see SlurmAccounting); the caller looks again
+  // soon. Where there is no accounting, never.
+  virtual bool AwaitsStepEnd(const LineRun& line) {
+    (void)line;
+    return false;
+  }
+  // What the accounting knows of the step of the line's attempt that has just ended; nothing
+  // where it knows nothing (yet).
+  virtual std::optional<SlurmStepEnd> StepEnd(const LineRun& line) {
+    (void)line;
+    return std::nullopt;
+  }
+  // The step ends that became known since the last call, of lines by position and attempt, and
+  // (once) why the run has no accounting. `run_end`: the run's last call.
+  virtual void TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing, bool run_end) {
+    (void)into, (void)missing, (void)run_end;
   }
   // Cleans up after processes that outlived their lines (the run's end).
   virtual void RemoveEmptyFilesOfEndedSteps() {}

@@ -32,6 +32,15 @@ void ApplyExitFailure(LineRun& line, AttemptEnd& end) {
   if (end.state == LineState::Ok) end.state = LineState::Failed;
 }
 
+void ApplySlurmEnd(LineRun& line, AttemptEnd& end) {
+  if (!line.slurm) return;
+  end.slurm_state = line.slurm->state;
+  const std::string reason = SlurmReason(*line.slurm);
+  if (!end.failed || reason.empty()) return;
+  // Slurm's word first: it says why, a note of its own (a missing status file) what followed.
+  line.failure_note = line.failure_note.empty() ? reason : reason + "; " + line.failure_note;
+}
+
 namespace {
 
 bool RetryOnNames(const LineRun& line, const AttemptEnd& end) {
@@ -45,6 +54,9 @@ bool RetryOnNames(const LineRun& line, const AttemptEnd& end) {
       return end.wait_status && WIFEXITED(*end.wait_status) &&
              std::find(on.exit_statuses.begin(), on.exit_statuses.end(),
                        WEXITSTATUS(*end.wait_status)) != on.exit_statuses.end();
+    case RetryOn::Kind::kSlurm:
+      return std::find(on.slurm_states.begin(), on.slurm_states.end(), end.slurm_state) !=
+             on.slurm_states.end();
   }
   return false;
 }
@@ -62,6 +74,7 @@ void KeepAttempt(LineRun& line, const AttemptEnd& end) {
   if (end.wait_status && WIFSIGNALED(*end.wait_status)) a.signal = WTERMSIG(*end.wait_status);
   a.reason = end.failed ? line.failure_note : std::string();
   a.log_file = line.spec.log_file;
+  a.slurm = line.slurm;
 }
 
 void KeepFailedStart(LineRun& line) {
@@ -98,6 +111,7 @@ void BeginNextAttempt(LineRun& line) {
   line.finished_status.reset();
   line.process_ended = false;
   line.wait_status.reset();
+  line.slurm.reset();
   const JobLineType* type = FindJobLineType(line.spec.type);
   // The user's own program writes the files it names itself; a tool is told new ones.
   if (type == nullptr || type->name == kUserBatchfile) return;

@@ -20,11 +20,16 @@ struct AttemptEnd {
   LineState state = LineState::Ok;  // Ok, Failed or Ended
   bool by_limit = false;            // its time limit ended it
   std::optional<int> wait_status;   // its program's, when it has ended
+  std::string slurm_state;          // its Slurm step's final state, when the accounting told it
 };
 
 // A failure the line's retry_on names ("exit 75"): an attempt whose program ended with one of
 // those statuses failed, whatever its status file says. Sets the note and `end` accordingly.
 void ApplyExitFailure(LineRun& line, AttemptEnd& end);
+
+// A failed attempt whose Slurm step ended as OUT_OF_MEMORY, TIMEOUT, NODE_FAIL, PREEMPTED or
+// CANCELLED has that as its reason (before a note it has already). Sets end.slurm_state.
+void ApplySlurmEnd(LineRun& line, AttemptEnd& end);
 
 // The attempt that has just ended: kept in line.attempts when the line has retries. Then, when
 // it failed in a way retry_on names and attempts are left (and no stop was asked for), the line

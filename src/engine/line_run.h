@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/line_state.h"
+#include "engine/slurm_step_end.h"
 #include "engine/status_file.h"
 #include "model/attempt_rule.h"
 #include "platform/process_table.h"
@@ -56,6 +57,7 @@ struct LineAttempt {
   std::optional<int> exit_status, signal;
   std::string reason;
   std::string log_file;
+  std::optional<SlurmStepEnd> slurm;  // what Slurm's accounting told of its step
 };
 
 // Ends a line's program with everything it started: SIGTERM, SIGKILL (see LineProcesses).
@@ -112,6 +114,8 @@ struct LineRun {
   std::chrono::steady_clock::time_point status_due;
   // How its program ended (a wait status), when that was known as the line ended.
   std::optional<int> wait_status;
+  // What Slurm's accounting told of the step of its last attempt that ended.
+  std::optional<SlurmStepEnd> slurm;
   // Why it failed without an outcome of its own (could not start, was stopped, its limit).
   std::string failure_note;
   std::optional<EarlierRun> earlier;

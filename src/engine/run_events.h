@@ -64,6 +64,12 @@ class RunEvents {
   // After LineFinished: the run record's word for the line's state ("ok", "failed", "ended"
   // for one ended from outside), so that every view names it as the record does.
   virtual void LineRecordedAs(const LineRun& /*line*/, const std::string& /*state*/) {}
+  // Slurm's accounting told how the step of the line's attempt `attempt` ended, after the line
+  // ended (what a failed line waited for is in line.slurm when it finishes).
+  virtual void LineAccounted(const LineRun& /*line*/, std::int32_t /*attempt*/,
+                             const SlurmStepEnd& /*end*/) {}
+  // The run has no Slurm accounting, for `why` (sacct failed, or knew nothing); told once.
+  virtual void AccountingMissing(const std::string& /*why*/) {}
   virtual void LineSkipped(const LineRun& /*line*/) {}
   virtual void RetryCopyAdded(const LineRun& /*copy*/, const LineRun& /*original*/) {}
   virtual void RetryNotPossible(const LineRun& /*original*/) {}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/line_state.h"
+#include "engine/slurm_step_end.h"
 
 namespace zeljob {
 
@@ -32,6 +33,8 @@ struct RecordAttempt {
   std::optional<std::int32_t> signal;
   std::string reason;  // empty: left out
   std::string log_file;
+  // What Slurm's accounting told of its step ("slurm"); left out when nothing.
+  std::optional<SlurmStepEnd> slurm;
 
   bool operator==(const RecordAttempt&) const = default;
 };
@@ -55,6 +58,9 @@ struct RecordLine {
   std::uint64_t pgid_start = 0;
   // A line with retries: every attempt that ended, in order (left out when none did).
   std::vector<RecordAttempt> attempts;
+  // What Slurm's accounting told of the step of its last attempt that ended; left out when
+  // nothing.
+  std::optional<SlurmStepEnd> slurm;
 
   bool operator==(const RecordLine&) const = default;
 };

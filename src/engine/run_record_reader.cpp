@@ -230,13 +230,46 @@ class Checker {
     return true;
   }
 
+  // What Slurm's accounting told of a step: a job id, the rest where known.
+  bool Slurm(JsonValue* v, const std::string& where, std::optional<SlurmStepEnd>& out) {
+    out.reset();
+    if (v == nullptr) return true;
+    std::vector<JsonValue*> f;
+    if (!Members(*v, where,
+                 {"job_id", "step_id", "node_list", "state", "cancelled_by", "exit_code",
+                  "elapsed_s", "max_rss"},
+                 false, f))
+      return false;
+    SlurmStepEnd s;
+    const std::string at = where + ".";
+    if (!Text(f[0], Name{at, "job_id"}, s.job_id)) return false;
+    if (s.job_id.empty()) return Fail(Name{at, "job_id"}, "is empty");
+    std::string* texts[] = {&s.step_id, &s.node_list, &s.state, &s.cancelled_by, &s.exit_code};
+    static constexpr const char* kTextNames[] = {"step_id", "node_list", "state", "cancelled_by",
+                                                 "exit_code"};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      if (f[i + 1] != nullptr && !Text(f[i + 1], Name{at, kTextNames[i]}, *texts[i])) return false;
+    }
+    std::int64_t value = 0;
+    if (f[6] != nullptr) {
+      if (!Whole(f[6], Name{at, "elapsed_s"}, 0, kHighestTicks, value)) return false;
+      s.elapsed_s = value;
+    }
+    if (f[7] != nullptr) {
+      if (!Whole(f[7], Name{at, "max_rss"}, 0, kHighestTicks, value)) return false;
+      s.max_rss = value;
+    }
+    out = std::move(s);
+    return true;
+  }
+
   // One ended attempt of a line with retries.
   bool Attempt(JsonValue& v, const std::string& where, RecordAttempt& a) {
     std::vector<JsonValue*> f;
-    if (!Members(
-            v, where,
-            {"attempt", "start", "end", "state", "exit_status", "signal", "reason", "log_file"},
-            false, f))
+    if (!Members(v, where,
+                 {"attempt", "start", "end", "state", "exit_status", "signal", "reason", "log_file",
+                  "slurm"},
+                 false, f))
       return false;
     const std::string at = where + ".";
     std::int64_t number = 0, value = 0;
@@ -259,7 +292,7 @@ class Checker {
       a.signal = static_cast<std::int32_t>(value);
     }
     if (f[6] != nullptr && !Text(f[6], Name{at, "reason"}, a.reason)) return false;
-    return Path(f[7], Name{at, "log_file"}, a.log_file);
+    return Path(f[7], Name{at, "log_file"}, a.log_file) && Slurm(f[8], at + "slurm", a.slurm);
   }
 
   bool Attempts(JsonValue& v, const std::string& where, std::vector<RecordAttempt>& out) {
@@ -314,7 +347,7 @@ class Checker {
     if (!Members(v, where,
                  {"number", "original_number", "description", "type", "state", "start", "end",
                   "exit_status", "signal", "reason", "log_file", "status_file", "summary_file",
-                  "taken_from", "pgid", "pgid_start", "attempts"},
+                  "taken_from", "pgid", "pgid_start", "attempts", "slurm"},
                  false, f))
       return false;
     const std::string at = where + ".";
@@ -349,6 +382,7 @@ class Checker {
       l.pgid_start = static_cast<std::uint64_t>(start);
     }
     if (f[16] != nullptr && !Attempts(*f[16], at + "attempts", l.attempts)) return false;
+    if (!Slurm(f[17], at + "slurm", l.slurm)) return false;
     if (l.state == LineState::Reused && f[13] == nullptr)
       return Required(f[13], Name{at, "taken_from"});
     if (HasEnded(l.state) && l.end.empty())

@@ -5,6 +5,35 @@
 namespace zeljob {
 namespace {
 
+// What Slurm's accounting told of a step: each member only when known.
+void PutSlurm(JsonWriter& w, const std::optional<SlurmStepEnd>& slurm) {
+  if (!slurm) return;
+  const SlurmStepEnd& s = *slurm;
+  w.Key("slurm");
+  w.BeginObject();
+  w.Key("job_id");
+  w.String(s.job_id);
+  auto text = [&w](const char* key, const std::string& value) {
+    if (value.empty()) return;
+    w.Key(key);
+    w.String(value);
+  };
+  text("step_id", s.step_id);
+  text("node_list", s.node_list);
+  text("state", s.state);
+  text("cancelled_by", s.cancelled_by);
+  text("exit_code", s.exit_code);
+  if (s.elapsed_s) {
+    w.Key("elapsed_s");
+    w.Int(*s.elapsed_s);
+  }
+  if (s.max_rss) {
+    w.Key("max_rss");
+    w.Int(*s.max_rss);
+  }
+  w.EndObject();
+}
+
 void PutAttempt(JsonWriter& w, const RecordAttempt& a) {
   w.BeginObject();
   w.Key("attempt");
@@ -31,6 +60,7 @@ void PutAttempt(JsonWriter& w, const RecordAttempt& a) {
   }
   w.Key("log_file");
   w.String(a.log_file);
+  PutSlurm(w, a.slurm);
   w.EndObject();
 }
 
@@ -83,6 +113,7 @@ void PutLine(JsonWriter& w, const RecordLine& l) {
     for (const RecordAttempt& a : l.attempts) PutAttempt(w, a);
     w.EndArray();
   }
+  PutSlurm(w, l.slurm);
   w.EndObject();
 }
 

@@ -44,6 +44,7 @@ void KeepAttempts(RecordLine& e, const LineRun& line) {
     r.signal = a.signal;
     r.reason = a.reason;
     r.log_file = a.log_file;
+    r.slurm = a.slurm;
   }
 }
 
@@ -306,6 +307,7 @@ void RunRecorder::LineStarted(const LineRun& line) {
         e->log_file = line.spec.log_file;
         e->status_file = line.spec.status_file;
         e->summary_file = line.spec.summary_file;
+        e->slurm.reset();
       }
       e->pgid = leader_start ? leader : 0;
       e->pgid_start = leader_start.value_or(0);
@@ -376,6 +378,7 @@ void RunRecorder::LineFinished(const LineRun& line, bool failed) {
       e->state = state;
       e->end = StampOf(line.stop.instant);
       if (!note.empty()) e->reason = note;
+      e->slurm = line.slurm;
       if (line.HasRetries()) KeepAttempts(*e, line);
       Changed();
     }
@@ -386,6 +389,22 @@ void RunRecorder::LineFinished(const LineRun& line, bool failed) {
     inner_->LineFinished(line, failed);
     inner_->LineRecordedAs(line, std::string(RecordWord(state)));
   }
+}
+
+void RunRecorder::LineAccounted(const LineRun& line, std::int32_t attempt,
+                                const SlurmStepEnd& end) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RecordLine* e = Entry(line)) {
+      if (attempt == line.attempt) e->slurm = end;
+      for (RecordAttempt& a : e->attempts) {
+        if (a.attempt == attempt) a.slurm = end;
+      }
+      Changed();
+    }
+  }
+  RewriteIfDue();
+  if (inner_) inner_->LineAccounted(line, attempt, end);
 }
 
 void RunRecorder::LineSkipped(const LineRun& line) {

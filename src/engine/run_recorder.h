@@ -94,6 +94,10 @@ class RunRecorder : public RunEvents {
   void LineFailedToStart(const LineRun& line, const std::string& why) override;
   void LineFinished(const LineRun& line, bool failed) override;
   void LineSkipped(const LineRun& line) override;
+  void LineAccounted(const LineRun& line, std::int32_t attempt, const SlurmStepEnd& end) override;
+  void AccountingMissing(const std::string& why) override {
+    if (inner_) inner_->AccountingMissing(why);
+  }
   void RetryCopyAdded(const LineRun& copy, const LineRun& original) override;
   void RetryNotPossible(const LineRun& original) override;
   void LineReused(const LineRun& line, const std::string& from) override;

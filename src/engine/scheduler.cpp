@@ -10,7 +10,9 @@
 
 #include "engine/completion.h"
 #include "engine/line_attempts.h"
+#include "engine/second_stop.h"
 #include "engine/skip_repeat.h"
+#include "engine/step_accounting.h"
 #include "engine/submission_places.h"
 #include "engine/time_limit.h"
 #include "engine/wait_counts.h"
@@ -71,6 +73,9 @@ bool CompleteLine(LineRun& line, JobRun& run, bool& all_done, bool by_limit,
   }
   end.wait_status = line.wait_status;
   ApplyExitFailure(line, end);
+  line.slurm = run.Exec().StepEnd(line);
+  // A line its own time limit ended keeps that as its reason.
+  if (!by_limit) ApplySlurmEnd(line, end);
   if (WaitForNextAttempt(line, run, end)) return true;
   if (by_limit) {
     run.MarkDone(line, LineState::Ended);
@@ -187,59 +192,6 @@ void StartJobLine(LineRun& line, JobRun& run) {
 
 namespace {
 
-int MsLeft(const JobRun& run, RunClock::TimePoint deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - run.Now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// After the first stop request, with lines still running: true when a second one comes (or has
-// come already) within kSecondStopWaitMs. The run's reports wait for that long, so that a second
-// request sent right after the first is not lost to a run that has already ended.
-bool AwaitSecondStop(JobRun& run) {
-  if (run.running == 0) return false;
-  const RunClock::TimePoint deadline =
-      run.Now() + std::chrono::milliseconds(run.timings.second_stop_wait_ms);
-  for (;;) {
-    // Emptied first, so that the first request no longer wakes every wait; a request made
-    // since is counted already.
-    run.stop_request->Drain();
-    if (run.stop_request->Count() >= 2) return true;
-    const int left = MsLeft(run, deadline);
-    if (left == 0) return false;
-    run.Exec().Wait(left);
-  }
-}
-
-// The second stop request: the lines still running are ended (SIGTERM, then SIGKILL for those
-// still there after kEndLineGraceMs) and are done and failed as stopped.
-void EndRunningLines(JobRun& run) {
-  std::vector<LineRun*> lines;
-  std::vector<ProcessHandle> handles;
-  for (LineRun& line : run.lines) {
-    if (!line.Running()) continue;
-    lines.push_back(&line);
-    handles.push_back(line.process);
-  }
-  run.Events().RunStopped("a second stop request: ending the " + std::to_string(lines.size()) +
-                          " lines still running");
-  const std::vector<LineEndResult> ends =
-      run.Exec().EndLinesNow(handles, run.timings.end_line_grace_ms);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    LineRun& line = *lines[i];
-    --run.running;
-    DisarmTimeLimit(line);
-    line.stop = ReportStamp::Now();
-    run.MarkDone(line, LineState::Ended);
-    if (ends[i].left > 0)
-      run.Events().LineProcessesLeft(line.spec.number, line.spec.description, ends[i].left);
-    line.failure_note = "stopped: ended by a second stop request (" + ends[i].Text() + ")";
-    line.finished_status.reset();
-    line.process_ended = false;
-    KeepAttempt(line, {true, LineState::Ended, false, std::nullopt});
-    run.Events().LineFinished(line, true);
-  }
-}
-
 // The scheduler's view of a run, kept per event: the lines that may start (no wait holds
 // them), the running lines with news (their process ended, their status file was written,
 // their time limit is due), so that a pass costs what happened since the last one. A pass
@@ -253,7 +205,7 @@ class Passes {
 
   bool AllDone() const { return run_.done_lines >= run_.lines.Size(); }
   // Some running line must be looked at soon although nothing may announce it.
-  bool LookSoon() const { return !again_.empty() || !polled_.empty(); }
+  bool LookSoon() const { return !again_.empty() || !polled_.empty() || !settling_.empty(); }
   // Lines wait for their next attempt or submission: the run goes on without any line running.
   bool AttemptsWaiting() const { return !attempt_waits_.empty() || !resubmits_.empty(); }
   // A line of the last pass found no submission place: the run waits for srun jobs of lines
@@ -312,6 +264,7 @@ class Passes {
     }
     active_.insert(polled_.begin(), polled_.end());
     active_.insert(again_.begin(), again_.end());
+    active_.insert(settling_.begin(), settling_.end());
     again_.clear();
     const RunClock::TimePoint now = run_.Now();
     for (std::size_t pos : limited_) {
@@ -486,13 +439,28 @@ class Passes {
     if (run_.file_unwatched) polled_.insert(pos);  // looked at in every pass
   }
 
+  // A failed line whose srun has ended waits a moment for what Slurm's accounting tells of its
+  // step (its reason, and whether retry_on names it); it is looked at again soon.
+  bool AwaitsStepEnd(std::size_t pos, const LineRun& line) {
+    if (line.finished_status && StatusTextFails(line, *line.finished_status) &&
+        executor_.AwaitsStepEnd(line)) {
+      settling_.insert(pos);
+      limited_.erase(pos);  // it has ended: no limit is due for it
+      return true;
+    }
+    settling_.erase(pos);
+    return false;
+  }
+
   // A running line with news; false when its end stopped the run.
   bool LookAt(std::size_t pos, LineRun& line) {
-    const LimitState limit = CheckTimeLimit(line, run_);
+    // A line that waits for its accounting has finished already.
+    const bool settling = settling_.count(pos) > 0;
+    const LimitState limit = settling ? LimitState::kWithin : CheckTimeLimit(line, run_);
     if (limit == LimitState::kEnding) return true;
     if (limit == LimitState::kWithin) {
       run_.look_again_soon = false;
-      if (!JobLineFinished(line, run_)) {
+      if (!settling && !JobLineFinished(line, run_)) {
         if (run_.look_again_soon) again_.insert(pos);
         if (line.status_wait_from) {
           status_waits_.insert(pos);
@@ -500,6 +468,7 @@ class Passes {
         }
         return true;
       }
+      if (AwaitsStepEnd(pos, line)) return true;
     }
     status_waits_.erase(pos);
     by_handle_.erase(line.process);
@@ -526,12 +495,13 @@ class Passes {
   JobRun& run_;
   Executor& executor_;
   WaitCounts waits_;
-  std::set<std::size_t> ready_;    // not done, not running, no wait holds it
-  std::set<std::size_t> untold_;   // of those, the ones not told yet that they wait for a place
-  std::set<std::size_t> active_;   // running lines to look at in this pass
-  std::set<std::size_t> polled_;   // running lines whose status file could not be watched
-  std::set<std::size_t> again_;    // running lines whose status file could not be read just now
-  std::set<std::size_t> limited_;  // running lines with a time limit
+  std::set<std::size_t> ready_;     // not done, not running, no wait holds it
+  std::set<std::size_t> untold_;    // of those, the ones not told yet that they wait for a place
+  std::set<std::size_t> active_;    // running lines to look at in this pass
+  std::set<std::size_t> polled_;    // running lines whose status file could not be watched
+  std::set<std::size_t> again_;     // running lines whose status file could not be read just now
+  std::set<std::size_t> settling_;  // finished lines that wait for their Slurm accounting
+  std::set<std::size_t> limited_;   // running lines with a time limit
   std::set<std::size_t> attempt_waits_;  // lines waiting for their next attempt
   std::set<std::size_t> status_waits_;   // running lines whose ended program's status is awaited
   std::unordered_map<ProcessHandle, std::size_t> by_handle_;             // the running lines
@@ -560,7 +530,9 @@ void RunScheduler(JobRun& run) {
     run.progress = false;
     passes.Gather(look_at_all);
     look_at_all = false;
-    if (!passes.Pass() || passes.AllDone()) break;
+    const bool go_on = passes.Pass();
+    TakeStepEnds(run, false);
+    if (!go_on || passes.AllDone()) break;
     if (run.progress) continue;
     if (run.running == 0 && !passes.AttemptsWaiting() && !passes.WaitsForPool() &&
         !passes.WaitsForSubmission()) {
@@ -594,6 +566,7 @@ void RunScheduler(JobRun& run) {
     run.fatal_notes.push_back("The run was " + why);
     if (AwaitSecondStop(run)) EndRunningLines(run);
   }
+  TakeStepEnds(run, true);
   executor.UnwatchAll();
 }
 

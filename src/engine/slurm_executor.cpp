@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/line_secrets.h"
 #include "engine/new_file.h"
 #include "engine/run_folder.h"
 #include "engine/slurm_allocation.h"
 #include "model/secret_reference.h"
+#include "platform/process_table.h"
 #include "platform/program_resolution.h"
 
 extern char** environ;
@@ -102,14 +104,15 @@ std::string SrunFilePattern(const std::string& path) {
 }
 
 SlurmExecutor::SlurmExecutor(const ExecutorSetting& setting, std::string run_id,
-                             std::string run_folder)
+                             std::string run_folder, SacctCall sacct)
     : steps_(setting.kind == ExecutorKind::kSlurmSteps),
       leave_allocation_(!steps_ && !setting.allocation.job_id.empty()),
       status_file_grace_ms_(setting.status_file_grace * 1000),
       tools_folder_(setting.tools_folder),
       run_id_(std::move(run_id)),
       run_folder_(std::move(run_folder)),
-      current_folder_(CurrentFolder()) {
+      current_folder_(CurrentFolder()),
+      accounting_(setting.kind == ExecutorKind::kSlurm, std::move(sacct)) {
   if (!IsBlank(setting.srun_arguments))
     srun_extra_ = SplitCommandLineArguments(setting.srun_arguments);
 }
@@ -121,6 +124,11 @@ std::string SlurmExecutor::SrunOutputFile(const LineRun& line) const {
 std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
                             std::int32_t number) {
   return run_folder + run_id + "_" + std::to_string(number) + "_stderr.txt";
+}
+
+std::string SlurmIdsFileOf(const std::string& run_folder, const std::string& run_id,
+                           std::int32_t number) {
+  return run_folder + run_id + "_" + std::to_string(number) + "_slurm_ids.txt";
 }
 
 std::string SlurmExecutor::StepErrorFile(const LineRun& line) const {
@@ -147,34 +155,46 @@ ProcessHandle SlurmExecutor::Start(const LineRun& line, const LineEnvironment& r
   std::error_code error;
   const bool keep = std::filesystem::is_directory(run_folder_, error);
   std::string step_error;
+  std::vector<std::string> extra;
+  std::string ids_file;
   if (keep) {
     step_error = StepErrorFile(line);
     if (step_error.front() != '/') step_error = current_folder_ + "/" + step_error;
+    // Before the setting's arguments, so that a --prolog of the site's own there wins.
+    ids_file = SlurmIdsFileOf(run_folder_, run_id_, line.spec.number);
+    if (ids_file.front() != '/') ids_file = current_folder_ + "/" + ids_file;
+    ::unlink(ids_file.c_str());  // an attempt before may have left its ids
+    extra.push_back("--prolog=" + tools_folder_ + kSlurmIdsProgram);
+    environment.push_back(std::string(kSlurmIdsEnv) + "=" + ids_file);
   }
-  std::vector<std::string> extra = srun_extra_;
+  extra.insert(extra.end(), srun_extra_.begin(), srun_extra_.end());
   extra.insert(extra.end(), line.spec.slurm_arguments.begin(), line.spec.slurm_arguments.end());
   const std::vector<std::string> argv =
       steps_ ? StepSrunArgv(CpusPerTaskOf(extra).value_or(1), job_name, current_folder_, step_error,
                             extra, program)
              : SrunArgv(job_name, current_folder_, step_error, extra, program);
   const std::string srun_output = keep ? SrunOutputFile(line) : "";
+  ProcessHandle handle = 0;
   if (leave_allocation_) {
     ChildStart start;
     start.environment = WholeEnvironmentWith(environment);
     ErrorOutput error;
     error.file = srun_output;
     StartFailure started;
-    const ProcessHandle handle = StartProcessArgv(argv, started, error, ProcessGroup::kOwn, start);
+    handle = StartProcessArgv(argv, started, error, ProcessGroup::kOwn, start);
     if (handle == 0) {
       failure.error = started.error;
       failure.text = "srun cannot be started (" + started.text + ")";
+      return 0;
     }
-    return handle;
+  } else {
+    handle = StartProcessArgv(argv, srun_output, ProcessGroup::kOwn, environment);
   }
-  const ProcessHandle handle = StartProcessArgv(argv, srun_output, ProcessGroup::kOwn, environment);
   if (handle == 0) {
     failure.error = errno;
     failure.text = "srun cannot be started (" + std::string(std::strerror(errno)) + ")";
+  } else if (keep) {
+    started_.push_back({{line.position, line.attempt}, handle, ids_file, std::nullopt});
   }
   return handle;
 }
@@ -248,6 +268,7 @@ void WriteNewLog(const std::string& path, const std::string& text) {
 bool SlurmExecutor::LineEnded(const LineRun& line, bool failed, bool process_reaped,
                               std::string& why) {
   RemoveEmptyFilesOfEndedSteps();
+  NoteEnded(line);
   const std::string srun_output = SrunOutputFile(line);
   const std::string step_error = StepErrorFile(line);
   const std::string said = ReadAll(srun_output);
@@ -309,6 +330,92 @@ void SlurmExecutor::RemoveEmptyFilesOfEndedSteps() {
     for (const std::string& file : left.files) RemoveIfEmpty(file);
     return true;
   });
+}
+
+namespace {
+
+// "4711 0" as the prolog writes it; false for anything else.
+bool ReadSlurmIds(const std::string& path, std::string& job_id, std::string& step_id) {
+  std::istringstream in(ReadAll(path));
+  if (!(in >> job_id >> step_id)) return false;
+  auto digits = [](const std::string& t) {
+    return !t.empty() && t.size() <= 20 && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return digits(job_id) && digits(step_id);
+}
+
+}  // namespace
+
+bool SlurmExecutor::SrunEnded(ProcessHandle handle) {
+  // Reaped when it has ended, but left in the table: the scheduler still asks about the line's
+  // process and must find it ended, not unknown. A handle the table no longer knows has ended
+  // too (handles are never used twice in one program run).
+  process_table::EndStatus(handle);
+  pid_t pid = 0;
+  std::string cgroup;
+  return !process_table::Describe(handle, pid, cgroup);
+}
+
+bool SlurmExecutor::NoteIfEnded(std::size_t index) {
+  Started& s = started_[index];
+  if (!SrunEnded(s.handle)) return false;
+  std::string job_id, step_id;
+  if (ReadSlurmIds(s.ids_file, job_id, step_id))
+    accounting_.Ended(s.key, job_id, step_id, SlurmAccounting::Clock::now());
+  ::unlink(s.ids_file.c_str());
+  started_.erase(started_.begin() + static_cast<std::ptrdiff_t>(index));
+  return true;
+}
+
+void SlurmExecutor::NoteEnded(const LineRun& line) {
+  const AccountingKey key{line.position, line.attempt};
+  auto it = std::find_if(started_.begin(), started_.end(),
+                         [&](const Started& s) { return s.key == key; });
+  if (it != started_.end()) NoteIfEnded(static_cast<std::size_t>(it - started_.begin()));
+}
+
+void SlurmExecutor::NoteEndedSteps() {
+  for (std::size_t i = 0; i < started_.size();) {
+    if (!NoteIfEnded(i)) ++i;
+  }
+}
+
+bool SlurmExecutor::AwaitsStepEnd(const LineRun& line) {
+  const AccountingKey key{line.position, line.attempt};
+  const auto now = SlurmAccounting::Clock::now();
+  NoteEnded(line);
+  // A program that wrote its failure ends a moment before its srun: the step's end is waited
+  // for as its accounting is.
+  auto it = std::find_if(started_.begin(), started_.end(),
+                         [&](const Started& s) { return s.key == key; });
+  if (it != started_.end()) {
+    if (!it->awaited_since) it->awaited_since = now;
+    return now - *it->awaited_since <= kAwaitAtMost;
+  }
+  return accounting_.Awaits(key, now);
+}
+
+std::optional<SlurmStepEnd> SlurmExecutor::StepEnd(const LineRun& line) {
+  const SlurmStepEnd* known = accounting_.Known({line.position, line.attempt});
+  if (known == nullptr) return std::nullopt;
+  return *known;
+}
+
+void SlurmExecutor::TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing,
+                                 bool run_end) {
+  NoteEndedSteps();
+  // The srun of a line that ended through its status file may still be ending.
+  const auto deadline = SlurmAccounting::Clock::now() + kEndSettle;
+  while (run_end && !started_.empty() && SlurmAccounting::Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    NoteEndedSteps();
+  }
+  if (run_end)
+    accounting_.Finish([](SlurmAccounting::Clock::duration d) { std::this_thread::sleep_for(d); });
+  else
+    accounting_.Tick(SlurmAccounting::Clock::now());
+  accounting_.TakeKnown(into);
+  missing = accounting_.TakeMissing();
 }
 
 }  // namespace zeljob

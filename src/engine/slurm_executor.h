@@ -49,6 +49,16 @@ std::string SrunFilePattern(const std::string& path);
 // and executes the line's program; it lies in the tools folder, which the nodes share.
 inline constexpr const char* kSecretExecProgram = "zeljob-secret-exec";
 
+// srun's prolog, run on this machine just before srun launches a line's step: it writes the
+// step's Slurm job and step id ("4711 0") into the file ZELJOB_SLURM_IDS names. It lies in the
+// tools folder; srun runs none when it is missing.
+inline constexpr const char* kSlurmIdsProgram = "zeljob-slurm-ids";
+inline constexpr const char* kSlurmIdsEnv = "ZELJOB_SLURM_IDS";
+
+// Where the prolog leaves the Slurm ids of job line `number`'s step, in the run folder.
+std::string SlurmIdsFileOf(const std::string& run_folder, const std::string& run_id,
+                           std::int32_t number);
+
 // Where the standard error of job line `number`'s step goes, in the run folder (as the run names
 // it) of run `run_id`: what a window shows beside the line's log.
 std::string StepErrorFileOf(const std::string& run_folder, const std::string& run_id,
@@ -59,7 +69,9 @@ std::string StepErrorFileOf(const std::string& run_folder, const std::string& ru
 // an allocation (srun does not see it); with `slurm-steps` a step of that allocation.
 class SlurmExecutor : public ProcessExecutor {
  public:
-  SlurmExecutor(const ExecutorSetting& setting, std::string run_id, std::string run_folder);
+  // `sacct` asks Slurm's accounting (tests give one of their own).
+  SlurmExecutor(const ExecutorSetting& setting, std::string run_id, std::string run_folder,
+                SacctCall sacct = RunSacct);
 
   // A line that names secrets starts through kSecretExecProgram with the values in the step's
   // environment, so that no value is on srun's command line (Slurm's accounting keeps that).
@@ -71,6 +83,10 @@ class SlurmExecutor : public ProcessExecutor {
   // empty only once its process has been reaped, as srun may still write to them.
   bool LineEnded(const LineRun& line, bool failed, bool process_reaped, std::string& why) override;
   void RemoveEmptyFilesOfEndedSteps() override;
+  // Slurm's accounting of the lines' steps, asked in batches (SlurmAccounting).
+  bool AwaitsStepEnd(const LineRun& line) override;
+  std::optional<SlurmStepEnd> StepEnd(const LineRun& line) override;
+  void TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing, bool run_end) override;
   // StatusFileGrace, but none for a step whose program srun did not run: no file is coming.
   int StatusFileGraceMs(const LineRun& line) override;
   // The srun processes of ended lines that still go.
@@ -100,6 +116,23 @@ class SlurmExecutor : public ProcessExecutor {
     std::vector<std::string> files;
   };
   std::vector<Leftover> leftovers_;
+
+  // Started line attempts whose srun has not been seen to end yet, with their ids files.
+  struct Started {
+    AccountingKey key;
+    ProcessHandle handle;
+    std::string ids_file;
+    // Since when a failed line waits for it to end.
+    std::optional<SlurmAccounting::Clock::time_point> awaited_since;
+  };
+  // The attempt's ids go to the accounting once its srun has ended: of started_[index] (true
+  // when they did), of the line's attempt, of every started attempt.
+  bool NoteIfEnded(std::size_t index);
+  void NoteEnded(const LineRun& line);
+  void NoteEndedSteps();
+  bool SrunEnded(ProcessHandle handle);
+  std::vector<Started> started_;
+  SlurmAccounting accounting_;
   // The lines (by position) whose last job was refused for a per-user limit, with the limit.
   std::unordered_map<std::size_t, std::string> refused_;
 };

@@ -63,6 +63,18 @@ std::optional<RetryOn> ReadRetryOn(std::string_view text) {
     on.kind = RetryOn::Kind::kTimeLimit;
     return on;
   }
+  if (!words.empty() && words[0] == "slurm") {
+    on.kind = RetryOn::Kind::kSlurm;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      if (std::find(std::begin(kSlurmRetryStates), std::end(kSlurmRetryStates), words[i]) ==
+          std::end(kSlurmRetryStates))
+        return std::nullopt;
+      on.slurm_states.emplace_back(words[i]);
+    }
+    if (on.slurm_states.empty())
+      on.slurm_states.assign(std::begin(kSlurmRetryStates), std::end(kSlurmRetryStates));
+    return on;
+  }
   if (words.size() < 2 || words[0] != "exit") return std::nullopt;
   on.kind = RetryOn::Kind::kExit;
   for (std::size_t i = 1; i < words.size(); ++i) {

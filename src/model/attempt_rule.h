@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,11 +21,17 @@ struct RetryOn {
     kFailure,    // any FAILED outcome but a program that could not start
     kTimeLimit,  // only a line its time limit ended
     kExit,       // only a program that ended with one of `exit_statuses`
+    kSlurm,      // only a Slurm step that ended in one of `slurm_states`
   } kind = Kind::kFailure;
   std::vector<int> exit_statuses;
+  std::vector<std::string> slurm_states;  // of kSlurmRetryStates, in the text's order
 
   bool operator==(const RetryOn&) const = default;
 };
+
+// The states of Slurm's accounting that a failed line's reason names and retry_on may ask for.
+inline constexpr std::string_view kSlurmRetryStates[] = {"OUT_OF_MEMORY", "TIMEOUT", "NODE_FAIL",
+                                                         "PREEMPTED", "CANCELLED"};
 
 struct AttemptRule {
   std::int32_t retries = 0;  // attempts after the first
@@ -45,7 +52,8 @@ struct AttemptRule {
 std::optional<std::int32_t> ReadRetries(std::string_view text);
 std::optional<std::int32_t> ReadRetryDelay(std::string_view text);
 std::optional<double> ReadRetryBackoff(std::string_view text);
-// "failure", "time limit", or "exit" followed by exit statuses (0 to 255) separated by blanks.
+// "failure", "time limit", "exit" followed by exit statuses (0 to 255), or "slurm" followed by
+// states of kSlurmRetryStates (all of them when none is named), separated by blanks.
 std::optional<RetryOn> ReadRetryOn(std::string_view text);
 
 }  // namespace zeljob

@@ -65,7 +65,9 @@ void ReadAttempts(const JobLineTable::Row& cells, JobLineSpec& line) {
     line.attempts_fault = "retry_backoff \"" + backoff_text + "\" is not a number from 1 to 10";
   } else if (!on) {
     line.attempts_fault =
-        "retry_on \"" + on_text + "\" is none of failure, time limit, exit <status> ... (0 to 255)";
+        "retry_on \"" + on_text +
+        "\" is none of failure, time limit, exit <status> ... (0 to 255), slurm <state> ... "
+        "(OUT_OF_MEMORY, TIMEOUT, NODE_FAIL, PREEMPTED, CANCELLED)";
   } else {
     line.attempts = AttemptRule{*retries, *delay, *backoff, *on};
   }

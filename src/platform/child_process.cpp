@@ -46,6 +46,7 @@ int Launch(std::vector<std::string> args, const ErrorOutput& error, bool shell_f
   if (error.output_too) setup.OutputToo();
   if (!environment.empty()) setup.AddEnvironment(environment);
   if (start.input_fd >= 0) setup.InputFrom(start.input_fd);
+  if (start.output_fd >= 0) setup.OutputOnto(start.output_fd);
   if (!start.environment.empty()) setup.Environment(start.environment);
   // A line's program: all it starts can be found and ended with it (line_processes.h).
   std::string cgroup;

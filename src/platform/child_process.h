@@ -62,6 +62,7 @@ ProcessHandle StartProcessArgv(const std::vector<std::string>& argv, const std::
 // program's own).
 struct ChildStart {
   int input_fd = -1;
+  int output_fd = -1;  // standard output onto it; -1: the program's own
   std::vector<std::string> environment;
 };
 

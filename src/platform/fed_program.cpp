@@ -26,7 +26,8 @@ constexpr std::chrono::seconds kKillAfterTerm{1};
 
 struct Child {
   ProcessHandle handle = 0;  // 0 once it has ended
-  int out_fd = -1;
+  int out_fd = -1;           // its standard error
+  int stdout_fd = -1;        // its standard output, when kept
   std::optional<Clock::time_point> termed_at;
 };
 
@@ -72,42 +73,79 @@ void Start(const FedProgramCall& call, Child& child, FedProgramResult& result,
     close(in);
     return;
   }
+  int out[2] = {-1, -1};
+  // Only our end does not block: the program's writes wait for us to read, as to any pipe.
+  if (call.keep_output && (pipe2(out, O_CLOEXEC) != 0 || fcntl(out[0], F_SETFL, O_NONBLOCK) != 0)) {
+    result.start_error = std::strerror(errno);
+    if (out[0] >= 0) {
+      close(out[0]);
+      close(out[1]);
+    }
+    close(in);
+    close(err[0]);
+    close(err[1]);
+    return;
+  }
   StartFailure failure;
   ErrorOutput error;
   error.fd = err[1];
   error.output_too = call.output_too;
   ChildStart start;
   start.input_fd = in;
+  start.output_fd = out[1];
   start.environment = call.environment;
   child.handle = StartProcessArgv(call.argv, failure, error, ProcessGroup::kOwn, start);
   close(in);
   close(err[1]);
+  if (out[1] >= 0) close(out[1]);
   if (child.handle == 0) {
     close(err[0]);
+    if (out[0] >= 0) close(out[0]);
     result.start_error = failure.text;
     return;
   }
   result.started = true;
   child.out_fd = err[0];
   waiter.AlsoWakeOn(child.out_fd);
+  child.stdout_fd = out[0];
+  if (child.stdout_fd >= 0) waiter.AlsoWakeOn(child.stdout_fd);
 }
 
-// False at the output's end (or an error).
-bool TakeOutput(int fd, std::string& kept) {
-  char buffer[4096];
+// False at the output's end (or an error). Standard error keeps its end, standard output its
+// beginning.
+bool TakeOutput(int fd, std::string& kept, bool standard_output = false) {
+  char buffer[16384];
   const ssize_t n = read(fd, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) return false;
+  if (standard_output) {
+    const std::size_t room = kKeptStandardOutput - std::min(kept.size(), kKeptStandardOutput);
+    kept.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+    return true;
+  }
   kept.append(buffer, static_cast<std::size_t>(n));
   if (kept.size() > kKeptOutput) kept.erase(0, kept.size() - kKeptOutput);
   return true;
 }
 
+void ClosePipe(int& fd, ActivityWaiter& waiter) {
+  if (fd < 0) return;
+  waiter.StopWakingOn(fd);
+  close(fd);
+  fd = -1;
+}
+
 void CloseOutput(Child& child, ActivityWaiter& waiter) {
-  if (child.out_fd < 0) return;
-  waiter.StopWakingOn(child.out_fd);
-  close(child.out_fd);
-  child.out_fd = -1;
+  ClosePipe(child.out_fd, waiter);
+  ClosePipe(child.stdout_fd, waiter);
+}
+
+// Reads what is there now of both pipes; a pipe at its end is closed.
+void TakeBoth(Child& child, FedProgramResult& result, ActivityWaiter& waiter) {
+  if (child.out_fd >= 0 && !TakeOutput(child.out_fd, result.error_output))
+    ClosePipe(child.out_fd, waiter);
+  if (child.stdout_fd >= 0 && !TakeOutput(child.stdout_fd, result.output, true))
+    ClosePipe(child.stdout_fd, waiter);
 }
 
 bool Reap(Child& child, FedProgramResult& result) {
@@ -176,17 +214,17 @@ std::vector<FedProgramResult> RunFedPrograms(const std::vector<FedProgramCall>& 
     int timeout = left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 10;
     if (limits.wake_fd < 0 && limits.give_up) timeout = std::min(timeout, 100);
     waiter.Wait(timeout);
-    for (std::size_t i = 0; i < children.size(); ++i) {
-      if (children[i].out_fd >= 0 && !TakeOutput(children[i].out_fd, results[i].error_output))
-        CloseOutput(children[i], waiter);
-    }
+    for (std::size_t i = 0; i < children.size(); ++i) TakeBoth(children[i], results[i], waiter);
   }
   for (std::size_t i = 0; i < children.size(); ++i) {
     Child& child = children[i];
-    // What an ended program left in its pipe; a child of its own may still hold the pipe open.
-    while (child.out_fd >= 0 && TakeOutput(child.out_fd, results[i].error_output)) {
-      pollfd p{child.out_fd, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) break;
+    // What an ended program left in its pipes; a child of its own may still hold them open.
+    for (int* fd : {&child.out_fd, &child.stdout_fd}) {
+      std::string& kept = fd == &child.out_fd ? results[i].error_output : results[i].output;
+      while (*fd >= 0 && TakeOutput(*fd, kept, fd == &child.stdout_fd)) {
+        pollfd p{*fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+      }
     }
     CloseOutput(child, waiter);
   }

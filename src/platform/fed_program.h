@@ -10,11 +10,14 @@
 
 namespace zeljob {
 
+inline constexpr std::size_t kKeptStandardOutput = 16u << 20;
+
 struct FedProgramCall {
   std::vector<std::string> argv;         // argv[0] the program, found as StartProcess finds it
   std::string input;                     // its whole standard input
   std::vector<std::string> environment;  // "NAME=value" each; empty: the program's own
   bool output_too = false;               // its standard output is kept with its standard error
+  bool keep_output = false;  // its standard output is kept apart (else it is the program's own)
 };
 
 struct FedProgramResult {
@@ -25,6 +28,8 @@ struct FedProgramResult {
   bool timed_out = false;    // ended by us at the deadline
   bool given_up = false;     // ended by us on a request to give up
   std::string error_output;  // its standard error (and output, if asked), the last 4 KiB
+  // With keep_output: its standard output, the first kKeptStandardOutput bytes.
+  std::string output;
 
   bool Succeeded() const { return started && exit_code == 0 && !timed_out && !given_up; }
   // Why it did not succeed, for a message: how it ended and its last line on standard error.

@@ -67,6 +67,7 @@ struct ChildPlan {
   const char* error_path;  // or nullptr
   int error_fd;            // or -1
   int input_fd;            // or -1 for /dev/null
+  int output_fd;           // or -1 for the program's own
   bool output_too;         // standard output goes where standard error goes
   bool own_group;
   bool adopts;    // a child subreaper of its own
@@ -139,6 +140,7 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
   // the whole table (the program's table is shared with the child until now).
   int keep = plan.error_fd >= plan.inherited_below ? plan.error_fd + 1 : plan.inherited_below;
   if (plan.input_fd >= keep) keep = plan.input_fd + 1;
+  if (plan.output_fd >= keep) keep = plan.output_fd + 1;
   if ((!plan.close_range ||
        syscall(SYS_close_range, static_cast<unsigned>(keep), ~0U, CLOSE_RANGE_UNSHARE) != 0) &&
       !CopiedTable(keep, plan.close_range))
@@ -167,6 +169,8 @@ ZELJOB_CHILD_CODE int ChildMain(void* arg) {
     if (in < 0 || (in != STDIN_FILENO && syscall(SYS_dup3, in, STDIN_FILENO, 0) < 0)) Fail(plan);
     if (in == STDIN_FILENO) syscall(SYS_fcntl, STDIN_FILENO, F_SETFD, 0);
   }
+  if (plan.output_fd > STDERR_FILENO && syscall(SYS_dup3, plan.output_fd, STDOUT_FILENO, 0) < 0)
+    Fail(plan);
   if (plan.error_path != nullptr) {
     syscall(SYS_close, STDERR_FILENO);
     const long fd = syscall(SYS_openat, AT_FDCWD, plan.error_path,
@@ -210,6 +214,10 @@ void SpawnSetup::OutputToo() {
 
 void SpawnSetup::InputFrom(int fd) {
   input_fd_ = fd;
+}
+
+void SpawnSetup::OutputOnto(int fd) {
+  output_fd_ = fd;
 }
 
 void SpawnSetup::Environment(std::vector<std::string> environment) {
@@ -280,6 +288,7 @@ int SpawnSetup::Spawn(pid_t& pid, const std::string& path, const std::vector<std
                  has_error_path_ ? error_path_.c_str() : nullptr,
                  error_fd_,
                  input_fd_,
+                 output_fd_,
                  output_too_,
                  own_group_,
                  adopts_,

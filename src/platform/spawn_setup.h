@@ -27,6 +27,8 @@ class SpawnSetup {
   // Standard input from the open descriptor `fd` of this program (a pipe that holds the input)
   // instead of /dev/null.
   void InputFrom(int fd);
+  // Standard output onto the open descriptor `fd` of this program instead of its own.
+  void OutputOnto(int fd);
   // The child's environment, "NAME=value" each, instead of the program's own.
   void Environment(std::vector<std::string> environment);
   // The child leads a process group of its own (its id is the child's pid).
@@ -53,6 +55,7 @@ class SpawnSetup {
   bool has_error_path_ = false;
   int error_fd_ = -1;
   int input_fd_ = -1;
+  int output_fd_ = -1;
   bool output_too_ = false;
   std::vector<std::string> environment_;
   bool has_environment_ = false;

@@ -35,6 +35,9 @@ class RunSession::Poster : public RunEvents {
     PostNote("Waiting for " + holder + " of this job to end (If Still Running: wait)");
   }
   void RunNotStarted(const std::string& why) override { PostNote("Not started: " + why); }
+  void AccountingMissing(const std::string& why) override {
+    PostNote("No Slurm accounting for this run: " + why);
+  }
   void RunFolderRemoved(const RecordRemovedRun& folder) override {
     PostNote(folder.removed
                  ? "Removed the run folder " + folder.run_folder + " (" + folder.reason + ")"

@@ -1,7 +1,8 @@
 // Whole runs of the zeljob program on the fixture's one-node cluster where Slurm itself ends a
 // line: a step that allocates more than its --mem, one that runs past its --time (both FAILED,
-// and the cluster's accounting says why), and the wait for a status file that shows up after
-// srun has ended (StatusFileGrace).
+// and the cluster's accounting says why, in the run's reasons and record too), an attempt tried
+// again for its memory, and the wait for a status file that shows up after srun has ended
+// (StatusFileGrace).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_record.h"
 #include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "support/engine_test_support.h"
@@ -147,6 +149,18 @@ class ClusterLimitsTest : public ::testing::Test {
     return r;
   }
 
+  static RunRecord RecordOf(const RunResult& r) {
+    RunRecord record;
+    std::string why;
+    EXPECT_TRUE(ReadRunRecord(r.run_folder + r.run_id + kRunRecordSuffix, record, why)) << why;
+    return record;
+  }
+  static const RecordLine* LineOf(const RunRecord& record, std::int32_t number) {
+    for (const RecordLine& l : record.lines)
+      if (l.number == number) return &l;
+    return nullptr;
+  }
+
   static bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
@@ -213,6 +227,82 @@ TEST_F(ClusterLimitsTest, StepsPastTheirMemoryOrTimeFail) {
   EXPECT_GT(rss, 16 * 1024) << rows[memory_job + ".0"].max_rss;
   EXPECT_LE(rss, 64 * 1024) << rows[memory_job + ".0"].max_rss;
   EXPECT_EQ(rows[time_job].state, "TIMEOUT");
+
+  // The run asked the accounting itself: the lines' reasons and record say the same.
+  EXPECT_EQ(r.err.find("no Slurm accounting"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 20 finished FAILED (Slurm: time limit reached (after 00:01:"),
+            std::string::npos)
+      << r.err;
+  const RunRecord record = RecordOf(r);
+  const RecordLine* memory = LineOf(record, 10);
+  const RecordLine* time = LineOf(record, 20);
+  ASSERT_TRUE(memory && memory->slurm && time && time->slurm) << r.err;
+  EXPECT_EQ(memory->slurm->job_id, memory_job);
+  EXPECT_EQ(memory->slurm->step_id, "0");
+  EXPECT_EQ(time->slurm->job_id, time_job);
+  EXPECT_EQ(time->slurm->state, "TIMEOUT");
+  EXPECT_TRUE(time->reason.starts_with("Slurm: time limit reached (after 00:01:")) << time->reason;
+  if (cgroup) {
+    EXPECT_EQ(memory->slurm->state, "OUT_OF_MEMORY");
+    EXPECT_TRUE(memory->reason.starts_with("Slurm: out of memory (MaxRSS ")) << memory->reason;
+    EXPECT_TRUE(Has(r.admin, "Reason\t: " + memory->reason)) << memory->reason;
+  }
+}
+
+// A line past its --mem is tried again for Slurm's word on it, and the record has each line's
+// (and attempt's) Slurm fields as sacct gives them.
+TEST_F(ClusterLimitsTest, AnAttemptKilledForMemoryIsTriedAgainAndTheRecordHasSlurmsFields) {
+  const std::string grower = scratch_ + "/grow.py";
+  test::WriteFile(grower,
+                  "#!/usr/bin/env python3\n"
+                  "import os, sys, time\n"
+                  "held = []\n"
+                  "for _ in range(200 if os.environ['ZELJOB_ATTEMPT'] == '1' else 0):\n"
+                  "    held.append(b'\\x01' * (4 << 20))\n"
+                  "    time.sleep(0.25)\n"
+                  "open(sys.argv[1], 'w').write('ok')\n",
+                  true);
+  const std::string quick = scratch_ + "/quick.sh";
+  test::WriteFile(quick, "#!/bin/sh\necho ok > \"$1\"\n", true);
+  LineSpec memory = OwnProgram("10", grower, scratch_);
+  memory.retries = "1";
+  memory.retry_on = "slurm OUT_OF_MEMORY CANCELLED";  // CANCELLED: the gatherer's kill
+  const RunResult r = Run({memory, OwnProgram("20", quick, scratch_)},
+                          "\"SrunArguments\"=\"--mem=40M\"\n\"StatusFileGrace\"=\"0\"\n");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.err.find("no Slurm accounting"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 10 (attempt 1 of 2) FAILED (Slurm: "), std::string::npos) << r.err;
+  const RunRecord record = RecordOf(r);
+  const RecordLine* line10 = LineOf(record, 10);
+  const RecordLine* line20 = LineOf(record, 20);
+  ASSERT_TRUE(line10 && line20) << r.err;
+  ASSERT_EQ(line10->attempts.size(), 2u) << r.err;
+  std::map<std::string, Accounted> rows;
+  ASSERT_TRUE(test::WaitFor([&] {
+    rows = Accounting({r.run_id + "_10", r.run_id + "_20"});
+    return rows.size() >= 6;  // three jobs, each with its step
+  })) << r.run_id;
+  for (const RecordAttempt& a : line10->attempts) ASSERT_TRUE(a.slurm) << a.attempt;
+  const SlurmStepEnd& killed = *line10->attempts[0].slurm;
+  const SlurmStepEnd& again = *line10->attempts[1].slurm;
+  EXPECT_NE(killed.job_id, again.job_id);  // each attempt a job of its own
+  EXPECT_EQ(killed.state, rows[killed.job_id].state);
+  EXPECT_TRUE(killed.state == "OUT_OF_MEMORY" || killed.state == "CANCELLED") << killed.state;
+  EXPECT_TRUE(line10->attempts[0].reason.starts_with("Slurm: ")) << line10->attempts[0].reason;
+  EXPECT_EQ(again.state, "COMPLETED");
+  EXPECT_EQ(again.exit_code, "0:0");
+  ASSERT_TRUE(line10->slurm);
+  EXPECT_EQ(line10->slurm->job_id, again.job_id);  // the line's own: its last attempt
+  ASSERT_TRUE(line20->slurm) << r.err;
+  const SlurmStepEnd& done = *line20->slurm;
+  EXPECT_EQ(done.state, "COMPLETED");
+  EXPECT_EQ(rows[done.job_id].state, "COMPLETED");
+  EXPECT_EQ(done.step_id, "0");
+  EXPECT_FALSE(done.node_list.empty());
+  EXPECT_TRUE(done.elapsed_s.has_value());
+  if (killed.max_rss) {
+    EXPECT_GT(*killed.max_rss, 16 << 20);
+  }
 }
 
 // srun has ended when the line's status file shows up (the test writes it once the run says

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -201,6 +202,70 @@ TEST_F(AttemptTest, WhichFailuresAreTriedAgain) {
       EXPECT_EQ(attempts[0].exit_status, 75);
       EXPECT_EQ(attempts[0].reason, "its program ended with exit status 75");
     }
+    std::filesystem::remove_all(dir_ / "log");
+    std::filesystem::create_directory(dir_ / "log");
+  }
+}
+
+// Slurm's end state of a failed attempt is its reason, and retry_on slurm tries again only
+// for the states it names; an answer that comes late is waited for, within its bound.
+TEST_F(AttemptTest, SlurmEndStatesAreReasonsAndWhatRetryOnSlurmTriesAgain) {
+  auto failed_as = [](const char* state, int lag_ms = 0) {
+    FakeRun r = Ends(100, "failure");
+    SlurmStepEnd end;
+    end.job_id = "4711";
+    end.step_id = "0";
+    end.node_list = "vm";
+    end.state = state;
+    end.max_rss = 4187593114LL;
+    end.elapsed_s = 600;
+    r.slurm = end;
+    r.accounting_lag_ms = lag_ms;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    const char* retry_on;
+    FakeRun first;
+    int attempts;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"out of memory, named", "slurm OUT_OF_MEMORY TIMEOUT", failed_as("OUT_OF_MEMORY"), 2,
+       "Slurm: out of memory (MaxRSS 3.9 GB)"},
+      {"a time limit, not named", "slurm OUT_OF_MEMORY", failed_as("TIMEOUT"), 1,
+       "Slurm: time limit reached (after 00:10:00)"},
+      {"every Slurm state when none is named", "slurm", failed_as("NODE_FAIL"), 2,
+       "Slurm: node failure (vm)"},
+      {"a plain failure is no Slurm state", "slurm", failed_as("FAILED"), 1, ""},
+      {"retry_on failure keeps the reason", "", failed_as("PREEMPTED"), 2, "Slurm: preempted"},
+      {"an answer 2 s late is waited for", "slurm CANCELLED", failed_as("CANCELLED", 2000), 2,
+       "Slurm: cancelled"},
+      {"one that never comes is not, beyond its bound", "slurm",
+       failed_as("CANCELLED", test::kNever), 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_ = {};
+    auto l = Line("10", {c.first, Ends(100, "ok")}, "1");
+    l.retry_on = c.retry_on;
+    auto after = Line("20", {Ends(0, "ok")});
+    after.wait = "10";
+    Run({l, after});
+    const RecordLine& line = Recorded(10);
+    ASSERT_EQ(line.attempts.size(), static_cast<std::size_t>(c.attempts));
+    EXPECT_EQ(line.attempts[0].reason, c.reason);
+    EXPECT_EQ(line.attempts[0].slurm.has_value(), c.first.accounting_lag_ms < test::kNever);
+    if (c.attempts == 1) {
+      EXPECT_EQ(line.reason, c.reason);
+      if (*c.reason != '\0') {  // and its report block says so
+        EXPECT_NE(std::find(admin_.begin(), admin_.end(), std::string("Reason\t: ") + c.reason),
+                  admin_.end());
+      }
+    }
+    // The follower waited no longer than the answer (or its bound) for the line's end.
+    const int lag = std::min(c.first.accounting_lag_ms, 5000);
+    EXPECT_LE(StartAt("20", 0) - 100 * c.attempts, lag + 500);
     std::filesystem::remove_all(dir_ / "log");
     std::filesystem::create_directory(dir_ / "log");
   }

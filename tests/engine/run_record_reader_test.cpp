@@ -432,3 +432,64 @@ TEST(RunRecordReader, AttemptsReadBackAndAnyFieldOfThemOutsideTheSchemaIsRefused
 
 }  // namespace
 }  // namespace zeljob
+
+namespace zeljob {
+namespace {
+
+// What Slurm's accounting told: on a line and on its attempts, each member only when known; a
+// record without them reads as before.
+TEST(RunRecordReader, SlurmFieldsReadBackOnlyWhereKnownAndAreCheckedLikeTheRest) {
+  RunRecord written = Finished();
+  const std::string without = RunRecordText(written);
+  SlurmStepEnd oom;
+  oom.job_id = "4711";
+  oom.step_id = "0";
+  oom.node_list = "node[01-02]";
+  oom.state = "OUT_OF_MEMORY";
+  oom.exit_code = "0:125";
+  oom.elapsed_s = 3;
+  oom.max_rss = 4187593113;
+  SlurmStepEnd ids_only;
+  ids_only.job_id = "4712";
+  RecordAttempt first;
+  first.start = "2026-12-21T02:00:00.000+01:00";
+  first.end = "2026-12-21T02:00:05.000+01:00";
+  first.log_file = "/srv/log/a.txt";
+  first.slurm = oom;
+  written.lines[0].attempts = {first};
+  written.lines[0].slurm = oom;
+  written.lines[1].slurm = ids_only;
+  const std::string text = RunRecordText(written);
+  EXPECT_NE(text.find("\"slurm\":{\"job_id\":\"4712\"}"), std::string::npos) << text;
+  RunRecord read;
+  std::string why;
+  ASSERT_TRUE(ParseRunRecord(text, read, why)) << why;
+  EXPECT_TRUE(read.lines[0] == written.lines[0]);
+  EXPECT_TRUE(read.lines[1] == written.lines[1]);
+  EXPECT_EQ(RunRecordText(read), text);
+  ASSERT_TRUE(ParseRunRecord(without, read, why)) << why;
+  EXPECT_FALSE(read.lines[0].slurm);
+
+  struct Case {
+    std::string from, to, field;
+  };
+  const std::vector<Case> cases = {
+      {"\"job_id\":\"4712\"", "\"job_id\":\"\"", "lines[1].slurm.job_id is empty"},
+      {"{\"job_id\":\"4712\"}", "{\"step_id\":\"0\"}", "lines[1].slurm.job_id is missing"},
+      {"\"max_rss\":4187593113}", "\"max_rss\":-1}", "lines[0].attempts[0].slurm.max_rss"},
+      {"\"elapsed_s\":3", "\"elapsed_s\":\"3\"", "lines[0].attempts[0].slurm.elapsed_s"},
+      {"\"job_id\":\"4712\"", "\"job_id\":\"4712\",\"memory\":1", "lines[1].slurm.memory is no"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    std::string changed = text;
+    changed.replace(at, c.from.size(), c.to);
+    EXPECT_FALSE(ParseRunRecord(changed, read, why));
+    EXPECT_NE(why.find(c.field), std::string::npos) << why;
+  }
+}
+
+}  // namespace
+}  // namespace zeljob

@@ -13,6 +13,7 @@
 #include "engine/run_job.h"
 #include "engine/slurm_executor.h"
 #include "support/engine_test_support.h"
+#include "support/wait_for.h"
 
 namespace zeljob {
 namespace {
@@ -23,18 +24,21 @@ namespace fs = std::filesystem;
 // file of --error, then the program here. SRUN_STAND_IN_FATAL: srun cannot submit the step
 // (nothing runs); SRUN_STAND_IN_LATE: after the program srun waits for that file to appear,
 // then has its last word, and marks it with "<file>.done"; SRUN_STAND_IN_ARGV: its own argv goes
-// into that file, one argument a line.
+// into that file, one argument a line; SRUN_STAND_IN_JOB: the step is step 0 of that job, and
+// srun's prolog runs.
 constexpr const char* kStandIn = R"(#!/bin/sh
 if [ -n "$SRUN_STAND_IN_ARGV" ]; then printf '%s\n' "$@" > "$SRUN_STAND_IN_ARGV"; fi
-err=
+err= prolog=
 while [ $# -gt 0 ]; do
   case $1 in
+    --prolog=*) prolog=${1#--prolog=} ;;
     --error=*) err=$(printf '%s' "${1#--error=}" | sed 's/%%/%/g') ;;
     --) shift; break ;;
   esac
   shift
 done
 if [ -n "$SRUN_STAND_IN_FATAL" ]; then echo "srun: fatal: $SRUN_STAND_IN_FATAL" >&2; exit 1; fi
+if [ -n "$SRUN_STAND_IN_JOB" ]; then SLURM_JOB_ID=$SRUN_STAND_IN_JOB SLURM_STEP_ID=0 "$prolog"; fi
 if [ -n "$err" ]; then "$@" 2>"$err"; else "$@"; fi
 rc=$?
 if [ -n "$SRUN_STAND_IN_LATE" ]; then
@@ -59,8 +63,9 @@ class SlurmFilesTest : public ::testing::Test {
   }
   void TearDown() override {
     ::setenv("PATH", old_path_.c_str(), 1);
-    for (const char* name : {"ZELJOB_EXECUTOR", "ZELJOB_REGISTRY", "SRUN_STAND_IN_FATAL",
-                             "SRUN_STAND_IN_LATE", "SRUN_STAND_IN_ARGV", "CREDENTIALS_DIRECTORY"})
+    for (const char* name :
+         {"ZELJOB_EXECUTOR", "ZELJOB_REGISTRY", "SRUN_STAND_IN_FATAL", "SRUN_STAND_IN_LATE",
+          "SRUN_STAND_IN_ARGV", "SRUN_STAND_IN_JOB", "CREDENTIALS_DIRECTORY"})
       ::unsetenv(name);
   }
 
@@ -173,6 +178,33 @@ TEST_F(SlurmFilesTest, SrunsFileIsKeptUntilSrunHasBeenReaped) {
   const std::string srun_file = test::FindInFolder(run_folder_, "_10_srun.txt");
   ASSERT_NE(srun_file, "");
   EXPECT_EQ(test::ReadFile(srun_file), "srun: error: vm: task 0: Exited with exit code 0\n");
+}
+
+// Noting that a line's srun has ended, for its accounting, leaves the end for the scheduler to
+// see: the process is then ended for it too, never unknown (which would count as running).
+TEST_F(SlurmFilesTest, AnSrunSeenToEndForItsAccountingStaysEndedForTheRun) {
+  ::setenv("SRUN_STAND_IN_JOB", "4711", 1);
+  fs::create_directory(run_folder_ = dir_ / "log/run");
+  run_folder_ += "/";
+  ExecutorSetting setting;
+  setting.kind = ExecutorKind::kSlurm;
+  setting.tools_folder = std::string(ZELJOB_TEST_TOOLS_DIR) + "/";
+  SlurmExecutor executor(setting, "TarkJob~1", run_folder_);
+  LineRun line;
+  line.spec.number = 10;
+  // It runs after the prolog has left the ids.
+  line.spec.program = Line("10", "touch '" + run_folder_ + "seen'\n").own_batch_file;
+  StartFailure failure;
+  const ProcessHandle handle = executor.Start(line, {"TarkJob~1", run_folder_, 10, 1}, failure);
+  ASSERT_NE(handle, 0) << failure.text;
+  const std::string ids = SlurmIdsFileOf(run_folder_, "TarkJob~1", 10);
+  std::vector<AccountedLine> known;
+  std::string missing;
+  EXPECT_TRUE(test::WaitFor([&] {
+    executor.TakeStepEnds(known, missing, false);
+    return test::FileExists(ids) == false && test::FileExists(run_folder_ + "seen");
+  }));
+  EXPECT_FALSE(executor.StillRunning(handle));
 }
 
 }  // namespace

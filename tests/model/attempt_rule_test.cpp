@@ -26,12 +26,19 @@ TEST(AttemptRule, EachCellReadsItsRangeAndForms) {
     EXPECT_FALSE(ReadRetryBackoff(bad)) << bad;
 
   using K = RetryOn::Kind;
-  EXPECT_EQ(ReadRetryOn(""), (RetryOn{K::kFailure, {}}));
-  EXPECT_EQ(ReadRetryOn(" failure "), (RetryOn{K::kFailure, {}}));
-  EXPECT_EQ(ReadRetryOn("time  limit"), (RetryOn{K::kTimeLimit, {}}));
-  EXPECT_EQ(ReadRetryOn("exit 3 75\t0"), (RetryOn{K::kExit, {3, 75, 0}}));
+  EXPECT_EQ(ReadRetryOn(""), (RetryOn{K::kFailure, {}, {}}));
+  EXPECT_EQ(ReadRetryOn(" failure "), (RetryOn{K::kFailure, {}, {}}));
+  EXPECT_EQ(ReadRetryOn("time  limit"), (RetryOn{K::kTimeLimit, {}, {}}));
+  EXPECT_EQ(ReadRetryOn("exit 3 75\t0"), (RetryOn{K::kExit, {3, 75, 0}, {}}));
+  EXPECT_EQ(ReadRetryOn("slurm OUT_OF_MEMORY  TIMEOUT"),
+            (RetryOn{K::kSlurm, {}, {"OUT_OF_MEMORY", "TIMEOUT"}}));
+  EXPECT_EQ(
+      ReadRetryOn(" slurm "),
+      (RetryOn{
+          K::kSlurm, {}, {"OUT_OF_MEMORY", "TIMEOUT", "NODE_FAIL", "PREEMPTED", "CANCELLED"}}));
   for (const char* bad : {"exit", "exit 256", "exit -1", "exit 3,4", "Failure", "timelimit",
-                          "failure time limit", "always"})
+                          "failure time limit", "always", "slurm FAILED", "slurm out_of_memory",
+                          "slurm TIMEOUT,NODE_FAIL", "Slurm TIMEOUT"})
     EXPECT_FALSE(ReadRetryOn(bad)) << bad;
 }
 
@@ -61,7 +68,8 @@ TEST(AttemptRule, TheJobSpecRefusesBadCellsNamingTheAttribute) {
       {kColRetryDelay, "1h", "retry_delay \"1h\" is not a whole number of seconds from 0 to 86400"},
       {kColRetryBackoff, "0", "retry_backoff \"0\" is not a number from 1 to 10"},
       {kColRetryOn, "exit x",
-       "retry_on \"exit x\" is none of failure, time limit, exit <status> ... (0 to 255)"},
+       "retry_on \"exit x\" is none of failure, time limit, exit <status> ... (0 to 255), slurm "
+       "<state> ... (OUT_OF_MEMORY, TIMEOUT, NODE_FAIL, PREEMPTED, CANCELLED)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

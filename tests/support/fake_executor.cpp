@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace zeljob::test {
 namespace {
@@ -75,6 +76,7 @@ ProcessHandle FakeExecutor::Start(const LineRun& line, const LineEnvironment& en
   p.status_file = line.spec.status_file;
   p.run = run;
   p.end_ms = run.ms >= kNever ? kNever : now_ms_ + run.ms;
+  p.key = {line.position, line.attempt};
   log_.push_back(
       {"start", p.program, p.number, now_ms_, line.spec.arguments, environment.Entries()});
   most_at_once_ = std::max(most_at_once_, ++running_);
@@ -247,6 +249,39 @@ std::vector<LineEndResult> FakeExecutor::EndLinesNow(const std::vector<ProcessHa
     results[i].killed = true;
   }
   return results;
+}
+
+const SlurmStepEnd* FakeExecutor::KnownEnd(const Process& p) const {
+  if (!p.ended || !p.run.slurm || p.run.accounting_lag_ms >= kNever ||
+      now_ms_ < p.end_ms + p.run.accounting_lag_ms)
+    return nullptr;
+  return &*p.run.slurm;
+}
+
+bool FakeExecutor::AwaitsStepEnd(const LineRun& line) {
+  auto it = processes_.find(line.process);
+  if (it == processes_.end() || !it->second.ended || !it->second.run.slurm) return false;
+  const int waited = now_ms_ - it->second.end_ms;
+  return KnownEnd(it->second) == nullptr &&
+         waited <= std::chrono::duration_cast<std::chrono::milliseconds>(kAwaitAtMost).count();
+}
+
+std::optional<SlurmStepEnd> FakeExecutor::StepEnd(const LineRun& line) {
+  auto it = processes_.find(line.process);
+  if (it == processes_.end() || KnownEnd(it->second) == nullptr) return std::nullopt;
+  return *KnownEnd(it->second);
+}
+
+void FakeExecutor::TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing,
+                                bool run_end) {
+  for (auto& [handle, p] : processes_) {
+    if (p.accounted || !p.ended || !p.run.slurm) continue;
+    // The run's end asks for what came late, as the real accounting does.
+    if (KnownEnd(p) == nullptr && !(run_end && p.run.accounting_lag_ms < kNever)) continue;
+    into.push_back({p.key, *p.run.slurm});
+    p.accounted = true;
+  }
+  if (run_end) missing = std::exchange(accounting_missing_, std::string());
 }
 
 }  // namespace zeljob::test

@@ -31,6 +31,10 @@ struct FakeRun {
   // The cluster did not take its job for this per-user limit: it ends at `ms` without having
   // run (RefusedForLimit names the limit).
   std::string refused_for;
+  // What Slurm's accounting tells of its step, known this long after it ended (kNever: never;
+  // a failed line waits for it at most kAwaitAtMost, as on a cluster).
+  std::optional<SlurmStepEnd> slurm;
+  int accounting_lag_ms = 0;
 };
 inline FakeRun Refused(const std::string& limit, int ms = 10) {
   FakeRun run;
@@ -76,6 +80,8 @@ class FakeExecutor : public Executor, public RunClock {
   int NowMs() const { return now_ms_; }
   // The most programs that ran at one time.
   int MostAtOnce() const { return most_at_once_; }
+  // The run is told once, at its end, that it has no accounting, for `why`.
+  void AccountingMissing(std::string why) { accounting_missing_ = std::move(why); }
 
   // RunClock
   TimePoint Now() const override;
@@ -100,6 +106,9 @@ class FakeExecutor : public Executor, public RunClock {
   std::unique_ptr<LineEnding> EndingOf(ProcessHandle handle) override;
   std::vector<LineEndResult> EndLinesNow(const std::vector<ProcessHandle>& handles,
                                          int grace_ms) override;
+  bool AwaitsStepEnd(const LineRun& line) override;
+  std::optional<SlurmStepEnd> StepEnd(const LineRun& line) override;
+  void TakeStepEnds(std::vector<AccountedLine>& into, std::string& missing, bool run_end) override;
 
   // Sends `signo` to the program of `handle` (what a LineEnding does).
   void Signal(ProcessHandle handle, int signo);
@@ -114,7 +123,11 @@ class FakeExecutor : public Executor, public RunClock {
     bool ended = false;
     bool watched = false;
     std::optional<int> wait_status;
+    AccountingKey key;
+    bool accounted = false;  // its step end was told
   };
+  // The step end of the process, once the accounting knows it.
+  const SlurmStepEnd* KnownEnd(const Process& p) const;
   void EndProcess(ProcessHandle handle, const std::string& how,
                   const std::optional<std::string>& status);
   void WriteStatus(const std::string& path, const std::string& text);
@@ -142,6 +155,7 @@ class FakeExecutor : public Executor, public RunClock {
   int running_ = 0;
   int most_at_once_ = 0;
   std::vector<Happening> log_;
+  std::string accounting_missing_;
 };
 
 }  // namespace zeljob::test
