@@ -1,7 +1,9 @@
 // Job lines as steps of the allocation the program runs in (salloc on the one-node cluster of
 // the test fixture): steps side by side within the allocation's CPUs, a job-per-line run inside
-// an allocation, and a line's own srun options in both Slurm modes.
+// an allocation, a line's own srun options in both Slurm modes, and the accounting of each step
+// in the run record.
 #include "cluster/cluster_fixture.h"
+#include "engine/run_record.h"
 
 namespace zeljob {
 namespace {
@@ -65,6 +67,53 @@ TEST_F(ClusterTest, StepsShareTheAllocationWithoutBlockingEachOther) {
   EXPECT_EQ(steps.size(), lines.size());
   // No line became a job of its own.
   for (const LineSpec& l : lines) EXPECT_EQ(CompletedJobs().count(r.run_id + "_" + l.nr), 0u);
+}
+
+// Each line's record has what the accounting knows of its own step: the allocation's job id, the
+// step id the step saw, its end state, exit code and node; line 20 fails.
+TEST_F(ClusterTest, TheRecordHasEachStepsAccountingInTheAllocation) {
+  const std::string scratch = dir_ / "accounted";
+  fs::create_directories(scratch);
+  const std::string script = scratch + "/ids.sh";
+  test::WriteFile(script,
+                  "#!/bin/sh\n"
+                  "echo \"$SLURM_JOB_ID $SLURM_STEP_ID\" > \"$1\"\n"
+                  "echo $3 > \"$4\"\n"
+                  "exit $2\n",
+                  true);
+  std::vector<LineSpec> lines;
+  for (const char* nr : {"10", "20", "30"}) {
+    LineSpec l;
+    l.nr = nr;
+    l.description = std::string("Ids ") + nr;
+    l.own_batch_file = script;
+    l.int_err_file = scratch + "/status" + l.nr + ".txt";
+    l.options = scratch + "/ids" + l.nr + ".txt " + (l.nr == "20" ? "3 failure " : "0 ok ") +
+                l.int_err_file;
+    lines.push_back(l);
+  }
+  lines[2].wait = "10";  // a later step of the same allocation
+  const RunResult r =
+      Run(WriteJob(scratch, lines), scratch, SlurmEnv("slurm-steps"), Allocation(2));
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_EQ(r.err.find("no Slurm accounting"), std::string::npos) << r.err;
+  RunRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadRunRecord(r.run_folder + r.run_id + kRunRecordSuffix, record, why)) << why;
+  std::set<std::string> steps;
+  for (const RecordLine& line : record.lines) {
+    SCOPED_TRACE(line.number);
+    const std::vector<std::string> ids =
+        LinesOf(test::ReadFile(scratch + "/ids" + std::to_string(line.number) + ".txt"));
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_TRUE(line.slurm) << r.err;
+    EXPECT_EQ(line.slurm->job_id + " " + line.slurm->step_id, ids[0]);
+    EXPECT_EQ(line.slurm->state, line.number == 20 ? "FAILED" : "COMPLETED");
+    EXPECT_EQ(line.slurm->exit_code, line.number == 20 ? "3:0" : "0:0");
+    EXPECT_FALSE(line.slurm->node_list.empty());
+    steps.insert(line.slurm->step_id);
+  }
+  EXPECT_EQ(steps.size(), lines.size());
 }
 
 // The job-per-line executor run inside an allocation: srun would make each line a step of it
