@@ -176,6 +176,8 @@ AccountingStorageHost=127.0.0.1
 AccountingStoragePort=$dbd_port
 # The munge socket of the accounting connections (they do not take AuthInfo's).
 AccountingStoragePass=$dir/munge/munge.socket
+# Association limits hold (a test sets MaxSubmitJobs on an account of its own).
+AccountingStorageEnforce=limits
 JobCompType=jobcomp/filetxt
 JobCompLoc=$dir/jobcomp.txt
 SchedulerType=sched/builtin

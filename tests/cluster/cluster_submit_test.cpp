@@ -1,6 +1,7 @@
 // zeljob --submit and the submission limits on the one-node cluster of the test fixture: a job
 // submitted as a whole runs in its allocation, and a line whose job srun could not submit for a
-// per-user limit the first time is submitted again and runs as a Slurm job of its own.
+// per-user limit the first time is submitted again and runs as a Slurm job of its own, by a
+// stand-in and by the cluster's own association limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +189,84 @@ TEST_F(ClusterSubmitTest, AJobRefusedForAPerUserLimitIsSubmittedAgain) {
       << r.err;
   EXPECT_NE(r.err.find("line 10 finished OK"), std::string::npos) << r.err;
   EXPECT_TRUE(test::ReadFile(dir_ / "out.txt").starts_with("job ")) << r.err;
+  log_.Drain();
+}
+
+// An account of the cluster's accounting whose association for root holds one submitted job at
+// a time; gone again (with its limit) when the test ends, so that no other test meets it.
+class LimitedAccount {
+ public:
+  explicit LimitedAccount(const std::string& folder) : folder_(folder) {
+    Remove();  // left by a test that was killed
+    ok_ = Sacctmgr({"add", "account", kName, "cluster=zeljob"}) &&
+          Sacctmgr({"add", "user", "root", std::string("account=") + kName, "cluster=zeljob",
+                    "MaxSubmitJobs=1"});
+  }
+  ~LimitedAccount() { Remove(); }
+  bool Ok() const { return ok_; }
+  static constexpr const char* kName = "limited";
+
+ private:
+  bool Sacctmgr(std::vector<std::string> args) {
+    args.insert(args.begin(), {"timeout", "30", "sacctmgr", "-i"});
+    last_ = RunIn(args, folder_, {"SLURM_CONF=" + kSlurmConf});
+    return last_.exit == 0;
+  }
+  void Remove() {
+    Sacctmgr({"delete", "user", "root", std::string("account=") + kName, "cluster=zeljob"});
+    Sacctmgr({"delete", "account", kName, "cluster=zeljob"});
+  }
+
+  std::string folder_;
+  Ran last_;
+  bool ok_ = false;
+};
+
+// Three parallel lines under the association's MaxSubmitJobs=1: srun's own refusal is told once
+// for each line it refused first, the refused lines are submitted again, and all end OK.
+TEST_F(ClusterSubmitTest, TheClustersOwnSubmitLimitHoldsLinesBack) {
+  const LimitedAccount account(dir_.path().string());
+  ASSERT_TRUE(account.Ok());
+  const std::string script = dir_ / "second.sh";
+  test::WriteFile(script, "#!/bin/sh\nsleep 1\necho ok > \"$1\"\n", true);
+  std::vector<LineSpec> lines;
+  for (const char* nr : {"10", "20", "30"}) {
+    LineSpec l;
+    l.nr = nr;
+    l.description = std::string("Second ") + nr;
+    l.own_batch_file = script;
+    l.int_err_file = dir_ / ("status" + l.nr + ".txt");
+    l.options = l.int_err_file;
+    lines.push_back(l);
+  }
+  JobDocument doc;
+  doc.JobDescription = "Limited job";
+  doc.LogFile = dir_ / "admin.htm";
+  doc.UserFile = dir_ / "user.htm";
+  doc.LogFileDir = "log";
+  doc.Table = test::MakeTable(lines);
+  const std::string job = dir_ / "job.xml";
+  ASSERT_TRUE(Export(doc, job, false));
+  const Ran r = RunIn({ZELJOB_TEST_PROGRAM, job}, dir_.path().string(),
+                      {Registry("\"Executor\"=\"slurm\"\n\"SrunArguments\"=\"--account=" +
+                                std::string(LimitedAccount::kName) + "\"\n"),
+                       "SLURM_CONF=" + kSlurmConf});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.err.find("FAILED"), std::string::npos) << r.err;
+  std::set<std::string> told;
+  for (const LineSpec& l : lines) {
+    SCOPED_TRACE(l.nr);
+    EXPECT_NE(r.err.find("line " + l.nr + " finished OK"), std::string::npos) << r.err;
+    const std::string wait = "line " + l.nr +
+                             " waits for a submission place: Slurm did not take its job "
+                             "(AssocMaxSubmitJobLimit)";
+    const std::size_t at = r.err.find(wait);
+    if (at == std::string::npos) continue;
+    told.insert(l.nr);
+    EXPECT_EQ(r.err.find(wait, at + 1), std::string::npos) << r.err;  // once per line
+  }
+  // The three were submitted at once: the association took one.
+  EXPECT_EQ(told.size(), 2u) << r.err;
   log_.Drain();
 }
 
