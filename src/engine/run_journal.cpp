@@ -172,6 +172,20 @@ void RunJournal::LineEnded(const LineRun& line, LineState state) {
   Send(fields);
 }
 
+void RunJournal::LineNotSubmitted(const LineRun& line, const std::string& limit) {
+  if (sink_ == nullptr) return;
+  const int repeat = RepeatOf(line);
+  const std::string word(RecordWord(LineState::Waiting));
+  const std::string why = "Slurm did not take its job (" + limit + ")";
+  std::vector<JournalField> fields =
+      Head(JournalEvent::kLineEnd, kPriorityInfo,
+           LineName(line, JobLineOf(line), repeat) + " ended: " + word + " (" + why + ")");
+  AddLine(fields, line, repeat);
+  fields.push_back({"ZELJOB_STATE", word});
+  fields.push_back({"ZELJOB_REASON", why});
+  Send(fields);
+}
+
 void RunJournal::RunStopped(const std::string& reason) {
   if (stop_reason_.empty()) stop_reason_ = reason;
 }

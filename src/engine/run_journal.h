@@ -37,6 +37,9 @@ class RunJournal {
   // `state`: the run record's state of the ended line (a line that failed to start ends here
   // too, without a start).
   void LineEnded(const LineRun& line, LineState state);
+  // The cluster did not take the line's job for per-user limit `limit`: the start entry of its
+  // submission ends here, in the state "waiting", as the line waits to be submitted again.
+  void LineNotSubmitted(const LineRun& line, const std::string& limit);
   // Remembered as the run's end reason when nothing says more.
   void RunStopped(const std::string& reason);
   // `status`: the run's exit status (0, 1, 2); `reason`: why it failed as a whole, if it did.

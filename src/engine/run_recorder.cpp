@@ -349,6 +349,7 @@ void RunRecorder::LineSubmissionRefused(const LineRun& line, const std::string& 
     }
   }
   RewriteIfDue();
+  if (journal_) journal_->LineNotSubmitted(line, limit);
   if (inner_) inner_->LineSubmissionRefused(line, limit, delay, refusals);
 }
 

@@ -1,5 +1,6 @@
 // The run's journal entries through RunJob on the fake executor, into a journal of the test's
-// own: every field of each entry of a run with a retry copy and a failed start, a rejected run,
+// own: every field of each entry of a run with a retry copy and a failed start, a submission the
+// cluster refused, a rejected run,
 // the registry's switch, a journal that is not there or stops taking entries; and the message
 // catalog against the ids the entries carry, read by journalctl itself.
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ namespace {
 using test::Ends;
 using test::FakeRun;
 using test::LineSpec;
+using test::Refused;
 using Entry = std::map<std::string, std::string>;
 
 class RecordingJournal : public JournalSink {
@@ -212,6 +214,43 @@ TEST_F(RunJournalTest, AttemptsAreTheLinesRetriesAndACopyNamesItsRepeat) {
     if (h.what == "start") told.push_back(h.environment.back());
   EXPECT_EQ(told, (std::vector<std::string>{"ZELJOB_ATTEMPT=1", "ZELJOB_ATTEMPT=2",
                                             "ZELJOB_ATTEMPT=1", "ZELJOB_ATTEMPT=2"}));
+}
+
+// A submission the cluster did not take started in the journal: it ends there, waiting, with the
+// limit as its reason, and the submission that follows has entries of its own.
+TEST_F(RunJournalTest, ARefusedSubmissionEndsWaitingWithItsLimit) {
+  test::WriteFile(
+      dir_ / "registry.reg",
+      test::ReadFile(ZELJOB_TEST_REGISTRY) +
+          "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster]\n\"Executor\"=\"slurm\"\n");
+  EXPECT_EQ(Run({Line("10", {Refused("AssocMaxSubmitJobLimit"), Ends(5, "ok")})}), 0);
+  std::vector<Entry> lines;
+  for (const Entry& e : journal_.entries) {
+    if (e.count("ZELJOB_LINE") == 0) continue;
+    Entry seen;
+    for (const char* name : {"MESSAGE_ID", "MESSAGE", "PRIORITY", "ZELJOB_STATE", "ZELJOB_REASON"})
+      if (e.count(name)) seen[name] = e.at(name);
+    lines.push_back(seen);
+  }
+  const std::string why = "Slurm did not take its job (AssocMaxSubmitJobLimit)";
+  const Entry started = {{"MESSAGE_ID", Id(JournalEvent::kLineStart)},
+                         {"MESSAGE", "Job line 10 (Step 10) started"},
+                         {"PRIORITY", "6"},
+                         {"ZELJOB_STATE", "running"}};
+  const std::vector<Entry> expected = {
+      started,
+      {{"MESSAGE_ID", Id(JournalEvent::kLineEnd)},
+       {"MESSAGE", "Job line 10 (Step 10) ended: waiting (" + why + ")"},
+       {"PRIORITY", "6"},
+       {"ZELJOB_STATE", "waiting"},
+       {"ZELJOB_REASON", why}},
+      started,
+      {{"MESSAGE_ID", Id(JournalEvent::kLineEnd)},
+       {"MESSAGE", "Job line 10 (Step 10) ended: ok"},
+       {"PRIORITY", "6"},
+       {"ZELJOB_STATE", "ok"}},
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(RunJournalTest, TheRunsEndCarriesItsResultAndExitStatus) {
