@@ -1,6 +1,7 @@
 #include "engine/completion.h"
 
 #include "engine/skip_repeat.h"
+#include "engine/slurm_step_end.h"
 #include "engine/time_limit.h"
 #include "model/line_list.h"
 #include "util/text_rules.h"
@@ -32,6 +33,13 @@ bool AwaitsStatusText(LineRun& line, JobRun& run) {
   return true;
 }
 
+// Slurm's accounting already says the step was killed (memory, time, node, preemption, a
+// cancel): its program wrote no status file that could still come.
+bool KilledBySlurm(const LineRun& line, JobRun& run) {
+  const std::optional<SlurmStepEnd> end = run.Exec().StepEnd(line);
+  return end && !SlurmReason(*end).empty();
+}
+
 }  // namespace
 
 bool JobLineFinished(LineRun& line, JobRun& run) {
@@ -57,12 +65,14 @@ bool JobLineFinished(LineRun& line, JobRun& run) {
     run.look_again_soon = true;
     return false;
   }
-  if (!WrittenByTheLine(last.text, line, run) && AwaitsStatusText(line, run)) return false;
-  if (line.status_wait_from && last.text.empty()) {
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::seconds>(run.Now() - *line.status_wait_from);
-    line.failure_note = "its status file was not there " + std::to_string(waited.count()) +
-                        " s after its program ended";
+  if (!WrittenByTheLine(last.text, line, run) && !KilledBySlurm(line, run)) {
+    if (AwaitsStatusText(line, run)) return false;
+    if (line.status_wait_from && last.text.empty()) {
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::seconds>(run.Now() - *line.status_wait_from);
+      line.failure_note = "its status file was not there " + std::to_string(waited.count()) +
+                          " s after its program ended";
+    }
   }
   line.finished_status = last.text;
   return true;

@@ -1,7 +1,8 @@
 // The wait for a status file after a line's program has ended (what a Slurm run has for files that
 // the nodes write to shared storage), through RunJob on the fake executor: a file that shows up
 // within the grace time decides, one that does not fails the line at the grace's end, lines that
-// write no status file or have written theirs do not wait, and the end of the run (a stop, stop
+// write no status file or have written theirs do not wait, nor does a step Slurm's accounting
+// says was killed, and the end of the run (a stop, stop
 // on error) ends the wait. The virtual clock makes a grace of a minute cost nothing.
 #include <gtest/gtest.h>
 
@@ -120,6 +121,44 @@ TEST_F(StatusGraceTest, AStatusFileNotYetThereIsWaitedForUpToTheGrace) {
                          "status wait 10 " + std::to_string(c.grace_ms / 1000)),
               waited ? 1 : 0);
     EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Block("10", c.outcome, c.reason),
+                              Block("20", "OK")}));
+  }
+}
+
+// A step that Slurm's accounting says was killed wrote no status file that could still come: it
+// is judged as soon as that is known, with Slurm's reason; a step that ended by itself waits.
+TEST_F(StatusGraceTest, AStepSlurmKilledIsJudgedWithoutTheGrace) {
+  struct Case {
+    const char* state;
+    int lag_ms;  // the accounting knows it this long after the program's end
+    int judged_ms;
+    const char* reason;
+  } cases[] = {
+      {"OUT_OF_MEMORY", 0, 1000, "Slurm: out of memory"},
+      {"TIMEOUT", 0, 1000, "Slurm: time limit reached"},
+      {"NODE_FAIL", 0, 1000, "Slurm: node failure"},
+      {"PREEMPTED", 0, 1000, "Slurm: preempted"},
+      {"CANCELLED", 0, 1000, "Slurm: cancelled"},
+      {"OUT_OF_MEMORY", 1500, 2500, "Slurm: out of memory"},
+      {"FAILED", 0, 6000, "its status file was not there 5 s after its program ended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.lag_ms));
+    fake_ = test::FakeExecutor();
+    fake_.SetStatusFileGraceMs(5000);
+    std::filesystem::remove_all(dir_ / "log");
+    std::filesystem::create_directory(dir_ / "log");
+    FakeRun killed = Ends(1000);
+    killed.slurm = SlurmStepEnd{};
+    killed.slurm->job_id = "4711";
+    killed.slurm->step_id = "0";
+    killed.slurm->state = c.state;
+    killed.accounting_lag_ms = c.lag_ms;
+    EXPECT_EQ(Run({Line("10", {killed}), Follower()}), 1);
+    // Judged within the poll of the wait that follows the accounting's answer.
+    EXPECT_GE(fake_.TimeOf("start", "p20"), c.judged_ms);
+    EXPECT_LT(fake_.TimeOf("start", "p20"), c.judged_ms + 500);
+    EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Block("10", "FAILED", c.reason),
                               Block("20", "OK")}));
   }
 }
