@@ -68,13 +68,20 @@ void Start(const FedProgramCall& call, Child& child, FedProgramResult& result,
   const int in = InputPipe(call.input, result.start_error);
   if (in < 0) return;
   int err[2];
-  if (pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
+  // Only our end does not block: the program's writes wait for us to read, as to any pipe.
+  if (pipe2(err, O_CLOEXEC) != 0) {
     result.start_error = std::strerror(errno);
     close(in);
     return;
   }
+  if (fcntl(err[0], F_SETFL, O_NONBLOCK) != 0) {
+    result.start_error = std::strerror(errno);
+    close(in);
+    close(err[0]);
+    close(err[1]);
+    return;
+  }
   int out[2] = {-1, -1};
-  // Only our end does not block: the program's writes wait for us to read, as to any pipe.
   if (call.keep_output && (pipe2(out, O_CLOEXEC) != 0 || fcntl(out[0], F_SETFL, O_NONBLOCK) != 0)) {
     result.start_error = std::strerror(errno);
     if (out[0] >= 0) {

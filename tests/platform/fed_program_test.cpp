@@ -37,5 +37,20 @@ TEST(FedProgram, StandardOutputIsKeptWholeAndApartFromStandardError) {
   }
 }
 
+// A mail command that reports at length must not lose its last words, nor fail its writes: the
+// program's end of the pipe blocks as any pipe does, only ours does not.
+TEST(FedProgram, MoreStandardErrorThanAPipeHoldsIsWrittenAndItsEndKept) {
+  FedProgramCall call;
+  call.argv = {"/bin/sh", "-c",
+               "dd if=/dev/zero bs=1048576 count=1 status=none >&2 && echo last >&2"};
+  FedProgramLimits limits;
+  limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const FedProgramResult result = RunFedPrograms({call}, limits).front();
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exit_code, 0);
+  ASSERT_GE(result.error_output.size(), 5u);
+  EXPECT_EQ(result.error_output.substr(result.error_output.size() - 5), "last\n");
+}
+
 }  // namespace
 }  // namespace zeljob
