@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/command_job.h"
 #include "app/command_line.h"
 #include "app/console_run_events.h"
 #include "engine/job_check.h"
-#include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "model/typed_job.h"
 
@@ -17,11 +17,7 @@ std::optional<int> HandleCheckArgument(const std::string& command_text) {
   if (!std::string_view(command_text).starts_with(kOption)) return std::nullopt;
   const std::string path = command_text.substr(kOption.size());
   JobDocument doc;
-  std::string why;
-  if (!Import(doc, path, true, &why)) {
-    PrintEventLine("the job file " + path + " cannot be loaded: " + why);
-    return kExitNoJob;
-  }
+  if (!LoadCommandJob(path, doc)) return kExitNoJob;
   // The job file's folder is the one its relative paths are compared with.
   const JobCheck check = CheckJob(BuildJobSpec(doc), path, CurrentCheckSetting());
   std::string out;

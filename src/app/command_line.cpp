@@ -5,11 +5,11 @@
 #include <csignal>
 #include <filesystem>
 
+#include "app/command_job.h"
 #include "app/console_run_events.h"
 #include "app/resume_command.h"
 #include "engine/run_job.h"
 #include "engine/run_status.h"
-#include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "platform/descriptor_limit.h"
 #include "util/text_rules.h"
@@ -80,11 +80,7 @@ std::optional<int> ProcessCommandLine(const std::string& command_text) {
   }
   const std::string job_path = resume ? plan.job_file : command_text;
   JobDocument doc;
-  if (!Import(doc, job_path, true, &why)) {
-    // Under the message: what really kept the file from loading.
-    PrintEventLine("the job file " + job_path + " cannot be loaded: " + why);
-    return kExitNoJob;
-  }
+  if (!LoadCommandJob(job_path, doc)) return kExitNoJob;
   // Only now: a signal must still end a program that waits on a message box nobody closes.
   InstallStopHandlers();
   if (resume && !AwaitLeftoverToolsOnConsole(plan, g_stop)) return kExitFatal;

@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_job.h"
 #include "app/command_line.h"
 #include "app/console_run_events.h"
 #include "graph/job_graph.h"
 #include "graph/job_graph_layout.h"
 #include "graph/job_graph_svg.h"
-#include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "model/typed_job.h"
-#include "platform/message_box.h"
 
 namespace zeljob {
 
@@ -21,16 +20,8 @@ std::optional<int> HandleGraphCommand(const std::string& command_text) {
   const std::string path = command_text.substr(sizeof kGraphPrefix - 1);
   // Standard output carries the picture alone, so the messages are lines on standard error
   // even with a display.
-  ConsoleMessagePresenter console;
-  SetMessagePresenter(&console);
   JobDocument doc;
-  std::string why;
-  const bool loaded = Import(doc, path, true, &why);
-  SetMessagePresenter(nullptr);
-  if (!loaded) {
-    PrintEventLine("the job file " + path + " cannot be loaded: " + why);
-    return kExitNoJob;
-  }
+  if (!LoadCommandJob(path, doc, JobLoadMessages::kConsole)) return kExitNoJob;
   const JobGraph graph = BuildJobGraph(BuildJobSpec(doc, JobSpecFindings::kLeaveOut));
   const std::string svg = JobGraphSvg(graph, LayOutJobGraph(graph));
   errno = 0;

@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_job.h"
 #include "app/command_line.h"
 #include "app/console_run_events.h"
-#include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "model/typed_job.h"
-#include "platform/message_box.h"
 #include "util/duration_text.h"
 
 namespace zeljob {
@@ -57,16 +56,8 @@ std::optional<int> HandleHistoryCommand(const std::string& command_text) {
   const std::string path = command_text.substr(sizeof kHistoryPrefix - 1);
   // Standard output carries the table alone, so the messages are lines on standard error
   // even with a display.
-  ConsoleMessagePresenter console;
-  SetMessagePresenter(&console);
   JobDocument doc;
-  std::string why;
-  const bool loaded = Import(doc, path, true, &why);
-  SetMessagePresenter(nullptr);
-  if (!loaded) {
-    PrintEventLine("the job file " + path + " cannot be loaded: " + why);
-    return kExitNoJob;
-  }
+  if (!LoadCommandJob(path, doc, JobLoadMessages::kConsole)) return kExitNoJob;
   // The log file directory as a run started here takes it.
   const std::string log_dir = BuildJobSpec(doc, JobSpecFindings::kLeaveOut).log_folder;
   RunHistoryListing listing = ListRunHistory(log_dir, path);

@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "app/batch_script.h"
+#include "app/command_job.h"
 #include "app/command_line.h"
 #include "app/console_run_events.h"
 #include "engine/executor_setting.h"
 #include "engine/run_job.h"
 #include "engine/slurm_executor.h"
-#include "jobfile/job_file.h"
 #include "model/job_document.h"
 #include "model/typed_job.h"
 #include "platform/child_process.h"
@@ -75,11 +75,7 @@ std::optional<int> HandleSubmitCommand(const std::string& command_text) {
   if (command_text.rfind(kSubmitPrefix, 0) != 0) return std::nullopt;
   const std::string path = command_text.substr(sizeof kSubmitPrefix - 1);
   JobDocument doc;
-  std::string why;
-  if (!Import(doc, path, true, &why)) {
-    PrintEventLine("the job file " + path + " cannot be loaded: " + why);
-    return kExitNoJob;
-  }
+  if (!LoadCommandJob(path, doc)) return kExitNoJob;
   // The folder the run's folder goes into, as a run started here makes it.
   const std::string log_dir =
       WithoutTrailingSlash(Absolute(BuildJobSpec(doc, JobSpecFindings::kLeaveOut).log_folder));
@@ -94,6 +90,7 @@ std::optional<int> HandleSubmitCommand(const std::string& command_text) {
   run.job_file = Absolute(path);
   run.folder = Absolute(".");
   run.registry = Absolute(RegistryFilePath());
+  std::string why;
   const std::string name = BatchScriptName(path, RunFolderStamp(LocalTimeNow()));
   const std::string script = WriteBatchScript(log_dir, name, BatchScriptText(run), why);
   if (script.empty()) {

@@ -7,7 +7,7 @@
 #include "engine/slurm_executor.h"
 #include "engine/submission_places.h"
 #include "platform/child_process.h"
-#include "util/number_text.h"
+#include "platform/registry_number.h"
 
 namespace zeljob {
 namespace {
@@ -26,18 +26,6 @@ bool ParseKind(const std::string& text, ExecutorKind& kind) {
     return true;
   }
   return false;
-}
-
-// Seconds from 0 to kMaxStatusFileGrace, as decimal text or as a DWORD ("&h" and hex digits).
-std::optional<int> ReadGrace(const std::string& text) {
-  std::optional<std::uint64_t> value;
-  if (text.starts_with("&h")) {
-    value = std::stoull(text.substr(2), nullptr, 16);  // the registry reader's own digits
-  } else {
-    value = ParseDigits(text);
-  }
-  if (!value || *value > static_cast<std::uint64_t>(kMaxStatusFileGrace)) return std::nullopt;
-  return static_cast<int>(*value);
 }
 
 }  // namespace
@@ -67,14 +55,14 @@ bool ReadExecutorSetting(const RegistrySnapshot& registry, ExecutorSetting& sett
   const std::string grace =
       registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, "StatusFileGrace");
   if (!grace.empty()) {
-    const std::optional<int> seconds = ReadGrace(grace);
+    const std::optional<std::int64_t> seconds = RegistryWholeNumber(grace, 0, kMaxStatusFileGrace);
     if (!seconds) {
       reason = "the value \"" + grace + "\" of the registry value HKEY_LOCAL_MACHINE\\" +
                kClusterKey + "\\StatusFileGrace is not a whole number of seconds from 0 to " +
                std::to_string(kMaxStatusFileGrace);
       return false;
     }
-    setting.status_file_grace = *seconds;
+    setting.status_file_grace = static_cast<int>(*seconds);
   }
   const std::optional<std::int32_t> max_submitted = ParseMaxSubmitted(
       registry.ReadValue(HKEY_LOCAL_MACHINE_KEY, kClusterKey, kMaxSubmittedValue), reason);

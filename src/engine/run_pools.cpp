@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/registry_number.h"
 #include "util/number_text.h"
 
 namespace zeljob {
@@ -26,25 +27,6 @@ std::string FileStem(std::string_view pool) {
   return stem;
 }
 
-std::optional<long long> SlotNumber(const std::string& text) {
-  if (text.starts_with("&h")) {  // a DWORD
-    long long value = 0;
-    for (char c : text.substr(2)) {
-      value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'A' + 10);
-      if (value > kMaxPoolSlots) return std::nullopt;
-    }
-    return value;
-  }
-  const std::string_view digits = TrimBlanks(text);
-  if (digits.empty() || digits.size() > 4) return std::nullopt;
-  long long value = 0;
-  for (char c : digits) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 }  // namespace
 
 std::optional<int> PoolSlotCount(const RegistrySnapshot& registry, std::string_view pool,
@@ -62,8 +44,8 @@ std::optional<int> PoolSlotCount(const RegistrySnapshot& registry, std::string_v
     reason = "the pool " + std::string(pool) + " is not named in the registry (" + key + ")";
     return std::nullopt;
   }
-  const std::optional<long long> slots = SlotNumber(value);
-  if (!slots || *slots < 1 || *slots > kMaxPoolSlots) {
+  const std::optional<std::int64_t> slots = RegistryWholeNumber(value, 1, kMaxPoolSlots);
+  if (!slots) {
     reason = "the pool " + std::string(pool) + " has \"" + value + "\" slots in the registry (" +
              key + "), not a whole number from 1 to " + std::to_string(kMaxPoolSlots);
     return std::nullopt;

@@ -37,13 +37,9 @@ struct Program {
   std::string stderr_path;
 };
 
-// zeljob on `job` with `folder` as its current folder, standard error into a file there; started
-// by `launcher` (such as salloc with its arguments) when one is given.
-inline Program StartZeljob(const std::string& job, const std::string& folder,
-                           const std::vector<std::string>& extra_env,
-                           const std::vector<std::string>& launcher = {}) {
-  Program p;
-  p.stderr_path = folder + "/stderr.txt";
+// The test's environment for a program it starts: less display, ZELJOB_ (but the log socket's)
+// and SLURM_ values, with the build's registry, then `extra_env` (the case's own values win).
+inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra_env) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v = *e;
@@ -54,27 +50,51 @@ inline Program StartZeljob(const std::string& job, const std::string& folder,
     env_text.push_back(v);
   }
   env_text.push_back(std::string("ZELJOB_REGISTRY=") + ZELJOB_TEST_REGISTRY);
-  for (const std::string& extra : extra_env) {  // the case's own values win
+  for (const std::string& extra : extra_env) {
     const std::string name = extra.substr(0, extra.find('=') + 1);
     std::erase_if(env_text, [&](const std::string& v) { return v.starts_with(name); });
     env_text.push_back(extra);
   }
+  return env_text;
+}
+
+// `args` started (found on PATH) in `folder` with ChildEnvironment(extra_env), standard error
+// into the file `stderr_path`, standard output into `stdout_path` when one is given.
+inline pid_t Spawn(std::vector<std::string> args, const std::string& folder,
+                   const std::vector<std::string>& extra_env, const std::string& stderr_path,
+                   const std::string& stdout_path = "") {
+  std::vector<std::string> env_text = ChildEnvironment(extra_env);
   std::vector<char*> env;
   for (auto& v : env_text) env.push_back(v.data());
   env.push_back(nullptr);
-  std::vector<std::string> args = launcher;
-  args.push_back(ZELJOB_TEST_PROGRAM);
-  args.push_back(job);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, p.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  if (!stdout_path.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  EXPECT_EQ(posix_spawnp(&p.pid, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// zeljob on `job` with `folder` as its current folder, standard error into a file there; started
+// by `launcher` (such as salloc with its arguments) when one is given.
+inline Program StartZeljob(const std::string& job, const std::string& folder,
+                           const std::vector<std::string>& extra_env,
+                           const std::vector<std::string>& launcher = {}) {
+  Program p;
+  p.stderr_path = folder + "/stderr.txt";
+  std::vector<std::string> args = launcher;
+  args.push_back(ZELJOB_TEST_PROGRAM);
+  args.push_back(job);
+  p.pid = Spawn(std::move(args), folder, extra_env, p.stderr_path);
   return p;
 }
 

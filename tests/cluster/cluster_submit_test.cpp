@@ -2,73 +2,35 @@
 // submitted as a whole runs in its allocation, and a line whose job srun could not submit for a
 // per-user limit the first time is submitted again and runs as a Slurm job of its own, by a
 // stand-in and by the cluster's own association limit.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "jobfile/job_file.h"
-#include "model/job_document.h"
-#include "support/engine_test_support.h"
-
-extern char** environ;
+#include "cluster/cluster_fixture.h"
 
 namespace zeljob {
 namespace {
 
 namespace fs = std::filesystem;
+using cluster_test::kSlurmConf;
 using test::LineSpec;
-
-const std::string kSlurmConf = std::string(ZELJOB_TEST_SLURM_DIR) + "/slurm.conf";
 
 struct Ran {
   int exit = -1;
   std::string out, err;
 };
 
-// `argv` in `folder` with the test's environment less display and ZELJOB_ values, plus `env`;
-// its standard output and error in files there.
+// `argv` in `folder` with the test's environment for a program plus `env`; its standard output
+// and error in files there.
 Ran RunIn(const std::vector<std::string>& argv, const std::string& folder,
           const std::vector<std::string>& env) {
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    bool replaced = false;
-    for (const std::string& x : env) replaced |= v.starts_with(x.substr(0, x.find('=') + 1));
-    if (!replaced && !v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") &&
-        !(v.starts_with("ZELJOB_") && !v.starts_with("ZELJOB_EVENTLOG_SOCKET=")) &&
-        !v.starts_with("SLURM_"))
-      env_text.push_back(v);
-  }
-  env_text.insert(env_text.end(), env.begin(), env.end());
-  std::vector<char*> envp, args;
-  for (auto& v : env_text) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_copy = argv;
-  for (auto& a : argv_copy) args.push_back(a.data());
-  args.push_back(nullptr);
   const std::string out = folder + "/run.out", err = folder + "/run.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), test::ReadFile(out),
-          test::ReadFile(err)};
+  const cluster_test::Program p{cluster_test::Spawn(argv, folder, env, err, out), err};
+  const int exit = cluster_test::WaitExit(p);
+  return {exit, test::ReadFile(out), test::ReadFile(err)};
 }
 
 // The controller's one-line record of job `id`.
@@ -91,12 +53,11 @@ std::string AwaitJobEnd(const std::string& id) {
   return record;
 }
 
-class ClusterSubmitTest : public ::testing::Test {
+class ClusterSubmitTest : public cluster_test::ClusterTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0)
-      GTEST_SKIP() << "the one-node Slurm cluster runs slurmctld and slurmd as root; not root";
-    ASSERT_TRUE(test::FileExists(kSlurmConf)) << "the cluster fixture did not start";
+    cluster_test::ClusterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::create_directories(dir_ / "log");
   }
 
@@ -130,9 +91,6 @@ class ClusterSubmitTest : public ::testing::Test {
                         "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Cluster]\n" + cluster_values);
     return "ZELJOB_REGISTRY=" + (dir_ / "registry.reg");
   }
-
-  test::TempDir dir_;
-  test::LogSocket log_{dir_ / "log.sock"};
 };
 
 TEST_F(ClusterSubmitTest, ASubmittedJobRunsInItsAllocation) {

@@ -203,6 +203,21 @@ TEST_F(ExecutorSettingTest, StatusFileGraceIsWholeSecondsUpToAnHour) {
   }
 }
 
+// A text typed to look like a DWORD but holding no hex number is told as any other bad value.
+TEST_F(ExecutorSettingTest, AStatusFileGraceTypedAsABrokenDwordIsRefused) {
+  for (const char* value : {"&hZZ", "&h", "&h99999999999999999999"}) {
+    SCOPED_TRACE(value);
+    Use(std::string("\"Executor\"=\"local\"\n\"StatusFileGrace\"=\"") + value + "\"\n",
+        std::nullopt);
+    ExecutorSetting setting;
+    std::string reason;
+    EXPECT_FALSE(ReadExecutorSetting(RegistrySnapshot::Take(), setting, reason));
+    EXPECT_NE(reason.find(std::string("the value \"") + value + "\" of the registry value"),
+              std::string::npos)
+        << reason;
+  }
+}
+
 TEST(SrunOutputTest, TellsWhetherTheProgramRan) {
   struct Case {
     const char* output;

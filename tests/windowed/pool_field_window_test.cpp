@@ -9,6 +9,7 @@
 
 #include "editor/dialog_test_support.h"
 #include "job_line_dialog_driver.h"
+#include "jobfile/job_file_names.h"
 #include "window_support.h"
 #include "windowed/job_table_model.h"
 
@@ -22,7 +23,9 @@ using testing::ScriptedPresenter;
 
 // The saved job without its export date, which changes from save to save.
 std::string WithoutExportDate(const std::string& path) {
-  return std::regex_replace(test::ReadFile(path), std::regex(" ExportDate=\"[^\"]*\""), "");
+  return std::regex_replace(test::ReadFile(path),
+                            std::regex(std::string(" ") + kExportDateAttribute + "=\"[^\"]*\""),
+                            "");
 }
 
 TEST(PoolFieldWindow, TheDialogSetsAndClearsALinesPoolAndTheGridShowsIt) {
