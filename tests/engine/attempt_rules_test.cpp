@@ -12,8 +12,7 @@
 
 #include "engine/run_job.h"
 #include "engine/run_record.h"
-#include "support/engine_test_support.h"
-#include "support/fake_executor.h"
+#include "support/fake_run_fixture.h"
 
 namespace zeljob {
 namespace {
@@ -33,48 +32,26 @@ FakeRun Exits(int ms, int status) {
   return run;
 }
 
-class AttemptTest : public ::testing::Test {
+class AttemptTest : public test::FakeRunTest {
  protected:
-  void SetUp() override {
-    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
-    std::filesystem::create_directory(dir_ / "log");
-  }
-  void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
-
   // Line `nr`, whose program "p<nr>" plays `runs`, tried `retries` more times `delay` s apart.
   LineSpec Line(const std::string& nr, std::vector<FakeRun> runs, const std::string& retries = "",
                 const std::string& delay = "", bool status = true) {
-    LineSpec l;
-    l.nr = nr;
-    l.description = "Step " + nr;
-    l.own_batch_file = "p" + nr;
-    l.int_log_file = dir_ / ("log" + nr + ".txt");
-    if (status) l.int_err_file = dir_ / ("status" + nr + ".txt");
+    LineSpec l = FakeRunTest::Line(nr, std::move(runs), status);
     l.retries = retries;
     l.retry_delay = delay;
-    fake_.Program(l.own_batch_file, std::move(runs));
     return l;
   }
 
+  // The run, with its record read.
   std::int16_t Run(const std::vector<LineSpec>& lines, const std::string& cap = "") {
-    JobLineTable table = test::MakeTable(lines);
-    run_folder_ = dir_ / "log";
-    RunControl control;
-    control.events = &events_;
-    control.stop_request = &stop_;
-    control.executor = &fake_;
-    control.clock = &fake_;
-    const std::int16_t status = RunJob(
-        test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, cap}),
-        run_folder_, control);
-    admin_ = test::ReadReportInput(test::FindInFolder(run_folder_, "_RepDef.txt"));
+    const std::int16_t status = FakeRunTest::Run(lines, cap);
     std::string reason;
     EXPECT_TRUE(ReadRunRecord(test::FindInFolder(run_folder_, "_Run.json"), record_, reason))
         << reason;
     return status;
   }
 
-  int Starts(const std::string& nr) const { return fake_.Count("start", "p" + nr); }
   int StartAt(const std::string& nr, int k) const { return fake_.TimeOf("start", "p" + nr, k); }
   const RecordLine& Recorded(std::int32_t number) const {
     for (const RecordLine& l : record_.lines)
@@ -82,19 +59,7 @@ class AttemptTest : public ::testing::Test {
     ADD_FAILURE() << "no line " << number << " in the record";
     return record_.lines.front();
   }
-  std::vector<std::string> Block(const std::string& nr, const std::string& outcome,
-                                 const std::string& reason = {}) {
-    return LineBlock("Step " + nr + " (User Batchfile)", outcome, dir_ / ("log" + nr + ".txt"),
-                     reason);
-  }
 
-  test::TempDir dir_;
-  test::LogSocket log_{dir_ / "log.sock"};
-  test::FakeExecutor fake_;
-  test::RecordingEvents events_;
-  StopRequest stop_;
-  std::string run_folder_;
-  std::vector<std::string> admin_;
   RunRecord record_;
 };
 

@@ -16,8 +16,7 @@
 #include "engine/job_check.h"
 #include "engine/run_job.h"
 #include "platform/slot_locks.h"
-#include "support/engine_test_support.h"
-#include "support/fake_executor.h"
+#include "support/fake_run_fixture.h"
 
 namespace zeljob {
 namespace {
@@ -25,71 +24,22 @@ namespace {
 using test::Ends;
 using test::LineSpec;
 
-class PoolTest : public ::testing::Test {
+class PoolTest : public test::FakeRunTest {
  protected:
+  PoolTest() { description_ = "Pools"; }
   void SetUp() override {
-    test::WriteFile(dir_ / "registry.reg",
-                    test::ReadFile(ZELJOB_TEST_REGISTRY) +
-                        "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools]\n"
-                        "\"ERP\"=\"2\"\n\"CRM\"=dword:00000001\n\"Broken\"=\"two\"\n");
-    ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
-    std::filesystem::create_directory(dir_ / "slots");
-    ::setenv(kPoolFolderEnv, (dir_ / "slots").c_str(), 1);
-    std::filesystem::create_directory(dir_ / "log");
-  }
-  void TearDown() override {
-    ::unsetenv("ZELJOB_REGISTRY");
-    ::unsetenv(kPoolFolderEnv);
+    FakeRunTest::SetUp();
+    UseRegistry(
+        "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools]\n"
+        "\"ERP\"=\"2\"\n\"CRM\"=dword:00000001\n\"Broken\"=\"two\"\n");
+    UseSlotFolder();
   }
 
   LineSpec Line(const std::string& nr, int ms, const std::string& pool) {
-    LineSpec l;
-    l.nr = nr;
-    l.description = "Step " + nr;
-    l.own_batch_file = "p" + nr;
-    l.int_log_file = dir_ / ("log" + nr + ".txt");
-    l.int_err_file = dir_ / ("status" + nr + ".txt");
+    LineSpec l = FakeRunTest::Line(nr, {Ends(ms, "ok")});
     l.pool = pool;
-    fake_.Program(l.own_batch_file, {Ends(ms, "ok")});
     return l;
   }
-
-  std::int16_t Run(const std::vector<LineSpec>& lines, const std::string& cap = "") {
-    JobLineTable table = test::MakeTable(lines);
-    run_folder_ = dir_ / "log";
-    RunControl control;
-    control.events = &events_;
-    control.stop_request = &stop_;
-    control.executor = &fake_;
-    control.clock = &fake_;
-    return RunJob(
-        test::JobOf(table, {"Pools", dir_ / "admin.htm", dir_ / "user.htm", run_folder_, cap}),
-        run_folder_, control);
-  }
-
-  // The most of `programs` that ran at one time, from the fake's starts and ends.
-  int MostAtOnce(const std::vector<std::string>& programs) const {
-    int now = 0, most = 0;
-    for (const auto& h : fake_.Log()) {
-      if (std::find(programs.begin(), programs.end(), h.program) == programs.end()) continue;
-      now += h.what == "start" ? 1 : -1;
-      most = std::max(most, now);
-    }
-    return most;
-  }
-  std::vector<std::string> Seen(const char* prefix) const {
-    std::vector<std::string> seen;
-    for (const std::string& e : events_.log)
-      if (e.starts_with(prefix)) seen.push_back(e);
-    return seen;
-  }
-
-  test::TempDir dir_;
-  test::LogSocket log_{dir_ / "log.sock"};
-  test::FakeExecutor fake_;
-  test::RecordingEvents events_;
-  StopRequest stop_;
-  std::string run_folder_;  // the run's own, once it ran
 };
 
 // Five lines of a pool of two, one of a pool of one, one without a pool, under a cap of four:

@@ -15,8 +15,7 @@
 
 #include "engine/run_job.h"
 #include "engine/run_journal.h"
-#include "support/engine_test_support.h"
-#include "support/fake_executor.h"
+#include "support/fake_run_fixture.h"
 
 namespace zeljob {
 namespace {
@@ -51,45 +50,22 @@ class RecordingJournal : public JournalSink {
   std::vector<Entry> entries;
 };
 
-class RunJournalTest : public ::testing::Test {
+class RunJournalTest : public test::FakeRunTest {
  protected:
-  void SetUp() override {
-    UseRegistry("");
-    std::filesystem::create_directory(dir_ / "log");
+  RunJournalTest() {
+    description_ = "Nightly\nload";
+    control_.journal = &journal_;
+    control_.job_file = "/jobs/nightly.xml";
   }
-  void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
+  void SetUp() override {
+    FakeRunTest::SetUp();
+    UseRegistry("");
+  }
 
   // The build's registry, with the Notification key's values `values` when not empty.
   void UseRegistry(const std::string& values) {
-    std::string text = test::ReadFile(ZELJOB_TEST_REGISTRY);
-    if (!values.empty())
-      text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Notification]\n" + values;
-    test::WriteFile(dir_ / "registry.reg", text);
-    ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
-  }
-
-  LineSpec Line(const std::string& nr, std::vector<FakeRun> runs) {
-    LineSpec l;
-    l.nr = nr;
-    l.description = "Step " + nr;
-    l.own_batch_file = "p" + nr;
-    l.int_err_file = dir_ / ("status" + nr + ".txt");
-    fake_.Program(l.own_batch_file, std::move(runs));
-    return l;
-  }
-
-  std::int16_t Run(const std::vector<LineSpec>& lines, const std::string& cap = "") {
-    JobLineTable table = test::MakeTable(lines);
-    run_folder_ = dir_ / "log";
-    RunControl control;
-    control.executor = &fake_;
-    control.clock = &fake_;
-    control.journal = &journal_;
-    control.stop_request = &stop_;
-    control.job_file = "/jobs/nightly.xml";
-    return RunJob(test::JobOf(table, {"Nightly\nload", dir_ / "admin.htm", dir_ / "user.htm",
-                                      run_folder_, cap}),
-                  run_folder_, control);
+    FakeRunTest::UseRegistry(
+        values.empty() ? "" : "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Notification]\n" + values);
   }
 
   // What every entry of the run holds besides its own fields.
@@ -105,11 +81,7 @@ class RunJournalTest : public ::testing::Test {
   }
   std::string Id(JournalEvent e) { return std::string(JournalMessageId(e)); }
 
-  test::TempDir dir_;
-  test::FakeExecutor fake_;
-  StopRequest stop_;
   RecordingJournal journal_;
-  std::string run_folder_;
 };
 
 TEST_F(RunJournalTest, EveryEntryOfARunWithARetryCopyAndAFailedStart) {

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "engine/run_job.h"
-#include "support/engine_test_support.h"
-#include "support/fake_executor.h"
+#include "support/fake_run_fixture.h"
 
 namespace zeljob {
 namespace {
@@ -28,72 +27,21 @@ bool Has(const std::vector<std::string>& log, const std::string& entry) {
   return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
-std::vector<std::string> Starting(const std::vector<std::string>& log, const char* prefix) {
-  std::vector<std::string> seen;
-  for (const std::string& e : log)
-    if (e.starts_with(prefix)) seen.push_back(e);
-  return seen;
-}
-
-class RuleTest : public ::testing::Test {
+class RuleTest : public test::FakeRunTest {
  protected:
-  void SetUp() override {
-    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
-    std::filesystem::create_directory(dir_ / "log");
-  }
-  void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
-
-  // Line `nr`, whose program "p<nr>" plays `runs`; `status`: it has a status file.
-  LineSpec Line(const std::string& nr, std::vector<FakeRun> runs, bool status = true) {
-    LineSpec l;
-    l.nr = nr;
-    l.description = "Step " + nr;
-    l.own_batch_file = "p" + nr;
-    l.int_log_file = Log(nr);
-    if (status) l.int_err_file = dir_ / ("status" + nr + ".txt");
-    fake_.Program(l.own_batch_file, std::move(runs));
-    return l;
-  }
   LineSpec Ok0(const std::string& nr) { return Line(nr, {Ends(0, "ok")}); }
 
-  std::int16_t Run(const std::vector<LineSpec>& lines, const std::string& cap = "") {
-    JobLineTable table = test::MakeTable(lines);
-    std::string run_folder = dir_ / "log";
-    RunControl control;
-    control.events = &events_;
-    control.stop_request = &stop_;
-    control.executor = &fake_;
-    control.clock = &fake_;
-    const std::int16_t status = RunJob(
-        test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, cap}),
-        run_folder, control);
-    admin_ = test::ReadReportInput(test::FindInFolder(run_folder, "_RepDef.txt"));
-    user_ = test::ReadReportInput(test::FindInFolder(run_folder, "_UserDef.txt"));
-    return status;
-  }
-
-  int Starts(const std::string& nr) const { return fake_.Count("start", "p" + nr); }
   // Where the k-th start or end (by itself) of line nr's program stands among all that happened.
   int Start(const std::string& nr, int k = 0) const { return fake_.IndexOf("start", "p" + nr, k); }
   int End(const std::string& nr, int k = 0) const { return fake_.IndexOf("end", "p" + nr, k); }
 
-  std::string Log(const std::string& nr) const { return dir_ / ("log" + nr + ".txt"); }
-  std::vector<std::string> Ok(const std::string& nr) {
-    return LineBlock("Step " + nr + " (User Batchfile)", "OK", Log(nr));
-  }
+  std::vector<std::string> Ok(const std::string& nr) { return Block(nr, "OK"); }
   std::vector<std::string> Failed(const std::string& nr, const std::string& reason = {}) {
-    return LineBlock("Step " + nr + " (User Batchfile)", "FAILED", Log(nr), reason);
+    return Block(nr, "FAILED", reason);
   }
   std::vector<std::string> Retry(const std::string& nr, const std::string& outcome) {
     return LineBlock("Retry ", outcome, Log(nr));
   }
-
-  test::TempDir dir_;
-  test::LogSocket log_{dir_ / "log.sock"};
-  test::FakeExecutor fake_;
-  test::RecordingEvents events_;
-  StopRequest stop_;
-  std::vector<std::string> admin_, user_;
 };
 
 TEST_F(RuleTest, WaitListHoldsALineUntilEveryLineItNamesIsDone) {
@@ -181,9 +129,8 @@ TEST_F(RuleTest, RepeatOnSuccessAndStatusNamedRepeats) {
   EXPECT_EQ(admin_,
             Concat({test::AdminHead("Nightly"), Ok("10"), Retry("10", "OK"), Ok("20"),
                     Retry("20", "OK"), Retry("20", "OK"), Retry("20", "OK"), Failed("30")}));
-  EXPECT_EQ(Starting(events_.log, "copy "),
-            (std::vector<std::string>{"copy 40 of 20", "copy 50 of 10", "copy 60 of 20",
-                                      "copy 70 of 20"}));
+  EXPECT_EQ(Seen("copy "), (std::vector<std::string>{"copy 40 of 20", "copy 50 of 10",
+                                                     "copy 60 of 20", "copy 70 of 20"}));
 }
 
 TEST_F(RuleTest, StatusNamedRepeatComesBeforeTheSkipListAndSkippedCopiesAreNotReported) {
@@ -208,8 +155,7 @@ TEST_F(RuleTest, RetryCopyOfARetryCopy) {
   // copy, reported when the collection walk reaches copy 20.
   EXPECT_EQ(Run({Line("10", {Ends(0, "10"), Ends(0, "20"), Ends(0, "ok")})}), 0);
   EXPECT_EQ(Starts("10"), 3);
-  EXPECT_EQ(Starting(events_.log, "copy "),
-            (std::vector<std::string>{"copy 20 of 10", "copy 30 of 20"}));
+  EXPECT_EQ(Seen("copy "), (std::vector<std::string>{"copy 20 of 10", "copy 30 of 20"}));
   EXPECT_EQ(admin_, Concat({test::AdminHead("Nightly"), Failed("10"), Retry("10", "FAILED"),
                             Retry("10", "OK")}));
 }
@@ -293,7 +239,7 @@ TEST_F(RuleTest, LinesWaitingForLinesStandingAfterThemStartOnePerPass) {
   }
   EXPECT_EQ(Run(lines), 0);
   for (int nr = 1; nr < 5; ++nr) EXPECT_GT(Start(std::to_string(nr)), End(std::to_string(nr + 1)));
-  EXPECT_EQ(Starting(events_.log, "start "),
+  EXPECT_EQ(Seen("start "),
             (std::vector<std::string>{"start 5", "start 4", "start 3", "start 2", "start 1"}));
 }
 
@@ -419,7 +365,7 @@ TEST_F(RuleTest, CapOnParallelLines) {
   EXPECT_EQ(fake_.MostAtOnce(), 3);
   for (int nr = 10; nr <= 120; nr += 10) EXPECT_EQ(fake_.Count("end", "p" + std::to_string(nr)), 1);
   EXPECT_EQ(fake_.NowMs(), 4 * 300);
-  EXPECT_EQ(Starting(events_.log, "start "),
+  EXPECT_EQ(Seen("start "),
             (std::vector<std::string>{"start 10", "start 20", "start 30", "start 40", "start 50",
                                       "start 60", "start 70", "start 80", "start 90", "start 100",
                                       "start 110", "start 120"}));

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "engine/run_job.h"
-#include "support/engine_test_support.h"
-#include "support/fake_executor.h"
+#include "support/fake_run_fixture.h"
 
 namespace zeljob {
 namespace {
@@ -27,60 +26,14 @@ using test::LineSpec;
 
 constexpr const char* kNotThere2s = "its status file was not there 2 s after its program ended";
 
-class StatusGraceTest : public ::testing::Test {
+class StatusGraceTest : public test::FakeRunTest {
  protected:
-  void SetUp() override {
-    ::setenv("ZELJOB_REGISTRY", ZELJOB_TEST_REGISTRY, 1);
-    std::filesystem::create_directory(dir_ / "log");
-  }
-  void TearDown() override { ::unsetenv("ZELJOB_REGISTRY"); }
-
-  // Line `nr`, whose program "p<nr>" plays `runs`; `status`: it has a status file.
-  LineSpec Line(const std::string& nr, std::vector<FakeRun> runs, bool status = true) {
-    LineSpec l;
-    l.nr = nr;
-    l.description = "Step " + nr;
-    l.own_batch_file = "p" + nr;
-    l.int_log_file = Log(nr);
-    if (status) l.int_err_file = Status(nr);
-    fake_.Program(l.own_batch_file, std::move(runs));
-    return l;
-  }
   // Line 20, which waits for line 10: its start is when line 10 was judged.
   LineSpec Follower() {
     LineSpec l = Line("20", {Ends(0, "ok")});
     l.wait = "10";
     return l;
   }
-
-  std::int16_t Run(const std::vector<LineSpec>& lines) {
-    JobLineTable table = test::MakeTable(lines);
-    std::string run_folder = dir_ / "log";
-    RunControl control;
-    control.events = &events_;
-    control.stop_request = &stop_;
-    control.executor = &fake_;
-    control.clock = &fake_;
-    const std::int16_t status = RunJob(
-        test::JobOf(table, {"Nightly", dir_ / "admin.htm", dir_ / "user.htm", run_folder, ""}),
-        run_folder, control);
-    admin_ = test::ReadReportInput(test::FindInFolder(run_folder, "_RepDef.txt"));
-    return status;
-  }
-
-  std::string Log(const std::string& nr) const { return dir_ / ("log" + nr + ".txt"); }
-  std::string Status(const std::string& nr) const { return dir_ / ("status" + nr + ".txt"); }
-  std::vector<std::string> Block(const std::string& nr, const char* outcome,
-                                 const std::string& reason = {}) const {
-    return LineBlock("Step " + nr + " (User Batchfile)", outcome, Log(nr), reason);
-  }
-
-  test::TempDir dir_;
-  test::LogSocket log_{dir_ / "log.sock"};
-  test::FakeExecutor fake_;
-  test::RecordingEvents events_;
-  StopRequest stop_;
-  std::vector<std::string> admin_;
 };
 
 TEST_F(StatusGraceTest, AStatusFileNotYetThereIsWaitedForUpToTheGrace) {

@@ -14,8 +14,7 @@
 #include "engine/run_job.h"
 #include "engine/run_status.h"
 #include "platform/slot_locks.h"
-#include "support/engine_test_support.h"
-#include "support/fake_executor.h"
+#include "support/fake_run_fixture.h"
 
 namespace zeljob {
 namespace {
@@ -24,18 +23,14 @@ using test::Ends;
 using test::LineSpec;
 using test::Refused;
 
-class SubmissionTest : public ::testing::Test {
+class SubmissionTest : public test::FakeRunTest {
  protected:
+  SubmissionTest() { description_ = "Submissions"; }
   void SetUp() override {
     ::unsetenv("ZELJOB_EXECUTOR");
-    std::filesystem::create_directory(dir_ / "slots");
-    ::setenv(kPoolFolderEnv, (dir_ / "slots").c_str(), 1);
-    std::filesystem::create_directory(dir_ / "log");
+    FakeRunTest::SetUp();
+    UseSlotFolder();
     Registry("slurm", "2");
-  }
-  void TearDown() override {
-    ::unsetenv("ZELJOB_REGISTRY");
-    ::unsetenv(kPoolFolderEnv);
   }
 
   // The build's registry with this executor and MaxSubmitted (left out when empty).
@@ -46,64 +41,18 @@ class SubmissionTest : public ::testing::Test {
       cluster += max_submitted.starts_with("dword:")
                      ? "\"MaxSubmitted\"=" + max_submitted + "\n"
                      : "\"MaxSubmitted\"=\"" + max_submitted + "\"\n";
-    test::WriteFile(dir_ / "registry.reg",
-                    test::ReadFile(ZELJOB_TEST_REGISTRY) + cluster +
-                        "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools]\n\"ERP\"=\"1\"\n");
-    ::setenv("ZELJOB_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
+    UseRegistry(cluster + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZelJob\\Pools]\n\"ERP\"=\"1\"\n");
   }
 
   LineSpec Line(const std::string& nr, std::vector<test::FakeRun> runs,
                 const std::string& pool = "") {
-    LineSpec l;
-    l.nr = nr;
-    l.description = "Step " + nr;
-    l.own_batch_file = "p" + nr;
-    l.int_log_file = dir_ / ("log" + nr + ".txt");
-    l.int_err_file = dir_ / ("status" + nr + ".txt");
+    LineSpec l = FakeRunTest::Line(nr, std::move(runs));
     l.pool = pool;
-    fake_.Program(l.own_batch_file, std::move(runs));
     return l;
   }
   LineSpec Line(const std::string& nr, int ms, const std::string& pool = "") {
     return Line(nr, {Ends(ms, "ok")}, pool);
   }
-
-  std::int16_t Run(const std::vector<LineSpec>& lines, const std::string& cap = "") {
-    JobLineTable table = test::MakeTable(lines);
-    run_folder_ = dir_ / "log";
-    RunControl control;
-    control.events = &events_;
-    control.stop_request = &stop_;
-    control.executor = &fake_;
-    control.clock = &fake_;
-    return RunJob(test::JobOf(table, {"Submissions", dir_ / "admin.htm", dir_ / "user.htm",
-                                      run_folder_, cap}),
-                  run_folder_, control);
-  }
-
-  std::vector<std::string> Seen(const char* prefix) const {
-    std::vector<std::string> seen;
-    for (const std::string& e : events_.log)
-      if (e.starts_with(prefix)) seen.push_back(e);
-    return seen;
-  }
-  // The most of `programs` that ran at one time, from the fake's starts and ends.
-  int MostAtOnce(const std::vector<std::string>& programs) const {
-    int now = 0, most = 0;
-    for (const auto& h : fake_.Log()) {
-      if (std::find(programs.begin(), programs.end(), h.program) == programs.end()) continue;
-      now += h.what == "start" ? 1 : -1;
-      most = std::max(most, now);
-    }
-    return most;
-  }
-
-  test::TempDir dir_;
-  test::LogSocket log_{dir_ / "log.sock"};
-  test::FakeExecutor fake_;
-  test::RecordingEvents events_;
-  StopRequest stop_;
-  std::string run_folder_;
 };
 
 // Five lines at once under MaxSubmitted 2: two jobs at a time, the others start in job order
