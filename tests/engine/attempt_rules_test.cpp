@@ -20,9 +20,7 @@ namespace {
 using test::Concat;
 using test::Ends;
 using test::FakeRun;
-using test::LineBlock;
 using test::LineSpec;
-using test::SkippedBlock;
 
 constexpr int kHour = 3600 * 1000;
 

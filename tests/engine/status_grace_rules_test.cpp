@@ -21,7 +21,6 @@ namespace {
 using test::Concat;
 using test::Ends;
 using test::FakeRun;
-using test::LineBlock;
 using test::LineSpec;
 
 constexpr const char* kNotThere2s = "its status file was not there 2 s after its program ended";

@@ -5,15 +5,12 @@
 // and a stop ends that wait.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/run_job.h"
 #include "engine/run_status.h"
-#include "platform/slot_locks.h"
 #include "support/fake_run_fixture.h"
 
 namespace zeljob {
