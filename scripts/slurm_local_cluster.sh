@@ -2,7 +2,7 @@
 # Starts or stops a one-node Slurm cluster on this machine, for tests, benchmarks and the demo:
 # a private munge key and daemon, a private MariaDB server (its own data folder and socket, no
 # network, none of the machine's MariaDB configuration) under slurmdbd for accounting, a
-# generated slurm.conf with this machine's CPUs and memory, slurmctld and slurmd as root, all
+# generated slurm.conf with this machine's CPUs (at least four) and memory, slurmctld and slurmd as root, all
 # state in one scratch folder. Nothing outside that folder is touched.
 #   scripts/slurm_local_cluster.sh start [dir]   (waits until the node takes jobs)
 #   scripts/slurm_local_cluster.sh stop [dir]
@@ -137,7 +137,11 @@ remove_cgroups() {
 write_conf() {
   local ctld_port=$1 d_port=$2 dbd_port=$3 host cpus memory task gather
   host=$(hostname -s)
+  # At least four CPUs, even on a smaller machine: the tests and the demo ask for allocations of
+  # up to four tasks, which would otherwise wait for ever. The node then has more CPUs than the
+  # hardware (config_overrides below keeps slurmd from draining it); the jobs only share time.
   cpus=$(nproc)
+  [ "$cpus" -ge 4 ] || cpus=4
   # Nine tenths of the machine's memory in MiB: slurmd drains a node that has less than its
   # RealMemory, and a --mem above it is refused at submission.
   memory=$(awk '/^MemTotal:/ { printf "%d", $2 / 1024 * 0.9 }' /proc/meminfo)
@@ -188,6 +192,8 @@ SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU_Memory
 DefMemPerCPU=$((memory / cpus))
 MpiDefault=none
+# The node is what this file says, not what slurmd finds (see the CPUs above).
+SlurmdParameters=config_overrides
 ReturnToService=2
 SlurmctldTimeout=30
 SlurmdTimeout=30
@@ -294,7 +300,7 @@ start() {
   slurmd -f "$SLURM_CONF" -N "$node"
   pidfiles=("$dir/slurmctld.pid" "$dir/slurmd.pid" "$dir/slurmdbd.pid")
   if wait_until node_idle; then
-    echo "slurm: one-node cluster up in $dir ($(nproc) CPUs, accounting in $db);" \
+    echo "slurm: one-node cluster up in $dir ($(sed -n "s/^NodeName=.* CPUs=\([0-9]*\).*/\1/p" "$SLURM_CONF") CPUs, accounting in $db);" \
       "export SLURM_CONF=$SLURM_CONF"
     return 0
   fi
