@@ -2,8 +2,8 @@
 # Starts or stops a one-node Slurm cluster on this machine, for tests, benchmarks and the demo:
 # a private munge key and daemon, a private MariaDB server (its own data folder and socket, no
 # network, none of the machine's MariaDB configuration) under slurmdbd for accounting, a
-# generated slurm.conf with this machine's CPUs (at least four) and memory, slurmctld and slurmd as root, all
-# state in one scratch folder. Nothing outside that folder is touched.
+# generated slurm.conf with this machine's CPUs (at least four) and memory, slurmctld and
+# slurmd as root, all state in one scratch folder. Nothing outside that folder is touched.
 #   scripts/slurm_local_cluster.sh start [dir]   (waits until the node takes jobs)
 #   scripts/slurm_local_cluster.sh stop [dir]
 # The folder defaults to $ZELJOB_SLURM_DIR, else /tmp/zeljob-slurm. Clients use the cluster with
