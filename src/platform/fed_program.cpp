@@ -14,6 +14,7 @@
 #include "platform/activity_waiter.h"
 #include "platform/child_process.h"
 #include "platform/process_table.h"
+#include "util/text_rules.h"
 
 extern char** environ;
 
@@ -167,10 +168,7 @@ bool Reap(Child& child, FedProgramResult& result) {
 
 std::string FedProgramResult::FailureText() const {
   if (!started) return "it cannot be started: " + start_error;
-  std::string said = error_output;
-  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
-    said.pop_back();
-  if (const std::size_t nl = said.rfind('\n'); nl != std::string::npos) said.erase(0, nl + 1);
+  const std::string said = LastLineOf(error_output);
   std::string how;
   if (given_up)
     how = "it was ended on a stop request";

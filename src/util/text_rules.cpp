@@ -33,4 +33,13 @@ std::optional<std::int16_t> RoundToInt16(double value) {
   return static_cast<std::int16_t>(r);
 }
 
+std::string LastLineOf(std::string_view output) {
+  while (!output.empty() &&
+         (output.back() == '\n' || output.back() == '\r' || output.back() == ' '))
+    output.remove_suffix(1);
+  if (const std::size_t nl = output.rfind('\n'); nl != std::string_view::npos)
+    output.remove_prefix(nl + 1);
+  return std::string(output);
+}
+
 }  // namespace zeljob

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "util/number_text.h"
@@ -12,6 +13,10 @@ namespace zeljob {
 
 // True when `text`, without outer blanks, equals `word` ignoring ASCII letter case.
 bool EqualsLoosely(std::string_view text, std::string_view word);
+
+// The last line of a program's output without the line breaks and blanks after it: what a
+// message quotes of why the program failed.
+std::string LastLineOf(std::string_view output);
 
 // Reads a number from the start of `text` leniently: blanks anywhere are ignored, reading stops
 // at the first character that cannot continue a number, no digits read as 0.
